@@ -1,0 +1,117 @@
+// Measures, over repeated runs, the time from process start to the main window being shown
+// and the peak resident memory at that moment, for the launcher and for a bare Qt window.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Sample {
+    double ms = 0;
+    qint64 peakKb = 0;
+};
+
+qint64 peakResidentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+bool runOnce(const QString& program, Sample* sample)
+{
+    QTemporaryDir root;
+    for (const char* sub : {"home", "run", "tmp"})
+        QDir(root.path()).mkdir(QLatin1String(sub));
+    QFile::setPermissions(root.path() + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), root.path() + QStringLiteral("/home"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path() + QStringLiteral("/run"));
+    env.insert(QStringLiteral("TMPDIR"), root.path() + QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("ZORVU_STARTUP_PROBE"), QStringLiteral("1"));
+    if (!env.contains(QStringLiteral("DISPLAY")) && !env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, {});
+    if (!process.waitForStarted(10000))
+        return false;
+    QByteArray out;
+    while (!out.contains("zorvu-window-shown")) {
+        if (!process.waitForReadyRead(20000))
+            break;
+        out += process.readAllStandardOutput();
+    }
+    const bool shown = out.contains("zorvu-window-shown");
+    sample->ms = double(timer.nsecsElapsed()) / 1e6;
+    sample->peakKb = peakResidentKb(process.processId());
+    ::kill(pid_t(process.processId()), SIGTERM);
+    if (!process.waitForFinished(5000)) {
+        ::kill(pid_t(process.processId()), SIGKILL);
+        process.waitForFinished(5000);
+    }
+    return shown;
+}
+
+struct Summary {
+    double medianMs = 0, minMs = 0, meanMs = 0;
+    double peakMb = 0;
+};
+
+Summary summarise(std::vector<Sample> samples)
+{
+    Summary s;
+    std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.ms < b.ms; });
+    s.minMs = samples.front().ms;
+    s.medianMs = samples[samples.size() / 2].ms;
+    qint64 peak = 0;
+    for (const Sample& sample : samples) {
+        s.meanMs += sample.ms / double(samples.size());
+        peak = std::max(peak, sample.peakKb);
+    }
+    s.peakMb = double(peak) / 1024.0;
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    std::vector<Sample> launcher, bare;
+    for (int i = 0; i < runs; ++i) {
+        for (auto [program, samples] : {std::pair{QStringLiteral(ZORVU_EXE), &launcher}, std::pair{QStringLiteral(BARE_EXE), &bare}}) {
+            Sample sample;
+            if (!runOnce(program, &sample)) {
+                std::fprintf(stderr, "%s did not show its window\n", qPrintable(program));
+                return 1;
+            }
+            samples->push_back(sample);
+        }
+    }
+    const Summary z = summarise(launcher);
+    const Summary b = summarise(bare);
+    std::printf("runs: %d\n", runs);
+    std::printf("%-12s median %7.1f ms  min %7.1f ms  mean %7.1f ms  peak RSS %6.1f MiB\n", "zorvu", z.medianMs, z.minMs, z.meanMs, z.peakMb);
+    std::printf("%-12s median %7.1f ms  min %7.1f ms  mean %7.1f ms  peak RSS %6.1f MiB\n", "bare window", b.medianMs, b.minMs, b.meanMs, b.peakMb);
+    std::printf("ratio        time %.2fx  memory %.2fx\n", z.medianMs / b.medianMs, z.peakMb / b.peakMb);
+    return 0;
+}

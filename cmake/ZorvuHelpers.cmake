@@ -1,0 +1,59 @@
+# One static library per source folder: every .cpp below it (CONFIGURE_DEPENDS keeps
+# new files picked up without touching this file).
+function(zorvu_add_library name dir)
+    cmake_parse_arguments(ARG "" "" "LIBS;PCH;EXCLUDE" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+    foreach(pattern ${ARG_EXCLUDE})
+        list(FILTER sources EXCLUDE REGEX "${pattern}")
+    endforeach()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    zorvu_set_warnings(${name})
+    if(ARG_PCH)
+        target_precompile_headers(${name} PRIVATE ${ARG_PCH})
+    endif()
+endfunction()
+
+# Every tests/<area>/tst_<name>.cpp is one QtTest executable and one CTest test.
+# Each test gets its own HOME, XDG_RUNTIME_DIR and TMPDIR so tests can run in parallel
+# without sharing settings, sockets or temporary folders.
+function(zorvu_add_tests area)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;X11" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+    foreach(src ${tests})
+        get_filename_component(base ${src} NAME_WE)
+        string(REGEX REPLACE "^tst_" "" short ${base})
+        set(target tst_${area}_${short})
+        add_executable(${target} ${src})
+        target_link_libraries(${target} PRIVATE zorvu_test_support ${ARG_LIBS} Qt6::Test)
+        zorvu_set_warnings(${target})
+        add_test(NAME ${area}.${short} COMMAND ${target})
+        set(envroot ${CMAKE_BINARY_DIR}/testenv/${area}.${short})
+        file(MAKE_DIRECTORY ${envroot}/home ${envroot}/run ${envroot}/tmp)
+        file(CHMOD ${envroot}/run ${envroot}/tmp DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+        set(env
+            "HOME=${envroot}/home"
+            "XDG_RUNTIME_DIR=${envroot}/run"
+            "TMPDIR=${envroot}/tmp"
+            "XDG_CONFIG_HOME=${envroot}/home/.config"
+            "XDG_DATA_HOME=${envroot}/home/.local/share"
+            "XDG_CACHE_HOME=${envroot}/home/.cache"
+            "QT_QPA_PLATFORM=offscreen"
+            "ZORVU_TEST_KEYRING=fake")
+        set(labels ${area})
+        if(short IN_LIST ARG_X11)
+            # Under xvfb-run the test inherits DISPLAY; xcb must be used there.
+            list(FILTER env EXCLUDE REGEX "^QT_QPA_PLATFORM=")
+            list(APPEND env "QT_QPA_PLATFORM=xcb")
+            list(APPEND labels x11)
+        endif()
+        set_tests_properties(${area}.${short} PROPERTIES
+            TIMEOUT ${ARG_TIMEOUT}
+            ENVIRONMENT "${env}"
+            LABELS "${labels}")
+    endforeach()
+endfunction()

@@ -1,0 +1,80 @@
+#include "app/main_window.h"
+
+#include "app/app_state.h"
+#include "core/settings/store.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace zorvu::app {
+
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    // The program draws its own title bar and window buttons.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("titleText"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setContentsMargins(16, 10, 16, 10);
+    m_layout->addWidget(m_title);
+    m_content = new QWidget(this);
+    m_layout->addWidget(m_content, 1);
+}
+
+void MainWindow::setUp()
+{
+    const Store store = Store::getInstance();
+    resize(store.getAppWidth(), store.getAppHeight());
+    setWindowTitle(state().shortTitle);
+    setMinimumSize(kMinWidth, kMinHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::setContent(QWidget* content)
+{
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_content = content;
+    m_layout->addWidget(m_content, 1);
+}
+
+void MainWindow::setTitleText(const QString& text)
+{
+    m_title->setText(text);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    hide();
+    emit closeRequested();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    emit shown();
+}
+
+} // namespace zorvu::app

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace zorvu::app {
+
+// The frameless main window. Closing it only hides it: the program lives on in the tray.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    // Size from the settings (with their floors), minimum 1200 x 800, centred.
+    void setUp();
+    // Shows, restores from minimised and raises the window.
+    void bringToFront();
+    // Swaps the content below the title (the application frame).
+    void setContent(QWidget* content);
+    void setTitleText(const QString& text);
+
+    static constexpr int kMinWidth = 1200;
+    static constexpr int kMinHeight = 800;
+
+signals:
+    void closeRequested();
+    void shown();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLabel* m_title = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    QWidget* m_content = nullptr;
+};
+
+} // namespace zorvu::app

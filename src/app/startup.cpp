@@ -1,0 +1,140 @@
+#include "app/startup.h"
+
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "core/files/files.h"
+#include "core/log/log.h"
+#include "core/settings/settings_file.h"
+#include "core/settings/store.h"
+#include "platform/single_instance.h"
+#include "ui/app_theme.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <cstdio>
+#include <exception>
+
+namespace zorvu::app {
+
+namespace {
+
+constexpr auto kInstanceName = "custom_identifier";
+
+// Nothing thrown by an event handler may end the program: it is logged and forgotten.
+class GuardedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            ddErr(QStringLiteral("全局错误"), QString::fromUtf8(e.what()));
+        } catch (...) {
+            ddErr(QStringLiteral("全局错误"), QStringLiteral("unknown exception"));
+        }
+        return false;
+    }
+};
+
+QtMessageHandler g_previousHandler = nullptr;
+
+void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        ddErr(QStringLiteral("全局错误"), message);
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+} // namespace
+
+StartupHooks& startupHooks()
+{
+    static StartupHooks hooks;
+    return hooks;
+}
+
+bool handleClearArgument(const QStringList& arguments)
+{
+    if (!arguments.contains(QStringLiteral("clear")))
+        return false;
+    const QString path = SettingsFile::location();
+    if (!path.isEmpty() && QFile::exists(path))
+        deleteFilePath(path);
+    if (startupHooks().onClear)
+        startupHooks().onClear();
+    return true;
+}
+
+int runMain(int argc, char** argv)
+{
+    GuardedApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zorvu"));
+    QApplication::setApplicationVersion(QStringLiteral(ZORVU_VERSION));
+    // Hiding the window must not end the program; only the tray's exit does.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList arguments = QApplication::arguments().mid(1);
+
+    handleClearArgument(arguments);
+    g_previousHandler = qInstallMessageHandler(messageHandler);
+
+    Store::getInstance();
+    AppState& app = state();
+    app.appVersion = QApplication::applicationVersion();
+    app.longTitle = makeLongTitle(app.appVersion);
+
+    SingleInstance instance(QString::fromLatin1(kInstanceName));
+    switch (instance.start(arguments)) {
+    case SingleInstance::Role::HandedOver:
+        return 0;
+    case SingleInstance::Role::Failed:
+        // Better a second window than no launcher at all.
+        ddErr(QStringLiteral("单实例检查失败"));
+        break;
+    case SingleInstance::Role::Primary:
+        break;
+    }
+
+    AppTheme::captureSystemAccent();
+
+    MainWindow window;
+    QObject::connect(&instance, &SingleInstance::messageReceived, &window, [&window](const QStringList&) {
+        dd(QStringLiteral("一个应用只可以被打开一次"));
+        window.bringToFront();
+    });
+    if (qEnvironmentVariableIsSet("ZORVU_STARTUP_PROBE")) {
+        // The start-up benchmark waits for this line.
+        QObject::connect(&window, &MainWindow::shown, &window, [] {
+            std::fputs("zorvu-window-shown\n", stdout);
+            std::fflush(stdout);
+        }, Qt::SingleShotConnection);
+    }
+
+    if (startupHooks().loadInitConfig)
+        startupHooks().loadInitConfig();
+
+    const Store store = Store::getInstance();
+    app.defaultFont = store.getDefaultFont();
+    app.storedLanguage = store.string(StoreKeys::language);
+
+    AppTheme theme(app.defaultFont, app.storedLanguage);
+    theme.apply(application);
+    window.setTitleText(app.longTitle);
+    if (startupHooks().makeFrame)
+        window.setContent(startupHooks().makeFrame(window));
+
+    window.setUp();
+    window.setWindowIcon(QIcon(QStringLiteral(":/assets/app_icon.svg")));
+    window.show();
+    if (startupHooks().initTray)
+        startupHooks().initTray(window);
+
+    const int code = QApplication::exec();
+    Store::flush();
+    logging::flushPending();
+    return code;
+}
+
+} // namespace zorvu::app

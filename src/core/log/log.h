@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace zorvu {
+
+// Information entry. The process-wide level is error, so these never reach an output;
+// they stay in the code as a record of what each step reports.
+void dd(const QString& message);
+
+// Error entry: a short text naming the step, the error's text form and, optionally, a
+// stack trace (one frame per line). Without a trace the current one is taken.
+// Safe from any thread; entries are written on the interface thread in call order.
+void ddErr(const QString& message, const QString& error = {}, const QStringList& stackTrace = {});
+
+namespace logging {
+// Tests control the clock that stamps entries and the printer's start time.
+using Clock = std::function<QDateTime()>;
+void setClock(Clock clock);
+// Writes every entry still waiting for its timer (used at exit and by tests).
+void flushPending();
+// Full path of the log file ("<temporary folder>/zorvu.log").
+QString logFilePath();
+} // namespace logging
+
+} // namespace zorvu

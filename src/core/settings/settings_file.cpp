@@ -1,0 +1,157 @@
+#include "core/settings/settings_file.h"
+
+#include "core/files/paths.h"
+#include "core/log/log.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace zorvu {
+
+namespace {
+constexpr auto kFileName = "settings.json";
+constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+}
+
+SettingsFile& SettingsFile::instance()
+{
+    static SettingsFile file;
+    return file;
+}
+
+SettingsFile::SettingsFile()
+{
+    m_writer.setMaxThreadCount(1);
+    m_writer.setExpiryTimeout(-1);
+    // Whatever is still pending reaches the disk before the process ends.
+    qAddPostRoutine([] { SettingsFile::instance().flush(); });
+}
+
+QString SettingsFile::location()
+{
+    const QString dir = getAppSupportDir();
+    return dir.isEmpty() ? QString() : dir + '/' + QLatin1String(kFileName);
+}
+
+void SettingsFile::load()
+{
+    QMutexLocker lock(&m_mutex);
+    ensureLoaded();
+}
+
+void SettingsFile::ensureLoaded()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_values = {};
+    m_path = location();
+    if (m_path.isEmpty()) {
+        ddErr(QStringLiteral("无法打开设置文件夹"));
+        return;
+    }
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    QByteArray bytes;
+    bool readable = file.open(QIODevice::ReadOnly);
+    if (readable)
+        bytes = file.readAll();
+    file.close();
+    if (readable && bytes.trimmed().isEmpty())
+        return;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (readable && error.error == QJsonParseError::NoError && doc.isObject()) {
+        m_values = doc.object();
+        return;
+    }
+    // Keep the damaged file for the user to inspect and carry on with defaults.
+    const QString aside = m_path + QStringLiteral(".bad");
+    QFile::remove(aside);
+    QFile::rename(m_path, aside);
+    ddErr(QStringLiteral("设置文件无法读取，已移至 ") + aside,
+          readable ? error.errorString() : file.errorString());
+}
+
+QJsonValue SettingsFile::value(const QString& key)
+{
+    QMutexLocker lock(&m_mutex);
+    ensureLoaded();
+    return m_values.value(key);
+}
+
+void SettingsFile::setValue(const QString& key, const QJsonValue& value)
+{
+    QMutexLocker lock(&m_mutex);
+    ensureLoaded();
+    m_values.insert(key, value);
+    scheduleWrite();
+}
+
+void SettingsFile::remove(const QString& key)
+{
+    QMutexLocker lock(&m_mutex);
+    ensureLoaded();
+    if (!m_values.contains(key))
+        return;
+    m_values.remove(key);
+    scheduleWrite();
+}
+
+void SettingsFile::scheduleWrite()
+{
+    m_dirty = true;
+    if (m_writeQueued || m_path.isEmpty())
+        return;
+    m_writeQueued = true;
+    m_writer.start([this] { writeSnapshot(); });
+}
+
+void SettingsFile::writeSnapshot()
+{
+    QMutexLocker writeLock(&m_writeMutex);
+    QByteArray bytes;
+    QString path;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_writeQueued = false;
+        if (!m_dirty)
+            return;
+        m_dirty = false;
+        path = m_path;
+        bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
+    }
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        file.setPermissions(kOwnerOnly);
+        ok = file.write(bytes) == bytes.size() && file.commit();
+    }
+    if (!ok) {
+        ddErr(QStringLiteral("设置文件写入失败"), file.errorString());
+        QMutexLocker lock(&m_mutex);
+        m_dirty = true; // the next change or the flush at exit tries again
+        return;
+    }
+    QFile::setPermissions(path, kOwnerOnly);
+}
+
+void SettingsFile::flush()
+{
+    m_writer.waitForDone();
+    writeSnapshot();
+}
+
+void SettingsFile::reload()
+{
+    flush();
+    QMutexLocker lock(&m_mutex);
+    m_loaded = false;
+    m_values = {};
+    m_path.clear();
+}
+
+} // namespace zorvu

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMutex>
+#include <QString>
+#include <QThreadPool>
+
+namespace zorvu {
+
+// One JSON object on disk. Reads and writes go to the loaded copy; the file follows in
+// the background, one write at a time, coalescing bursts of changes into one write.
+class SettingsFile {
+public:
+    static SettingsFile& instance();
+
+    QJsonValue value(const QString& key);
+    void setValue(const QString& key, const QJsonValue& value);
+    void remove(const QString& key);
+
+    // Where the file lives; does not load it.
+    static QString location();
+    void load();
+    void flush();
+    void reload();
+
+private:
+    SettingsFile();
+    void ensureLoaded();       // with m_mutex held
+    void scheduleWrite();      // with m_mutex held
+    void writeSnapshot();
+
+    QMutex m_mutex;
+    QJsonObject m_values;
+    QString m_path;
+    bool m_loaded = false;
+    bool m_dirty = false;
+    bool m_writeQueued = false;
+    QMutex m_writeMutex;       // one writer on the file at a time
+    QThreadPool m_writer;
+};
+
+} // namespace zorvu

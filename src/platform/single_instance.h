@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+class QLocalServer;
+
+namespace zorvu {
+
+// Makes sure one instance runs per user. A later start hands its arguments to the running
+// instance as one JSON array of texts (UTF-8) and is told to exit.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Role { Primary, HandedOver, Failed };
+
+    explicit SingleInstance(const QString& name, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Either becomes the instance that listens, or hands `arguments` to the one that runs.
+    Role start(const QStringList& arguments);
+
+    // Where the socket lives: a per-user folder, so no other user can connect or squat it.
+    // "" when no such folder is available.
+    QString serverPath() const;
+
+    static constexpr qint64 kMaxMessageBytes = 1 << 20;
+
+signals:
+    void messageReceived(const QStringList& arguments);
+
+private:
+    bool handOver(const QStringList& arguments);
+    bool listen();
+    bool anotherIsListening() const;
+    void acceptConnections();
+
+    QString m_name;
+    QLocalServer* m_server = nullptr;
+};
+
+} // namespace zorvu

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLocale>
+#include <QObject>
+#include <optional>
+
+class QApplication;
+
+namespace zorvu {
+
+// An accent colour with the seven shades the controls pick from.
+struct AccentColor {
+    QColor darkest, darker, dark, normal, light, lighter, lightest;
+    static AccentColor fromColor(const QColor& accent);
+};
+
+// The one appearance state of the program. Listeners of changed() restyle at once, so a
+// new font or language takes effect without a restart.
+class AppTheme : public QObject {
+    Q_OBJECT
+public:
+    AppTheme(const QString& font, const QString& language, QObject* parent = nullptr);
+
+    static AppTheme& instance();
+    static bool hasInstance();
+
+    QString font() const { return m_font; }
+    void setFont(const QString& family);
+
+    AccentColor accent() const { return m_accent; }
+
+    // nullopt until a language is chosen: the system language decides then.
+    std::optional<QLocale> locale() const { return m_locale; }
+    void setLocale(const std::optional<QLocale>& locale);
+    // The locale texts are shown in: the chosen one, else the best match of the system.
+    QLocale effectiveLocale() const;
+
+    // Applies palette, font and base style sheet to the application.
+    void apply(QApplication& app) const;
+
+    // The platform's accent (its palette highlight) as read at start-up, falling back to
+    // the classic blue where the platform has none.
+    static void captureSystemAccent();
+    static AccentColor systemAccentColor();
+
+    // Named colours of the dark theme shared by every control.
+    static QColor windowColor();
+    static QColor surfaceColor();
+    static QColor cardColor();
+    static QColor strokeColor();
+    static QColor textColor();
+    static QColor secondaryTextColor();
+    static QColor disabledTextColor();
+
+signals:
+    void changed();
+
+private:
+    QString m_font;
+    AccentColor m_accent;
+    std::optional<QLocale> m_locale;
+};
+
+} // namespace zorvu

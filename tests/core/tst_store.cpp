@@ -1,0 +1,289 @@
+#include "core/notifier.h"
+#include "core/settings/store.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace zorvu;
+
+namespace {
+
+// Replaces the settings file with `bytes` and makes the store load it again.
+void writeSettingsFile(const QByteArray& bytes)
+{
+    Store::reload();
+    QFile file(Store::settingsFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    Store::reload();
+}
+
+QJsonObject fileContents()
+{
+    Store::flush();
+    QFile file(Store::settingsFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The child half of the round trip: writes or prints settings in a separate process.
+int childMain(const QString& mode)
+{
+    Store store = Store::getInstance();
+    if (mode == QLatin1String("--write")) {
+        store.setString(StoreKeys::clientPath_turtle, QStringLiteral("C:/游戏/Wow.exe"));
+        store.setInt(StoreKeys::velmoProxyPort80, 7123);
+        store.setStringList(StoreKeys::realmlistStandbyList80, {QStringLiteral("a.example:3724"), QStringLiteral("备用")});
+        return 0; // the pending write is flushed when the application object goes away
+    }
+    QJsonObject out;
+    out[QStringLiteral("path")] = store.string(StoreKeys::clientPath_114);
+    out[QStringLiteral("type")] = store.getClientVersionType();
+    out[QStringLiteral("list")] = QJsonArray::fromStringList(store.stringList(StoreKeys::realmlistStandbyList));
+    std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
+    return 0;
+}
+
+} // namespace
+
+class TestStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { writeSettingsFile("{}"); setCurrentClientVersionType(0); }
+
+    void keysAreStoredUnderTheirExactNames()
+    {
+        QCOMPARE(allStoreKeys().size(), 96);
+        QCOMPARE(storeKeyPath(StoreKeys::velmoProxyRename_114), QStringLiteral("StoreKeys.velmoProxyRename_114"));
+        Store store = Store::getInstance();
+        store.setString(StoreKeys::clientPath_turtle, QStringLiteral("x"));
+        store.setInt(StoreKeys::realmlist80, 1);
+        const QJsonObject json = fileContents();
+        QCOMPARE(json.value(QStringLiteral("StoreKeys.clientPath_turtle")).toString(), QStringLiteral("x"));
+        QVERIFY(json.contains(QStringLiteral("StoreKeys.realmlist80")));
+        QSet<QString> names;
+        for (StoreKeys key : allStoreKeys())
+            names.insert(storeKeyName(key));
+        QCOMPARE(names.size(), 96);
+    }
+
+    void clientVersionTypeReadRules_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("absent") << QByteArray() << 2;
+        QTest::newRow("0") << QByteArray("0") << 2;
+        QTest::newRow("1") << QByteArray("1") << 1;
+        QTest::newRow("6 reads as 1.14.2") << QByteArray("6") << 2;
+        QTest::newRow("7") << QByteArray("7") << 7;
+        QTest::newRow("8") << QByteArray("8") << 8;
+        QTest::newRow("9") << QByteArray("9") << 2;
+        QTest::newRow("-3") << QByteArray("-3") << 2;
+        QTest::newRow("text") << QByteArray("\"7\"") << 2;
+        QTest::newRow("fraction") << QByteArray("7.5") << 2;
+        QTest::newRow("list") << QByteArray("[7]") << 2;
+    }
+    void clientVersionTypeReadRules()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, expected);
+        writeSettingsFile(stored.isEmpty() ? QByteArray("{}") : "{\"StoreKeys.clientVersionType\":" + stored + "}");
+        QCOMPARE(Store::getInstance().getClientVersionType(), expected);
+    }
+
+    void valuesOfTheWrongKindReadAsAbsent()
+    {
+        writeSettingsFile(R"({"StoreKeys.realmlist": 5, "StoreKeys.velmoProxyPort": "9001",
+                             "StoreKeys.realmlistStandbyList": ["a", 3], "StoreKeys.accountName": null})");
+        Store store = Store::getInstance();
+        QVERIFY(!store.getString(StoreKeys::realmlist));
+        QVERIFY(!store.getInt(StoreKeys::velmoProxyPort));
+        QCOMPARE(store.integer(StoreKeys::velmoProxyPort), 9000);
+        QVERIFY(!store.getStringList(StoreKeys::realmlistStandbyList));
+        QCOMPARE(store.string(StoreKeys::accountName), QString());
+    }
+
+    void defaultsOfIntegerSettings()
+    {
+        Store store = Store::getInstance();
+        QCOMPARE(store.integer(StoreKeys::client112PlusNameplateRange), 20);
+        QCOMPARE(store.integer(StoreKeys::velmoProxyPort70), 8000);
+        QCOMPARE(store.integer(StoreKeys::cm335ProxyPort), 11146);
+        QCOMPARE(store.integer(StoreKeys::cm243Mode), 1);
+        QCOMPARE(store.integer(StoreKeys::bossGoKeyCodeId), Q_INT64_C(4294967323));
+        QCOMPARE(store.integer(StoreKeys::client112PlusFov), 0);
+    }
+
+    void lookupsByClientType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("realm");
+        QTest::newRow("1.12.1") << 1 << "p112" << "r60";
+        QTest::newRow("1.14.2") << 2 << "p114" << "r60";
+        QTest::newRow("2.4.3") << 3 << "p243" << "r70";
+        QTest::newRow("2.5.3") << 4 << "p253" << "r70";
+        QTest::newRow("community") << 5 << "pturtle" << "turtle";
+        QTest::newRow("second 1.14.2 has no realm") << 6 << "p114" << "";
+        QTest::newRow("3.3.5") << 7 << "p335" << "r80";
+        QTest::newRow("3.4.3") << 8 << "p343" << "r80";
+        QTest::newRow("0") << 0 << "" << "";
+        QTest::newRow("9") << 9 << "" << "";
+    }
+    void lookupsByClientType()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, path);
+        QFETCH(QString, realm);
+        Store store = Store::getInstance();
+        const std::pair<StoreKeys, const char*> values[] = {
+            {StoreKeys::clientPath_112, "p112"}, {StoreKeys::clientPath_114, "p114"},
+            {StoreKeys::clientPath_243, "p243"}, {StoreKeys::clientPath_253, "p253"},
+            {StoreKeys::clientPath_335, "p335"}, {StoreKeys::clientPath_343, "p343"},
+            {StoreKeys::clientPath_turtle, "pturtle"}, {StoreKeys::realmlist, "r60"},
+            {StoreKeys::realmlist70, "r70"}, {StoreKeys::realmlist80, "r80"},
+            {StoreKeys::turtleServerAddress, "turtle"}};
+        for (const auto& [key, value] : values)
+            store.setString(key, QString::fromLatin1(value));
+        QCOMPARE(store.getClientPathById(type), path);
+        setCurrentClientVersionType(type);
+        QCOMPARE(store.getClientPath(), path);
+        QCOMPARE(store.getRealmList(), realm);
+    }
+
+    void windowSizeFloors()
+    {
+        Store store = Store::getInstance();
+        QCOMPARE(store.getAppWidth(), 1440);
+        QCOMPARE(store.getAppHeight(), 930);
+
+        writeSettingsFile(R"({"StoreKeys.appWidth": 1000, "StoreKeys.appHeight": 700})");
+        QCOMPARE(store.getAppWidth(), 1200);
+        QCOMPARE(store.getAppHeight(), 800);
+
+        store.setAppHeight(500);
+        store.setAppWidth(1000);
+        QCOMPARE(store.getInt(StoreKeys::appHeight), 600); // stored floor is lower than the read floor
+        QCOMPARE(store.getAppHeight(), 800);
+        QCOMPARE(store.getInt(StoreKeys::appWidth), 1200);
+        store.setAppHeight(1050);
+        QCOMPARE(store.getAppHeight(), 1050);
+    }
+
+    void changingTheClientTypeNotifies()
+    {
+        Store store = Store::getInstance();
+        QSignalSpy rebuilds(&Store::clientVersionTypeCounter(), &Counter::notified);
+        QSignalSpy titles(&titleCounter(), &IntNotifier::valueChanged);
+
+        store.setClientVersionTypeQuiet(1);
+        QCOMPARE(currentClientVersionType(), 1);
+        QCOMPARE(titles.count(), 1);
+        QCOMPARE(rebuilds.count(), 0);
+
+        store.setClientVersionType(7);
+        QCOMPARE(currentClientVersionType(), 7);
+        QCOMPARE(titles.count(), 2);
+        QCOMPARE(rebuilds.count(), 1);
+        QCOMPARE(store.getClientVersionType(), 7);
+
+        // Stored as given; the reading rules apply on the way back.
+        store.setClientVersionType(6);
+        QCOMPARE(store.getInt(StoreKeys::clientVersionType), 6);
+        QCOMPARE(store.getClientVersionType(), 2);
+    }
+
+    void familyNames()
+    {
+        QCOMPARE(Store::getClientVersionNameById(0), QStringLiteral("未知版本"));
+        QCOMPARE(Store::getClientVersionNameById(5), Store::getClientVersionNameById(1));
+        QCOMPARE(Store::getClientVersionNameById(4), Store::getClientVersionNameById(3));
+        QVERIFY(Store::getClientVersionNameById(1) != Store::getClientVersionNameById(7));
+    }
+
+    void fileIsPrivateAndWrittenSoonAfter()
+    {
+        Store store = Store::getInstance();
+        store.setString(StoreKeys::token, QStringLiteral("abc"));
+        // Written in the background without any flush.
+        QTRY_VERIFY(fileContentsUnflushed().contains(QStringLiteral("StoreKeys.token")));
+        const QFileDevice::Permissions permissions = QFile::permissions(Store::settingsFilePath());
+        QVERIFY(permissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QVERIFY(!(permissions & others));
+    }
+
+    void unreadableFileIsMovedAside()
+    {
+        writeSettingsFile("{ this is not json");
+        Store store = Store::getInstance();
+        QCOMPARE(store.getAppWidth(), 1440);
+        QVERIFY(QFile::exists(Store::settingsFilePath() + QStringLiteral(".bad")));
+        QFile bad(Store::settingsFilePath() + QStringLiteral(".bad"));
+        QVERIFY(bad.open(QIODevice::ReadOnly));
+        QCOMPARE(bad.readAll(), QByteArray("{ this is not json"));
+        // Start-up goes on: writes work again.
+        store.setInt(StoreKeys::showCase, 5);
+        QCOMPARE(fileContents().value(QStringLiteral("StoreKeys.showCase")).toInt(), 5);
+    }
+
+    void roundTripThroughAnotherProcess()
+    {
+        Store store = Store::getInstance();
+        store.setString(StoreKeys::clientPath_114, QStringLiteral("D:/魔兽/_classic_era_/WowClassic.exe"));
+        store.setInt(StoreKeys::clientVersionType, 8);
+        store.setStringList(StoreKeys::realmlistStandbyList, {QStringLiteral("127.0.0.1"), QStringLiteral("logon.example")});
+        Store::flush();
+
+        QProcess reader;
+        reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read")});
+        QVERIFY(reader.waitForFinished(20000));
+        QCOMPARE(reader.exitCode(), 0);
+        const QJsonObject read = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+        QCOMPARE(read.value(QStringLiteral("path")).toString(), QStringLiteral("D:/魔兽/_classic_era_/WowClassic.exe"));
+        QCOMPARE(read.value(QStringLiteral("type")).toInt(), 8);
+        QCOMPARE(read.value(QStringLiteral("list")).toArray().size(), 2);
+
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write")});
+        QVERIFY(writer.waitForFinished(20000));
+        QCOMPARE(writer.exitCode(), 0);
+        Store::reload();
+        QCOMPARE(store.string(StoreKeys::clientPath_turtle), QStringLiteral("C:/游戏/Wow.exe"));
+        QCOMPARE(store.integer(StoreKeys::velmoProxyPort80), 7123);
+        QCOMPARE(store.stringList(StoreKeys::realmlistStandbyList80),
+                 (QStringList{QStringLiteral("a.example:3724"), QStringLiteral("备用")}));
+        // What this process had stored is still there.
+        QCOMPARE(store.getInt(StoreKeys::clientVersionType), 8);
+    }
+
+private:
+    static QString fileContentsUnflushed()
+    {
+        QFile file(Store::settingsFilePath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && (qstrcmp(argv[1], "--read") == 0 || qstrcmp(argv[1], "--write") == 0)) {
+        QCoreApplication app(argc, argv);
+        return childMain(QString::fromLatin1(argv[1]));
+    }
+    QCoreApplication app(argc, argv);
+    TestStore test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_store.moc"
