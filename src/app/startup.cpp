@@ -10,6 +10,7 @@
 #include "ui/app_theme.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QIcon>
 #include <cstdio>
@@ -79,6 +80,7 @@ int runMain(int argc, char** argv)
 
     handleClearArgument(arguments);
     g_previousHandler = qInstallMessageHandler(messageHandler);
+    setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
 
     Store::getInstance();
     AppState& app = state();

@@ -17,12 +17,14 @@ void dd(const QString& message);
 void ddErr(const QString& message, const QString& error = {}, const QStringList& stackTrace = {});
 
 namespace logging {
-// Tests control the clock that stamps entries and the printer's start time.
+// Tests control the clock that stamps entries; elapsed times then count from the moment
+// the clock is installed. An empty clock restores the system time.
 using Clock = std::function<QDateTime()>;
 void setClock(Clock clock);
 // Writes every entry still waiting for its timer (used at exit and by tests).
 void flushPending();
-// Full path of the log file ("<temporary folder>/zorvu.log").
+// Full path of the log file ("<temporary folder>/zorvu.log"), "" without a usable
+// temporary folder.
 QString logFilePath();
 } // namespace logging
 

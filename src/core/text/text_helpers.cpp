@@ -1,0 +1,159 @@
+#include "core/text/text_helpers.h"
+
+#include "core/log/log.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QVariant>
+
+#include <cmath>
+
+namespace zorvu {
+
+bool isNull(const QJsonValue& value)
+{
+    return value.isNull() || value.isUndefined() || (value.isString() && value.toString().isEmpty());
+}
+
+bool isNull(const QVariant& value)
+{
+    // Qt 6 no longer treats a variant holding an empty QString as null.
+    if (value.isNull())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString().isEmpty();
+    case QMetaType::QJsonValue:
+        return isNull(value.toJsonValue());
+    default:
+        return false;
+    }
+}
+
+QString getStr(const QJsonValue& value)
+{
+    if (isNull(value))
+        return {};
+    if (!value.isString()) {
+        ddErr(QStringLiteral("getStr"), QStringLiteral("值不是文本: %1")
+                                            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact))));
+        return {};
+    }
+    return value.toString();
+}
+
+QString getStr(const QVariant& value)
+{
+    if (isNull(value))
+        return {};
+    if (value.typeId() == QMetaType::QJsonValue)
+        return getStr(value.toJsonValue());
+    if (value.typeId() != QMetaType::QString) {
+        ddErr(QStringLiteral("getStr"), QStringLiteral("值不是文本: %1").arg(QString::fromLatin1(value.typeName())));
+        return {};
+    }
+    return value.toString();
+}
+
+QString dateFormat(qint64 secondsSinceEpoch)
+{
+    return QDateTime::fromMSecsSinceEpoch(secondsSinceEpoch * 1000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString formatDateTimeHumanized(qint64 secondsSinceEpoch)
+{
+    return formatDateTimeHumanized(secondsSinceEpoch, QDateTime::currentMSecsSinceEpoch());
+}
+
+QString formatDateTimeHumanized(qint64 secondsSinceEpoch, qint64 nowMsecs)
+{
+    // std::llround rounds halves away from zero, which the thresholds below rely on.
+    const qint64 age = std::llround(static_cast<double>(nowMsecs - secondsSinceEpoch * 1000) / 1000.0);
+    const auto in = [age](double unit) { return QString::number(std::llround(static_cast<double>(age) / unit)); };
+    if (age < 60)
+        return QString::number(age) + QStringLiteral("秒前");
+    if (age < 3600)
+        return in(60) + QStringLiteral("分钟前");
+    if (age < 86400)
+        return in(3600) + QStringLiteral("小时前");
+    if (age < 8640000)
+        return in(86400) + QStringLiteral("天前");
+    return QDateTime::fromMSecsSinceEpoch(secondsSinceEpoch * 1000).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+namespace {
+
+QString insertText(const QJsonValue& insert)
+{
+    switch (insert.type()) {
+    case QJsonValue::String:
+        return insert.toString();
+    case QJsonValue::Double:
+    case QJsonValue::Bool:
+        return insert.toVariant().toString();
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(insert.toArray()).toJson(QJsonDocument::Compact));
+    default:
+        // Embeds (objects) and operations without an insert add nothing.
+        return {};
+    }
+}
+
+void replaceUntilGone(QString& text, const QString& from, const QString& to)
+{
+    while (text.contains(from))
+        text.replace(from, to);
+}
+
+} // namespace
+
+std::optional<QString> deltaJsonToString(const QString& deltaJson)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(deltaJson.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
+        ddErr(QStringLiteral("deltaJsonToString"),
+              parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                           : QStringLiteral("文档不是操作列表"));
+        return std::nullopt;
+    }
+    QString text;
+    for (const QJsonValue& operation : document.array()) {
+        if (!operation.isObject()) {
+            ddErr(QStringLiteral("deltaJsonToString"), QStringLiteral("操作不是对象"));
+            return std::nullopt;
+        }
+        text += insertText(operation.toObject().value(QLatin1String("insert")));
+    }
+    text.replace(QLatin1Char('\n'), QLatin1Char(','));
+    text.replace(QLatin1Char('\r'), QLatin1Char(','));
+    replaceUntilGone(text, QStringLiteral("  "), QStringLiteral(" "));
+    replaceUntilGone(text, QStringLiteral(",,"), QStringLiteral(","));
+    if (text.endsWith(QLatin1Char(',')))
+        text.chop(1);
+    if (text.startsWith(QLatin1Char(',')))
+        text.remove(0, 1);
+    return text;
+}
+
+QString awsKeyToFilename(const QString& key)
+{
+    QString name = key;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    if (name.contains(QChar(u'\0')))
+        return {};
+#ifdef Q_OS_WIN
+    // "C:x" is relative to a drive and "a:b" names a stream: neither is one plain file.
+    if (name.contains(QLatin1Char(':')))
+        return {};
+#endif
+    return name;
+}
+
+} // namespace zorvu

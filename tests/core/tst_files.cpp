@@ -1,0 +1,341 @@
+#include "core/files/files.h"
+#include "core/log/log.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zorvu;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString base64Md5(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toBase64());
+}
+
+// The log file's growth; pending entries are written first.
+QString logSince(qint64 offset)
+{
+    logging::flushPending();
+    return QString::fromUtf8(readFile(logging::logFilePath()).mid(offset));
+}
+
+qint64 logSize()
+{
+    logging::flushPending();
+    return QFileInfo(logging::logFilePath()).size();
+}
+
+const QString kEmptyDigest = QStringLiteral("1B2M2Y8AsgTpgAmY7PhCfg==");
+
+// Makes one file impossible to delete, also for root (which ignores folder permissions).
+class DeletionLock {
+public:
+    explicit DeletionLock(const QString& file) : m_file(file), m_folder(QFileInfo(file).absolutePath())
+    {
+        if (::geteuid() != 0) {
+            m_locked = ::chmod(QFile::encodeName(m_folder).constData(), 0500) == 0;
+            m_byFolder = true;
+            return;
+        }
+        m_locked = setImmutable(true);
+    }
+    ~DeletionLock()
+    {
+        if (m_byFolder)
+            ::chmod(QFile::encodeName(m_folder).constData(), 0700);
+        else if (m_locked)
+            setImmutable(false);
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    bool setImmutable(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(m_file).constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    QString m_file;
+    QString m_folder;
+    bool m_locked = false;
+    bool m_byFolder = false;
+};
+
+} // namespace
+
+class TstFiles : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+
+    QString path(const QString& relative) const { return m_tmp.path() + QLatin1Char('/') + relative; }
+
+private slots:
+    void fileDigests()
+    {
+        // RFC 1321 test vectors, base64 encoded.
+        writeFile(path(QStringLiteral("abc.bin")), "abc");
+        QCOMPARE(calculateMD5(path(QStringLiteral("abc.bin"))), QStringLiteral("kAFQmDzST7DWlj99KOF/cg=="));
+        QCOMPARE(calculateMD5ByBytes("abc"), QStringLiteral("kAFQmDzST7DWlj99KOF/cg=="));
+        QCOMPARE(calculateMD5ByBytes({}), kEmptyDigest);
+
+        // Larger than one read buffer, so streaming must cover the whole file.
+        QByteArray big(3 * 1024 * 1024 + 7, 'x');
+        big[big.size() - 1] = 'y';
+        writeFile(path(QStringLiteral("big.bin")), big);
+        QCOMPARE(calculateMD5(path(QStringLiteral("big.bin"))), base64Md5(big));
+
+        QCOMPARE(calculateMD5(path(QStringLiteral("missing.bin"))), QString());
+    }
+
+    void folderDigestOrderAndRules()
+    {
+        const QString root = path(QStringLiteral("digest"));
+        // Names chosen so that "\" (0x5C) sits between "Z" and "_", and upper case comes
+        // before lower case: a "/" separator or a locale-aware comparison gives another order.
+        writeFile(root + QStringLiteral("/ab.bin"), "<ab>");
+        writeFile(root + QStringLiteral("/a_b.bin"), "<a_b>");
+        writeFile(root + QStringLiteral("/a/x.bin"), "<a/x>");
+        writeFile(root + QStringLiteral("/aZ.bin"), "<aZ>");
+        writeFile(root + QStringLiteral("/a9.bin"), "<a9>");
+        writeFile(root + QStringLiteral("/a.bin"), "<a.>");
+        writeFile(root + QStringLiteral("/B.bin"), "<B>");
+        // Left out: ".txt" files and folders whose name begins with ".".
+        writeFile(root + QStringLiteral("/notes.txt"), "<notes>");
+        writeFile(root + QStringLiteral("/a/deep.txt"), "<deep>");
+        writeFile(root + QStringLiteral("/.git/config"), "<git>");
+        writeFile(root + QStringLiteral("/a/.cache/c.bin"), "<cache>");
+        // Kept: other letter case of ".txt", and files (not folders) beginning with ".".
+        writeFile(root + QStringLiteral("/README.TXT"), "<README>");
+        writeFile(root + QStringLiteral("/.hidden"), "<hidden>");
+
+        // Written out by hand: root\.hidden, root\B.bin, root\README.TXT, root\a.bin,
+        // root\a9.bin, root\aZ.bin, root\a\x.bin, root\a_b.bin, root\ab.bin.
+        const QByteArray expected = "<hidden><B><README><a.><a9><aZ><a/x><a_b><ab>";
+        QCOMPARE(calculateDirMD5(root), base64Md5(expected));
+
+        // Renaming without changing the order keeps the digest; moving a file to where it
+        // sorts elsewhere changes it.
+        QVERIFY(QFile::rename(root + QStringLiteral("/ab.bin"), root + QStringLiteral("/ac.bin")));
+        QCOMPARE(calculateDirMD5(root), base64Md5(expected));
+        QVERIFY(QFile::rename(root + QStringLiteral("/B.bin"), root + QStringLiteral("/b.bin")));
+        QCOMPARE(calculateDirMD5(root), base64Md5("<hidden><README><a.><a9><aZ><a/x><a_b><ab><B>"));
+    }
+
+    void folderDigestOfNothing_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("only .txt files") << QStringLiteral("texts");
+        QTest::newRow("folder named with a dot") << QStringLiteral(".dotted");
+        QTest::newRow("empty folder") << QStringLiteral("empty");
+    }
+
+    void folderDigestOfNothing()
+    {
+        QFETCH(QString, folder);
+        writeFile(path(QStringLiteral("texts/a.txt")), "a");
+        writeFile(path(QStringLiteral("texts/sub/b.txt")), "b");
+        writeFile(path(QStringLiteral(".dotted/c.bin")), "c");
+        QDir().mkpath(path(QStringLiteral("empty")));
+        QCOMPARE(calculateDirMD5(path(folder)), kEmptyDigest);
+    }
+
+    void folderDigestOfMissingFolder()
+    {
+        QCOMPARE(calculateDirMD5(path(QStringLiteral("no-such-folder"))), QString());
+    }
+
+    void copyTree()
+    {
+        const QString source = path(QStringLiteral("copy-src"));
+        const QString target = path(QStringLiteral("copy-dst/nested"));
+        writeFile(source + QStringLiteral("/Interface/AddOns/a.lua"), "addon");
+        writeFile(source + QStringLiteral("/.hidden"), "hidden");
+        writeFile(source + QStringLiteral("/top.bin"), "new");
+        QDir().mkpath(source + QStringLiteral("/empty"));
+        writeFile(target + QStringLiteral("/top.bin"), "old and longer");
+        writeFile(target + QStringLiteral("/kept.bin"), "kept");
+
+        QString error;
+        QVERIFY2(copyDirectory(source, target, &error), qPrintable(error));
+        QCOMPARE(readFile(target + QStringLiteral("/Interface/AddOns/a.lua")), QByteArray("addon"));
+        QCOMPARE(readFile(target + QStringLiteral("/.hidden")), QByteArray("hidden"));
+        QCOMPARE(readFile(target + QStringLiteral("/top.bin")), QByteArray("new"));
+        QCOMPARE(readFile(target + QStringLiteral("/kept.bin")), QByteArray("kept"));
+        QVERIFY(QFileInfo(target + QStringLiteral("/empty")).isDir());
+    }
+
+    void copyMissingOrEmptySource()
+    {
+        QString error;
+        const QString target = path(QStringLiteral("never/made"));
+        QVERIFY(!copyDirectory(path(QStringLiteral("missing-src")), target, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("源目录不存在")), qPrintable(error));
+        QVERIFY(error.contains(path(QStringLiteral("missing-src"))));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("never"))));
+
+        QDir().mkpath(path(QStringLiteral("empty-src")));
+        QVERIFY(copyDirectory(path(QStringLiteral("empty-src")), target, &error));
+        QVERIFY(QFileInfo(target).isDir());
+        QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
+
+    void deleteFolders()
+    {
+        const qint64 before = logSize();
+        QVERIFY(deleteDirectoryPath(path(QStringLiteral("not-there"))));
+        QCOMPARE(logSize(), before);
+
+        writeFile(path(QStringLiteral("doomed/a/b/c.bin")), "c");
+        writeFile(path(QStringLiteral("doomed/.hidden")), "h");
+        QVERIFY(deleteDirectoryPath(path(QStringLiteral("doomed"))));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("doomed"))));
+    }
+
+    void deleteThroughLinkKeepsTarget()
+    {
+        writeFile(path(QStringLiteral("precious/data.bin")), "data");
+        QVERIFY(QFile::link(path(QStringLiteral("precious")), path(QStringLiteral("link"))));
+        QVERIFY(deleteDirectoryPath(path(QStringLiteral("link"))));
+        QVERIFY(!QFileInfo(path(QStringLiteral("link"))).isSymLink());
+        QCOMPARE(readFile(path(QStringLiteral("precious/data.bin"))), QByteArray("data"));
+    }
+
+    void lockedFolderGivesThreeAttempts()
+    {
+        const QString locked = path(QStringLiteral("locked/inner/file.bin"));
+        writeFile(locked, "x");
+        const qint64 offset = logSize();
+        bool result = true;
+        {
+            DeletionLock lock(locked);
+            if (!lock.locked())
+                QSKIP("this file system cannot make a file undeletable");
+            result = deleteDirectoryPath(path(QStringLiteral("locked")));
+        }
+        QVERIFY(!result);
+        const QString written = logSince(offset);
+        for (int attempt = 1; attempt <= 3; ++attempt)
+            QCOMPARE(written.count(QStringLiteral("⛔ deleteDirectoryPath删除文件夹失败%1\x1b").arg(attempt)), 1);
+        QCOMPARE(written.count(QStringLiteral("deleteDirectoryPath删除文件夹失败")), 3);
+        QVERIFY(deleteDirectoryPath(path(QStringLiteral("locked"))));
+    }
+
+    void deleteFiles()
+    {
+        writeFile(path(QStringLiteral("file.bin")), "f");
+        deleteFilePath(path(QStringLiteral("file.bin")));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("file.bin"))));
+
+        const qint64 before = logSize();
+        deleteFilePath(path(QStringLiteral("file.bin")));
+        QDir().mkpath(path(QStringLiteral("a-folder")));
+        deleteFilePath(path(QStringLiteral("a-folder")));
+        QVERIFY(QFileInfo(path(QStringLiteral("a-folder"))).isDir());
+        QCOMPARE(logSize(), before);
+    }
+
+    void createFolders()
+    {
+        QVERIFY(createDirectoryPath(path(QStringLiteral("x/y/z"))));
+        QVERIFY(QFileInfo(path(QStringLiteral("x/y/z"))).isDir());
+        QVERIFY(createDirectoryPath(path(QStringLiteral("x/y/z"))));
+        writeFile(path(QStringLiteral("blocker")), "b");
+        QVERIFY(!createDirectoryPath(path(QStringLiteral("blocker/sub"))));
+    }
+
+    void sizes()
+    {
+        writeFile(path(QStringLiteral("sized/a.bin")), "12345");
+        writeFile(path(QStringLiteral("sized/sub/.b")), "123");
+        writeFile(path(QStringLiteral("sized/sub/deeper/c.bin")), QByteArray(1000, 'c'));
+        writeFile(path(QStringLiteral("outside.bin")), QByteArray(4096, 'o'));
+        // Links count nothing, whatever they point to.
+        QVERIFY(QFile::link(path(QStringLiteral("outside.bin")), path(QStringLiteral("sized/link.bin"))));
+        QVERIFY(QFile::link(m_tmp.path(), path(QStringLiteral("sized/sub/up"))));
+
+        QCOMPARE(getFileSize(path(QStringLiteral("sized/a.bin"))), 5);
+        QCOMPARE(getFileSize(path(QStringLiteral("sized/none.bin"))), 0);
+        QCOMPARE(getDirectorySize(path(QStringLiteral("sized"))), 5 + 3 + 1000);
+        QCOMPARE(getDirectorySize(path(QStringLiteral("no-such"))), 0);
+    }
+
+    void openLater_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QUrl>("opened");
+        QTest::newRow("folder") << m_tmp.path() << QUrl::fromLocalFile(m_tmp.path());
+        QTest::newRow("https address") << QStringLiteral("https://example.com/page?a=1")
+                                       << QUrl(QStringLiteral("https://example.com/page?a=1"));
+        QTest::newRow("other scheme refused") << QStringLiteral("ftp://example.com/x") << QUrl();
+        QTest::newRow("script refused") << QStringLiteral("javascript:alert(1)") << QUrl();
+    }
+
+    void openLater()
+    {
+        QFETCH(QString, target);
+        QFETCH(QUrl, opened);
+        QList<QUrl> calls;
+        setUrlOpener([&calls](const QUrl& url) {
+            calls << url;
+            return true;
+        });
+        tryOpenDir(target);
+        QVERIFY(calls.isEmpty());
+        QTest::qWait(20);
+        setUrlOpener({});
+        if (opened.isEmpty())
+            QVERIFY(calls.isEmpty());
+        else
+            QCOMPARE(calls, QList<QUrl>{opened});
+    }
+
+    void openFailureIsLoggedWithoutQuery()
+    {
+        setUrlOpener([](const QUrl&) { return false; });
+        const qint64 offset = logSize();
+        tryOpenDir(QStringLiteral("https://storage.example.com/file.zip?signature=SECRET"));
+        QTest::qWait(20);
+        setUrlOpener({});
+        QTRY_VERIFY(logSince(offset).contains(QLatin1String("https://storage.example.com/file.zip")));
+        QVERIFY(!logSince(offset).contains(QLatin1String("SECRET")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstFiles)
+#include "tst_files.moc"
