@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/settings/settings_file.h"
 #include "core/settings/store.h"
+#include "platform/ports.h"
 #include "platform/single_instance.h"
 #include "ui/app_theme.h"
 
@@ -81,6 +82,7 @@ int runMain(int argc, char** argv)
     handleClearArgument(arguments);
     g_previousHandler = qInstallMessageHandler(messageHandler);
     setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    installPortCheck();
 
     Store::getInstance();
     AppState& app = state();

@@ -26,7 +26,7 @@ QColor shade(const QColor& base, double lightnessShift)
 
 QLocale resolvedFromSystem()
 {
-    return QLocale::system().language() == QLocale::English ? QLocale(QLocale::English) : QLocale(QLocale::Chinese);
+    return AppTheme::localeForSystem(QLocale::system());
 }
 
 } // namespace
@@ -79,6 +79,11 @@ void AppTheme::setLocale(const std::optional<QLocale>& locale)
     emit changed();
 }
 
+QLocale AppTheme::localeForSystem(const QLocale& system)
+{
+    return system.language() == QLocale::English ? QLocale(QLocale::English) : QLocale(QLocale::Chinese);
+}
+
 QLocale AppTheme::effectiveLocale() const
 {
     return m_locale.value_or(resolvedFromSystem());
@@ -102,6 +107,89 @@ QColor AppTheme::strokeColor() { return QColor(0x3D, 0x3D, 0x3D); }
 QColor AppTheme::textColor() { return QColor(0xFF, 0xFF, 0xFF); }
 QColor AppTheme::secondaryTextColor() { return QColor(0xC5, 0xC5, 0xC5); }
 QColor AppTheme::disabledTextColor() { return QColor(0x78, 0x78, 0x78); }
+
+int AppTheme::textPixelSize(TextStyle style)
+{
+    switch (style) {
+    case TextStyle::Caption: return 12;
+    case TextStyle::Body:
+    case TextStyle::BodyStrong: return 14;
+    case TextStyle::BodyLarge: return 18;
+    case TextStyle::Subtitle: return 20;
+    case TextStyle::Title: return 28;
+    case TextStyle::TitleLarge: return 40;
+    case TextStyle::Display: return 68;
+    }
+    return 14;
+}
+
+QFont AppTheme::textFont(TextStyle style)
+{
+    // Only size and weight are set: the family stays the application's, so a widget given
+    // this font follows a font change of the theme at once.
+    QFont font;
+    font.setPixelSize(textPixelSize(style));
+    const bool strong = style != TextStyle::Caption && style != TextStyle::Body && style != TextStyle::BodyLarge;
+    font.setWeight(strong ? QFont::DemiBold : QFont::Normal);
+    return font;
+}
+
+const QList<NamedAccent>& AppTheme::toolkitAccents()
+{
+    static const QList<NamedAccent> accents = [] {
+        auto make = [](const char* name, std::initializer_list<QRgb> shades) {
+            const QList<QRgb> s(shades);
+            return NamedAccent{QString::fromLatin1(name),
+                               AccentColor{QColor::fromRgba(s[0]), QColor::fromRgba(s[1]), QColor::fromRgba(s[2]),
+                                           QColor::fromRgba(s[3]), QColor::fromRgba(s[4]), QColor::fromRgba(s[5]),
+                                           QColor::fromRgba(s[6])}};
+        };
+        return QList<NamedAccent>{
+            make("Yellow", {0xFFF9A825, 0xFFFBC02D, 0xFFFDD835, 0xFFFFEB3B, 0xFFFFEE58, 0xFFFFF176, 0xFFFFF59D}),
+            make("Orange", {0xFF993D07, 0xFFAC4508, 0xFFD1540A, 0xFFF7630C, 0xFFF87A30, 0xFFF99154, 0xFFFA9E68}),
+            make("Red", {0xFF8F0A15, 0xFFA20B18, 0xFFB90D1C, 0xFFE81123, 0xFFEC404F, 0xFFEE5865, 0xFFF06B76}),
+            make("Magenta", {0xFF6F0061, 0xFF7E006E, 0xFF90007E, 0xFFB4009E, 0xFFC333B1, 0xFFCA4CBB, 0xFFD060C2}),
+            make("Purple", {0xFF472F68, 0xFF513576, 0xFF644293, 0xFF744DA9, 0xFF8664B4, 0xFF9D82C2, 0xFFA890C9}),
+            make("Blue", {0xFF004A83, 0xFF005494, 0xFF0066B4, 0xFF0078D4, 0xFF268CDA, 0xFF4CA0E0, 0xFF60ABE4}),
+            make("Teal", {0xFF006E5B, 0xFF007C67, 0xFF00977D, 0xFF00B294, 0xFF26BDA4, 0xFF4CC9B4, 0xFF60CFBC}),
+            make("Green", {0xFF094C09, 0xFF0C5D0C, 0xFF0E6F0E, 0xFF107C10, 0xFF278927, 0xFF4B9C4B, 0xFF6AAD6A}),
+        };
+    }();
+    return accents;
+}
+
+QColor AppTheme::severityPrimaryColor(InfoSeverity severity)
+{
+    switch (severity) {
+    case InfoSeverity::Warning: return QColor(0xD8, 0x3B, 0x01);
+    case InfoSeverity::Error: return QColor(0xA8, 0x00, 0x00);
+    case InfoSeverity::Success: return QColor(0x10, 0x7C, 0x10);
+    case InfoSeverity::Info: break;
+    }
+    return (hasInstance() ? instance().accent() : systemAccentColor()).dark;
+}
+
+QColor AppTheme::severitySurfaceColor(InfoSeverity severity)
+{
+    switch (severity) {
+    case InfoSeverity::Warning: return QColor(0x43, 0x35, 0x19);
+    case InfoSeverity::Error: return QColor(0x44, 0x27, 0x26);
+    case InfoSeverity::Success: return QColor(0x39, 0x3D, 0x1B);
+    case InfoSeverity::Info: break;
+    }
+    return surfaceColor();
+}
+
+QColor AppTheme::severityIconColor(InfoSeverity severity)
+{
+    switch (severity) {
+    case InfoSeverity::Warning: return QColor(0xFC, 0xE1, 0x00);
+    case InfoSeverity::Error: return QColor(0xFF, 0x99, 0xA4);
+    case InfoSeverity::Success: return QColor(0x6C, 0xCB, 0x5F);
+    case InfoSeverity::Info: break;
+    }
+    return (hasInstance() ? instance().accent() : systemAccentColor()).lighter;
+}
 
 void AppTheme::apply(QApplication& app) const
 {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QLocale>
+#include <QList>
 #include <QObject>
 #include <optional>
 
@@ -15,6 +16,17 @@ struct AccentColor {
     QColor darkest, darker, dark, normal, light, lighter, lightest;
     static AccentColor fromColor(const QColor& accent);
 };
+
+// One of the toolkit's named accent colours (the gallery lists them in this order).
+struct NamedAccent {
+    QString name;
+    AccentColor color;
+};
+
+// The type ramp; sizes are logical pixels.
+enum class TextStyle { Caption, Body, BodyStrong, BodyLarge, Subtitle, Title, TitleLarge, Display };
+
+enum class InfoSeverity { Info, Warning, Error, Success };
 
 // The one appearance state of the program. Listeners of changed() restyle at once, so a
 // new font or language takes effect without a restart.
@@ -36,6 +48,8 @@ public:
     void setLocale(const std::optional<QLocale>& locale);
     // The locale texts are shown in: the chosen one, else the best match of the system.
     QLocale effectiveLocale() const;
+    // The program's language for a system locale: English for English, else Chinese.
+    static QLocale localeForSystem(const QLocale& system);
 
     // Applies palette, font and base style sheet to the application.
     void apply(QApplication& app) const;
@@ -53,6 +67,20 @@ public:
     static QColor textColor();
     static QColor secondaryTextColor();
     static QColor disabledTextColor();
+
+    // A font of the type ramp. It sets size and weight only, so the family is the
+    // application's (see apply()) and follows font changes.
+    static QFont textFont(TextStyle style);
+    static int textPixelSize(TextStyle style);
+
+    // Yellow, Orange, Red, Magenta, Purple, Blue, Teal, Green with their seven shades.
+    static const QList<NamedAccent>& toolkitAccents();
+
+    // Severity colours: the strong fill (toasts, colour blocks) and the dark surface of an
+    // in-page bar, plus the glyph colour that reads on that surface.
+    static QColor severityPrimaryColor(InfoSeverity severity);
+    static QColor severitySurfaceColor(InfoSeverity severity);
+    static QColor severityIconColor(InfoSeverity severity);
 
 signals:
     void changed();

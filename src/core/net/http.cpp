@@ -1,0 +1,583 @@
+#include "core/net/http.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace zorvu {
+
+namespace {
+
+// Statuses worth a second try: the server or something in between was busy or confused.
+bool isRetryStatus(int status)
+{
+    switch (status) {
+    case 408: case 429: case 440: case 460: case 499:
+    case 500: case 502: case 503: case 504:
+    case 520: case 521: case 522: case 523: case 524: case 525: case 527:
+    case 598: case 599:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Qt's error texts may quote the whole address; a signed query must not travel with them.
+QString sanitized(QString text, const QUrl& url)
+{
+    const QString clean = redactedAddress(url);
+    for (const QString& form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()}) {
+        if (!form.isEmpty())
+            text.replace(form, clean);
+    }
+    for (const QString& query : {url.query(QUrl::FullyEncoded), url.query(QUrl::PrettyDecoded)}) {
+        if (!query.isEmpty())
+            text.replace(query, QString());
+    }
+    return text;
+}
+
+HttpFailureKind kindOf(QNetworkReply::NetworkError error, bool connected)
+{
+    switch (error) {
+    case QNetworkReply::NoError:
+        return HttpFailureKind::None;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::UnknownProxyError:
+        return HttpFailureKind::ConnectionError;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return connected ? HttpFailureKind::ReceiveTimeout : HttpFailureKind::ConnectionTimeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpFailureKind::BadCertificate;
+    case QNetworkReply::OperationCanceledError:
+        return HttpFailureKind::Cancelled;
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return HttpFailureKind::BadResponse;
+    default:
+        return HttpFailureKind::Other;
+    }
+}
+
+QString kindMessage(HttpFailureKind kind)
+{
+    switch (kind) {
+    case HttpFailureKind::ConnectionError: return QStringLiteral("the connection failed");
+    case HttpFailureKind::ConnectionTimeout: return QStringLiteral("no connection in time");
+    case HttpFailureKind::ReceiveTimeout: return QStringLiteral("no reply in time");
+    case HttpFailureKind::BadCertificate: return QStringLiteral("the secure connection could not be set up");
+    case HttpFailureKind::Cancelled: return QStringLiteral("the request was cancelled");
+    case HttpFailureKind::BadResponse: return QStringLiteral("the reply could not be read");
+    default: return QStringLiteral("the request failed");
+    }
+}
+
+QByteArray multipartName(const QString& name)
+{
+    QByteArray bytes = name.toUtf8();
+    bytes.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    return bytes;
+}
+
+void printConsoleLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+QString httpFailureKindName(HttpFailureKind kind)
+{
+    switch (kind) {
+    case HttpFailureKind::None: return QStringLiteral("none");
+    case HttpFailureKind::ConnectionTimeout: return QStringLiteral("connection timeout");
+    case HttpFailureKind::SendTimeout: return QStringLiteral("send timeout");
+    case HttpFailureKind::ReceiveTimeout: return QStringLiteral("receive timeout");
+    case HttpFailureKind::BadCertificate: return QStringLiteral("bad certificate");
+    case HttpFailureKind::BadResponse: return QStringLiteral("bad response");
+    case HttpFailureKind::Cancelled: return QStringLiteral("request cancelled");
+    case HttpFailureKind::ConnectionError: return QStringLiteral("connection error");
+    case HttpFailureKind::Other: return QStringLiteral("other");
+    }
+    return QStringLiteral("other");
+}
+
+QString HttpResult::description() const
+{
+    QString text = httpFailureKindName(failure) + QStringLiteral(": ") + message;
+    if (!underlying.isEmpty())
+        text += QLatin1Char('\n') + underlying;
+    return text;
+}
+
+QString redactedAddress(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .toString(QUrl::FullyEncoded);
+}
+
+QString joinBaseAndPath(const QString& base, const QString& path)
+{
+    const QString joined = base + path;
+    const qsizetype schemeEnd = joined.indexOf(QStringLiteral("://"));
+    const qsizetype start = schemeEnd < 0 ? 0 : schemeEnd + 3;
+    qsizetype end = joined.indexOf(QLatin1Char('?'), start);
+    if (end < 0)
+        end = joined.size();
+    QString middle = joined.mid(start, end - start);
+    while (middle.contains(QStringLiteral("//")))
+        middle.replace(QStringLiteral("//"), QStringLiteral("/"));
+    return joined.left(start) + middle + joined.mid(end);
+}
+
+RequestBody RequestBody::form(const QList<QPair<QString, QString>>& fields)
+{
+    const QByteArray boundary = "zorvu-form-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16)
+                                + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    QByteArray bytes;
+    for (const auto& [name, value] : fields) {
+        bytes += "--" + boundary + "\r\n";
+        bytes += "Content-Disposition: form-data; name=\"" + multipartName(name) + "\"\r\n\r\n";
+        bytes += value.toUtf8();
+        bytes += "\r\n";
+    }
+    bytes += "--" + boundary + "--\r\n";
+    RequestBody body;
+    body.m_bytes = bytes;
+    body.m_contentType = "multipart/form-data; boundary=" + boundary;
+    return body;
+}
+
+RequestBody RequestBody::formFromMap(const QVariantMap& fields)
+{
+    QList<QPair<QString, QString>> list;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        list.append({it.key(), it.value().toString()});
+    return form(list);
+}
+
+RequestBody RequestBody::json(const QJsonObject& object)
+{
+    return raw(QJsonDocument(object).toJson(QJsonDocument::Compact), "application/json");
+}
+
+RequestBody RequestBody::json(const QJsonArray& array)
+{
+    return raw(QJsonDocument(array).toJson(QJsonDocument::Compact), "application/json");
+}
+
+RequestBody RequestBody::raw(const QByteArray& bytes, const QByteArray& contentType)
+{
+    RequestBody body;
+    body.m_bytes = bytes;
+    body.m_contentType = contentType;
+    return body;
+}
+
+// ---------------------------------------------------------------------------------------
+
+struct HttpCall::State {
+    HttpClient::Request request;
+    QPointer<QObject> context;
+    bool hadContext = false;
+    HttpCallback done;
+    HttpProgress progress;
+
+    QNetworkReply* reply = nullptr;
+    QTimer phaseTimer;     // connect, then receive silence
+    QTimer totalTimer;     // whole reply
+    QTimer retryTimer;
+    enum class Phase { Connecting, Sending, Receiving } phase = Phase::Connecting;
+    int retriesDone = 0;
+    QByteArray buffer;
+    QFile part;
+    qint64 received = 0;
+
+    HttpFailureKind abortKind = HttpFailureKind::None;
+    QString abortMessage;
+    bool abortRetryable = true;
+    bool retryableResult = true;
+    bool quiet = false;       // the context went away: nobody hears of this call any more
+    bool completed = false;
+};
+
+HttpCall::HttpCall(HttpClient* client) : QObject(client), d(std::make_unique<State>())
+{
+    d->phaseTimer.setSingleShot(true);
+    d->totalTimer.setSingleShot(true);
+    d->retryTimer.setSingleShot(true);
+}
+
+HttpCall::~HttpCall() = default;
+
+void HttpCall::abort()
+{
+    if (d->completed)
+        return;
+    auto* client = static_cast<HttpClient*>(parent());
+    d->abortKind = HttpFailureKind::Cancelled;
+    d->abortMessage = kindMessage(HttpFailureKind::Cancelled);
+    d->abortRetryable = false;
+    if (d->reply) {
+        d->reply->abort();
+        return;
+    }
+    // Between attempts, or not started yet.
+    d->retryTimer.stop();
+    HttpResult result;
+    result.failure = HttpFailureKind::Cancelled;
+    result.message = d->abortMessage;
+    client->complete(this, result);
+}
+
+// ---------------------------------------------------------------------------------------
+
+HttpClient::HttpClient(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_nam(new QNetworkAccessManager(this))
+{
+}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::retire()
+{
+    m_retired = true;
+    if (m_active == 0)
+        deleteLater();
+}
+
+void HttpClient::prepare(QNetworkRequest&) {}
+
+void HttpClient::failed(const Request&, const HttpResult&) {}
+
+bool HttpClient::accept(const Request&, HttpResult&)
+{
+    return true;
+}
+
+QPointer<HttpCall> HttpClient::send(Request request, QObject* context, HttpCallback done, HttpProgress progress)
+{
+    auto* call = new HttpCall(this);
+    ++m_active;
+    call->d->request = std::move(request);
+    call->d->context = context;
+    call->d->hadContext = context != nullptr;
+    call->d->done = std::move(done);
+    call->d->progress = std::move(progress);
+    if (context) {
+        connect(context, &QObject::destroyed, call, [this, call] {
+            call->d->quiet = true;
+            call->abort();
+        });
+    }
+    connect(&call->d->phaseTimer, &QTimer::timeout, call, [call] {
+        HttpCall::State& s = *call->d;
+        if (!s.reply)
+            return;
+        const bool connecting = s.phase == HttpCall::State::Phase::Connecting;
+        s.abortKind = connecting ? HttpFailureKind::ConnectionTimeout : HttpFailureKind::ReceiveTimeout;
+        const auto& t = static_cast<HttpClient*>(call->parent())->m_options.timeouts;
+        s.abortMessage = connecting ? QStringLiteral("no connection within %1 ms").arg(t.connectMs)
+                                    : QStringLiteral("no data for %1 ms").arg(t.receiveMs);
+        s.abortRetryable = true;
+        s.reply->abort();
+    });
+    connect(&call->d->totalTimer, &QTimer::timeout, call, [this, call] {
+        HttpCall::State& s = *call->d;
+        if (!s.reply)
+            return;
+        s.abortKind = HttpFailureKind::ReceiveTimeout;
+        s.abortMessage = QStringLiteral("the reply did not end within %1 ms").arg(m_options.maxReceiveMs);
+        s.abortRetryable = true;
+        s.reply->abort();
+    });
+    connect(&call->d->retryTimer, &QTimer::timeout, call, [this, call] { startAttempt(call); });
+    // Callers always hear back after send() returned, also for requests refused at once.
+    call->d->retryTimer.start(0);
+    return call;
+}
+
+void HttpClient::startAttempt(HttpCall* call)
+{
+    using Phase = HttpCall::State::Phase;
+    HttpCall::State& s = *call->d;
+    if (s.completed)
+        return;
+    s.abortKind = HttpFailureKind::None;
+    s.abortMessage.clear();
+    s.abortRetryable = true;
+    s.buffer.clear();
+    s.received = 0;
+    s.phase = Phase::Connecting;
+
+    auto failNow = [&](HttpFailureKind kind, const QString& message) {
+        HttpResult result;
+        result.failure = kind;
+        result.message = message;
+        s.retryableResult = false;
+        complete(call, result);
+    };
+
+    if (!s.request.refusal.isEmpty())
+        return failNow(HttpFailureKind::Other, s.request.refusal);
+    const QUrl& url = s.request.url;
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+        || url.host().isEmpty())
+        return failNow(HttpFailureKind::Other, QStringLiteral("not a web address: ") + redactedAddress(url));
+
+    if (!s.request.filePath.isEmpty()) {
+        const QFileInfo target(s.request.filePath);
+        if (!QDir().mkpath(target.absolutePath()))
+            return failNow(HttpFailureKind::Other, QStringLiteral("cannot create the folder ") + target.absolutePath());
+        s.part.close();
+        // A retry starts the file from scratch.
+        s.part.setFileName(s.request.filePath + QStringLiteral(".part"));
+        if (!s.part.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return failNow(HttpFailureKind::Other, QStringLiteral("cannot write ") + s.part.fileName());
+    }
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         m_options.sameOriginRedirectsOnly ? QNetworkRequest::SameOriginRedirectPolicy
+                                                           : QNetworkRequest::NoLessSafeRedirectPolicy);
+    for (const auto& [name, value] : s.request.headers)
+        request.setRawHeader(name, value);
+    if (!s.request.body.contentType().isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, s.request.body.contentType());
+    prepare(request);
+
+    // An empty upload device keeps Qt from ever reporting the request as sent, which the
+    // time-outs rely on: send no device and state the empty length instead.
+    const bool bodyless = s.request.body.bytes().isEmpty();
+    if (bodyless && (s.request.method == "POST" || s.request.method == "PUT"))
+        request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+    QNetworkReply* reply = bodyless ? m_nam->sendCustomRequest(request, s.request.method)
+                                    : m_nam->sendCustomRequest(request, s.request.method, s.request.body.bytes());
+    reply->setParent(call);
+    s.reply = reply;
+
+    const HttpTimeouts timeouts = m_options.timeouts;
+    auto receiving = [call, timeouts] {
+        HttpCall::State& st = *call->d;
+        if (st.phase != Phase::Receiving) {
+            st.phase = Phase::Receiving;
+            if (call->parent() && static_cast<HttpClient*>(call->parent())->m_options.maxReceiveMs > 0)
+                st.totalTimer.start(static_cast<HttpClient*>(call->parent())->m_options.maxReceiveMs);
+        }
+        if (timeouts.receiveMs > 0)
+            st.phaseTimer.start(timeouts.receiveMs);
+        else
+            st.phaseTimer.stop();
+    };
+
+    connect(reply, &QNetworkReply::uploadProgress, call, [call](qint64 sent, qint64) {
+        HttpCall::State& st = *call->d;
+        // Bytes going out mean the connection stands; sending has no time limit.
+        if (st.phase == Phase::Connecting && sent > 0) {
+            st.phase = Phase::Sending;
+            st.phaseTimer.stop();
+        }
+    });
+    connect(reply, &QNetworkReply::requestSent, call, receiving);
+    connect(reply, &QNetworkReply::metaDataChanged, call, [this, call, reply, receiving] {
+        receiving();
+        HttpCall::State& st = *call->d;
+        const qint64 limit = m_options.maxBodyBytes;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (st.request.filePath.isEmpty() && limit > 0 && length.isValid() && length.toLongLong() > limit) {
+            st.abortKind = HttpFailureKind::BadResponse;
+            st.abortMessage = QStringLiteral("the reply is larger than %1 bytes").arg(limit);
+            st.abortRetryable = false;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, call, [this, call, reply, receiving] {
+        receiving();
+        HttpCall::State& st = *call->d;
+        const QByteArray chunk = reply->readAll();
+        st.received += chunk.size();
+        if (!st.request.filePath.isEmpty()) {
+            // An error page is no part of the file.
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status < 200 || status > 299)
+                return;
+            if (st.part.write(chunk) != chunk.size()) {
+                st.abortKind = HttpFailureKind::Other;
+                st.abortMessage = QStringLiteral("cannot write ") + st.part.fileName();
+                st.abortRetryable = false;
+                reply->abort();
+            }
+            return;
+        }
+        st.buffer += chunk;
+        if (m_options.maxBodyBytes > 0 && st.buffer.size() > m_options.maxBodyBytes) {
+            st.abortKind = HttpFailureKind::BadResponse;
+            st.abortMessage = QStringLiteral("the reply is larger than %1 bytes").arg(m_options.maxBodyBytes);
+            st.abortRetryable = false;
+            st.buffer.clear();
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::downloadProgress, call, [call, reply](qint64 received, qint64 total) {
+        HttpCall::State& st = *call->d;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (st.progress && !st.quiet && (!st.hadContext || st.context) && st.abortKind == HttpFailureKind::None
+            && received > 0 && status >= 200
+            && status <= 299)
+            st.progress(received, total > 0 ? total : -1);
+    });
+    connect(reply, &QNetworkReply::finished, call, [this, call] { finishAttempt(call); });
+
+    if (timeouts.connectMs > 0)
+        s.phaseTimer.start(timeouts.connectMs);
+}
+
+void HttpClient::finishAttempt(HttpCall* call)
+{
+    HttpCall::State& s = *call->d;
+    QNetworkReply* reply = s.reply;
+    if (!reply || s.completed)
+        return;
+    s.reply = nullptr;
+    s.phaseTimer.stop();
+    s.totalTimer.stop();
+
+    HttpResult result;
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (s.abortKind == HttpFailureKind::None && reply->isOpen()) {
+        const QByteArray rest = reply->readAll();
+        if (!s.request.filePath.isEmpty()) {
+            if (result.status >= 200 && result.status <= 299 && s.part.write(rest) != rest.size()) {
+                s.abortKind = HttpFailureKind::Other;
+                s.abortMessage = QStringLiteral("cannot write ") + s.part.fileName();
+                s.abortRetryable = false;
+            }
+        } else {
+            s.buffer += rest;
+            if (m_options.maxBodyBytes > 0 && s.buffer.size() > m_options.maxBodyBytes) {
+                s.abortKind = HttpFailureKind::BadResponse;
+                s.abortMessage = QStringLiteral("the reply is larger than %1 bytes").arg(m_options.maxBodyBytes);
+                s.abortRetryable = false;
+            }
+        }
+    }
+
+    s.retryableResult = true;
+    if (s.abortKind != HttpFailureKind::None) {
+        result.failure = s.abortKind;
+        result.message = s.abortMessage;
+        s.retryableResult = s.abortRetryable;
+    } else if (result.status != 0 && (result.status < 200 || result.status > 299)) {
+        result.failure = HttpFailureKind::BadResponse;
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        result.message = QStringLiteral("status %1").arg(result.status);
+        if (!reason.isEmpty())
+            result.message += QLatin1Char(' ') + reason;
+        result.body = s.buffer;
+    } else if (reply->error() != QNetworkReply::NoError) {
+        result.failure = kindOf(reply->error(), s.phase != HttpCall::State::Phase::Connecting);
+        result.message = kindMessage(result.failure);
+        result.underlying = sanitized(reply->errorString(), s.request.url);
+    } else if (result.status == 0) {
+        result.failure = HttpFailureKind::BadResponse;
+        result.message = QStringLiteral("the reply has no status");
+    } else {
+        result.failure = HttpFailureKind::None;
+        result.body = std::move(s.buffer);
+    }
+    s.buffer.clear();
+    reply->deleteLater();
+
+    if (result.ok() && !accept(s.request, result))
+        s.retryableResult = false;
+
+    if (!s.request.filePath.isEmpty()) {
+        s.part.close();
+        if (result.ok()) {
+            const QString& target = s.request.filePath;
+            if (QFileInfo::exists(target))
+                QFile::remove(target);
+            if (!QFile::rename(s.part.fileName(), target)) {
+                result.failure = HttpFailureKind::Other;
+                result.message = QStringLiteral("cannot move the download to ") + target;
+                s.retryableResult = false;
+            }
+        }
+        if (!result.ok())
+            QFile::remove(s.part.fileName());
+    }
+
+    if (!result.ok() && !s.quiet && s.retriesDone < m_options.retryDelaysMs.size() && shouldRetry(result)
+        && s.retryableResult) {
+        const int wait = m_options.retryDelaysMs.at(s.retriesDone);
+        ++s.retriesDone;
+        printConsoleLine(QStringLiteral("retry %1 %2: attempt %3/%4 in %5 ms, after %6")
+                             .arg(QString::fromLatin1(s.request.method), s.request.url.path())
+                             .arg(s.retriesDone)
+                             .arg(m_options.retryDelaysMs.size())
+                             .arg(wait)
+                             .arg(result.description().replace(QLatin1Char('\n'), QStringLiteral(" | "))));
+        s.retryTimer.start(wait);
+        return;
+    }
+    complete(call, result);
+}
+
+bool HttpClient::shouldRetry(const HttpResult& result) const
+{
+    if (result.status != 0)
+        return isRetryStatus(result.status);
+    return result.failure != HttpFailureKind::Cancelled;
+}
+
+void HttpClient::complete(HttpCall* call, const HttpResult& result)
+{
+    HttpCall::State& s = *call->d;
+    if (s.completed)
+        return;
+    s.completed = true;
+    s.phaseTimer.stop();
+    s.totalTimer.stop();
+    s.retryTimer.stop();
+    if (s.part.isOpen()) {
+        s.part.close();
+        QFile::remove(s.part.fileName());
+    }
+    const bool deliver = !s.quiet && (!s.hadContext || s.context);
+    if (deliver) {
+        if (!result.ok())
+            failed(s.request, result);
+        if (s.done)
+            s.done(result);
+    }
+    call->deleteLater();
+    --m_active;
+    if (m_retired && m_active == 0)
+        deleteLater();
+}
+
+} // namespace zorvu

@@ -1,0 +1,120 @@
+#include "launch/client_112_plus.h"
+
+#include "core/client/client_io.h"
+#include "core/log/log.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtEndian>
+
+namespace zorvu {
+
+namespace {
+
+const QString kCopyName = QStringLiteral("WowClassic.exe");
+
+// 1.925f little-endian: the widescreen field of view.
+constexpr char kFovBytes[4] = {char(0x66), char(0x66), char(0xF6), char(0x3F)};
+constexpr quint16 kLargeAddressFlag = 0x0020;
+
+QString fileNameOf(const QString& path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(cut + 1);
+}
+
+PatchResult configured(const QString& clientPath)
+{
+    return {PatchResult::UseConfigured, clientPath, {}};
+}
+
+PatchResult failed(const QString& error)
+{
+    return {PatchResult::Failed, {}, error};
+}
+
+// Written through a temporary file renamed into place, so the copy is either whole or the
+// earlier one. It keeps the executable's permissions (it is started like the original).
+bool writeCopy(const QString& path, const QByteArray& content, QFileDevice::Permissions permissions,
+               QString* error)
+{
+    QSaveFile file(path);
+    const bool ok = file.open(QIODevice::WriteOnly) && file.setPermissions(permissions)
+        && file.write(content) == content.size() && file.commit();
+    if (!ok)
+        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    return ok;
+}
+
+} // namespace
+
+QString Client112Plus::copyPath(const QString& clientPath)
+{
+    const qsizetype slash = clientPath.lastIndexOf(u'/');
+    const qsizetype backslash = clientPath.lastIndexOf(u'\\');
+    const QChar separator = backslash > slash ? u'\\' : u'/';
+    return clientFolder(clientPath) + separator + kCopyName;
+}
+
+PatchResult Client112Plus::patchExecutable(const QString& clientPath, qint64 fovSwitch, qint64 largeAddressSwitch)
+{
+    // The copy's own name: deleting or replacing "the old copy" would destroy the executable.
+    if (fileNameOf(clientPath).compare(kCopyName, Qt::CaseInsensitive) == 0) {
+        dd(QStringLiteral("客户端本身就是 WowClassic.exe，跳过改文件版增强"));
+        return configured(clientPath);
+    }
+    const QFileInfo original(clientPath);
+    if (!original.isFile())
+        return configured(clientPath);
+
+    QFile in(clientPath);
+    if (!in.open(QIODevice::ReadOnly))
+        return failed(QStringLiteral("%1: %2").arg(clientPath, in.errorString()));
+    QByteArray content = in.readAll();
+    in.close();
+
+    bool patched = false;
+    if (fovSwitch == 1) {
+        dd(QStringLiteral("开启宽屏补丁"));
+        if (content.size() < kFovOffset + qint64(sizeof kFovBytes))
+            return failed(QStringLiteral("%1: 文件只有 %2 字节，无法写入宽屏补丁")
+                              .arg(clientPath).arg(content.size()));
+        content.replace(kFovOffset, sizeof kFovBytes, kFovBytes, sizeof kFovBytes);
+        patched = true;
+    }
+    if (largeAddressSwitch == 1) {
+        dd(QStringLiteral("开启大内存"));
+        if (content.size() < kLargeAddressOffset + 2)
+            return failed(QStringLiteral("%1: 文件只有 %2 字节，无法写入大内存补丁")
+                              .arg(clientPath).arg(content.size()));
+        uchar* word = reinterpret_cast<uchar*>(content.data()) + kLargeAddressOffset;
+        qToLittleEndian<quint16>(qFromLittleEndian<quint16>(word) | kLargeAddressFlag, word);
+        patched = true;
+    }
+
+    const QString copy = copyPath(clientPath);
+    const bool copyExisted = QFileInfo(copy).isFile();
+    QString error;
+    if (!patched) {
+        // A copy from an earlier launch must not be started with the patches now off.
+        if (!QFileInfo::exists(copy) || QFile::remove(copy))
+            return configured(clientPath);
+        error = QStringLiteral("%1: cannot delete").arg(copy);
+    } else if (writeCopy(copy, content, original.permissions(), &error)) {
+        return {PatchResult::UseCopy, copy, {}};
+    }
+    ddErr(QStringLiteral("开启改文件版增强错误，程序继续运行"), error);
+    return copyExisted ? PatchResult{PatchResult::UseCopy, copy, {}} : configured(clientPath);
+}
+
+QFuture<PatchResult> Client112Plus::createPlusClient(const QString& clientPath, qint64 fovSwitch,
+                                                     qint64 largeAddressSwitch)
+{
+    return QtConcurrent::run([clientPath, fovSwitch, largeAddressSwitch] {
+        return patchExecutable(clientPath, fovSwitch, largeAddressSwitch);
+    });
+}
+
+} // namespace zorvu

@@ -1,0 +1,159 @@
+#include "platform/ports.h"
+
+#include "core/process/port_check.h"
+#include "core/process/tool_paths.h"
+#include "core/settings/store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace zorvu {
+
+QFuture<bool> CheckProcessByPort(int port)
+{
+    return QtConcurrent::run([port] { return isPortListening(port); });
+}
+
+QFuture<PortKillResult> killProcessByPort(int port)
+{
+    // The tools folder as the caller sees it now, not when the worker gets to it.
+    const QString tools = toolsDir();
+    return QtConcurrent::run([port, tools] { return endPortListener(port, tools); });
+}
+
+namespace {
+
+QFuture<bool> checkModelModifierPort(StoreKeys key)
+{
+    return CheckProcessByPort(int(Store::getInstance().integer(key)));
+}
+
+} // namespace
+
+QFuture<bool> checkCm112Proxy()
+{
+    return checkModelModifierPort(StoreKeys::cm112ProxyPort);
+}
+
+QFuture<bool> checkCm243Proxy()
+{
+    return checkModelModifierPort(StoreKeys::cm243ProxyPort);
+}
+
+QFuture<bool> checkCm335Proxy()
+{
+    return checkModelModifierPort(StoreKeys::cm335ProxyPort);
+}
+
+void installPortCheck()
+{
+    setPortCheck(&isPortListening);
+}
+
+namespace ports {
+
+namespace {
+
+// The port after the last colon ("127.0.0.1:80", "[::]:80"); -1 when there is none.
+int portAfterLastColon(QStringView address)
+{
+    const qsizetype colon = address.lastIndexOf(u':');
+    if (colon < 0)
+        return -1;
+    const QStringView digits = address.mid(colon + 1);
+    if (digits.isEmpty() || digits.size() > 5)
+        return -1;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return -1;
+    }
+    const int port = digits.toInt();
+    return port <= 65535 ? port : -1;
+}
+
+} // namespace
+
+QList<SocketListener> parseProcNetTcp(const QByteArray& table)
+{
+    // Columns: sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ...
+    // Addresses are hex "ADDR:PORT"; state 0A is LISTEN.
+    QList<SocketListener> out;
+    const QList<QByteArray> lines = table.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].simplified().split(' ');
+        if (fields.size() < 10 || fields[3] != "0A")
+            continue;
+        const QByteArray& local = fields[1];
+        const qsizetype colon = local.lastIndexOf(':');
+        if (colon < 0)
+            continue;
+        bool portOk = false;
+        bool inodeOk = false;
+        const int port = local.mid(colon + 1).toInt(&portOk, 16);
+        const quint64 inode = fields[9].toULongLong(&inodeOk);
+        if (portOk && inodeOk)
+            out.append({port, inode});
+    }
+    return out;
+}
+
+QList<NetstatListener> parseNetstatListeners(const QString& text)
+{
+    // Rows read "TCP <local> <foreign> <state> <pid>". Reading word by word rather than line
+    // by line keeps a row whose process id was wrapped onto the next line.
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QStringList words = text.split(space, Qt::SkipEmptyParts);
+    QList<NetstatListener> out;
+    for (qsizetype i = 0; i + 4 < words.size(); ++i) {
+        if (words[i].compare(QLatin1String("TCP"), Qt::CaseInsensitive) != 0)
+            continue;
+        if (words[i + 3].compare(QLatin1String("LISTENING"), Qt::CaseInsensitive) != 0)
+            continue;
+        const int port = portAfterLastColon(words[i + 1]);
+        bool pidOk = false;
+        const qint64 pid = words[i + 4].toLongLong(&pidOk);
+        if (port < 0 || !pidOk || pid < 0)
+            continue;
+        out.append({port, pid});
+        i += 4;
+    }
+    return out;
+}
+
+std::optional<qint64> findNetstatListener(const QString& text, int port)
+{
+    for (const NetstatListener& listener : parseNetstatListeners(text)) {
+        if (listener.port == port)
+            return listener.pid;
+    }
+    return std::nullopt;
+}
+
+bool isExecutableUnder(const QString& executable, const QString& folder)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty() || executable.isEmpty())
+        return false;
+    QString path = executable;
+    // Linux names a running program whose file was replaced or removed this way.
+    static const QLatin1String deleted(" (deleted)");
+    if (path.endsWith(deleted))
+        path.chop(deleted.size());
+    const QFileInfo info(path);
+    QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (dir.isEmpty())
+        dir = QDir::cleanPath(info.absolutePath());
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+    return (dir + u'/').startsWith(prefix, cs);
+}
+
+} // namespace ports
+
+} // namespace zorvu

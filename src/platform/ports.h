@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace zorvu {
+
+// Tool programs are known only by the TCP port they listen on. These answer whether a
+// port has a listener and stop the program behind it.
+//
+// A port matches exactly: 900 never matches a listener on 9000. Only our own tools are
+// ever stopped: programs whose executable lies under the tools folder of the working
+// folder (compared as canonical paths; a running copy whose file was replaced still counts).
+
+enum class PortKillResult {
+    NothingListened, // nothing listens on the port
+    Ended,           // the listener was our tool and has been told to end
+    Foreign,         // another program holds the port; it was left alone
+};
+
+// Synchronous forms. Linux reads the socket tables; Windows runs netstat (slow): keep
+// these off the interface thread there.
+bool isPortListening(int port);
+PortKillResult endPortListener(int port, const QString& toolsFolder);
+
+// Asynchronous forms for the interface thread: the work runs on a worker thread; continue
+// with QFuture::then(context, ...).
+QFuture<bool> CheckProcessByPort(int port);
+QFuture<PortKillResult> killProcessByPort(int port);
+
+// Whether the model modifier's proxy of each release listens on its configured port.
+QFuture<bool> checkCm112Proxy();
+QFuture<bool> checkCm243Proxy();
+QFuture<bool> checkCm335Proxy();
+
+// Hands isPortListening to core (setPortCheck), so client-file code can ask. Called once
+// at start-up.
+void installPortCheck();
+
+// The parsing behind the backends, kept pure so it can be checked on fixture text.
+namespace ports {
+
+struct SocketListener {
+    int port = 0;
+    quint64 inode = 0;
+};
+// The listening sockets of a /proc/net/tcp or tcp6 table, in table order.
+QList<SocketListener> parseProcNetTcp(const QByteArray& table);
+
+struct NetstatListener {
+    int port = 0;
+    qint64 pid = 0;
+};
+// The listening TCP sockets in the output of "netstat -ano", in output order. UDP rows and
+// sockets in other states are left out; a process id on the line after its row still counts.
+QList<NetstatListener> parseNetstatListeners(const QString& text);
+// The process of the first listener on the port.
+std::optional<qint64> findNetstatListener(const QString& text, int port);
+
+// Whether an executable path as the system reports it (a trailing " (deleted)" allowed)
+// lies below `folder`. Both are made canonical where they exist.
+bool isExecutableUnder(const QString& executable, const QString& folder);
+
+} // namespace ports
+
+} // namespace zorvu

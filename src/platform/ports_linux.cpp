@@ -1,0 +1,133 @@
+#include "platform/ports.h"
+
+#ifdef Q_OS_LINUX
+
+#include "core/log/log.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zorvu {
+
+namespace {
+
+// /proc files report a size of 0, so they are read to their end rather than by size.
+QByteArray readProcFile(const char* path)
+{
+    QByteArray out;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        out.append(buffer, n);
+    }
+    ::close(fd);
+    return out;
+}
+
+QList<ports::SocketListener> listeningSockets()
+{
+    return ports::parseProcNetTcp(readProcFile("/proc/net/tcp"))
+        + ports::parseProcNetTcp(readProcFile("/proc/net/tcp6"));
+}
+
+QString readLink(const QByteArray& path)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(path.constData(), buffer, sizeof buffer - 1);
+    if (n < 0)
+        return {};
+    return QFile::decodeName(QByteArray(buffer, n));
+}
+
+// Processes holding the socket. Processes of other users cannot be looked into; they are
+// simply not found.
+QList<pid_t> socketOwners(quint64 inode)
+{
+    QList<pid_t> owners;
+    const QByteArray wanted = "socket:[" + QByteArray::number(inode) + ']';
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return owners;
+    while (dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        const QByteArray fdDir = "/proc/" + QByteArray(entry->d_name) + "/fd";
+        DIR* fds = ::opendir(fdDir.constData());
+        if (!fds)
+            continue;
+        while (dirent* fd = ::readdir(fds)) {
+            if (fd->d_name[0] == '.')
+                continue;
+            char target[64];
+            const QByteArray link = fdDir + '/' + fd->d_name;
+            const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+            if (n > 0 && QByteArray(target, n) == wanted) {
+                owners.append(pid_t(pid));
+                break;
+            }
+        }
+        ::closedir(fds);
+    }
+    ::closedir(proc);
+    return owners;
+}
+
+} // namespace
+
+bool isPortListening(int port)
+{
+    for (const ports::SocketListener& socket : listeningSockets()) {
+        if (socket.port == port)
+            return true;
+    }
+    return false;
+}
+
+PortKillResult endPortListener(int port, const QString& toolsFolder)
+{
+    std::optional<quint64> inode;
+    for (const ports::SocketListener& socket : listeningSockets()) {
+        if (socket.port == port) {
+            inode = socket.inode;
+            break;
+        }
+    }
+    if (!inode)
+        return PortKillResult::NothingListened;
+
+    const QList<pid_t> owners = socketOwners(*inode);
+    if (owners.isEmpty())
+        return PortKillResult::Foreign;
+    // A socket shared with a program of someone else's is not ours to free.
+    for (pid_t pid : owners) {
+        const QString exe = readLink("/proc/" + QByteArray::number(pid) + "/exe");
+        if (!ports::isExecutableUnder(exe, toolsFolder))
+            return PortKillResult::Foreign;
+    }
+    for (pid_t pid : owners) {
+        if (::kill(pid, SIGTERM) != 0)
+            ddErr(QStringLiteral("结束端口进程失败"),
+                  QStringLiteral("port %1, pid %2: %3").arg(port).arg(pid).arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    dd(QStringLiteral("关闭成功"));
+    return PortKillResult::Ended;
+}
+
+} // namespace zorvu
+
+#endif // Q_OS_LINUX

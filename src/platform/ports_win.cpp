@@ -1,0 +1,70 @@
+#include "platform/ports.h"
+
+#ifdef Q_OS_WIN
+
+#include "core/log/log.h"
+#include "core/process/process_runner.h"
+
+#include <QStringDecoder>
+
+#include <iterator>
+
+#include <windows.h>
+
+namespace zorvu {
+
+namespace {
+
+constexpr int kNetstatTimeoutMs = 15000;
+
+// The listener table as netstat prints it, in the system's code page; "" when netstat
+// could not be run.
+QString netstatOutput()
+{
+    const ProcessResult result = runProgramToEnd(QStringLiteral("netstat"), {QStringLiteral("-ano")}, kNetstatTimeoutMs);
+    if (!result.started || !result.finished) {
+        ddErr(QStringLiteral("netstat运行失败"), result.error);
+        return {};
+    }
+    QStringDecoder decoder(QStringDecoder::System);
+    return decoder(result.standardOutput);
+}
+
+QString executableOf(HANDLE process)
+{
+    wchar_t buffer[32768];
+    DWORD size = DWORD(std::size(buffer));
+    if (!::QueryFullProcessImageNameW(process, 0, buffer, &size))
+        return {};
+    return QString::fromWCharArray(buffer, int(size));
+}
+
+} // namespace
+
+bool isPortListening(int port)
+{
+    return ports::findNetstatListener(netstatOutput(), port).has_value();
+}
+
+PortKillResult endPortListener(int port, const QString& toolsFolder)
+{
+    const std::optional<qint64> pid = ports::findNetstatListener(netstatOutput(), port);
+    if (!pid)
+        return PortKillResult::NothingListened;
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, DWORD(*pid));
+    if (!process)
+        return PortKillResult::Foreign;
+    PortKillResult result = PortKillResult::Foreign;
+    if (ports::isExecutableUnder(executableOf(process), toolsFolder)) {
+        if (!::TerminateProcess(process, 15))
+            ddErr(QStringLiteral("结束端口进程失败"), QStringLiteral("port %1, pid %2: error %3").arg(port).arg(*pid).arg(::GetLastError()));
+        dd(QStringLiteral("关闭成功"));
+        result = PortKillResult::Ended;
+    }
+    ::CloseHandle(process);
+    return result;
+}
+
+} // namespace zorvu
+
+#endif // Q_OS_WIN

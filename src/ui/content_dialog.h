@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace zorvu {
+
+// The look of dialog buttons: plain, or filled with the accent colour.
+void styleDialogButton(QPushButton* button, bool accent);
+
+// A dimmed layer over the whole window of its owner with one centred panel. While open it
+// keeps clicks, focus and shortcuts away from the window below; clicks on the dimmed part do
+// nothing. It follows the window's size and goes away with its owner without a word.
+class ModalOverlay : public QWidget {
+    Q_OBJECT
+public:
+    explicit ModalOverlay(QWidget* owner);
+    ~ModalOverlay() override;
+
+    bool isOpen() const { return m_open; }
+    // The widget subclasses fill; the overlay paints its background.
+    QWidget* panel() const { return m_panel; }
+
+    // The panel is as wide as `preferredWidth` (its size hint when 0) but never larger than
+    // `maximum` nor the window.
+    void setPanelSize(int preferredWidth, const QSize& maximum);
+
+    // The overlay that takes input over `window` now, if any.
+    static ModalOverlay* topmostFor(const QWidget* window);
+
+protected:
+    void openOverlay();
+    void closeOverlay();
+    virtual void escapePressed() {}
+    // Where the keyboard goes on opening; null gives the overlay itself.
+    virtual QWidget* initialFocus() { return nullptr; }
+    // Where the panel's background goes; subclasses may paint more on top.
+    virtual void paintPanel(QPainter& painter, const QRect& panelRect);
+
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void relayout();
+    void focusInside();
+    bool owns(const QWidget* widget) const;
+
+    QPointer<QWidget> m_owner;
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_previousFocus;
+    QWidget* m_panel;
+    int m_preferredWidth = 0;
+    QSize m_maximum{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    bool m_open = false;
+};
+
+// A modal dialog over its window: title, content (plain text or a widget) and up to three
+// buttons. It does not block: open() returns at once and finished() reports how it ended.
+// Escape closes it with no result; clicks on the dimmed barrier do nothing.
+class ContentDialog : public ModalOverlay {
+    Q_OBJECT
+public:
+    enum class Result { None, Primary, Secondary, Close };
+    Q_ENUM(Result)
+
+    explicit ContentDialog(QWidget* owner);
+
+    void setTitle(const QString& title);
+    void setContent(const QString& text);
+    // Takes ownership; replaces the text content.
+    void setContentWidget(QWidget* widget);
+    QWidget* contentWidget() const { return m_contentWidget; }
+
+    // A button shows only while its text is not empty.
+    void setPrimaryButtonText(const QString& text);
+    void setSecondaryButtonText(const QString& text);
+    void setCloseButtonText(const QString& text);
+    // The accent-filled button; Result::None for none.
+    void setDefaultButton(Result button);
+    QPushButton* button(Result which) const;
+
+    // When off, a button press only emits buttonClicked() and the caller ends the dialog
+    // with done() (after checking input, say). On by default.
+    void setClosesOnButton(bool on) { m_closesOnButton = on; }
+
+    void open();
+    void done(Result result);
+    Result result() const { return m_result; }
+
+signals:
+    void buttonClicked(zorvu::ContentDialog::Result button);
+    void finished(zorvu::ContentDialog::Result result);
+
+protected:
+    void escapePressed() override;
+    QWidget* initialFocus() override;
+    void paintPanel(QPainter& painter, const QRect& panelRect) override;
+
+private:
+    void onButton(Result which);
+    void restyleButtons();
+
+    QLabel* m_title;
+    QLabel* m_content;
+    QPointer<QWidget> m_contentWidget;
+    QVBoxLayout* m_body;
+    QWidget* m_footer;
+    QPushButton* m_primary;
+    QPushButton* m_secondary;
+    QPushButton* m_close;
+    Result m_default = Result::None;
+    Result m_result = Result::None;
+    bool m_closesOnButton = true;
+};
+
+} // namespace zorvu

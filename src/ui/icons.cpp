@@ -1,0 +1,137 @@
+#include "ui/icons.h"
+
+#include "core/log/log.h"
+#include "ui/app_theme.h"
+
+#include <QDir>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace zorvu::icons {
+
+namespace {
+
+const QString kRoot = QStringLiteral(":/icons/");
+
+QSvgRenderer* renderer(const QString& name)
+{
+    // Renderers are parsed once and kept: icons are drawn on every repaint.
+    static QHash<QString, QSvgRenderer*> cache;
+    if (auto it = cache.constFind(name); it != cache.constEnd())
+        return *it;
+    auto* r = new QSvgRenderer(kRoot + name + QStringLiteral(".svg"));
+    if (!r->isValid()) {
+        ddErr(QStringLiteral("图标不存在"), name);
+        delete r;
+        r = nullptr;
+    }
+    cache.insert(name, r);
+    return r;
+}
+
+void paintGlyph(QPainter& painter, const QRect& rect, const QString& name, const QColor& color, qreal dpr)
+{
+    QSvgRenderer* r = renderer(name);
+    if (!r || rect.isEmpty())
+        return;
+    const int side = qMin(rect.width(), rect.height());
+    // The glyph is drawn black, then its coverage is filled with the colour.
+    QImage image(QSize(side, side) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        r->render(&p, QRectF(0, 0, side, side));
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(QRectF(0, 0, side, side), color);
+    }
+    const QPoint topLeft(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2);
+    painter.drawImage(topLeft, image);
+}
+
+class GlyphEngine final : public QIconEngine {
+public:
+    GlyphEngine(QString name, QColor color) : m_name(std::move(name)), m_color(std::move(color)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        paintGlyph(*painter, rect, m_name, colorFor(mode), dpr);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        QPixmap pm(size * scale);
+        pm.setDevicePixelRatio(scale);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paintGlyph(p, QRect(QPoint(0, 0), size), m_name, colorFor(mode), scale);
+        return pm;
+    }
+
+    QIconEngine* clone() const override { return new GlyphEngine(m_name, m_color); }
+    QString key() const override { return QStringLiteral("zorvu-glyph"); }
+    QString iconName() override { return m_name; }
+    bool isNull() override { return renderer(m_name) == nullptr; }
+
+private:
+    QColor colorFor(QIcon::Mode mode) const
+    {
+        return mode == QIcon::Disabled ? AppTheme::disabledTextColor() : m_color;
+    }
+
+    QString m_name;
+    QColor m_color;
+};
+
+} // namespace
+
+QStringList names()
+{
+    static const QStringList all = [] {
+        QStringList list;
+        const auto entries = QDir(kRoot).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
+        for (const QString& file : entries)
+            list << file.chopped(4);
+        return list;
+    }();
+    return all;
+}
+
+bool exists(const QString& name)
+{
+    return names().contains(name);
+}
+
+QIcon icon(const QString& name, const QColor& color)
+{
+    if (!exists(name)) {
+        ddErr(QStringLiteral("图标不存在"), name);
+        return {};
+    }
+    return QIcon(new GlyphEngine(name, color));
+}
+
+QPixmap pixmap(const QString& name, int size, const QColor& color, qreal devicePixelRatio)
+{
+    QPixmap pm(QSize(size, size) * devicePixelRatio);
+    pm.setDevicePixelRatio(devicePixelRatio);
+    pm.fill(Qt::transparent);
+    if (!exists(name)) {
+        ddErr(QStringLiteral("图标不存在"), name);
+        return pm;
+    }
+    QPainter p(&pm);
+    paintGlyph(p, QRect(0, 0, size, size), name, color, devicePixelRatio);
+    return pm;
+}
+
+} // namespace zorvu::icons

@@ -1,0 +1,712 @@
+#include "ui/navigation_view.h"
+
+#include "ui/app_theme.h"
+#include "ui/icons.h"
+#include "ui/paint_helpers.h"
+#include "ui/plain_text.h"
+#include "ui/web_link.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVariantAnimation>
+
+namespace zorvu {
+
+namespace {
+
+std::chrono::milliseconds g_indicatorDuration{300};
+
+constexpr int kItemHeight = 36;
+constexpr int kCompactWidth = 48;
+constexpr int kIconSize = 16;
+
+AccentColor currentAccent()
+{
+    return AppTheme::hasInstance() ? AppTheme::instance().accent() : AppTheme::systemAccentColor();
+}
+
+class PaneItemButton final : public QAbstractButton {
+public:
+    PaneItemButton(const PaneItem& item, PaneDisplayMode mode, QWidget* parent)
+        : QAbstractButton(parent), m_icon(item.icon), m_badge(item.infoBadge), m_mode(mode)
+    {
+        setText(item.title);
+        setEnabled(item.enabled);
+        setFont(AppTheme::textFont(TextStyle::Body));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(item.title);
+        if (mode == PaneDisplayMode::Compact)
+            setToolTip(plainToolTip(item.title));
+        if (mode == PaneDisplayMode::Top)
+            setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        else
+            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    void setSelected(bool selected)
+    {
+        m_selected = selected;
+        update();
+    }
+    bool isSelected() const { return m_selected; }
+
+    QSize sizeHint() const override
+    {
+        if (m_mode == PaneDisplayMode::Compact)
+            return QSize(kCompactWidth - 8, kItemHeight);
+        const int textWidth = fontMetrics().horizontalAdvance(text());
+        const int iconPart = m_icon.isEmpty() ? 0 : kIconSize + (m_mode == PaneDisplayMode::Top ? 8 : 16);
+        const int badgePart = m_badge.isEmpty() ? 0 : badgeWidth() + 8;
+        return QSize(12 + iconPart + textWidth + badgePart + 12, kItemHeight);
+    }
+    QSize minimumSizeHint() const override
+    {
+        return m_mode == PaneDisplayMode::Top ? sizeHint() : QSize(kCompactWidth - 8, kItemHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor fill = Qt::transparent;
+        if (isEnabled()) {
+            if (isDown())
+                fill = QColor(255, 255, 255, 10);
+            else if (m_selected || underMouse())
+                fill = QColor(255, 255, 255, m_selected && underMouse() ? 20 : 15);
+        }
+        if (fill.alpha())
+            p.fillPath(roundedPath(r, 4, 4), fill);
+
+        const QColor textColor = isEnabled() ? AppTheme::textColor() : AppTheme::disabledTextColor();
+        int x = 12;
+        if (!m_icon.isEmpty()) {
+            QRect iconRect(x, (height() - kIconSize) / 2, kIconSize, kIconSize);
+            if (m_mode == PaneDisplayMode::Compact)
+                iconRect.moveLeft((width() - kIconSize) / 2);
+            p.drawPixmap(iconRect, icons::pixmap(m_icon, kIconSize, textColor, devicePixelRatioF()));
+            x += kIconSize + (m_mode == PaneDisplayMode::Top ? 8 : 16);
+        }
+        if (m_mode == PaneDisplayMode::Compact)
+            return;
+        int right = width() - 12;
+        if (!m_badge.isEmpty()) {
+            const int w = badgeWidth();
+            const QRectF badge(right - w, (height() - 16) / 2.0, w, 16);
+            p.setPen(Qt::NoPen);
+            p.setBrush(currentAccent().lighter);
+            p.drawRoundedRect(badge, 8, 8);
+            QFont small = font();
+            small.setPixelSize(11);
+            p.setFont(small);
+            p.setPen(Qt::black);
+            p.drawText(badge, Qt::AlignCenter, m_badge);
+            p.setFont(font());
+            right -= w + 8;
+        }
+        p.setPen(textColor);
+        const QRect textRect(x, 0, qMax(0, right - x), height());
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+    }
+    void enterEvent(QEnterEvent* e) override
+    {
+        QAbstractButton::enterEvent(e);
+        update();
+    }
+    void leaveEvent(QEvent* e) override
+    {
+        QAbstractButton::leaveEvent(e);
+        update();
+    }
+
+private:
+    int badgeWidth() const { return qMax(16, QFontMetrics(font()).horizontalAdvance(m_badge) + 8); }
+
+    QString m_icon;
+    QString m_badge;
+    PaneDisplayMode m_mode;
+    bool m_selected = false;
+};
+
+class Indicator final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(currentAccent().lighter);
+        const qreal radius = qMin(width(), height()) / 2.0;
+        p.drawRoundedRect(QRectF(rect()), radius, radius);
+    }
+};
+
+class ContentFrame final : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setRounded(bool rounded)
+    {
+        m_rounded = rounded;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ground(0x27, 0x27, 0x27);
+        if (!m_rounded) {
+            p.fillRect(rect(), ground);
+            return;
+        }
+        // Only the top-left corner is rounded: the frame runs into the window's edges.
+        QPainterPath path;
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, 1, 1);
+        path.moveTo(r.left(), r.bottom());
+        path.lineTo(r.left(), r.top() + 8);
+        path.quadTo(r.left(), r.top(), r.left() + 8, r.top());
+        path.lineTo(r.right(), r.top());
+        path.lineTo(r.right(), r.bottom());
+        path.closeSubpath();
+        p.fillPath(path, ground);
+        p.setPen(QColor(255, 255, 255, 18));
+        p.drawPath(path);
+    }
+
+private:
+    bool m_rounded = true;
+};
+
+QWidget* separatorLine(bool vertical)
+{
+    auto* line = new QFrame;
+    line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette p = line->palette();
+    p.setColor(QPalette::WindowText, AppTheme::strokeColor());
+    line->setPalette(p);
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(vertical ? 4 : 8, vertical ? 8 : 4, vertical ? 4 : 8, vertical ? 8 : 4);
+    layout->addWidget(line);
+    return box;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+PaneItem PaneItem::item(const QString& title, const QString& icon, const QString& key, std::function<void()> onTap)
+{
+    PaneItem entry;
+    entry.title = title;
+    entry.icon = icon;
+    entry.key = key;
+    entry.onTap = std::move(onTap);
+    return entry;
+}
+
+PaneItem PaneItem::link(const QString& title, const QString& icon, const QString& key, const QString& url)
+{
+    PaneItem entry = item(title, icon, key);
+    entry.kind = Kind::Link;
+    entry.url = url;
+    return entry;
+}
+
+PaneItem PaneItem::separator()
+{
+    PaneItem entry;
+    entry.kind = Kind::Separator;
+    return entry;
+}
+
+PaneItem PaneItem::header(const QString& title)
+{
+    PaneItem entry;
+    entry.kind = Kind::Header;
+    entry.title = title;
+    return entry;
+}
+
+// ---------------------------------------------------------------------------------------
+
+void NavigationView::setIndicatorDuration(std::chrono::milliseconds duration)
+{
+    g_indicatorDuration = duration;
+}
+
+NavigationView::NavigationView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("navigationView"));
+    m_rootLayout = new QVBoxLayout(this);
+    m_rootLayout->setContentsMargins(0, 0, 0, 0);
+    m_rootLayout->setSpacing(0);
+
+    m_appBar = new QWidget(this);
+    m_appBar->setObjectName(QStringLiteral("navigationAppBar"));
+    m_appBar->setFixedHeight(kAppBarHeight);
+    m_appBarLayout = new QHBoxLayout(m_appBar);
+    m_appBarLayout->setContentsMargins(0, 0, 0, 0);
+    m_appBarLayout->setSpacing(0);
+    m_appBar->hide();
+    m_rootLayout->addWidget(m_appBar);
+
+    m_bodyLayout = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_bodyLayout->setSpacing(0);
+    m_rootLayout->addLayout(m_bodyLayout, 1);
+
+    auto* frame = new ContentFrame(this);
+    m_contentFrame = frame;
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(1, 1, 0, 0);
+    m_stack = new QStackedWidget(frame);
+    m_stack->setObjectName(QStringLiteral("navigationContent"));
+    frameLayout->addWidget(m_stack);
+    m_bodyLayout->addWidget(frame, 1);
+
+    m_indicatorAnimation = new QVariantAnimation(this);
+    m_indicatorAnimation->setStartValue(0.0);
+    m_indicatorAnimation->setEndValue(1.0);
+    connect(m_indicatorAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (!m_indicator)
+            return;
+        const QRect target = indicatorTarget();
+        if (target.isNull()) {
+            m_indicator->hide();
+            return;
+        }
+        const double t = value.toDouble();
+        const bool vertical = effectiveDisplayMode() != PaneDisplayMode::Top;
+        const QRect& from = m_indicatorFrom;
+        auto lerp = [](int a, int b, double f) { return int(std::lround(a + (b - a) * std::clamp(f, 0.0, 1.0))); };
+        // Sticky: the leading edge runs ahead in the first half, the trailing edge follows.
+        const bool forward = vertical ? target.center().y() >= from.center().y() : target.center().x() >= from.center().x();
+        const double lead = 2 * t, trail = 2 * t - 1;
+        QRect r;
+        if (vertical) {
+            const int top = lerp(from.top(), target.top(), forward ? trail : lead);
+            const int bottom = lerp(from.bottom(), target.bottom(), forward ? lead : trail);
+            r = QRect(QPoint(lerp(from.left(), target.left(), t), top), QPoint(lerp(from.right(), target.right(), t), bottom));
+        } else {
+            const int left = lerp(from.left(), target.left(), forward ? trail : lead);
+            const int right = lerp(from.right(), target.right(), forward ? lead : trail);
+            r = QRect(QPoint(left, lerp(from.top(), target.top(), t)), QPoint(right, lerp(from.bottom(), target.bottom(), t)));
+        }
+        m_indicator->setGeometry(r);
+        m_indicator->show();
+        m_indicator->raise();
+    });
+    connect(m_indicatorAnimation, &QVariantAnimation::finished, this, [this] { moveIndicator(false); });
+
+    rebuildPane();
+}
+
+NavigationView::~NavigationView()
+{
+    m_indicatorAnimation->stop();
+}
+
+void NavigationView::setAppBar(QWidget* title, QWidget* actions)
+{
+    for (QWidget* old : {m_appBarTitle.data(), m_appBarActions.data()})
+        if (old && old != title && old != actions)
+            old->deleteLater();
+    m_appBarTitle = title;
+    m_appBarActions = actions;
+    if (title)
+        m_appBarLayout->addWidget(title, 1);
+    else
+        m_appBarLayout->addStretch(1);
+    if (actions)
+        m_appBarLayout->addWidget(actions, 0, Qt::AlignRight | Qt::AlignTop);
+    m_appBar->setVisible(title || actions);
+}
+
+void NavigationView::setPaneHeader(QWidget* header)
+{
+    if (m_paneHeader == header)
+        return;
+    if (m_paneHeader)
+        m_paneHeader->deleteLater();
+    m_paneHeader = header;
+    rebuildPane();
+}
+
+void NavigationView::setItems(const QList<PaneItem>& items)
+{
+    const QList<PaneItem> old = m_items;
+    m_items = items;
+    adoptBodies(m_items);
+    dropBodiesNotIn(old);
+    rebuildPane();
+    showSelectedContent();
+}
+
+void NavigationView::setFooterItems(const QList<PaneItem>& items)
+{
+    const QList<PaneItem> old = m_footer;
+    m_footer = items;
+    adoptBodies(m_footer);
+    dropBodiesNotIn(old);
+    rebuildPane();
+    showSelectedContent();
+}
+
+void NavigationView::adoptBodies(const QList<PaneItem>& entries)
+{
+    for (const PaneItem& entry : entries)
+        if (entry.body && entry.body->parent() != m_stack)
+            m_stack->addWidget(entry.body);
+}
+
+void NavigationView::dropBodiesNotIn(const QList<PaneItem>& previous)
+{
+    auto stillUsed = [this](QWidget* body) {
+        for (const auto* list : {&m_items, &m_footer})
+            for (const PaneItem& entry : *list)
+                if (entry.body == body)
+                    return true;
+        return body == m_content;
+    };
+    for (const PaneItem& entry : previous)
+        if (entry.body && !stillUsed(entry.body)) {
+            m_stack->removeWidget(entry.body);
+            entry.body->deleteLater();
+        }
+}
+
+int NavigationView::selectableCount() const
+{
+    int count = 0;
+    for (const auto* list : {&m_items, &m_footer})
+        for (const PaneItem& entry : *list)
+            count += entry.isSelectable() ? 1 : 0;
+    return count;
+}
+
+const PaneItem* NavigationView::itemAt(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    int i = 0;
+    for (const auto* list : {&m_items, &m_footer})
+        for (const PaneItem& entry : *list)
+            if (entry.isSelectable() && i++ == index)
+                return &entry;
+    return nullptr;
+}
+
+void NavigationView::setSelectedIndex(int index)
+{
+    if (index == m_selected)
+        return;
+    m_selected = index;
+    for (int i = 0; i < m_buttons.size(); ++i)
+        if (auto* button = static_cast<PaneItemButton*>(m_buttons[i]))
+            button->setSelected(i == index);
+    showSelectedContent();
+    moveIndicator(true);
+    emit selectedIndexChanged(index);
+}
+
+void NavigationView::setDisplayMode(PaneDisplayMode mode)
+{
+    if (m_mode == mode)
+        return;
+    m_mode = mode;
+    rebuildPane();
+}
+
+PaneDisplayMode NavigationView::effectiveDisplayMode() const
+{
+    if (m_mode != PaneDisplayMode::Auto)
+        return m_mode;
+    return width() >= kAutoOpenWidth ? PaneDisplayMode::Open : PaneDisplayMode::Compact;
+}
+
+void NavigationView::setOpenPaneWidth(int width)
+{
+    m_openWidth = width;
+    if (m_builtMode == PaneDisplayMode::Open)
+        m_pane->setFixedWidth(width);
+}
+
+void NavigationView::setTopPaneHeight(int height)
+{
+    m_topHeight = height;
+    if (m_builtMode == PaneDisplayMode::Top)
+        m_pane->setFixedHeight(height);
+}
+
+void NavigationView::setIndicatorStyle(IndicatorStyle style)
+{
+    m_indicatorStyle = style;
+    moveIndicator(false);
+}
+
+void NavigationView::setContent(QWidget* content)
+{
+    if (m_content == content)
+        return;
+    if (m_content) {
+        m_stack->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_content = content;
+    if (content)
+        m_stack->addWidget(content);
+    showSelectedContent();
+}
+
+QWidget* NavigationView::currentContent() const
+{
+    return m_stack->currentWidget();
+}
+
+QWidget* NavigationView::itemWidget(int index) const
+{
+    return index >= 0 && index < m_buttons.size() ? m_buttons[index] : nullptr;
+}
+
+void NavigationView::showSelectedContent()
+{
+    const PaneItem* item = itemAt(m_selected);
+    if (item && item->body)
+        m_stack->setCurrentWidget(item->body);
+    else if (m_content)
+        m_stack->setCurrentWidget(m_content);
+}
+
+void NavigationView::tap(int index)
+{
+    const PaneItem* item = itemAt(index);
+    if (!item || !item->enabled)
+        return;
+    QPointer<NavigationView> self(this);
+    if (item->kind == PaneItem::Kind::Link) {
+        const QString url = item->url;
+        openWebAddress(url);
+        if (self)
+            emit itemTapped(index);
+        return;
+    }
+    // Copied: the handler may replace the items (and this entry) while it runs.
+    const std::function<void()> onTap = item->onTap;
+    setSelectedIndex(index);
+    if (!self)
+        return;
+    emit itemTapped(index);
+    if (self && onTap)
+        onTap();
+}
+
+void NavigationView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_mode == PaneDisplayMode::Auto && effectiveDisplayMode() != m_builtMode)
+        rebuildPane();
+}
+
+void NavigationView::rebuildPane()
+{
+    m_indicatorAnimation->stop();
+    const PaneDisplayMode mode = effectiveDisplayMode();
+    m_builtMode = mode;
+    const bool top = mode == PaneDisplayMode::Top;
+
+    if (m_paneHeader)
+        m_paneHeader->setParent(this);   // keep it while the old pane goes
+    if (m_pane) {
+        m_bodyLayout->removeWidget(m_pane);
+        m_pane->hide();
+        m_pane->deleteLater();
+    }
+    m_buttons.clear();
+    m_itemScroll = nullptr;
+
+    m_pane = new QWidget(this);
+    m_pane->setObjectName(QStringLiteral("navigationPane"));
+    m_indicator = new Indicator(m_pane);
+    m_indicator->setObjectName(QStringLiteral("navigationIndicator"));
+    m_indicator->hide();
+    m_pane->installEventFilter(this);
+
+    if (top) {
+        m_pane->setFixedHeight(m_topHeight);
+        auto* row = new QHBoxLayout(m_pane);
+        row->setContentsMargins(4, 4, 4, 4);
+        row->setSpacing(4);
+        if (m_paneHeader) {
+            row->addWidget(m_paneHeader);
+            m_paneHeader->show();
+        }
+        addEntries(row, m_items, 0, mode);
+        row->addStretch(1);
+        int footerStart = 0;
+        for (const PaneItem& entry : m_items)
+            footerStart += entry.isSelectable() ? 1 : 0;
+        addEntries(row, m_footer, footerStart, mode);
+    } else {
+        m_pane->setFixedWidth(mode == PaneDisplayMode::Compact ? kCompactWidth : m_openWidth);
+        auto* column = new QVBoxLayout(m_pane);
+        column->setContentsMargins(0, 4, 0, 4);
+        column->setSpacing(0);
+        if (m_paneHeader) {
+            column->addWidget(m_paneHeader, 0, Qt::AlignHCenter);
+            m_paneHeader->setVisible(mode == PaneDisplayMode::Open);
+            column->addSpacing(8);
+        }
+        m_itemScroll = new QScrollArea(m_pane);
+        m_itemScroll->setFrameShape(QFrame::NoFrame);
+        m_itemScroll->setWidgetResizable(true);
+        m_itemScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_itemScroll->viewport()->setAutoFillBackground(false);
+        auto* list = new QWidget;
+        list->setAutoFillBackground(false);
+        auto* listLayout = new QVBoxLayout(list);
+        listLayout->setContentsMargins(4, 0, 4, 0);
+        listLayout->setSpacing(4);
+        addEntries(listLayout, m_items, 0, mode);
+        listLayout->addStretch(1);
+        m_itemScroll->setWidget(list);
+        m_itemScroll->viewport()->installEventFilter(this);
+        connect(m_itemScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { moveIndicator(false); });
+        column->addWidget(m_itemScroll, 1);
+
+        auto* footerLayout = new QVBoxLayout;
+        footerLayout->setContentsMargins(4, 4, 4, 0);
+        footerLayout->setSpacing(4);
+        int footerStart = 0;
+        for (const PaneItem& entry : m_items)
+            footerStart += entry.isSelectable() ? 1 : 0;
+        addEntries(footerLayout, m_footer, footerStart, mode);
+        column->addLayout(footerLayout);
+    }
+
+    m_bodyLayout->setDirection(top ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_bodyLayout->insertWidget(0, m_pane);
+    static_cast<ContentFrame*>(m_contentFrame)->setRounded(!top);
+    m_indicator->raise();
+    moveIndicator(false);
+}
+
+void NavigationView::addEntries(QBoxLayout* layout, const QList<PaneItem>& entries, int firstIndex, PaneDisplayMode mode)
+{
+    const bool top = mode == PaneDisplayMode::Top;
+    int index = firstIndex;
+    for (const PaneItem& entry : entries) {
+        switch (entry.kind) {
+        case PaneItem::Kind::Separator:
+            layout->addWidget(separatorLine(top));
+            break;
+        case PaneItem::Kind::Header:
+            if (mode == PaneDisplayMode::Open) {
+                auto* label = new QLabel(entry.title);
+                label->setTextFormat(Qt::PlainText);
+                label->setFont(AppTheme::textFont(TextStyle::BodyStrong));
+                label->setContentsMargins(12, 8, 8, 4);
+                layout->addWidget(label);
+            }
+            break;
+        case PaneItem::Kind::Item:
+        case PaneItem::Kind::Link: {
+            auto* button = new PaneItemButton(entry, mode, nullptr);
+            button->setObjectName(QStringLiteral("paneItem_%1").arg(index));
+            button->setSelected(index == m_selected);
+            if (top)
+                button->setFixedHeight(m_topHeight - 8);
+            const int at = index;
+            connect(button, &QAbstractButton::clicked, this, [this, at] { tap(at); });
+            button->installEventFilter(this);
+            while (m_buttons.size() <= index)
+                m_buttons.append(nullptr);
+            m_buttons[index] = button;
+            layout->addWidget(button);
+            ++index;
+            break;
+        }
+        }
+    }
+}
+
+QRect NavigationView::indicatorTarget() const
+{
+    QWidget* button = itemWidget(m_selected);
+    if (!button || !m_pane || !button->isVisible())
+        return {};
+    if (m_itemScroll && m_itemScroll->widget()->isAncestorOf(button)) {
+        // An item scrolled out of sight takes its indicator with it.
+        const QRect inViewport(button->mapTo(m_itemScroll->viewport(), QPoint(0, 0)), button->size());
+        if (!m_itemScroll->viewport()->rect().intersects(inViewport))
+            return {};
+    }
+    const QRect r(button->mapTo(m_pane, QPoint(0, 0)), button->size());
+    const bool top = m_builtMode == PaneDisplayMode::Top;
+    const bool end = m_indicatorStyle == IndicatorStyle::End;
+    if (top) {
+        const int width = end ? r.width() - 16 : 16;
+        return QRect(r.center().x() - width / 2 + 1, r.bottom() - 2, width, 3);
+    }
+    const int x = end ? r.right() - 2 : r.left();
+    return QRect(x, r.center().y() - 7, 3, 16);
+}
+
+void NavigationView::moveIndicator(bool animate)
+{
+    if (!m_indicator)
+        return;
+    const QRect target = indicatorTarget();
+    if (target.isNull()) {
+        m_indicatorAnimation->stop();
+        m_indicator->hide();
+        return;
+    }
+    const bool canAnimate = animate && g_indicatorDuration.count() > 0 && m_indicator->isVisible() && isVisible();
+    if (canAnimate) {
+        m_indicatorFrom = m_indicator->geometry();
+        m_indicatorAnimation->stop();
+        m_indicatorAnimation->setDuration(int(g_indicatorDuration.count()));
+        m_indicatorAnimation->start();
+        return;
+    }
+    if (m_indicatorAnimation->state() == QAbstractAnimation::Running)
+        return;   // the running animation aims at the live target anyway
+    m_indicator->setGeometry(target);
+    m_indicator->show();
+    m_indicator->raise();
+}
+
+bool NavigationView::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::LayoutRequest:
+        if (watched == m_pane || m_buttons.contains(qobject_cast<QWidget*>(watched))
+            || (m_itemScroll && watched == m_itemScroll->viewport()))
+            moveIndicator(false);
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace zorvu

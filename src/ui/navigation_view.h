@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QScrollArea;
+class QStackedWidget;
+class QVariantAnimation;
+
+namespace zorvu {
+
+// One entry of the navigation pane.
+struct PaneItem {
+    enum class Kind { Item, Link, Separator, Header };
+
+    Kind kind = Kind::Item;
+    QString title;
+    QString icon;       // glyph name of the icon set; empty: no icon
+    QString key;
+    std::function<void()> onTap;
+    // Shown as the content while the item is selected; the view takes ownership. Without
+    // a body the view shows the content given by setContent().
+    QPointer<QWidget> body;
+    QString url;        // link items open it in the browser and are never selected
+    QString infoBadge;  // a small count beside the title
+    bool enabled = true;
+
+    static PaneItem item(const QString& title, const QString& icon, const QString& key,
+                         std::function<void()> onTap = {});
+    static PaneItem link(const QString& title, const QString& icon, const QString& key, const QString& url);
+    static PaneItem separator();
+    static PaneItem header(const QString& title);
+
+    // Items and links count for the selected index; separators and headers do not.
+    bool isSelectable() const { return kind == Kind::Item || kind == Kind::Link; }
+};
+
+enum class PaneDisplayMode { Open, Compact, Top, Auto };
+enum class IndicatorStyle { Sticky, End };
+
+// A navigation pane (left, or a bar on top) beside the content it switches. The selection
+// indicator follows the selected item, also when the pane scrolls or is laid out anew.
+// Selected indexes count the selectable entries of the items and then of the footer items.
+class NavigationView : public QWidget {
+    Q_OBJECT
+public:
+    explicit NavigationView(QWidget* parent = nullptr);
+    ~NavigationView() override;
+
+    // The bar above pane and content: `title` takes the free width, `actions` sits at the
+    // right end. Without both the bar is hidden. The view takes ownership.
+    void setAppBar(QWidget* title, QWidget* actions = nullptr);
+    QWidget* appBar() const { return m_appBar; }
+    static constexpr int kAppBarHeight = 50;
+
+    // Shown above the items (open mode) or before them (top mode). The view takes ownership.
+    void setPaneHeader(QWidget* header);
+    QWidget* paneHeader() const { return m_paneHeader; }
+
+    void setItems(const QList<PaneItem>& items);
+    void setFooterItems(const QList<PaneItem>& items);
+    const QList<PaneItem>& items() const { return m_items; }
+    const QList<PaneItem>& footerItems() const { return m_footer; }
+    int selectableCount() const;
+    // The entry at a selected index; nullptr outside the range.
+    const PaneItem* itemAt(int index) const;
+
+    int selectedIndex() const { return m_selected; }
+    // An index without an entry (such as -1) selects nothing and hides the indicator.
+    void setSelectedIndex(int index);
+
+    void setDisplayMode(PaneDisplayMode mode);
+    PaneDisplayMode displayMode() const { return m_mode; }
+    // Auto resolves by width: open from kAutoOpenWidth on, compact below.
+    PaneDisplayMode effectiveDisplayMode() const;
+    static constexpr int kAutoOpenWidth = 1008;
+
+    void setOpenPaneWidth(int width);
+    int openPaneWidth() const { return m_openWidth; }
+    void setTopPaneHeight(int height);
+
+    void setIndicatorStyle(IndicatorStyle style);
+    IndicatorStyle indicatorStyle() const { return m_indicatorStyle; }
+    static void setIndicatorDuration(std::chrono::milliseconds duration);
+
+    // The content shown while the selected entry has no body; the view takes ownership and
+    // deletes the content it replaces.
+    void setContent(QWidget* content);
+    // The widget shown in the content area now.
+    QWidget* currentContent() const;
+
+    // The pane's button of a selected index (for tests and showcases).
+    QWidget* itemWidget(int index) const;
+    QWidget* indicator() const { return m_indicator; }
+    // Where the indicator should be for the selected item, in the pane's coordinates.
+    QRect indicatorTarget() const;
+
+signals:
+    void selectedIndexChanged(int index);
+    // A click on an enabled item or a link, after the selection changed.
+    void itemTapped(int index);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuildPane();
+    void addEntries(QBoxLayout* layout, const QList<PaneItem>& entries, int firstIndex, PaneDisplayMode mode);
+    void tap(int index);
+    void showSelectedContent();
+    void moveIndicator(bool animate);
+    void adoptBodies(const QList<PaneItem>& entries);
+    void dropBodiesNotIn(const QList<PaneItem>& kept);
+
+    QBoxLayout* m_rootLayout = nullptr;
+    QWidget* m_appBar = nullptr;
+    QHBoxLayout* m_appBarLayout = nullptr;
+    QPointer<QWidget> m_appBarTitle;
+    QPointer<QWidget> m_appBarActions;
+    QBoxLayout* m_bodyLayout = nullptr;
+    QWidget* m_pane = nullptr;
+    QScrollArea* m_itemScroll = nullptr;
+    QPointer<QWidget> m_paneHeader;
+    QWidget* m_indicator = nullptr;
+    QVariantAnimation* m_indicatorAnimation = nullptr;
+    QRect m_indicatorFrom;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_contentFrame = nullptr;
+    QPointer<QWidget> m_content;
+
+    QList<PaneItem> m_items;
+    QList<PaneItem> m_footer;
+    QList<QWidget*> m_buttons;   // by selected index
+    int m_selected = -1;
+    PaneDisplayMode m_mode = PaneDisplayMode::Open;
+    PaneDisplayMode m_builtMode = PaneDisplayMode::Open;
+    IndicatorStyle m_indicatorStyle = IndicatorStyle::Sticky;
+    int m_openWidth = 185;
+    int m_topHeight = 40;
+};
+
+} // namespace zorvu

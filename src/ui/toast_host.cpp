@@ -1,0 +1,42 @@
+#include "ui/toast_host.h"
+
+#include "core/log/notices.h"
+#include "ui/info_bar.h"
+#include "ui/notice_stack.h"
+
+namespace zorvu {
+
+ToastHost::ToastHost(QWidget* window) : QObject(window), m_window(window) {}
+
+InfoBar* ToastHost::showToast(ToastKind kind, const QString& message)
+{
+    if (!m_window)
+        return nullptr;
+    auto* toast = new InfoBar(message, {}, kind == ToastKind::Error ? InfoBarSeverity::Error : InfoBarSeverity::Success);
+    toast->setObjectName(QStringLiteral("toast"));
+    toast->setStyle(InfoBar::Style::Filled);
+    toast->setClosable(false);
+    NoticeStack::forHost(m_window, NoticeStack::Edge::Top)->add(toast, m_duration);
+    return toast;
+}
+
+void ToastHost::followNotices()
+{
+    connect(&errAlert(), &Notice::notified, this, [this](const QString& text) { showToast(ToastKind::Error, text); });
+    connect(&successAlert(), &Notice::notified, this, [this](const QString& text) { showToast(ToastKind::Success, text); });
+}
+
+QList<InfoBar*> ToastHost::toasts() const
+{
+    QList<InfoBar*> list;
+    if (!m_window)
+        return list;
+    const auto notices = NoticeStack::forHost(m_window, NoticeStack::Edge::Top)->notices();
+    for (QWidget* w : notices)
+        if (w->objectName() == QLatin1String("toast"))
+            if (auto* bar = qobject_cast<InfoBar*>(w))
+                list.append(bar);
+    return list;
+}
+
+} // namespace zorvu

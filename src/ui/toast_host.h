@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <chrono>
+
+namespace zorvu {
+
+class InfoBar;
+
+enum class ToastKind { Error, Success };
+
+// Shows short notices at the top centre of a window, in a filled coloured style; each
+// closes by itself after the host's duration and several stack below each other.
+class ToastHost : public QObject {
+    Q_OBJECT
+public:
+    explicit ToastHost(QWidget* window);
+
+    InfoBar* showToast(ToastKind kind, const QString& message);
+
+    std::chrono::milliseconds duration() const { return m_duration; }
+    void setDuration(std::chrono::milliseconds duration) { m_duration = duration; }
+
+    // Every error and success notice of the program becomes a toast of this host.
+    void followNotices();
+
+    // Toasts on screen, oldest first.
+    QList<InfoBar*> toasts() const;
+
+    static constexpr std::chrono::milliseconds kDefaultDuration{5000};
+
+private:
+    QPointer<QWidget> m_window;
+    std::chrono::milliseconds m_duration = kDefaultDuration;
+};
+
+} // namespace zorvu

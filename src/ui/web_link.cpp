@@ -1,0 +1,36 @@
+#include "ui/web_link.h"
+
+#include "core/log/log.h"
+
+#include <QDesktopServices>
+
+namespace zorvu {
+
+namespace {
+
+WebOpener& opener()
+{
+    static WebOpener current;
+    return current;
+}
+
+} // namespace
+
+void setWebOpener(WebOpener fn)
+{
+    opener() = std::move(fn);
+}
+
+bool openWebAddress(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    bool opened = false;
+    if (url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        opened = opener() ? opener()(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        ddErr(QStringLiteral("全局错误"), QStringLiteral("Could not launch ") + address);
+    return opened;
+}
+
+} // namespace zorvu

@@ -1,0 +1,251 @@
+#include "net_fixture.h"
+
+#include "core/net/api_client.h"
+#include "core/net/endpoints.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace zorvu;
+using namespace zorvu::test;
+
+namespace {
+
+enum class Scenario { Status401, Status500, NotJson, Huge, NeverEnds, TooSlowOverall, HostDown };
+
+const QByteArray kOkEnvelope = R"({"code":200,"msg":""})";
+
+} // namespace
+
+Q_DECLARE_METATYPE(Scenario)
+Q_DECLARE_METATYPE(HttpFailureKind)
+
+class TestNetApiClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    void headersCarryTheRawToken_data();
+    void headersCarryTheRawToken();
+    void bodiesReachTheWire();
+    void failuresAreNoticedLoggedAndPassedOn_data();
+    void failuresAreNoticedLoggedAndPassedOn();
+    void tokenNeverLeavesTheServiceHost();
+    void secretsStayOutOfLogsAndNotices();
+    void goneContextHearsNothing();
+};
+
+void TestNetApiClient::headersCarryTheRawToken_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::newRow("signed in") << QStringLiteral("Ab1+/= raw.token");
+    QTest::newRow("signed out") << QString();
+}
+
+void TestNetApiClient::headersCarryTheRawToken()
+{
+    QFETCH(QString, token);
+    // The fake service's parser drops headers with empty values: read the raw bytes.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QByteArray received;
+    connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            received += socket->readAll();
+            if (!received.contains("\r\n\r\n"))
+                return;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                          + QByteArray::number(kOkEnvelope.size()) + "\r\n\r\n" + kOkEnvelope);
+        });
+    });
+    TwoHosts hosts;
+    NetSettings s = fakeNetSettings(hosts.primary, hosts.fallback);
+    s.primaryApiBase = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+    setNetSettings(s);
+    setCurrentToken(token);
+
+    Outcome outcome;
+    getApiDio().post("api/ping", RequestBody(), nullptr, outcome.callback());
+    QVERIFY(outcome.wait());
+    QVERIFY(outcome.result->ok());
+    const QList<QByteArray> lines = received.left(received.indexOf("\r\n\r\n")).split('\n');
+    QCOMPARE(lines.value(0), QByteArray("POST /api/ping HTTP/1.1\r"));
+    QByteArrayList authorization, connection;
+    for (const QByteArray& line : lines) {
+        const QByteArray name = line.left(line.indexOf(':')).toLower();
+        const QByteArray value = line.mid(line.indexOf(':') + 1).trimmed();
+        if (name == "authorization")
+            authorization << value;
+        else if (name == "connection")
+            connection << value.toLower();
+    }
+    QCOMPARE(authorization, QByteArrayList{token.toUtf8()});
+    QCOMPARE(connection, QByteArrayList{"keep-alive"});
+}
+
+void TestNetApiClient::bodiesReachTheWire()
+{
+    TwoHosts hosts;
+    hosts.primary.on("/api/form", FakeReply::json(kOkEnvelope));
+    hosts.primary.on("/api/json", FakeReply::json(kOkEnvelope));
+    hosts.primary.on("GET", "/api/index/get_config", FakeReply::json(kOkEnvelope));
+
+    Outcome form, json, get;
+    getApiDio().post("api/form",
+                     RequestBody::form({{"share2_ids", "3"}, {"name", QString::fromUtf8("玩家 \"one\"")}, {"share2_ids", "1"}}),
+                     nullptr, form.callback());
+    const QJsonArray items{QJsonObject{{"aws_key", "a/b"}}};
+    getApiDio().post("api/json", RequestBody::json(items), nullptr, json.callback());
+    getApiDio().get("api/index/get_config", nullptr, get.callback());
+    QVERIFY(form.wait() && json.wait() && get.wait());
+
+    const FakeRequest f = hosts.primary.requestsTo("/api/form").value(0);
+    QCOMPARE(f.method, QByteArray("POST"));
+    QCOMPARE(f.parts.size(), 3);
+    QCOMPARE(f.parts[0].name, QString("share2_ids"));
+    QCOMPARE(f.parts[0].content, QByteArray("3"));
+    QCOMPARE(f.parts[1].content, QString::fromUtf8("玩家 \"one\"").toUtf8());
+    QCOMPARE(f.parts[2].name, QString("share2_ids"));
+    QCOMPARE(f.parts[2].content, QByteArray("1"));
+
+    const FakeRequest j = hosts.primary.requestsTo("/api/json").value(0);
+    QVERIFY(j.header("content-type").startsWith("application/json"));
+    QCOMPARE(QJsonDocument::fromJson(j.body).array(), items);
+
+    QCOMPARE(hosts.primary.requestsTo("/api/index/get_config").value(0).method, QByteArray("GET"));
+}
+
+void TestNetApiClient::failuresAreNoticedLoggedAndPassedOn_data()
+{
+    QTest::addColumn<Scenario>("scenario");
+    QTest::addColumn<HttpFailureKind>("kind");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("401") << Scenario::Status401 << HttpFailureKind::BadResponse << 401;
+    QTest::newRow("500") << Scenario::Status500 << HttpFailureKind::BadResponse << 500;
+    QTest::newRow("not JSON") << Scenario::NotJson << HttpFailureKind::BadResponse << 200;
+    QTest::newRow("huge") << Scenario::Huge << HttpFailureKind::BadResponse << 200;
+    QTest::newRow("never ends") << Scenario::NeverEnds << HttpFailureKind::ReceiveTimeout << 0;
+    QTest::newRow("too slow overall") << Scenario::TooSlowOverall << HttpFailureKind::ReceiveTimeout << 0;
+    QTest::newRow("host down") << Scenario::HostDown << HttpFailureKind::ConnectionError << 0;
+}
+
+void TestNetApiClient::failuresAreNoticedLoggedAndPassedOn()
+{
+    QFETCH(Scenario, scenario);
+    QFETCH(HttpFailureKind, kind);
+    QFETCH(int, status);
+
+    TwoHosts hosts;
+    NetSettings s = fakeNetSettings(hosts.primary, hosts.fallback);
+    s.apiMaxReplyBytes = 4096;
+    if (scenario == Scenario::TooSlowOverall) {
+        // Each silence is short enough; the reply as a whole is not.
+        s.apiTimeouts.receiveMs = 5000;
+        s.apiMaxReceiveMs = 300;
+    }
+    setNetSettings(s);
+    const QString path = QStringLiteral("/api/fail");
+    switch (scenario) {
+    case Scenario::Status401: hosts.primary.on(path, FakeReply::json(kOkEnvelope, 401)); break;
+    case Scenario::Status500: hosts.primary.on(path, FakeReply::withStatus(500, "boom")); break;
+    case Scenario::NotJson: hosts.primary.on(path, FakeReply::bytes("<html>oops</html>", "text/html")); break;
+    case Scenario::Huge:
+        hosts.primary.on(path, FakeReply::json(R"({"code":200,"msg":")" + QByteArray(100000, 'x') + R"("})"));
+        break;
+    case Scenario::NeverEnds: hosts.primary.on(path, FakeReply::noAnswer(10000)); break;
+    case Scenario::TooSlowOverall: hosts.primary.on(path, FakeReply::json(kOkEnvelope).delayed(2000)); break;
+    case Scenario::HostDown: hosts.primary.stop(); break;
+    }
+    NoticeWatch notices;
+
+    Outcome outcome;
+    getApiDio().post("api/fail", RequestBody(), nullptr, outcome.callback());
+    QVERIFY(outcome.wait(5000));
+    QTest::qWait(50);
+    QCOMPARE(outcome.calls, 1);
+    const HttpResult& r = *outcome.result;
+    QVERIFY(!r.ok());
+    QCOMPARE(r.failure, kind);
+    QCOMPARE(r.status, status);
+    QCOMPARE(notices.texts(), QStringList{QStringLiteral("API网络错误:") + r.description()});
+    QVERIFY(r.description().startsWith(httpFailureKindName(kind) + ": "));
+    const QString log = logText();
+    QVERIFY(log.contains(hosts.primary.baseUrl() + "/api/fail"));
+    QVERIFY(log.contains(r.description().section('\n', 0, 0)));
+}
+
+void TestNetApiClient::tokenNeverLeavesTheServiceHost()
+{
+    TwoHosts hosts;
+    FakeService elsewhere;
+    elsewhere.on("/steal", FakeReply::json(kOkEnvelope));
+    hosts.primary.on("/api/redirect",
+                     FakeReply::withStatus(302).withHeader("Location", elsewhere.url("/steal").toString().toUtf8()));
+    setCurrentToken("SECRET-TOKEN");
+    NoticeWatch notices;
+
+    const QStringList refused{elsewhere.url("/steal").toString(), "//127.0.0.1:" + QString::number(elsewhere.port()) + "/steal",
+                              " HTTP://127.0.0.1:" + QString::number(elsewhere.port()) + "/steal"};
+    for (const QString& address : refused) {
+        Outcome outcome;
+        getApiDio().post(address, RequestBody(), nullptr, outcome.callback());
+        QVERIFY2(outcome.wait(), qPrintable(address));
+        QVERIFY2(!outcome.result->ok(), qPrintable(address));
+    }
+    Outcome redirected;
+    getApiDio().post("api/redirect", RequestBody(), nullptr, redirected.callback());
+    QVERIFY(redirected.wait());
+    QVERIFY(!redirected.result->ok());
+
+    QTest::qWait(100);
+    QCOMPARE(elsewhere.requestCount(), 0);
+    QCOMPARE(notices.spy.count(), refused.size() + 1);
+}
+
+void TestNetApiClient::secretsStayOutOfLogsAndNotices()
+{
+    TwoHosts hosts;
+    hosts.primary.on("/api/backup/get_aws_download_url", FakeReply::withStatus(503, "SECRET-TOKEN"));
+    setCurrentToken("SECRET-TOKEN");
+    NoticeWatch notices;
+
+    Outcome status, refused;
+    getApiDio().post("api/backup/get_aws_download_url?X-Sig=QUERY-SECRET", RequestBody(), nullptr, status.callback());
+    getApiDio().post("https://127.0.0.1:1/x?X-Sig=QUERY-SECRET", RequestBody(), nullptr, refused.callback());
+    QVERIFY(status.wait() && refused.wait());
+    QCOMPARE(hosts.primary.requestCountTo("/api/backup/get_aws_download_url"), 1);
+    QCOMPARE(hosts.primary.lastRequest()->queryValue("X-Sig"), QString("QUERY-SECRET"));
+
+    QCOMPARE(notices.spy.count(), 2);
+    const QString everything = notices.texts().join('\n') + logText() + status.result->description()
+                               + refused.result->description();
+    QVERIFY(everything.contains("get_aws_download_url"));
+    QVERIFY(!everything.contains("SECRET"));
+}
+
+void TestNetApiClient::goneContextHearsNothing()
+{
+    TwoHosts hosts;
+    hosts.primary.on("/api/slow", FakeReply::json(kOkEnvelope).delayed(400));
+    hosts.primary.on("/api/fails", FakeReply::withStatus(500).delayed(400));
+    NoticeWatch notices;
+
+    int calls = 0;
+    auto* page = new QObject;
+    getApiDio().post("api/slow", RequestBody(), page, [&](const HttpResult&) { ++calls; });
+    getApiDio().post("api/fails", RequestBody(), page, [&](const HttpResult&) { ++calls; });
+    QVERIFY(hosts.primary.waitForRequests(2));
+    delete page;
+    QTest::qWait(800);
+    QCOMPARE(calls, 0);
+    QCOMPARE(notices.spy.count(), 0);
+    QCOMPARE(getApiDio().activeCalls(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestNetApiClient)
+#include "tst_net_api_client.moc"

@@ -1,0 +1,621 @@
+#include "core/l10n/l10n.h"
+#include "core/log/notices.h"
+#include "core/settings/store.h"
+#include "launch/client_112_plus.h"
+#include "launch/launch_112.h"
+#include "launch/launch_common.h"
+#include "platform/ports.h"
+#include "support/fake_tool_helper.h"
+#include "support/free_port.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace zorvu;
+using namespace zorvu::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kRealm = QStringLiteral("logon.example.test:3725");
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+const QList<StoreKeys> kLaunchKeys{
+    StoreKeys::client112PlusQuickLoot, StoreKeys::client112PlusNameplateRange,
+    StoreKeys::client112PlusMaxCameraDistance, StoreKeys::client112PlusFov,
+    StoreKeys::client112PlusSoundChannel, StoreKeys::client112PlusSoundBackground,
+    StoreKeys::client112PlusLargeAddressAware2, StoreKeys::client112PlusFarClip,
+    StoreKeys::client112PlusGrassDistance, StoreKeys::client112PlusNamPower, StoreKeys::client112PPatcher,
+    StoreKeys::client112CameraSkipFix, StoreKeys::client112PlusSuperWoW,
+    StoreKeys::client112PlusVanillaMultiMonitorFix, StoreKeys::client112PlusUnitXP_SP3,
+    StoreKeys::accountName, StoreKeys::realmlist, StoreKeys::clientPath_112, StoreKeys::cm112ProxyPort,
+    StoreKeys::clientPath_243, StoreKeys::realmlist70,
+};
+
+StoreKeys keyNamed(const QString& name)
+{
+    for (StoreKeys key : allStoreKeys()) {
+        if (storeKeyName(key) == name)
+            return key;
+    }
+    qFatal("no such setting");
+}
+
+// Settings by name, so test rows can list them.
+void applySettings(const QVariantMap& settings)
+{
+    Store store = Store::getInstance();
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        store.setInt(keyNamed(it.key()), it.value().toLongLong());
+}
+
+// What the busy callbacks saw, in order.
+struct BusyLog {
+    QStringList events;
+    std::function<void()> onBusyOff; // runs inside busy-off, when set
+
+    std::function<void()> on()
+    {
+        return [this] { events << "on"; };
+    }
+    std::function<void()> off()
+    {
+        return [this] {
+            events << "off";
+            if (onBusyOff)
+                onBusyOff();
+        };
+    }
+};
+
+QStringList texts(const QSignalSpy& spy)
+{
+    QStringList out;
+    for (const QList<QVariant>& args : spy)
+        out << args.value(0).toString();
+    return out;
+}
+
+} // namespace
+
+class TestLaunch112 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsClientOrLauncher_data();
+    void startsClientOrLauncher();
+    void vanillafixesMovesDllsListAside();
+    void launcherAlertErrorsBecomeNotices_data();
+    void launcherAlertErrorsBecomeNotices();
+    void modelModifierModeRestoresTheLaunchedClient();
+    void plainStartRestoresAfterTheGameExits();
+    void busyContract_data();
+    void busyContract();
+
+private:
+    QString clientExe(const QString& name = QStringLiteral("Wow.exe")) const;
+    // Installs fake_tool as the client executable, long enough for the field-of-view patch.
+    QString installClient(const QString& name, int exitAfterMs = 0);
+    QString installLauncher(const QList<FakeToolChunk>& output = {});
+    // A running fake model modifier proxy on a free port, set as the 1.12.1 modifier port.
+    qint64 startModelModifier(const QString& folder);
+    bool waitForBusyOff(const BusyLog& busy, int timeoutMs = 10000);
+
+    QString m_startDir;
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_program;
+    QString m_client;
+    QList<qint64> m_started; // processes this test started itself
+};
+
+void TestLaunch112::initTestCase()
+{
+    m_startDir = QDir::currentPath();
+    installPortCheck();
+    setCurrentClientVersionType(ClientType::V112);
+}
+
+void TestLaunch112::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    m_program = m_root->filePath("program");
+    m_client = m_root->filePath("client");
+    QVERIFY(QDir().mkpath(m_program));
+    QVERIFY(QDir().mkpath(m_client));
+    QVERIFY(QDir::setCurrent(m_program));
+
+    setCurrentClientVersionType(ClientType::V112);
+    // Restores of launches that are not about restoring never fire while the tests run.
+    setRealmListRestoreDelay(1h);
+    Store store = Store::getInstance();
+    for (StoreKeys key : kLaunchKeys)
+        store.remove(key);
+    store.setString(StoreKeys::realmlist, kRealm);
+    store.setString(StoreKeys::clientPath_112, clientExe());
+    store.setString(StoreKeys::accountName, "player");
+    // Nobody listens here: no model-modifier mode unless a test starts one.
+    store.setInt(StoreKeys::cm112ProxyPort, freePort());
+    QVERIFY(writeFile(m_client + "/WTF/Config.wtf", "SET gxResolution \"1024x768\"\n"));
+}
+
+void TestLaunch112::cleanup()
+{
+    for (qint64 pid : std::as_const(m_started))
+        ::kill(pid_t(pid), SIGKILL);
+    m_started.clear();
+    QDir::setCurrent(m_startDir);
+    m_root.reset();
+}
+
+QString TestLaunch112::clientExe(const QString& name) const
+{
+    return m_client + '/' + name;
+}
+
+QString TestLaunch112::installClient(const QString& name, int exitAfterMs)
+{
+    FakeToolScript script;
+    script.exitAfterMs = exitAfterMs;
+    const QString exe = installFakeTool(m_client, name, script);
+    QFile file(exe);
+    if (exe.isEmpty() || !file.open(QIODevice::Append))
+        return {};
+    // Trailing bytes do not disturb the program; the patch offsets must lie inside the file.
+    const qint64 missing = Client112Plus::kFovOffset + 4096 - file.size();
+    if (missing > 0)
+        file.write(QByteArray(missing, '\0'));
+    return exe;
+}
+
+QString TestLaunch112::installLauncher(const QList<FakeToolChunk>& output)
+{
+    FakeToolScript script;
+    script.output = output;
+    script.exitAfterMs = 0;
+    return installFakeTool(m_program + "/tools/plus_112", "Zorvu112Plus.exe", script);
+}
+
+qint64 TestLaunch112::startModelModifier(const QString& folder)
+{
+    const int port = freePort();
+    FakeToolScript script;
+    script.listenPort = port;
+    const QString exe = installFakeTool(folder, "VelmoProxy.exe", script);
+    qint64 pid = 0;
+    if (exe.isEmpty() || !QProcess::startDetached(exe, {}, folder, &pid))
+        return 0;
+    m_started << pid;
+    if (!QTest::qWaitFor([port] { return isPortListening(port); }, 5000))
+        return 0;
+    Store::getInstance().setInt(StoreKeys::cm112ProxyPort, port);
+    return port;
+}
+
+bool TestLaunch112::waitForBusyOff(const BusyLog& busy, int timeoutMs)
+{
+    if (!QTest::qWaitFor([&] { return busy.events.contains("off"); }, timeoutMs))
+        return false;
+    QTest::qWait(100); // a second busy-off would come now
+    return true;
+}
+
+void TestLaunch112::startsClientOrLauncher_data()
+{
+    QTest::addColumn<QString>("exeName");
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QString>("started");   // "launcher", or the executable started directly
+    QTest::addColumn<QString>("launchName"); // the launcher's first argument, in the client folder
+    QTest::addColumn<QStringList>("restOfArgs");
+
+    const QStringList off(15, "0");
+    auto with = [&off](int index, const QString& value) {
+        QStringList args = off;
+        args[index] = value;
+        return args;
+    };
+    // Argument 3 (index 1 here) is the nameplate range, whose default is 20.
+    const QStringList defaults = with(1, "20");
+
+    QTest::newRow("nothing set: the client directly") << "Wow.exe" << QVariantMap{} << "Wow.exe" << "" << QStringList{};
+    QTest::newRow("nameplate 41 is capped at 40")
+        << "Wow.exe" << QVariantMap{{"client112PlusNameplateRange", 41}} << "launcher" << "Wow.exe" << with(1, "40");
+    QTest::newRow("nameplate 0 needs the launcher")
+        << "Wow.exe" << QVariantMap{{"client112PlusNameplateRange", 0}} << "launcher" << "Wow.exe" << off;
+    QTest::newRow("nameplate 20 stored: the client directly")
+        << "Wow.exe" << QVariantMap{{"client112PlusNameplateRange", 20}} << "Wow.exe" << "" << QStringList{};
+    // Values other than 1 pass through as they are, which shows each argument's place.
+    QTest::newRow("every argument in its place")
+        << "Wow.exe"
+        << QVariantMap{{"client112PlusQuickLoot", 1}, {"client112PlusNameplateRange", 33},
+                       {"client112PlusMaxCameraDistance", 3}, {"client112PlusSoundChannel", 4},
+                       {"client112PlusSoundBackground", 5}, {"client112PlusFarClip", 6},
+                       {"client112PlusGrassDistance", 7}, {"client112PlusNamPower", 8},
+                       {"client112PPatcher", 9}, {"client112CameraSkipFix", 10}, {"client112PlusSuperWoW", 11},
+                       {"client112PlusVanillaMultiMonitorFix", 12}, {"client112PlusUnitXP_SP3", 13}}
+        << "launcher" << "Wow.exe"
+        << QStringList{"1", "33", "3", "0", "4", "5", "0", "6", "7", "8", "9", "10", "11", "12", "13"};
+    // The setting behind each argument after the first ("" for the fixed zeros).
+    const QStringList order{"client112PlusQuickLoot", "client112PlusNameplateRange",
+                            "client112PlusMaxCameraDistance", "", "client112PlusSoundChannel",
+                            "client112PlusSoundBackground", "", "client112PlusFarClip",
+                            "client112PlusGrassDistance", "client112PlusNamPower", "client112PPatcher",
+                            "client112CameraSkipFix", "client112PlusSuperWoW",
+                            "client112PlusVanillaMultiMonitorFix", "client112PlusUnitXP_SP3"};
+    for (const char* key : {"client112PlusMaxCameraDistance", "client112PlusSoundChannel",
+                            "client112PlusSoundBackground", "client112PlusFarClip", "client112PlusGrassDistance",
+                            "client112PlusNamPower", "client112CameraSkipFix", "client112PlusSuperWoW",
+                            "client112PlusVanillaMultiMonitorFix", "client112PlusUnitXP_SP3"}) {
+        QStringList args = defaults;
+        args[order.indexOf(key)] = "1";
+        QTest::addRow("%s alone needs the launcher", key)
+            << "Wow.exe" << QVariantMap{{key, 1}} << "launcher" << "Wow.exe" << args;
+    }
+    QTest::newRow("field of view alone: the patched copy directly")
+        << "Wow.exe" << QVariantMap{{"client112PlusFov", 1}} << "WowClassic.exe" << "" << QStringList{};
+    QStringList autoLoot = defaults;
+    autoLoot[0] = "1";
+    QTest::newRow("field of view with auto loot: the launcher gets the copy")
+        << "Wow.exe" << QVariantMap{{"client112PlusFov", 1}, {"client112PlusQuickLoot", 1}} << "launcher"
+        << "WowClassic.exe" << autoLoot;
+    QTest::newRow("capitalised executable name: the copy is still started")
+        << "WOW.EXE" << QVariantMap{{"client112PlusFov", 1}} << "WowClassic.exe" << "" << QStringList{};
+    QTest::newRow("executable named like the copy: started unpatched")
+        << "WowClassic.exe" << QVariantMap{{"client112PlusFov", 1}} << "WowClassic.exe" << "" << QStringList{};
+}
+
+void TestLaunch112::startsClientOrLauncher()
+{
+    QFETCH(QString, exeName);
+    QFETCH(QVariantMap, settings);
+    QFETCH(QString, started);
+    QFETCH(QString, launchName);
+    QFETCH(QStringList, restOfArgs);
+
+    const QString exe = installClient(exeName);
+    QVERIFY(!exe.isEmpty());
+    const QByteArray original = readFile(exe);
+    const QString launcher = installLauncher();
+    QVERIFY(!launcher.isEmpty());
+    Store::getInstance().setString(StoreKeys::clientPath_112, exe);
+    applySettings(settings);
+
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    BusyLog busy;
+    start112Button(busy.on(), busy.off());
+    QVERIFY(waitForBusyOff(busy));
+    QCOMPARE(busy.events, QStringList({"on", "off"}));
+
+    if (started == "launcher") {
+        QVERIFY(waitForRecordedCalls(launcher, 1));
+        const QStringList args = readRecordedArgs(launcher).value(0);
+        QCOMPARE(args.size(), 16);
+        QCOMPARE(args.first(), clientExe(launchName));
+        QCOMPARE(args.mid(1), restOfArgs);
+        QTest::qWait(200);
+        QVERIFY(readRecordedCalls(exe).isEmpty());
+    } else {
+        const QString startedExe = clientExe(started);
+        QVERIFY(waitForRecordedCalls(startedExe, 1));
+        const FakeToolCall call = readRecordedCalls(startedExe).value(0);
+        QCOMPARE(call.args, QStringList());
+        QCOMPARE(call.cwd, QFileInfo(m_client).canonicalFilePath());
+        QVERIFY(readRecordedCalls(launcher).isEmpty());
+        if (startedExe != exe)
+            QVERIFY(readRecordedCalls(exe).isEmpty());
+    }
+
+    // The configured executable is never written; a copy is written only for a patch.
+    QCOMPARE(readFile(exe), original);
+    const QString copy = clientExe("WowClassic.exe");
+    const bool patched = settings.value("client112PlusFov").toInt() == 1 && exeName != "WowClassic.exe";
+    QCOMPARE(QFileInfo::exists(copy), patched || exeName == "WowClassic.exe");
+    if (patched) {
+        const QByteArray bytes = readFile(copy);
+        QCOMPARE(bytes.mid(Client112Plus::kFovOffset, 4), QByteArray::fromHex("6666f63f"));
+        QCOMPARE(bytes.size(), original.size());
+    }
+    QCOMPARE(texts(errors), QStringList());
+}
+
+void TestLaunch112::vanillafixesMovesDllsListAside()
+{
+    installClient("Wow.exe");
+    const QString launcher = installLauncher();
+    QVERIFY(writeFile(m_client + "/dlls.txt", "vanilla dlls"));
+    QVERIFY(writeFile(m_client + "/dlls-备份.txt", "older backup"));
+    applySettings({{"client112PPatcher", 1}});
+
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    BusyLog busy;
+    start112Button(busy.on(), busy.off());
+    QVERIFY(waitForBusyOff(busy));
+    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QVERIFY(waitForRecordedCalls(launcher, 1));
+    QCOMPARE(readRecordedArgs(launcher).value(0).value(11), "1");
+
+    QVERIFY(!QFileInfo::exists(m_client + "/dlls.txt"));
+    QCOMPARE(readFile(m_client + "/dlls-备份.txt"), QByteArray("vanilla dlls"));
+    QCOMPARE(texts(errors), QStringList());
+}
+
+void TestLaunch112::launcherAlertErrorsBecomeNotices_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QStringList>("notices");
+
+    QStringEncoder gbk("GBK");
+    const QString first = QString::fromUtf8("未找到客户端");
+    const QString second = QString::fromUtf8("补丁失败");
+    QTest::newRow("two tag pairs in one GBK chunk, in order")
+        << QList<QByteArray>{gbk.encode(QString::fromUtf8("启动中 ")) + "<alert-error>" + gbk.encode(first)
+                             + "</alert-error> <ALERT-ERROR>" + gbk.encode(second) + "</Alert-Error>\r\n"}
+        << QStringList{first, second};
+    QTest::newRow("an invalid byte still lets the tags through")
+        << QList<QByteArray>{QByteArray("<alert-error>one</alert-error>\xff<alert-error>two</alert-error>\n")}
+        << QStringList{"one", "two"};
+    QTest::newRow("an empty tag pair is an empty notice")
+        << QList<QByteArray>{QByteArray("<alert-error></alert-error>\n")} << QStringList{""};
+    QTest::newRow("a pair across a line end is not found")
+        << QList<QByteArray>{QByteArray("<alert-error>one\ntwo</alert-error>\n")} << QStringList();
+    QTest::newRow("chunk after chunk")
+        << QList<QByteArray>{"<alert-error>" + gbk.encode(first) + "</alert-error>\n",
+                             QByteArray("<alert-error>b</alert-error>\n")}
+        << QStringList{first, "b"};
+}
+
+void TestLaunch112::launcherAlertErrorsBecomeNotices()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QStringList, notices);
+
+    installClient("Wow.exe");
+    QList<FakeToolChunk> output;
+    for (const QByteArray& chunk : chunks)
+        output.append({chunk, 100, false});
+    const QString launcher = installLauncher(output);
+    applySettings({{"client112PlusQuickLoot", 1}});
+
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    BusyLog busy;
+    start112Button(busy.on(), busy.off());
+    QVERIFY(waitForBusyOff(busy));
+    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QVERIFY(waitForRecordedCalls(launcher, 1));
+    const qint64 pid = readRecordedCalls(launcher).value(0).pid;
+    QVERIFY(QTest::qWaitFor([pid] { return !processAlive(pid); }, 10000));
+    QTest::qWait(200);
+    QCOMPARE(texts(errors), notices);
+}
+
+void TestLaunch112::modelModifierModeRestoresTheLaunchedClient()
+{
+    installClient("Wow.exe");
+    installLauncher();
+    const int port = int(startModelModifier(m_program + "/tools/velmo-proxy"));
+    QVERIFY(port > 0);
+    QVERIFY(writeFile(m_program + "/tools/Addons/1.12.1/ZorvuHelper/ZorvuHelper.toc", "## Title: helper\n"));
+    QVERIFY(writeFile(m_program + "/tools/Addons/1.12.1/ZorvuHelper/media/icon.tga", "icon"));
+    // A client of another release, which becomes current while the restore is pending.
+    const QString otherClient = m_root->filePath("client243");
+    QVERIFY(QDir().mkpath(otherClient));
+    Store::getInstance().setString(StoreKeys::clientPath_243, otherClient + "/Wow.exe");
+    Store::getInstance().setString(StoreKeys::realmlist70, "other.example.test");
+    setRealmListRestoreDelay(1500ms);
+
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    QSignalSpy successes(&successAlert(), &Notice::notified);
+    BusyLog busy;
+    QByteArray realmListAtHandOver;
+    busy.onBusyOff = [&] {
+        realmListAtHandOver = readFile(m_client + "/realmlist.wtf");
+        setCurrentClientVersionType(ClientType::V243);
+    };
+    start112Button(busy.on(), busy.off());
+    QVERIFY(waitForBusyOff(busy));
+    QCOMPARE(busy.events, QStringList({"on", "off"}));
+
+    QCOMPARE(realmListAtHandOver, "SET realmlist 127.0.0.1:" + QByteArray::number(port));
+    QCOMPARE(readFile(m_program + "/tools/velmo-proxy/realm.txt"), kRealm.toUtf8());
+    QCOMPARE(readFile(m_client + "/Interface/AddOns/ZorvuHelper/ZorvuHelper.toc"), QByteArray("## Title: helper\n"));
+    QCOMPARE(readFile(m_client + "/Interface/AddOns/ZorvuHelper/media/icon.tga"), QByteArray("icon"));
+    QVERIFY(readFile(m_client + "/WTF/Config.wtf").contains("SET accountName \"player\""));
+    QVERIFY(waitForRecordedCalls(clientExe(), 1));
+    QTRY_COMPARE(texts(successes), QStringList{QString::fromUtf8("正在以修改模型的方式启动")});
+
+    // The plain realm list goes back into the client that was launched, though the modifier
+    // still listens and another type is current by now.
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(m_client + "/realmlist.wtf"), "SET realmlist " + kRealm.toUtf8(), 10000);
+    QTest::qWait(2500); // the second restore, counted from the game's exit
+    QCOMPARE(readFile(m_client + "/realmlist.wtf"), "SET realmlist " + kRealm.toUtf8());
+    QVERIFY(!QFileInfo::exists(otherClient + "/realmlist.wtf"));
+    QCOMPARE(texts(errors), QStringList());
+    setCurrentClientVersionType(ClientType::V112);
+}
+
+void TestLaunch112::plainStartRestoresAfterTheGameExits()
+{
+    installClient("Wow.exe", 1500);
+    setRealmListRestoreDelay(200ms);
+
+    BusyLog busy;
+    start112Button(busy.on(), busy.off());
+    QVERIFY(waitForBusyOff(busy));
+    QCOMPARE(readFile(m_client + "/realmlist.wtf"), "SET realmlist " + kRealm.toUtf8());
+    QVERIFY(writeFile(m_client + "/realmlist.wtf", "edited while playing"));
+    QVERIFY(waitForRecordedCalls(clientExe(), 1));
+    const qint64 pid = readRecordedCalls(clientExe()).value(0).pid;
+
+    // Nothing is written back while the game runs; soon after it has exited, it is.
+    bool sawGameRunning = false;
+    QVERIFY(QTest::qWaitFor([&] {
+        const QByteArray now = readFile(m_client + "/realmlist.wtf");
+        if (processAlive(pid)) {
+            sawGameRunning = true;
+            if (now != "edited while playing")
+                return true; // fails below
+        }
+        return now == "SET realmlist " + kRealm.toUtf8();
+    }, 10000));
+    QVERIFY(sawGameRunning);
+    QVERIFY(!processAlive(pid));
+    QCOMPARE(readFile(m_client + "/realmlist.wtf"), "SET realmlist " + kRealm.toUtf8());
+}
+
+namespace {
+
+enum class Setup {
+    NoRealm,
+    NoClientPath,
+    RealmWithQuote,
+    RealmWithCr,
+    RealmWithLf,
+    ClientFolderMissing,
+    RealmTxtUnwritable,
+    AddonsMissing,
+    ExecutableTooShort,
+    DllsBackupBlocked,
+    LauncherMissing,
+    GameCannotStart,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+
+void TestLaunch112::busyContract_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QString>("notice"); // the start of the one error notice
+    QTest::addColumn<QStringList>("events");
+
+    const QString address = S::current().ServerAddress();
+    const QStringList none;
+    const QStringList onOff{"on", "off"};
+    QTest::newRow("no realm address") << Setup::NoRealm << address + QString::fromUtf8("未设置") << none;
+    QTest::newRow("no client path") << Setup::NoClientPath << QString::fromUtf8("客户端路径未设置") << none;
+    const QString unsafe = address + QString::fromUtf8("不能包含引号或换行");
+    QTest::newRow("realm address with a quote") << Setup::RealmWithQuote << unsafe << none;
+    QTest::newRow("realm address with CR") << Setup::RealmWithCr << unsafe << none;
+    QTest::newRow("realm address with LF") << Setup::RealmWithLf << unsafe << none;
+    QTest::newRow("realmlist.wtf cannot be written")
+        << Setup::ClientFolderMissing << QString::fromUtf8("realmlist.wft文件写入失败") << onOff;
+    QTest::newRow("realm.txt cannot be written")
+        << Setup::RealmTxtUnwritable << QString::fromUtf8("realm.txt") << onOff;
+    QTest::newRow("add-on folder missing") << Setup::AddonsMissing << QString::fromUtf8("插件复制失败：") << onOff;
+    QTest::newRow("executable too short for the patch")
+        << Setup::ExecutableTooShort << QString::fromUtf8("开启改文件版增强失败：") << onOff;
+    QTest::newRow("dlls.txt cannot be moved aside")
+        << Setup::DllsBackupBlocked << QString::fromUtf8("dlls.txt 备份失败") << onOff;
+    QTest::newRow("patch launcher cannot start")
+        << Setup::LauncherMissing << QString::fromUtf8("游戏启动失败，尝试关闭增强启动!") << onOff;
+    QTest::newRow("game cannot start") << Setup::GameCannotStart << QString::fromUtf8("游戏启动失败，请检查配置")
+                                       << onOff;
+}
+
+void TestLaunch112::busyContract()
+{
+    QFETCH(Setup, setup);
+    QFETCH(QString, notice);
+    QFETCH(QStringList, events);
+
+    Store store = Store::getInstance();
+    QString exe = installClient("Wow.exe");
+    QString launcher = installLauncher();
+    switch (setup) {
+    case Setup::NoRealm:
+        store.remove(StoreKeys::realmlist);
+        break;
+    case Setup::NoClientPath:
+        store.remove(StoreKeys::clientPath_112);
+        break;
+    case Setup::RealmWithQuote:
+        store.setString(StoreKeys::realmlist, "logon.example.test\"");
+        break;
+    case Setup::RealmWithCr:
+        store.setString(StoreKeys::realmlist, "logon.example.test\rSET x");
+        break;
+    case Setup::RealmWithLf:
+        store.setString(StoreKeys::realmlist, "logon.example.test\nSET x");
+        break;
+    case Setup::ClientFolderMissing:
+        store.setString(StoreKeys::clientPath_112, m_root->filePath("gone/Wow.exe"));
+        break;
+    case Setup::RealmTxtUnwritable:
+        // The modifier listens, but the program has no velmo-proxy folder for its realm.txt.
+        QVERIFY(startModelModifier(m_root->filePath("elsewhere")) > 0);
+        break;
+    case Setup::AddonsMissing:
+        QVERIFY(startModelModifier(m_program + "/tools/velmo-proxy") > 0);
+        break;
+    case Setup::ExecutableTooShort:
+        QVERIFY(QFile::resize(exe, Client112Plus::kFovOffset + 3));
+        applySettings({{"client112PlusFov", 1}});
+        break;
+    case Setup::DllsBackupBlocked:
+        QVERIFY(writeFile(m_client + "/dlls.txt", "vanilla dlls"));
+        QVERIFY(writeFile(m_client + "/dlls-备份.txt/not a file", "x"));
+        applySettings({{"client112PPatcher", 1}});
+        break;
+    case Setup::LauncherMissing:
+        QVERIFY(QFile::remove(launcher));
+        applySettings({{"client112PlusQuickLoot", 1}});
+        break;
+    case Setup::GameCannotStart:
+        QVERIFY(QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        break;
+    }
+    const QByteArray config = readFile(m_client + "/WTF/Config.wtf");
+
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    BusyLog busy;
+    start112Button(busy.on(), busy.off());
+    QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty() && busy.events.size() == events.size(); }, 10000));
+    QTest::qWait(300); // a second busy-off or notice would come now
+
+    QCOMPARE(busy.events, events);
+    const QStringList raised = texts(errors);
+    QCOMPARE(raised.size(), 1);
+    QVERIFY2(raised.first().startsWith(notice), qPrintable(raised.first()));
+    if (setup != Setup::GameCannotStart)
+        QVERIFY(readRecordedCalls(exe).isEmpty());
+    if (setup != Setup::LauncherMissing)
+        QVERIFY(readRecordedCalls(launcher).isEmpty());
+    if (events.isEmpty()) {
+        QCOMPARE(readFile(m_client + "/WTF/Config.wtf"), config);
+        QVERIFY(!QFileInfo::exists(m_client + "/realmlist.wtf"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestLaunch112)
+#include "tst_launch112.moc"
