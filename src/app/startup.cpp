@@ -2,6 +2,8 @@
 
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "core/account/login_state.h"
+#include "core/account/token_store.h"
 #include "core/files/files.h"
 #include "core/log/log.h"
 #include "core/settings/settings_file.h"
@@ -62,6 +64,8 @@ bool handleClearArgument(const QStringList& arguments)
 {
     if (!arguments.contains(QStringLiteral("clear")))
         return false;
+    // The keyring copy of the token goes too; the settings-file copy goes with the file.
+    clearStoredToken();
     const QString path = SettingsFile::location();
     if (!path.isEmpty() && QFile::exists(path))
         deleteFilePath(path);
@@ -69,6 +73,19 @@ bool handleClearArgument(const QStringList& arguments)
         startupHooks().onClear();
     return true;
 }
+
+namespace {
+
+// Core cannot reach the platform layer; the pieces it needs from it are handed in here.
+void connectCoreToPlatform()
+{
+    installPortCheck();
+    setLogoutPortStopper([](int port, QObject* context, std::function<void()> done) {
+        killProcessByPort(port).then(context, [done = std::move(done)](PortKillResult) { done(); });
+    });
+}
+
+} // namespace
 
 int runMain(int argc, char** argv)
 {
@@ -82,7 +99,7 @@ int runMain(int argc, char** argv)
     handleClearArgument(arguments);
     g_previousHandler = qInstallMessageHandler(messageHandler);
     setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
-    installPortCheck();
+    connectCoreToPlatform();
 
     Store::getInstance();
     AppState& app = state();

@@ -328,6 +328,8 @@ void NavigationView::setAppBar(QWidget* title, QWidget* actions)
             old->deleteLater();
     m_appBarTitle = title;
     m_appBarActions = actions;
+    while (QLayoutItem* item = m_appBarLayout->takeAt(0))
+        delete item;   // the widgets stay; only their places go
     if (title)
         m_appBarLayout->addWidget(title, 1);
     else

@@ -275,7 +275,7 @@ void HeaderCaptionButton::leaveEvent(QEvent* event)
 
 void HeaderCaptionButton::changeEvent(QEvent* event)
 {
-    // A press cancelled by hiding or disabling must not leave the pressed shade behind.
+    // A button disabled under the pointer gets no release or leave: drop both shades.
     if (event->type() == QEvent::EnabledChange && !isEnabled()) {
         m_hovering = false;
         m_pressed = false;

@@ -55,6 +55,7 @@ private slots:
     void downloadRestartsFromScratchOnRetry();
     void failedDownloadLeavesNothingBehind_data();
     void failedDownloadLeavesNothingBehind();
+    void cancelledDownloadIsNotRetried();
 };
 
 void TestNetStaticClient::retriesByTheRule_data()
@@ -205,6 +206,28 @@ void TestNetStaticClient::failedDownloadLeavesNothingBehind()
     QVERIFY(logged.contains("/bucket/b.bin"));
     QVERIFY(!logged.contains("SIGNED-SECRET"));
     QVERIFY(!outcome.result->description().contains("SIGNED-SECRET"));
+}
+
+void TestNetStaticClient::cancelledDownloadIsNotRetried()
+{
+    TwoHosts hosts;
+    hosts.primary.on("/bucket/c.bin", FakeReply::bytes("late").delayed(1000));
+    QTemporaryDir dir;
+    const QString target = dir.filePath("c.bin");
+
+    Outcome outcome;
+    QPointer<HttpCall> call = getDownloadDio().download(hosts.primary.url("/bucket/c.bin").toString(), target,
+                                                        nullptr, {}, outcome.callback());
+    QVERIFY(hosts.primary.waitForRequestsTo("/bucket/c.bin", 1));
+    QVERIFY(call);
+    call->abort();
+    QVERIFY(outcome.wait());
+    QCOMPARE(outcome.result->failure, HttpFailureKind::Cancelled);
+    QTest::qWait(700);
+    QCOMPARE(outcome.calls, 1);
+    QCOMPARE(hosts.primary.requestCountTo("/bucket/c.bin"), 1);
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!QFile::exists(target + ".part"));
 }
 
 QTEST_GUILESS_MAIN(TestNetStaticClient)

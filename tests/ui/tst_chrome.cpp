@@ -230,9 +230,14 @@ void TestChrome::resizeFromEdges()
     QVERIFY(!QGuiApplication::overrideCursor());
 
     QTest::mousePress(handle, Qt::LeftButton, {}, press);
+    const QPoint target = handle->mapToGlobal(press + drag);
     QTest::mouseMove(handle, press + drag);
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, press + drag);
     QTRY_COMPARE(window.geometry(), expected);
+    // The window has moved under the pointer: release where the pointer now is, once the
+    // window's new place is known, or the release would read as a further drag.
+    QTRY_COMPARE(handle->geometry(), expected);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(target));
+    QCOMPARE(window.geometry(), expected);
     QCOMPARE(content->presses, 0);
 
     // Away from the edges the press belongs to the content.

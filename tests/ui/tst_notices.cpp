@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -251,10 +252,20 @@ void TestNotices::longLayoutPutsMessageUnderTitle()
     auto* message = bar.findChild<QLabel*>(QStringLiteral("infoBarMessage"));
     QTRY_VERIFY(message->x() > title->x());
     QCOMPARE(message->mapTo(&bar, QPoint()).y(), title->mapTo(&bar, QPoint()).y());
+    auto* action = new QPushButton(QStringLiteral("Action"));
+    bar.setAction(action);
+    QTRY_VERIFY(action->isVisible());
+    QTRY_VERIFY(action->mapTo(&bar, QPoint()).x() > message->mapTo(&bar, QPoint()).x());
+
     bar.setLong(true);
     bar.resize(600, bar.sizeHint().height());
     QTRY_VERIFY(message->mapTo(&bar, QPoint()).y() > title->mapTo(&bar, QPoint()).y());
     QCOMPARE(message->mapTo(&bar, QPoint()).x(), title->mapTo(&bar, QPoint()).x());
+    // The long layout puts the action under the message.
+    QTRY_VERIFY(action->mapTo(&bar, QPoint()).y() > message->mapTo(&bar, QPoint()).y());
+    QVERIFY(action->isVisible());
+    bar.setAction(nullptr);
+    QTRY_VERIFY(bar.findChildren<QPushButton*>().isEmpty());
 }
 
 QTEST_MAIN(TestNotices)

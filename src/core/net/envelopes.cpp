@@ -65,9 +65,9 @@ std::optional<HttpMapModel> HttpMapModel::fromJson(const QJsonObject& json, QStr
     if (!envelope::readHead(json, &model.code, &model.msg, error))
         return std::nullopt;
     const QJsonValue content = json.value(QStringLiteral("content"));
-    if (content.isObject())
+    if (content.isObject()) {
         model.content = content.toObject();
-    else if (!content.isUndefined() && !content.isNull()) {
+    } else if (!content.isUndefined() && !content.isNull()) {
         fail(error, QStringLiteral("content is not an object"));
         return std::nullopt;
     }
@@ -81,9 +81,9 @@ std::optional<HttpListModel> HttpListModel::fromJson(const QJsonObject& json, QS
     if (!envelope::readHead(json, &model.code, &msg, error))
         return std::nullopt;
     const QJsonValue content = json.value(QStringLiteral("content"));
-    if (content.isArray())
+    if (content.isArray()) {
         model.content = content.toArray();
-    else if (!content.isUndefined() && !content.isNull()) {
+    } else if (!content.isUndefined() && !content.isNull()) {
         fail(error, QStringLiteral("content is not a list"));
         return std::nullopt;
     }

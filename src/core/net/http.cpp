@@ -289,18 +289,18 @@ QPointer<HttpCall> HttpClient::send(Request request, QObject* context, HttpCallb
     call->d->done = std::move(done);
     call->d->progress = std::move(progress);
     if (context) {
-        connect(context, &QObject::destroyed, call, [this, call] {
+        connect(context, &QObject::destroyed, call, [call] {
             call->d->quiet = true;
             call->abort();
         });
     }
-    connect(&call->d->phaseTimer, &QTimer::timeout, call, [call] {
+    connect(&call->d->phaseTimer, &QTimer::timeout, call, [this, call] {
         HttpCall::State& s = *call->d;
         if (!s.reply)
             return;
         const bool connecting = s.phase == HttpCall::State::Phase::Connecting;
         s.abortKind = connecting ? HttpFailureKind::ConnectionTimeout : HttpFailureKind::ReceiveTimeout;
-        const auto& t = static_cast<HttpClient*>(call->parent())->m_options.timeouts;
+        const HttpTimeouts& t = m_options.timeouts;
         s.abortMessage = connecting ? QStringLiteral("no connection within %1 ms").arg(t.connectMs)
                                     : QStringLiteral("no data for %1 ms").arg(t.receiveMs);
         s.abortRetryable = true;
@@ -380,16 +380,16 @@ void HttpClient::startAttempt(HttpCall* call)
     reply->setParent(call);
     s.reply = reply;
 
-    const HttpTimeouts timeouts = m_options.timeouts;
-    auto receiving = [call, timeouts] {
+    // The request is out (or an answer is coming): from here on silence is what counts.
+    auto receiving = [this, call] {
         HttpCall::State& st = *call->d;
         if (st.phase != Phase::Receiving) {
             st.phase = Phase::Receiving;
-            if (call->parent() && static_cast<HttpClient*>(call->parent())->m_options.maxReceiveMs > 0)
-                st.totalTimer.start(static_cast<HttpClient*>(call->parent())->m_options.maxReceiveMs);
+            if (m_options.maxReceiveMs > 0)
+                st.totalTimer.start(m_options.maxReceiveMs);
         }
-        if (timeouts.receiveMs > 0)
-            st.phaseTimer.start(timeouts.receiveMs);
+        if (m_options.timeouts.receiveMs > 0)
+            st.phaseTimer.start(m_options.timeouts.receiveMs);
         else
             st.phaseTimer.stop();
     };
@@ -452,8 +452,8 @@ void HttpClient::startAttempt(HttpCall* call)
     });
     connect(reply, &QNetworkReply::finished, call, [this, call] { finishAttempt(call); });
 
-    if (timeouts.connectMs > 0)
-        s.phaseTimer.start(timeouts.connectMs);
+    if (m_options.timeouts.connectMs > 0)
+        s.phaseTimer.start(m_options.timeouts.connectMs);
 }
 
 void HttpClient::finishAttempt(HttpCall* call)
