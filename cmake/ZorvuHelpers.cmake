@@ -42,8 +42,7 @@ function(zorvu_add_tests area)
             "XDG_CONFIG_HOME=${envroot}/home/.config"
             "XDG_DATA_HOME=${envroot}/home/.local/share"
             "XDG_CACHE_HOME=${envroot}/home/.cache"
-            "QT_QPA_PLATFORM=offscreen"
-            "ZORVU_TEST_KEYRING=fake")
+            "QT_QPA_PLATFORM=offscreen")
         set(labels ${area})
         if(short IN_LIST ARG_X11)
             # Under xvfb-run the test inherits DISPLAY; xcb must be used there.

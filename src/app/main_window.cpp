@@ -57,6 +57,8 @@ void MainWindow::setContent(QWidget* content)
     }
     m_content = content;
     m_layout->addWidget(m_content, 1);
+    // The frame draws its own title bar.
+    m_title->hide();
 }
 
 void MainWindow::setTitleText(const QString& text)

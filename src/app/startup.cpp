@@ -2,12 +2,14 @@
 
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "app/shell.h"
 #include "core/account/login_state.h"
 #include "core/account/token_store.h"
 #include "core/files/files.h"
 #include "core/log/log.h"
 #include "core/settings/settings_file.h"
 #include "core/settings/store.h"
+#include "core/when_finished.h"
 #include "platform/ports.h"
 #include "platform/single_instance.h"
 #include "ui/app_theme.h"
@@ -81,7 +83,7 @@ void connectCoreToPlatform()
 {
     installPortCheck();
     setLogoutPortStopper([](int port, QObject* context, std::function<void()> done) {
-        killProcessByPort(port).then(context, [done = std::move(done)](PortKillResult) { done(); });
+        whenFinished(killProcessByPort(port), context, [done = std::move(done)](PortKillResult) { done(); });
     });
 }
 
@@ -95,6 +97,7 @@ int runMain(int argc, char** argv)
     // Hiding the window must not end the program; only the tray's exit does.
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = QApplication::arguments().mid(1);
+    installShell();
 
     handleClearArgument(arguments);
     g_previousHandler = qInstallMessageHandler(messageHandler);

@@ -23,6 +23,12 @@ QFuture<PortKillResult> killProcessByPort(int port)
     return QtConcurrent::run([port, tools] { return endPortListener(port, tools); });
 }
 
+QFuture<PortOwner> checkPortOwner(int port)
+{
+    const QString tools = toolsDir();
+    return QtConcurrent::run([port, tools] { return portOwner(port, tools); });
+}
+
 namespace {
 
 QFuture<bool> checkModelModifierPort(StoreKeys key)

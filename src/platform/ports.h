@@ -21,15 +21,21 @@ enum class PortKillResult {
     Foreign,         // another program holds the port; it was left alone
 };
 
+// Who listens on a port: nobody, one of our tools, or some other program. A tool is
+// reused only when the listener is ours.
+enum class PortOwner { Nobody, OurTool, Foreign };
+
 // Synchronous forms. Linux reads the socket tables; Windows runs netstat (slow): keep
 // these off the interface thread there.
 bool isPortListening(int port);
+PortOwner portOwner(int port, const QString& toolsFolder);
 PortKillResult endPortListener(int port, const QString& toolsFolder);
 
 // Asynchronous forms for the interface thread: the work runs on a worker thread; continue
 // with QFuture::then(context, ...).
 QFuture<bool> CheckProcessByPort(int port);
 QFuture<PortKillResult> killProcessByPort(int port);
+QFuture<PortOwner> checkPortOwner(int port);
 
 // Whether the model modifier's proxy of each release listens on its configured port.
 QFuture<bool> checkCm112Proxy();

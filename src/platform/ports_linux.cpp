@@ -98,7 +98,16 @@ bool isPortListening(int port)
     return false;
 }
 
-PortKillResult endPortListener(int port, const QString& toolsFolder)
+namespace {
+
+struct Listener {
+    PortOwner owner = PortOwner::Nobody;
+    QList<pid_t> processes;
+};
+
+// Processes of other users cannot be looked into and are not found, which makes their
+// socket foreign. A socket shared with someone else's program is not ours either.
+Listener listenerOf(int port, const QString& toolsFolder)
 {
     std::optional<quint64> inode;
     for (const ports::SocketListener& socket : listeningSockets()) {
@@ -108,18 +117,34 @@ PortKillResult endPortListener(int port, const QString& toolsFolder)
         }
     }
     if (!inode)
-        return PortKillResult::NothingListened;
-
-    const QList<pid_t> owners = socketOwners(*inode);
-    if (owners.isEmpty())
-        return PortKillResult::Foreign;
-    // A socket shared with a program of someone else's is not ours to free.
-    for (pid_t pid : owners) {
+        return {};
+    Listener listener{PortOwner::Foreign, socketOwners(*inode)};
+    if (listener.processes.isEmpty())
+        return listener;
+    for (pid_t pid : listener.processes) {
         const QString exe = readLink("/proc/" + QByteArray::number(pid) + "/exe");
         if (!ports::isExecutableUnder(exe, toolsFolder))
-            return PortKillResult::Foreign;
+            return listener;
     }
-    for (pid_t pid : owners) {
+    listener.owner = PortOwner::OurTool;
+    return listener;
+}
+
+} // namespace
+
+PortOwner portOwner(int port, const QString& toolsFolder)
+{
+    return listenerOf(port, toolsFolder).owner;
+}
+
+PortKillResult endPortListener(int port, const QString& toolsFolder)
+{
+    const Listener listener = listenerOf(port, toolsFolder);
+    if (listener.owner == PortOwner::Nobody)
+        return PortKillResult::NothingListened;
+    if (listener.owner == PortOwner::Foreign)
+        return PortKillResult::Foreign;
+    for (pid_t pid : listener.processes) {
         if (::kill(pid, SIGTERM) != 0)
             ddErr(QStringLiteral("结束端口进程失败"),
                   QStringLiteral("port %1, pid %2: %3").arg(port).arg(pid).arg(QString::fromLocal8Bit(std::strerror(errno))));

@@ -46,6 +46,19 @@ bool isPortListening(int port)
     return ports::findNetstatListener(netstatOutput(), port).has_value();
 }
 
+PortOwner portOwner(int port, const QString& toolsFolder)
+{
+    const std::optional<qint64> pid = ports::findNetstatListener(netstatOutput(), port);
+    if (!pid)
+        return PortOwner::Nobody;
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(*pid));
+    if (!process)
+        return PortOwner::Foreign;
+    const bool ours = ports::isExecutableUnder(executableOf(process), toolsFolder);
+    ::CloseHandle(process);
+    return ours ? PortOwner::OurTool : PortOwner::Foreign;
+}
+
 PortKillResult endPortListener(int port, const QString& toolsFolder)
 {
     const std::optional<qint64> pid = ports::findNetstatListener(netstatOutput(), port);

@@ -1,0 +1,50 @@
+#include "app/launch_dispatch.h"
+
+#include "core/log/notices.h"
+#include "core/settings/store.h"
+#include "launch/launch_112.h"
+#include "launch/launch_114.h"
+#include "launch/launch_turtle.h"
+
+namespace zorvu::app {
+
+namespace {
+
+// The releases whose launch is not built yet say so instead of starting anything. Like a
+// failed check, this calls neither busy callback.
+LaunchAction notBuiltYet(const QString& actionName)
+{
+    return [actionName](std::function<void()>, std::function<void()>) {
+        errAlert().add(QStringLiteral("该版本的启动功能尚未完成: ") + actionName);
+    };
+}
+
+} // namespace
+
+LaunchAction launchActionFor(int type)
+{
+    switch (type) {
+    case ClientType::V112: return &start112Button;
+    case ClientType::V114:
+    case ClientType::V114b: return &start114Button;
+    case ClientType::V243: return notBuiltYet(QStringLiteral("start243Button"));
+    case ClientType::V253: return notBuiltYet(QStringLiteral("start253Button"));
+    case ClientType::Turtle: return &start112TurtleButton;
+    case ClientType::V335: return notBuiltYet(QStringLiteral("start335Button"));
+    case ClientType::V343: return notBuiltYet(QStringLiteral("start343Button"));
+    default: return {};
+    }
+}
+
+void trayLaunch()
+{
+    const LaunchAction action = launchActionFor(currentClientVersionType());
+    if (!action) {
+        errAlert().add(QStringLiteral("无法启动游戏，游戏类型无匹配"));
+        return;
+    }
+    // The tray has no busy state to show.
+    action([] {}, [] {});
+}
+
+} // namespace zorvu::app

@@ -1,0 +1,262 @@
+#include "app/login/user_button.h"
+
+#include "app/login/login_dialog.h"
+#include "core/account/login_state.h"
+#include "core/l10n/l10n.h"
+#include "core/log/log.h"
+#include "core/net/http.h"
+#include "ui/app_theme.h"
+#include "ui/content_dialog.h"
+#include "ui/icons.h"
+#include "ui/menu_flyout.h"
+#include "ui/plain_text.h"
+#include "ui/window_chrome.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace zorvu::app {
+
+namespace {
+
+constexpr int kAvatarSize = 20;
+// An avatar is a small picture; anything far larger is not one.
+constexpr qint64 kMaxAvatarBytes = 8 * 1024 * 1024;
+constexpr int kAvatarTimeoutMs = 20000;
+
+QPixmap roundPicture(const QPixmap& source, qreal dpr)
+{
+    const int side = qRound(kAvatarSize * dpr);
+    QPixmap out(side, side);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(0, 0, side, side));
+    p.setClipPath(circle);
+    const QPixmap filled = source.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    p.drawPixmap((side - filled.width()) / 2, (side - filled.height()) / 2, filled);
+    p.end();
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+// Stands in for the avatar until (or unless) the picture arrives.
+QPixmap placeholderAvatar(qreal dpr)
+{
+    const int side = qRound(kAvatarSize * dpr);
+    QPixmap out(side, side);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(AppTheme::strokeColor());
+    p.drawEllipse(QRectF(0, 0, side, side));
+    p.drawPixmap(QRect(side / 5, side / 5, side * 3 / 5, side * 3 / 5),
+                 icons::pixmap(QLatin1String(icons::Contact), side * 3 / 5, AppTheme::textColor()));
+    p.end();
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+} // namespace
+
+UserButton::UserButton(QWidget* parent)
+    : QWidget(parent), m_layout(new QHBoxLayout(this)), m_network(new QNetworkAccessManager(this))
+{
+    setObjectName(QStringLiteral("userButton"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    connect(&tokenUserNotifier(), &TokenUserNotifier::changed, this, &UserButton::rebuild);
+    rebuild();
+}
+
+UserButton::~UserButton()
+{
+    cancelAvatar();
+}
+
+void UserButton::cancelAvatar()
+{
+    // Forget the request first: aborting reports its end at once.
+    QNetworkReply* reply = m_avatarReply;
+    m_avatarReply = nullptr;
+    if (reply)
+        reply->abort();
+}
+
+QString UserButton::showCaseText()
+{
+    const S& s = S::current();
+    return QStringLiteral("可以在这里") + s.Login() + QStringLiteral("，支持") + s.WeChat() + s.Login();
+}
+
+MenuFlyout* UserButton::openMenu() const
+{
+    return m_menu && m_menu->isOpen() ? m_menu.data() : nullptr;
+}
+
+void UserButton::rebuild()
+{
+    if (m_menu)
+        m_menu->dismiss();
+    if (m_button) {
+        m_layout->removeWidget(m_button);
+        m_button->hide();
+        m_button->deleteLater();
+    }
+    m_avatar = nullptr;
+    m_name = nullptr;
+
+    const auto& user = tokenUserNotifier().user();
+    m_signedIn = user.has_value();
+    if (!user) {
+        cancelAvatar();
+        m_avatarAddress.clear();
+        auto* glyph = new QLabel;
+        glyph->setPixmap(icons::pixmap(QLatin1String(icons::Contact), 14, AppTheme::textColor(), devicePixelRatioF()));
+        m_button = HeaderCaptionButton::create(Brightness::Dark, glyph, [this] { openSignInMenu(); }, this);
+        m_button->setObjectName(QStringLiteral("userSignInButton"));
+    } else {
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        m_avatar = new QLabel;
+        m_avatar->setObjectName(QStringLiteral("userAvatar"));
+        m_avatar->setFixedSize(kAvatarSize, kAvatarSize);
+        m_name = new QLabel;
+        m_name->setObjectName(QStringLiteral("userName"));
+        // The name comes from the service: never markup.
+        m_name->setTextFormat(Qt::PlainText);
+        QFont font = m_name->font();
+        font.setPointSizeF(12);
+        m_name->setFont(font);
+        m_name->setText(user->name);
+        layout->addSpacing(8);
+        layout->addWidget(m_avatar);
+        layout->addSpacing(6);
+        layout->addWidget(m_name);
+        layout->addSpacing(8);
+        m_button = HeaderCaptionButton::create(Brightness::Dark, row, [this] { openUserMenu(); }, this);
+        m_button->setObjectName(QStringLiteral("userInfoButton"));
+        loadAvatar(user->avatar);
+    }
+    m_layout->addWidget(m_button);
+}
+
+MenuFlyout* UserButton::newMenu()
+{
+    if (m_menu) {
+        m_menu->dismiss();
+        m_menu->deleteLater();
+    }
+    auto* menu = new MenuFlyout(this);
+    menu->setDismissWithEsc(true);
+    menu->setDismissOnPointerMoveAway(true);
+    connect(menu, &Flyout::closed, menu, &QObject::deleteLater);
+    m_menu = menu;
+    return menu;
+}
+
+void UserButton::openSignInMenu()
+{
+    MenuFlyout* menu = newMenu();
+    menu->setPlacement(FlyoutPlacement::BottomLeft);
+    QAction* login = menu->addItem(escapeMnemonic(S::current().Login()));
+    connect(login, &QAction::triggered, this, [this] {
+        LoginDialog::showModal(this, [](bool) { dd(QStringLiteral("第一步")); });
+    });
+    menu->showAt(m_button);
+}
+
+void UserButton::openUserMenu()
+{
+    MenuFlyout* menu = newMenu();
+    menu->setPlacement(FlyoutPlacement::BottomRight);
+    menu->setMinimumWidth(220);
+    QAction* profile = menu->addItem(escapeMnemonic(S::current().EditInformation()));
+    connect(profile, &QAction::triggered, this, &UserButton::openProfile);
+    QAction* logout = menu->addItem(escapeMnemonic(S::current().Logout()));
+    // The button turns back into the sign-in button when the login state reports it.
+    connect(logout, &QAction::triggered, this, [] { tokenUserNotifier().logout(); });
+    menu->showAt(m_button);
+}
+
+void UserButton::openProfile()
+{
+    // The profile editor is not built yet; say so rather than show nothing.
+    auto* dialog = new ContentDialog(window());
+    dialog->setObjectName(QStringLiteral("profilePlaceholder"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setTitle(S::current().EditInformation());
+    dialog->setContent(S::current().language() == QLatin1String("zh")
+                           ? QStringLiteral("资料编辑尚未开放，敬请期待。")
+                           : QStringLiteral("Profile editing is not available yet."));
+    dialog->setCloseButtonText(S::current().OK());
+    dialog->open();
+}
+
+void UserButton::loadAvatar(const QString& address)
+{
+    m_avatarAddress = address;
+    if (m_avatarShown == address && !m_avatarPicture.isNull()) {
+        showAvatar();
+        return;
+    }
+    m_avatar->setPixmap(placeholderAvatar(devicePixelRatioF()));
+    cancelAvatar();
+    if (address.isEmpty())
+        return;
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        ddErr(QStringLiteral("头像地址不可用"), redactedAddress(url));
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kAvatarTimeoutMs);
+    QNetworkReply* reply = m_network->get(request);
+    m_avatarReply = reply;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kMaxAvatarBytes || total > kMaxAvatarBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, address, url] {
+        reply->deleteLater();
+        // A newer user (or none) replaced this request.
+        if (reply != m_avatarReply)
+            return;
+        m_avatarReply = nullptr;
+        if (reply->error() != QNetworkReply::NoError) {
+            // The error text may repeat the address with its query: log only the kind.
+            ddErr(QStringLiteral("头像加载失败"),
+                  redactedAddress(url) + QStringLiteral(" (") + QString::number(int(reply->error())) + QStringLiteral(", ")
+                      + reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString() + QStringLiteral(")"));
+            return;
+        }
+        QPixmap picture;
+        if (!picture.loadFromData(reply->readAll())) {
+            ddErr(QStringLiteral("头像加载失败"), redactedAddress(url) + QStringLiteral(": not a picture"));
+            return;
+        }
+        m_avatarPicture = picture;
+        m_avatarShown = address;
+        showAvatar();
+    });
+}
+
+void UserButton::showAvatar()
+{
+    if (m_avatar && !m_avatarPicture.isNull())
+        m_avatar->setPixmap(roundPicture(m_avatarPicture, devicePixelRatioF()));
+}
+
+} // namespace zorvu::app

@@ -1,0 +1,223 @@
+#include "app/router.h"
+
+#include "app/placeholder_page.h"
+#include "core/l10n/l10n.h"
+#include "core/log/log.h"
+#include "core/net/built_in.h"
+#include "launch/start_page.h"
+
+namespace zorvu::app {
+
+namespace {
+
+// Pages whose feature comes later are placeholders until then; each builder is the one
+// place its real page is plugged in.
+std::function<QWidget*()> placeholder(const QString& pageName)
+{
+    return [pageName] { return new PlaceholderPage(pageName); };
+}
+
+std::function<QWidget*()> countedPlaceholder(const QString& pageName)
+{
+    return [pageName] { return new CountedPlaceholderPage(pageName); };
+}
+
+Route startRoute(const char* path, const char* name, int section)
+{
+    return {QString::fromLatin1(path), QString::fromLatin1(name), QStringLiteral("StartPage"), section,
+            [section]() -> QWidget* { return new StartPage(section); }};
+}
+
+Route pageRoute(const char* path, const char* name, const char* pageName)
+{
+    const QString page = QString::fromLatin1(pageName);
+    return {QString::fromLatin1(path), QString::fromLatin1(name), page, 0, placeholder(page)};
+}
+
+Route countedRoute(const char* path, const char* name, const char* pageName)
+{
+    const QString page = QString::fromLatin1(pageName);
+    return {QString::fromLatin1(path), QString::fromLatin1(name), page, 0, countedPlaceholder(page)};
+}
+
+QList<Route> makeRoutes()
+{
+    return {
+        startRoute("/", "start", 1),
+        startRoute("/start_0", "start_0", 1),
+        startRoute("/local_addons", "local_addons", 2),
+        startRoute("/local_addons_0", "local_addons_0", 2),
+        startRoute("/backup", "backup", 6),
+        startRoute("/backup_0", "backup_0", 6),
+        startRoute("/share_list", "share_list", 7),
+        startRoute("/share_list_0", "share_list_0", 7),
+        startRoute("/share_addons_list", "share_addons_list", 8),
+        startRoute("/share_addons_list_0", "share_addons_list_0", 8),
+        startRoute("/macro_list", "macro_list", 9),
+        startRoute("/macro_list_0", "macro_list_0", 9),
+        pageRoute("/super_macro", "super_macro", "SuperMacroPage"),
+        startRoute("/change_model", "change_model", 3),
+        pageRoute("/settings", "settings", "SettingsPage"),
+        pageRoute("/settings_0", "settings_0", "SettingsPage"),
+        startRoute("/yellow", "yellow", 4),
+        startRoute("/yellow_0", "yellow_0", 4),
+        pageRoute("/realm_login_log", "realm_login_log", "RealmLoginLogPage"),
+        pageRoute("/realm_login_log_0", "realm_login_log_0", "RealmLoginLogPage"),
+        pageRoute("/boss_breaker", "boss_breaker", "BossBreakerPage"),
+        pageRoute("/boss_breaker_0", "boss_breaker_0", "BossBreakerPage"),
+
+        // The control gallery: reachable by location only.
+        pageRoute("/inputs/buttons", "inputs_buttons", "ButtonPage"),
+        pageRoute("/inputs/checkbox", "inputs_checkbox", "CheckBoxPage"),
+        pageRoute("/inputs/slider", "inputs_slider", "SliderPage"),
+        pageRoute("/inputs/toggle_switch", "inputs_toggle_switch", "ToggleSwitchPage"),
+        countedRoute("/forms/text_box", "forms_text_box", "TextBoxPage"),
+        pageRoute("/forms/auto_suggest_box", "forms_auto_suggest_box", "AutoSuggestBoxPage"),
+        pageRoute("/forms/combobox", "forms_combobox", "ComboBoxPage"),
+        pageRoute("/forms/time_picker", "forms_time_picker", "TimePickerPage"),
+        pageRoute("/forms/date_picker", "forms_date_picker", "DatePickerPage"),
+        pageRoute("/navigation/navigation_view", "navigation_nav_view", "NavigationViewPage"),
+        pageRoute("/navigation/tab_view", "navigation_tab_view", "TabViewPage"),
+        pageRoute("/navigation/tree_view", "navigation_tree_view", "TreeViewPage"),
+        pageRoute("/surfaces/acrylic", "surfaces_acrylic", "AcrylicPage"),
+        pageRoute("/surfaces/command_bar", "surfaces_command_bar", "CommandBarsPage"),
+        pageRoute("/surfaces/expander", "surfaces_expander", "ExpanderPage"),
+        pageRoute("/surfaces/info_bar", "surfaces_info_bar", "InfoBarsPage"),
+        pageRoute("/surfaces/progress_indicators", "surfaces_progress_indicators", "ProgressIndicatorsPage"),
+        pageRoute("/surfaces/tiles", "surfaces_tiles", "TilesPage"),
+        pageRoute("/popups/content_dialog", "popups_content_dialog", "ContentDialogPage"),
+        countedRoute("/popups/tooltip", "popups_tooltip", "TooltipPage"),
+        pageRoute("/popups/flyout", "popups_flyout", "Flyout2Screen"),
+        countedRoute("/theming/colors", "theming_colors", "ColorsPage"),
+        pageRoute("/theming/typography", "theming_typography", "TypographyPage"),
+        pageRoute("/theming/icons", "theming_icons", "IconsPage"),
+        countedRoute("/theming/reveal_focus", "theming_reveal_focus", "RevealFocusPage"),
+    };
+}
+
+PaneItem goItem(const QString& title, const char* icon, const char* key, const char* location)
+{
+    const QString target = QString::fromLatin1(location);
+    return PaneItem::item(title, QString::fromLatin1(icon), QString::fromLatin1(key),
+                          [target] { router().go(target); });
+}
+
+} // namespace
+
+Router::Router(QObject* parent) : QObject(parent) {}
+
+const QList<Route>& Router::routes()
+{
+    static const QList<Route> table = makeRoutes();
+    return table;
+}
+
+const Route* Router::routeForPath(const QString& path)
+{
+    for (const Route& route : routes())
+        if (route.path == path)
+            return &route;
+    return nullptr;
+}
+
+const Route* Router::routeNamed(const QString& name)
+{
+    for (const Route& route : routes())
+        if (route.name == name)
+            return &route;
+    return nullptr;
+}
+
+void Router::go(const QString& location)
+{
+    if (!routeForPath(location)) {
+        ddErr(QStringLiteral("没有这个页面"), location);
+        return;
+    }
+    const bool changed = location != this->location();
+    m_stack = {location};
+    if (changed)
+        emit locationChanged(location);
+}
+
+void Router::pushNamed(const QString& name)
+{
+    const Route* route = routeNamed(name);
+    if (!route) {
+        ddErr(QStringLiteral("没有这个页面"), name);
+        return;
+    }
+    m_stack.append(route->path);
+    emit locationChanged(route->path);
+}
+
+QWidget* Router::buildCurrentPage() const
+{
+    const Route* route = routeForPath(location());
+    return route ? route->build() : nullptr;
+}
+
+Router& router()
+{
+    static auto* instance = new Router;
+    return *instance;
+}
+
+QList<PaneItem> getOriginalItems2()
+{
+    const S& s = S::current();
+    return {
+        goItem(s.launchGame(), "play", "/start", "/"),
+        goItem(s.ModifyModel(), "brush", "/change_model", "/change_model"),
+        goItem(s.SuperMacro(), "lightning", "/super_macro", "/super_macro"),
+        goItem(s.localAddons(), "puzzle", "/local_addons", "/local_addons"),
+        goItem(s.AddonsSharing(), "share", "/share_addons_list", "/share_addons_list"),
+        goItem(s.macroSharing(), "keyboard", "/macro_list", "/macro_list"),
+        goItem(s.profileSharing(), "document", "/share_list", "/share_list"),
+        goItem(s.cloudBackup(), "cloud", "/backup", "/backup"),
+        goItem(s.resourceDownload(), "download", "/yellow", "/yellow"),
+        goItem(s.bossKiller(), "hide", "/boss_breaker", "/boss_breaker"),
+        goItem(s.locationLookup(), "location", "/realm_login_log", "/realm_login_log"),
+    };
+}
+
+QList<PaneItem> getFooterItems2()
+{
+    const S& s = S::current();
+    return {
+        PaneItem::separator(),
+        PaneItem::item(s.settings(), QStringLiteral("settings"), QStringLiteral("/settings"),
+                       [] {
+                           // Settings opens above the current page, but never twice.
+                           if (router().location() != QLatin1String("/settings"))
+                               router().pushNamed(QStringLiteral("settings"));
+                       }),
+        PaneItem::link(s.qnaCommunity(), QStringLiteral("help"), QStringLiteral("/wendashequ"),
+                       builtIn::qnaCommunityAddress()),
+        PaneItem::link(s.userGuide(), QStringLiteral("open_in_new_window"), QStringLiteral("/shiyongshouche"),
+                       builtIn::userGuideAddress()),
+    };
+}
+
+int calculateSelectedIndex(const QString& location)
+{
+    int keyed = 0;
+    for (const PaneItem& item : getOriginalItems2()) {
+        if (item.key.isEmpty())
+            continue;
+        if (item.key == location)
+            return keyed;
+        ++keyed;
+    }
+    int footer = 0;
+    for (const PaneItem& item : getFooterItems2()) {
+        if (item.key.isEmpty())
+            continue;
+        if (item.key == location)
+            return footer + keyed;
+        ++footer;
+    }
+    return 0;
+}
+
+} // namespace zorvu::app

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "ui/page.h"
+
+#include <QTimer>
+#include <chrono>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace zorvu {
+
+class CardHighlight;
+class SetRealmlistPage;
+class ToggleSwitch;
+
+// The launch section of the 1.14.2 client and the control panel of its login proxy: realm
+// address, client executable, the proxy's account-data folder and options, default account
+// and proxy port, and the proxy's console with a switch that follows whether the port
+// listens. Option changes are stored first and then restart the proxy; debug and port
+// changes stop it. The proxy outlives the page.
+class Start114Page : public Page {
+    Q_OBJECT
+public:
+    explicit Start114Page(QWidget* parent = nullptr);
+
+    // One port check (the 3 s timer runs it); skipped once right after the console switch.
+    void velmoProxyTimerFunc();
+
+    bool isRunning() const { return m_running; }
+    int port() const { return m_port; }
+    QString clientPath() const { return m_clientPath; }
+    QString accountDataDir() const { return m_accountDataDir; }
+    QString account() const { return m_account; }
+    CardHighlight* console() const { return m_console; }
+
+    // The proxy's folder, which holds its account data unless the user chose another.
+    static QString defaultAccountDataDir();
+
+    // Period of the port check; tests shorten it. Pages made later use it.
+    static void setPortPollInterval(std::chrono::milliseconds interval);
+
+signals:
+    // A port check has set the running flag (tests wait for it).
+    void portChecked(bool running);
+
+private:
+    void load();
+    void set();
+    void refresh();
+    void restartProxy();
+    void fillDefaultAccountDataDir();
+
+    void consoleSwitched(bool on);
+    void optionSwitched(qint64* value, bool on);
+    void debugSwitched(bool on);
+    void portEdited(const QString& text);
+    void pickExecutable();
+    void pickAccountDataDir();
+    void accountButtonPressed();
+    void finishAccountEdit();
+
+    QWidget* buildClientPathCard();
+    QWidget* buildAccountDataDirCard();
+    QWidget* buildConsoleCard();
+    QWidget* buildOptionRows();
+    QWidget* buildAccountCard();
+
+    bool m_running = false;
+    int m_skip = 0;
+    QString m_clientPath;
+    QString m_account;
+    bool m_editingAccount = false;
+    QString m_accountDataDir;
+    qint64 m_cloudSync = 0;
+    qint64 m_accelerator = 0;
+    int m_port = 9000;
+    qint64 m_special3 = 0;
+    qint64 m_special4 = 0;
+    qint64 m_special5 = 0;
+    qint64 m_debug = 0;
+
+    QTimer m_timer;
+
+    SetRealmlistPage* m_realm = nullptr;
+    QLabel* m_pathLabel = nullptr;
+    QLabel* m_dirLabel = nullptr;
+    CardHighlight* m_console = nullptr;
+    ToggleSwitch* m_consoleSwitch = nullptr;
+    ToggleSwitch* m_preCastSwitch = nullptr;
+    ToggleSwitch* m_cloudSwitch = nullptr;
+    ToggleSwitch* m_acceleratorSwitch = nullptr;
+    ToggleSwitch* m_debugSwitch = nullptr;
+    QLabel* m_accountLabel = nullptr;
+    QLineEdit* m_accountEdit = nullptr;
+    QPushButton* m_accountButton = nullptr;
+    QLineEdit* m_portField = nullptr;
+};
+
+} // namespace zorvu

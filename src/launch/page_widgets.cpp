@@ -1,0 +1,116 @@
+#include "launch/page_widgets.h"
+
+#include "core/l10n/l10n.h"
+#include "ui/app_theme.h"
+#include "ui/card.h"
+#include "ui/icons.h"
+#include "ui/toggle_switch.h"
+#include "ui/web_link.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zorvu::pagekit {
+
+namespace {
+
+const QColor kHighlight(0xE8, 0x6B, 0x5F);
+const QColor kAlertRed(0xC4, 0x2B, 0x1C);
+
+} // namespace
+
+QLabel* label(const QString& text, bool secondary)
+{
+    auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setFont(AppTheme::textFont(secondary ? TextStyle::Caption : TextStyle::Body));
+    if (secondary) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, AppTheme::secondaryTextColor());
+        l->setPalette(p);
+    }
+    return l;
+}
+
+QLabel* highlightedLabel(const QString& text)
+{
+    QLabel* l = label(text);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, kHighlight);
+    l->setPalette(p);
+    return l;
+}
+
+QPushButton* linkButton(const QString& text, const QString& address)
+{
+    auto* button = new QPushButton(text);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    const AccentColor accent = AppTheme::hasInstance() ? AppTheme::instance().accent() : AppTheme::systemAccentColor();
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0 2px; background: transparent; }")
+                              .arg(accent.lighter.name()));
+    QObject::connect(button, &QPushButton::clicked, button, [address] { openWebAddress(address); });
+    return button;
+}
+
+QPushButton* iconButton(const QString& icon, const QString& text)
+{
+    auto* button = new QPushButton(icons::icon(icon, AppTheme::textColor()), text);
+    return button;
+}
+
+void makeAlertButton(QPushButton* button)
+{
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 4px; "
+                                         "padding: 5px 12px; }")
+                              .arg(kAlertRed.name()));
+}
+
+Card* settingCard(const QString& icon, QWidget* title, const QList<Line>& lines, QWidget* trailing)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    if (!icon.isEmpty()) {
+        auto* glyph = new QLabel;
+        glyph->setPixmap(icons::pixmap(icon, 24, AppTheme::textColor(), row->devicePixelRatioF()));
+        glyph->setFixedSize(24, 24);
+        layout->addWidget(glyph, 0, Qt::AlignVCenter);
+    }
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    title->setFont(AppTheme::textFont(TextStyle::BodyStrong));
+    text->addWidget(title);
+    for (const Line& line : lines)
+        text->addWidget(line.highlighted ? highlightedLabel(line.text) : label(line.text, true));
+    layout->addLayout(text, 1);
+    if (trailing)
+        layout->addWidget(trailing, 0, Qt::AlignVCenter);
+    auto* card = new Card(row);
+    card->setBorderVisible(false);
+    return card;
+}
+
+Card* settingCard(const QString& icon, const QString& title, const QList<Line>& lines, QWidget* trailing)
+{
+    return settingCard(icon, label(title), lines, trailing);
+}
+
+ToggleSwitch* enhancementSwitch()
+{
+    return new ToggleSwitch(S::current().Open(), S::current().Close());
+}
+
+QWidget* bannerSlot(const QString& slotKey)
+{
+    auto* slot = new QWidget;
+    slot->setObjectName(QStringLiteral("bannerSlot_") + slotKey);
+    slot->setFixedHeight(0);
+    return slot;
+}
+
+} // namespace zorvu::pagekit

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace zorvu {
+
+class Card;
+class ToggleSwitch;
+
+// Small building blocks the launch pages share.
+namespace pagekit {
+
+// A plain-text label in the body style; `secondary` draws it grey.
+QLabel* label(const QString& text, bool secondary = false);
+// A plain-text label in the highlight colour (warnings and notes that matter).
+QLabel* highlightedLabel(const QString& text);
+// A flat accent-coloured text button that opens `address` in the browser.
+QPushButton* linkButton(const QString& text, const QString& address);
+// A button with a glyph of the icon set before its text.
+QPushButton* iconButton(const QString& icon, const QString& text);
+// The red Save-style button.
+void makeAlertButton(QPushButton* button);
+
+// A description line of a setting card; highlighted lines stand out.
+struct Line {
+    QString text;
+    bool highlighted = false;
+};
+
+// A card: an icon, the title with its description lines under it, and `trailing` at the
+// right (may be null). Takes ownership of `title` and `trailing`.
+Card* settingCard(const QString& icon, QWidget* title, const QList<Line>& lines, QWidget* trailing);
+Card* settingCard(const QString& icon, const QString& title, const QList<Line>& lines, QWidget* trailing);
+
+// The switch of an enhancement row: "开启"/"关闭" in the interface language.
+ToggleSwitch* enhancementSwitch();
+
+// Where a banner of the service's banner slots appears; empty until banners come.
+QWidget* bannerSlot(const QString& slotKey);
+
+} // namespace pagekit
+
+} // namespace zorvu

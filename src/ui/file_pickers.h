@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace zorvu {
+
+// A named filter of the open-file picker ("客户端" with "exe").
+struct FileTypeGroup {
+    QString label;
+    QStringList extensions; // without the dot
+};
+
+// Receives the chosen path, or an empty text when the pick was cancelled.
+using PickHandler = std::function<void(const QString& path)>;
+
+// The file and folder pickers the pages open. They never block: the answer comes through
+// the handler, and never after `parent` is gone. Tests replace them to answer without a
+// native dialog.
+class FilePickers {
+public:
+    virtual ~FilePickers() = default;
+    virtual void openFile(QWidget* parent, const FileTypeGroup& group, PickHandler done) = 0;
+    virtual void openFolder(QWidget* parent, const QString& title, PickHandler done) = 0;
+};
+
+// The pickers in use: the system's dialogs unless replaced.
+FilePickers& filePickers();
+// Not owned; nullptr puts the system's dialogs back.
+void setFilePickers(FilePickers* pickers);
+
+} // namespace zorvu

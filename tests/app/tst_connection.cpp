@@ -1,0 +1,208 @@
+#include "app/connection_sequence.h"
+#include "core/account/token_store.h"
+#include "core/log/notices.h"
+#include "core/net/service_config.h"
+#include "fake_hosts.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace zorvu;
+using namespace zorvu::app;
+using namespace zorvu::test;
+
+namespace {
+
+// A token store that holds one fixed token and forgets writes.
+class FixedTokenStore final : public TokenStore {
+public:
+    explicit FixedTokenStore(QString token) : m_token(std::move(token)) {}
+    void read(QObject* context, std::function<void(const QString&)> done) override
+    {
+        QTimer::singleShot(0, context, [done, token = m_token] { done(token); });
+    }
+    void write(const QString&, QObject* context, std::function<void()> done) override
+    {
+        QTimer::singleShot(0, context, done);
+    }
+
+private:
+    QString m_token;
+};
+
+int countOf(const QSignalSpy& spy, const QString& text)
+{
+    int n = 0;
+    for (const QList<QVariant>& args : spy)
+        n += args.value(0).toString() == text;
+    return n;
+}
+
+// Measures the longest stretch in which the event loop did not run.
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_worst = qMax(m_worst, m_clock.restart());
+        });
+        m_timer.start(10);
+    }
+    qint64 worstGapMs() const { return m_worst; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_worst = 0;
+};
+
+} // namespace
+
+class TestConnection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        connectionHooks() = {};
+        ConnectionSequence::setRetryDelay(std::chrono::milliseconds(1000));
+        ConnectionSequence::setLiveInterval(std::chrono::hours(1));
+        setTokenStore(std::make_unique<FixedTokenStore>(QString()));
+    }
+
+    void retriesUntilTheConfigurationLoadsThenRunsTheStepsInOrder()
+    {
+        FakeHosts hosts;
+        hosts.primary.on("/", probeOk());
+        hosts.fallback.on("/", probeOk());
+        hosts.primary.onSequence("/api/index/get_config",
+                                 {FakeReply::withStatus(500), FakeReply::withStatus(502),
+                                  envelope({{"left_adv_image", "http://127.0.0.1:1/adv.png"}, {"left_adv_url", "https://a.example/"}})});
+        hosts.primary.on("/api/index/live", envelope({}));
+        hosts.primary.on("/api/afdian/refresh_token",
+                         envelope({{"member_id", 7}, {"token", "renewed"}, {"name", "n"}, {"expire", 1}, {"refreshExpire", 2}}));
+        setTokenStore(std::make_unique<FixedTokenStore>(QStringLiteral("stored-token")));
+
+        QStringList steps;
+        connectionHooks().checkVersionUpdate = [&steps](QObject* context) { steps << (context ? "version" : "version without context"); };
+        connectionHooks().findAwsFastestIP = [&steps] { steps << "fastest"; };
+        connectionHooks().startPolling = [&steps] { steps << "poll"; };
+
+        QSignalSpy notices(&errAlert(), &Notice::notified);
+        ConnectionSequence sequence;
+        connect(&sequence, &ConnectionSequence::advertisementChanged, this, [&steps] { steps << "advertisement"; });
+        connect(&sequence, &ConnectionSequence::connected, this, [&steps] { steps << "rebuild"; });
+
+        Heartbeat heartbeat;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        sequence.start();
+        sequence.start(); // a second call starts nothing
+        QTRY_VERIFY_WITH_TIMEOUT(sequence.isConnected(), 15000);
+
+        QCOMPARE(sequence.attempts(), 3);
+        QCOMPARE(countOf(notices, QString::fromUtf8(ConnectionSequence::kFailureNotice)), 2);
+        QVERIFY2(elapsed.elapsed() >= 2000, "each failed attempt waits 1 s before the next");
+        QVERIFY2(heartbeat.worstGapMs() < 800,
+                 qPrintable(QStringLiteral("the event loop stalled for %1 ms").arg(heartbeat.worstGapMs())));
+        QCOMPARE(steps, (QStringList{"version", "advertisement", "rebuild", "fastest", "poll"}));
+        QCOMPARE(sequence.advertisementLink(), QStringLiteral("https://a.example/"));
+
+        // Both probes answered, so the primary host served every attempt.
+        QCOMPARE(hosts.primary.requestCountTo("/api/index/get_config"), 3);
+        QCOMPARE(hosts.fallback.requestCountTo("/api/index/get_config"), 0);
+        QVERIFY(hosts.primary.waitForRequestsTo("/api/afdian/refresh_token", 1));
+        const auto renewal = hosts.primary.requestsTo("/api/afdian/refresh_token");
+        QCOMPARE(renewal.size(), 1);
+        QCOMPARE(renewal[0].header("authorization"), QByteArray("stored-token"));
+
+        QVERIFY(hosts.primary.waitForRequestsTo("/api/index/live", 1));
+        QTest::qWait(300);
+        const auto live = hosts.primary.requestsTo("/api/index/live");
+        QCOMPARE(live.size(), 1);
+        QCOMPARE(live[0].method, QByteArray("POST"));
+        QCOMPARE(live[0].field("init"), QStringLiteral("true"));
+        QCOMPARE(live[0].field("version"), appVersionText());
+        QVERIFY(!appVersionText().isEmpty());
+    }
+
+    void withNeitherHostAnsweringTheProbeRetriesAlternateHosts()
+    {
+        ConnectionSequence::setRetryDelay(std::chrono::milliseconds(50));
+        FakeHosts hosts;
+        for (FakeService* host : {&hosts.primary, &hosts.fallback}) {
+            host->on("/", FakeReply::withStatus(503));
+            host->on("/api/index/get_config", FakeReply::withStatus(500));
+        }
+        QSignalSpy notices(&errAlert(), &Notice::notified);
+        auto sequence = std::make_unique<ConnectionSequence>();
+        sequence->start();
+
+        const QString config = QStringLiteral("/api/index/get_config");
+        QVERIFY(hosts.primary.waitForRequestsTo(config, 1, 8000));
+        QCOMPARE(hosts.fallback.requestCountTo(config), 0);
+        QVERIFY(hosts.fallback.waitForRequestsTo(config, 1, 8000));
+        QCOMPARE(hosts.primary.requestCountTo(config), 1);
+        QVERIFY(hosts.primary.waitForRequestsTo(config, 2, 8000));
+        QCOMPARE(hosts.fallback.requestCountTo(config), 1);
+        QVERIFY(hosts.fallback.waitForRequestsTo(config, 2, 8000));
+        QVERIFY(!sequence->isConnected());
+        QVERIFY(countOf(notices, QStringLiteral("所有API均不可用")) >= 3);
+        QVERIFY(countOf(notices, QString::fromUtf8(ConnectionSequence::kFailureNotice)) >= 3);
+
+        // Once the frame is gone the attempts stop.
+        sequence.reset();
+        QTest::qWait(300);
+        const int before = hosts.primary.requestCountTo(config) + hosts.fallback.requestCountTo(config);
+        QTest::qWait(500);
+        QCOMPARE(hosts.primary.requestCountTo(config) + hosts.fallback.requestCountTo(config), before);
+    }
+
+    void advertisementComesFromTheConfiguration_data()
+    {
+        QTest::addColumn<QJsonObject>("config");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("absent") << QJsonObject{} << false;
+        QTest::newRow("empty") << QJsonObject{{"left_adv_image", ""}} << false;
+        QTest::newRow("close") << QJsonObject{{"left_adv_image", "close"}} << false;
+        QTest::newRow("address") << QJsonObject{{"left_adv_image", "https://img.example/a.png"}} << true;
+    }
+    void advertisementComesFromTheConfiguration()
+    {
+        QFETCH(QJsonObject, config);
+        QFETCH(bool, shown);
+        FakeHosts hosts;
+        hosts.primary.on("/", probeOk());
+        hosts.primary.on("/api/index/get_config", envelope(config));
+        hosts.primary.on("/api/index/live", envelope({}));
+        ConnectionSequence sequence;
+        QSignalSpy advertisement(&sequence, &ConnectionSequence::advertisementChanged);
+        QSignalSpy connected(&sequence, &ConnectionSequence::connected);
+        sequence.start();
+        QVERIFY(connected.wait(8000));
+        QCOMPARE(advertisement.size(), shown ? 1 : 0);
+        QCOMPARE(sequence.hasAdvertisement(), shown);
+    }
+
+    void liveReportRepeatsWithInitFalse()
+    {
+        ConnectionSequence::setLiveInterval(std::chrono::milliseconds(100));
+        FakeHosts hosts;
+        hosts.primary.on("/", probeOk());
+        hosts.primary.on("/api/index/get_config", envelope({}));
+        hosts.primary.on("/api/index/live", envelope({}));
+        ConnectionSequence sequence;
+        sequence.start();
+        QVERIFY(hosts.primary.waitForRequestsTo("/api/index/live", 3, 8000));
+        const auto live = hosts.primary.requestsTo("/api/index/live");
+        QCOMPARE(live[0].field("init"), QStringLiteral("true"));
+        for (qsizetype i = 1; i < live.size(); ++i)
+            QCOMPARE(live[i].field("init"), QStringLiteral("false"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"

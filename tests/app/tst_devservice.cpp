@@ -1,0 +1,129 @@
+#include "support/free_port.h"
+
+#include <QEventLoop>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+struct Reply {
+    int status = 0;
+    QByteArray body;
+};
+
+Reply send(const QByteArray& method, const QString& address)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(address)};
+    request.setTransferTimeout(5000);
+    QNetworkReply* reply = network.sendCustomRequest(request, method, QByteArray());
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    Reply result{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    reply->deleteLater();
+    return result;
+}
+
+QJsonObject content(const Reply& reply)
+{
+    const QJsonObject envelope = QJsonDocument::fromJson(reply.body).object();
+    return envelope.value("code").toInt() == 200 ? envelope.value("content").toObject() : QJsonObject();
+}
+
+} // namespace
+
+class TestDevService : public QObject {
+    Q_OBJECT
+
+    QProcess m_service;
+    int m_primary = 0;
+    int m_fallback = 0;
+
+private slots:
+    void initTestCase()
+    {
+        m_primary = zorvu::test::freePort();
+        m_fallback = zorvu::test::freePort();
+        QVERIFY(m_primary != m_fallback);
+        m_service.start(QStringLiteral(ZORVU_DEVSERVICE),
+                        {"--primary-port", QString::number(m_primary), "--fallback-port", QString::number(m_fallback)});
+        QVERIFY(m_service.waitForStarted(5000));
+        QByteArray out;
+        while (!out.contains("ready")) {
+            QVERIFY2(m_service.waitForReadyRead(10000), m_service.readAllStandardError().constData());
+            out += m_service.readAllStandardOutput();
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        ::kill(pid_t(m_service.processId()), SIGTERM);
+        if (!m_service.waitForFinished(3000))
+            m_service.kill();
+    }
+
+    void bothHostsAnswerTheProbeAndServeTheConfiguration()
+    {
+        for (int port : {m_primary, m_fallback}) {
+            const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+            QCOMPARE(send("GET", base).status, 200);
+            const QJsonObject config = content(send("GET", base + "api/index/get_config"));
+            QCOMPARE(config.value("open_slide_177").toString(), QStringLiteral("on"));
+            // Full addresses point at the primary host, where the launcher looks first.
+            const QString advertisement = config.value("left_adv_image").toString();
+            QVERIFY2(advertisement.startsWith(QStringLiteral("http://127.0.0.1:%1/").arg(m_primary)), qPrintable(advertisement));
+            QVERIFY(!QImage::fromData(send("GET", advertisement).body).isNull());
+        }
+    }
+
+    void bannerSlotsAndSlidesHavePictures()
+    {
+        const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(m_primary);
+        const QJsonObject slots_ = content(send("POST", base + "api/slide/data"));
+        for (const char* slot : {"banner_1", "banner_2", "banner_3", "banner_4", "banner_5", "banner_6", "banner_super_macro"}) {
+            const QJsonObject banner = slots_.value(slot).toObject();
+            QVERIFY2(!banner.isEmpty(), slot);
+            QCOMPARE(banner.value("url").toString().left(8), QStringLiteral("https://"));
+            QVERIFY2(!QImage::fromData(send("GET", base + "static/" + banner.value("image").toString()).body).isNull(), slot);
+        }
+        const QJsonArray slides = QJsonDocument::fromJson(send("POST", base + "api/slide/list").body)
+                                      .object().value("content").toArray();
+        QVERIFY(!slides.isEmpty());
+        for (const QJsonValue& slide : slides) {
+            QCOMPARE(slide.toObject().value("c0_id").toInt(), 178);
+            QVERIFY(!QImage::fromData(send("GET", base + "static/" + slide.toObject().value("image").toString()).body).isNull());
+        }
+    }
+
+    void liveAndTheDemoUserAnswer()
+    {
+        const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(m_fallback);
+        QCOMPARE(send("POST", base + "api/index/live").status, 200);
+        const QJsonObject user = content(send("POST", base + "api/afdian/refresh_token"));
+        QVERIFY(!user.value("token").toString().isEmpty());
+        QVERIFY(!user.value("name").toString().isEmpty());
+        QVERIFY(!QImage::fromData(send("GET", user.value("avatar").toString()).body).isNull());
+    }
+
+    void aTakenPortEndsTheServiceWithAnError()
+    {
+        QProcess second;
+        second.start(QStringLiteral(ZORVU_DEVSERVICE),
+                     {"--primary-port", QString::number(m_primary), "--fallback-port", QString::number(zorvu::test::freePort())});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY(second.readAllStandardError().contains("cannot listen"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevService)
+#include "tst_devservice.moc"

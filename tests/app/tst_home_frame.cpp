@@ -1,0 +1,348 @@
+#include "app/advertisement.h"
+#include "app/app_state.h"
+#include "app/connection_sequence.h"
+#include "app/home_frame.h"
+#include "app/main_window.h"
+#include "app/router.h"
+#include "app/title_text.h"
+#include "core/account/token_store.h"
+#include "core/l10n/l10n.h"
+#include "core/log/notices.h"
+#include "core/notifier.h"
+#include "core/settings/store.h"
+#include "fake_hosts.h"
+#include "ui/app_theme.h"
+#include "ui/drop_down_button.h"
+#include "ui/info_bar.h"
+#include "ui/menu_flyout.h"
+#include "ui/navigation_view.h"
+#include "ui/teaching_tip.h"
+#include "ui/toast_host.h"
+#include "ui/web_link.h"
+#include "ui/window_chrome.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace zorvu;
+using namespace zorvu::app;
+using namespace zorvu::test;
+
+namespace {
+
+class EmptyTokenStore final : public TokenStore {
+public:
+    void read(QObject* context, std::function<void(const QString&)> done) override
+    {
+        QTimer::singleShot(0, context, [done] { done(QString()); });
+    }
+    void write(const QString&, QObject* context, std::function<void()> done) override
+    {
+        QTimer::singleShot(0, context, done);
+    }
+};
+
+QByteArray pngBytes()
+{
+    QImage image(20, 10, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class TestHomeFrame : public QObject {
+    Q_OBJECT
+
+    QList<QUrl> m_opened;
+
+    void setLanguage(const QString& language)
+    {
+        AppTheme::instance().setLocale(QLocale(language));
+        Store::getInstance().setString(StoreKeys::language, language);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setTokenStore(std::make_unique<EmptyTokenStore>());
+        setWebOpener([this](const QUrl& url) {
+            m_opened << url;
+            return true;
+        });
+    }
+
+    void init()
+    {
+        setLanguage(QStringLiteral("zh"));
+        Store::getInstance().setInt(StoreKeys::showCase, 5);
+        Store::getInstance().setClientVersionTypeQuiet(ClientType::V114);
+        state().appVersion = QStringLiteral("1.2.3");
+        router().go(QStringLiteral("/"));
+        m_opened.clear();
+    }
+
+    void titleShowsVersionFamilyAndRelease_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("8 zh") << 8 << "zh" << "1.2.3" << "Zorvu - V1.2.3 - 公益测试版 - 巫妖王之怒 - 3.4.3";
+        QTest::newRow("7 zh") << 7 << "zh" << "1.2.3" << "Zorvu - V1.2.3 - 公益测试版 - 巫妖王之怒 - 3.3.5";
+        QTest::newRow("4 zh") << 4 << "zh" << "0.9.0" << "Zorvu - V0.9.0 - 公益测试版 - 燃烧的远征 - 2.5.3";
+        QTest::newRow("3 en") << 3 << "en" << "2.0.1" << "ZORVU - V2.0.1 - Beta Version (Public Welfare) - Burning Crusade - 2.4.3";
+        QTest::newRow("1 en") << 1 << "en" << "1.2.3" << "ZORVU - V1.2.3 - Beta Version (Public Welfare) - Classic Vanilla - 1.12.1";
+        QTest::newRow("5 zh") << 5 << "zh" << "1.2.3" << "Zorvu - V1.2.3 - 公益测试版 - 经典怀旧服 - 1.12.1";
+        QTest::newRow("2 zh") << 2 << "zh" << "1.2.3" << "Zorvu - V1.2.3 - 公益测试版 - 经典怀旧服 - 1.14.2";
+        QTest::newRow("6 en") << 6 << "en" << "1.2.3" << "ZORVU - V1.2.3 - Beta Version (Public Welfare) - Classic Vanilla - 1.14.2";
+        QTest::newRow("0 zh") << 0 << "zh" << "1.2.3" << "Zorvu - V1.2.3 - 公益测试版 - 未知版本 - 未知版本";
+        QTest::newRow("9 en") << 9 << "en" << "1.2.3" << "ZORVU - V1.2.3 - Beta Version (Public Welfare) - 未知版本 - 未知版本";
+    }
+    void titleShowsVersionFamilyAndRelease()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, language);
+        QFETCH(QString, version);
+        QFETCH(QString, title);
+        setLanguage(language);
+        state().appVersion = version;
+        QCOMPARE(titleBarText(type, version), title);
+
+        // The frame follows the title counter that every change of type bumps.
+        MyHomePage frame;
+        Store::getInstance().setClientVersionTypeQuiet(type);
+        QCOMPARE(frame.titleText(), title);
+        QVERIFY(title.startsWith(state().longTitle + " - "));
+        QCOMPARE(state().longTitle.count(" - "), 2);
+    }
+
+    void languageSetsShortTitleAndPaneSizes_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("shortTitle");
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<int>("picker");
+        QTest::addColumn<QString>("firstItem");
+        QTest::newRow("zh") << "zh" << "Zorvu" << 150 << 135 << "启动游戏";
+        QTest::newRow("en") << "en" << "ZORVU" << 185 << 170 << "Launch Game";
+    }
+    void languageSetsShortTitleAndPaneSizes()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, shortTitle);
+        QFETCH(int, pane);
+        QFETCH(int, picker);
+        QFETCH(QString, firstItem);
+        // Built in the other language first: the frame must follow the switch at run time.
+        setLanguage(language == "zh" ? "en" : "zh");
+        MainWindow window;
+        auto* frame = new MyHomePage;
+        window.setContent(frame);
+        window.setUp();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        setLanguage(language);
+        frame->rebuild();
+        QCOMPARE(window.windowTitle(), shortTitle);
+        QCOMPARE(state().shortTitle, shortTitle);
+        QCOMPARE(frame->navigationView()->openPaneWidth(), pane);
+        QCOMPARE(frame->familyPicker()->size(), QSize(picker, MyHomePage::kPickerHeight));
+        QCOMPARE(frame->navigationView()->items().first().title, firstItem);
+        QCOMPARE(frame->familyPicker()->menuFlyout()->items().first()->text(), S::current().ERA_NAME());
+    }
+
+    void familyPickerStoresTheTypeAndNotifies_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("release");
+        QTest::newRow("classic") << 1 << 2 << "1.14.2";
+        QTest::newRow("burning crusade") << 2 << 4 << "2.5.3";
+        QTest::newRow("lich king") << 3 << 8 << "3.4.3";
+    }
+    void familyPickerStoresTheTypeAndNotifies()
+    {
+        QFETCH(int, entry);
+        QFETCH(int, type);
+        QFETCH(QString, release);
+        Store::getInstance().setClientVersionTypeQuiet(ClientType::V112);
+        MyHomePage frame;
+        frame.resize(1300, 850);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QSignalSpy sectionPage(&Store::clientVersionTypeCounter(), &Counter::notified);
+        const int titleBefore = titleCounter().value();
+
+        MenuFlyout* menu = frame.familyPicker()->menuFlyout();
+        QCOMPARE(menu->items().size(), 3);
+        menu->activate(menu->items().at(entry - 1));
+
+        QCOMPARE(Store::getInstance().getInt(StoreKeys::clientVersionType), std::optional<qint64>(type));
+        QCOMPARE(currentClientVersionType(), type);
+        QCOMPARE(sectionPage.size(), 1);
+        QVERIFY(titleCounter().value() > titleBefore);
+        QVERIFY2(frame.titleText().endsWith(" - " + release), qPrintable(frame.titleText()));
+        QCOMPARE(frame.familyPicker()->title(), Store::getClientVersionNameById(type));
+    }
+
+    void anyOtherPickerIndexStoresClassic()
+    {
+        MyHomePage frame;
+        Store::getInstance().setClientVersionTypeQuiet(ClientType::V343);
+        frame.setFamily(0);
+        QCOMPARE(currentClientVersionType(), ClientType::V114);
+        frame.setFamily(7);
+        QCOMPARE(currentClientVersionType(), ClientType::V114);
+    }
+
+    void showcaseRunsOnceUnlessDone_data()
+    {
+        QTest::addColumn<int>("stored");   // -1: absent
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("absent") << -1 << true;
+        QTest::newRow("0") << 0 << true;
+        QTest::newRow("3") << 3 << true;
+        QTest::newRow("5") << 5 << false;
+    }
+    void showcaseRunsOnceUnlessDone()
+    {
+        QFETCH(int, stored);
+        QFETCH(bool, runs);
+        Store store = Store::getInstance();
+        if (stored < 0)
+            store.remove(StoreKeys::showCase);
+        else
+            store.setInt(StoreKeys::showCase, stored);
+
+        MainWindow window;
+        auto* frame = new MyHomePage;
+        window.setContent(frame);
+        window.setUp();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!runs) {
+            QTest::qWait(100);
+            QVERIFY(!frame->showcase());
+            QCOMPARE(store.getInt(StoreKeys::showCase), std::optional<qint64>(5));
+            return;
+        }
+        QTRY_VERIFY(frame->showcase() && frame->showcase()->isRunning());
+        QCOMPARE(store.getInt(StoreKeys::showCase), std::optional<qint64>(5));
+        TeachingTipTour* tour = frame->showcase();
+        const QList<QPair<QWidget*, QString>> steps{
+            {frame->familyPicker(), "在这里选择总体的游戏版本，具体不同的子版本在横向菜单选择"},
+            {frame->userButton(), "可以在这里登录，支持微信登录"},
+            {frame->windowButtons(), "点击关闭并不是真的退出Zorvu了，而是收到右下角小图标区域了"},
+        };
+        for (const auto& [target, text] : steps) {
+            QVERIFY(tour->currentTip());
+            QCOMPARE(tour->currentTip()->target(), target);
+            QCOMPARE(tour->currentTip()->text(), text);
+            tour->next();
+        }
+        QVERIFY(!tour->isRunning());
+
+        // A second frame in the same run (and the next start) shows nothing.
+        auto* again = new MyHomePage;
+        window.setContent(again);
+        QTest::qWait(100);
+        QVERIFY(!again->showcase());
+    }
+
+    void everyNoticeBecomesAToastAtTheTop_data()
+    {
+        QTest::addColumn<bool>("error");
+        QTest::newRow("error") << true;
+        QTest::newRow("success") << false;
+    }
+    void everyNoticeBecomesAToastAtTheTop()
+    {
+        QFETCH(bool, error);
+        MyHomePage frame;
+        frame.resize(1300, 850);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        const QString text = QStringLiteral("提示 & <b>不是标记</b>");
+        (error ? static_cast<Notice&>(errAlert()) : static_cast<Notice&>(successAlert())).add(text);
+        QTRY_COMPARE(frame.toasts()->toasts().size(), 1);
+        InfoBar* toast = frame.toasts()->toasts().first();
+        QCOMPARE(toast->title(), text);
+        QCOMPARE(toast->severity(), error ? InfoSeverity::Error : InfoSeverity::Success);
+        QVERIFY(qAbs(toast->geometry().center().x() - frame.width() / 2) <= 1);
+        QVERIFY(toast->geometry().top() < frame.height() / 4);
+        QCOMPARE(frame.toasts()->duration(), std::chrono::milliseconds(5000));
+    }
+
+    void windowSizeIsStoredAfterEveryResize()
+    {
+        MainWindow window;
+        window.setContent(new MyHomePage);
+        window.setUp();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(1500, 900);
+        QTRY_COMPARE(Store::getInstance().getAppWidth(), 1500);
+        QTRY_COMPARE(Store::getInstance().getAppHeight(), 900);
+        window.resize(1320, 880);
+        QTRY_COMPARE(Store::getInstance().getAppWidth(), 1320);
+        QCOMPARE(Store::getInstance().getAppHeight(), 880);
+
+        // What the next start opens at.
+        MainWindow next;
+        next.setUp();
+        QCOMPARE(next.size(), QSize(1320, 880));
+    }
+
+    void advertisementShowsOverThePaneAndOpensItsLink_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("picture") << "PICTURE" << true;
+        QTest::newRow("close") << "close" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void advertisementShowsOverThePaneAndOpensItsLink()
+    {
+        QFETCH(QString, image);
+        QFETCH(bool, shown);
+        FakeHosts hosts;
+        hosts.primary.on("/", probeOk());
+        hosts.primary.on("/adv.png", FakeReply::bytes(pngBytes(), "image/png"));
+        if (image == "PICTURE")
+            image = hosts.primary.baseUrl() + "/adv.png";
+        hosts.primary.on("/api/index/get_config",
+                         envelope({{"left_adv_image", image}, {"left_adv_url", "https://ad.example/x"}}));
+        hosts.primary.on("/api/index/live", envelope({}));
+
+        MyHomePage frame;
+        frame.resize(1300, 850);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QSignalSpy connected(frame.connection(), &ConnectionSequence::connected);
+        frame.connection()->start();
+        QVERIFY(connected.wait(8000));
+        AdvertisementImage* ad = frame.advertisement();
+        QCOMPARE(ad->isVisible(), shown);
+        if (!shown)
+            return;
+        QTRY_VERIFY(ad->isLoaded());
+        QCOMPARE(ad->geometry(), QRect(12, 850 - 200 - 91, 126, 91));
+        QCOMPARE(ad->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(ad, Qt::LeftButton);
+        QCOMPARE(m_opened, QList<QUrl>{QUrl("https://ad.example/x")});
+        frame.resize(1400, 1000);
+        QCOMPARE(ad->geometry().topLeft(), QPoint(12, 1000 - 200 - 91));
+    }
+};
+
+QTEST_MAIN(TestHomeFrame)
+#include "tst_home_frame.moc"

@@ -1,0 +1,244 @@
+#include "app/home_frame.h"
+#include "app/router.h"
+#include "core/net/built_in.h"
+#include "frame_helpers.h"
+#include "ui/app_theme.h"
+#include "ui/navigation_view.h"
+#include "ui/page.h"
+#include "ui/web_link.h"
+
+#include <QAbstractButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace zorvu;
+using namespace zorvu::app;
+using namespace zorvu::test;
+
+namespace {
+
+void click(NavigationView* nav, int index)
+{
+    auto* button = qobject_cast<QAbstractButton*>(nav->itemWidget(index));
+    QVERIFY2(button, qPrintable(QStringLiteral("no pane button at %1").arg(index)));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+} // namespace
+
+class TestRouter : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<MyHomePage> m_frame;
+    QList<QUrl> m_opened;
+
+private slots:
+    void initTestCase()
+    {
+        AppTheme::instance().setLocale(QLocale(QLocale::Chinese));
+        setWebOpener([this](const QUrl& url) {
+            m_opened << url;
+            return true;
+        });
+    }
+
+    void init()
+    {
+        router().go(QStringLiteral("/"));
+        m_opened.clear();
+        m_frame = std::make_unique<MyHomePage>();
+        m_frame->resize(1400, 900);
+        m_frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    }
+
+    void cleanup() { m_frame.reset(); }
+
+    void everyLocationShowsItsPageWithItsPaneItem_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<int>("selected");
+        const auto start = [](const char* path, const char* name, int section, int selected) {
+            QTest::newRow(path) << QString(path) << QString(name) << QStringLiteral("StartPage") << section << selected;
+        };
+        const auto page = [](const char* path, const char* name, const char* page, int selected) {
+            QTest::newRow(path) << QString(path) << QString(name) << QString(page) << 0 << selected;
+        };
+        start("/", "start", 1, 0);
+        start("/start_0", "start_0", 1, 0);
+        start("/local_addons", "local_addons", 2, 3);
+        start("/local_addons_0", "local_addons_0", 2, 0);
+        start("/backup", "backup", 6, 7);
+        start("/backup_0", "backup_0", 6, 0);
+        start("/share_list", "share_list", 7, 6);
+        start("/share_list_0", "share_list_0", 7, 0);
+        start("/share_addons_list", "share_addons_list", 8, 4);
+        start("/share_addons_list_0", "share_addons_list_0", 8, 0);
+        start("/macro_list", "macro_list", 9, 5);
+        start("/macro_list_0", "macro_list_0", 9, 0);
+        page("/super_macro", "super_macro", "SuperMacroPage", 2);
+        start("/change_model", "change_model", 3, 1);
+        page("/settings", "settings", "SettingsPage", 11);
+        page("/settings_0", "settings_0", "SettingsPage", 0);
+        start("/yellow", "yellow", 4, 8);
+        start("/yellow_0", "yellow_0", 4, 0);
+        page("/realm_login_log", "realm_login_log", "RealmLoginLogPage", 10);
+        page("/realm_login_log_0", "realm_login_log_0", "RealmLoginLogPage", 0);
+        page("/boss_breaker", "boss_breaker", "BossBreakerPage", 9);
+        page("/boss_breaker_0", "boss_breaker_0", "BossBreakerPage", 0);
+        page("/inputs/buttons", "inputs_buttons", "ButtonPage", 0);
+        page("/inputs/checkbox", "inputs_checkbox", "CheckBoxPage", 0);
+        page("/inputs/slider", "inputs_slider", "SliderPage", 0);
+        page("/inputs/toggle_switch", "inputs_toggle_switch", "ToggleSwitchPage", 0);
+        page("/forms/text_box", "forms_text_box", "TextBoxPage", 0);
+        page("/forms/auto_suggest_box", "forms_auto_suggest_box", "AutoSuggestBoxPage", 0);
+        page("/forms/combobox", "forms_combobox", "ComboBoxPage", 0);
+        page("/forms/time_picker", "forms_time_picker", "TimePickerPage", 0);
+        page("/forms/date_picker", "forms_date_picker", "DatePickerPage", 0);
+        page("/navigation/navigation_view", "navigation_nav_view", "NavigationViewPage", 0);
+        page("/navigation/tab_view", "navigation_tab_view", "TabViewPage", 0);
+        page("/navigation/tree_view", "navigation_tree_view", "TreeViewPage", 0);
+        page("/surfaces/acrylic", "surfaces_acrylic", "AcrylicPage", 0);
+        page("/surfaces/command_bar", "surfaces_command_bar", "CommandBarsPage", 0);
+        page("/surfaces/expander", "surfaces_expander", "ExpanderPage", 0);
+        page("/surfaces/info_bar", "surfaces_info_bar", "InfoBarsPage", 0);
+        page("/surfaces/progress_indicators", "surfaces_progress_indicators", "ProgressIndicatorsPage", 0);
+        page("/surfaces/tiles", "surfaces_tiles", "TilesPage", 0);
+        page("/popups/content_dialog", "popups_content_dialog", "ContentDialogPage", 0);
+        page("/popups/tooltip", "popups_tooltip", "TooltipPage", 0);
+        page("/popups/flyout", "popups_flyout", "Flyout2Screen", 0);
+        page("/theming/colors", "theming_colors", "ColorsPage", 0);
+        page("/theming/typography", "theming_typography", "TypographyPage", 0);
+        page("/theming/icons", "theming_icons", "IconsPage", 0);
+        page("/theming/reveal_focus", "theming_reveal_focus", "RevealFocusPage", 0);
+    }
+    void everyLocationShowsItsPageWithItsPaneItem()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QFETCH(QString, page);
+        QFETCH(int, section);
+        QFETCH(int, selected);
+
+        const Route* route = Router::routeForPath(path);
+        QVERIFY(route);
+        QCOMPARE(route->name, name);
+        QCOMPARE(Router::routeNamed(name), route);
+
+        router().go(path);
+        QCOMPARE(router().location(), path);
+        QWidget* shown = m_frame->navigationView()->currentContent();
+        QCOMPARE(pageNameOf(shown), page);
+        QCOMPARE(sectionOf(shown), section);
+        QCOMPARE(calculateSelectedIndex(path), selected);
+        QCOMPARE(m_frame->navigationView()->selectedIndex(), selected);
+    }
+
+    void galleryPagesThatAreScrollablePagesCountInThePageCounter_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("added");
+        QTest::newRow("text box") << "/forms/text_box" << 1;
+        QTest::newRow("tooltip") << "/popups/tooltip" << 1;
+        QTest::newRow("colors") << "/theming/colors" << 1;
+        QTest::newRow("reveal focus") << "/theming/reveal_focus" << 1;
+        QTest::newRow("buttons") << "/inputs/buttons" << 0;
+    }
+    void galleryPagesThatAreScrollablePagesCountInThePageCounter()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, added);
+        const int before = Page::pageIndex();
+        std::unique_ptr<QWidget> page(Router::routeForPath(path)->build());
+        QCOMPARE(Page::pageIndex() - before, added);
+    }
+
+    void routesAreUniqueAndTheGalleryHasTwentyFive()
+    {
+        QSet<QString> paths, names;
+        int gallery = 0;
+        for (const Route& route : Router::routes()) {
+            paths << route.path;
+            names << route.name;
+            gallery += route.path.count(u'/') == 2;
+        }
+        QCOMPARE(paths.size(), Router::routes().size());
+        QCOMPARE(names.size(), Router::routes().size());
+        QCOMPARE(Router::routes().size(), 22 + 25);
+        QCOMPARE(gallery, 25);
+    }
+
+    void paneItemsGoToTheirLocations()
+    {
+        NavigationView* nav = m_frame->navigationView();
+        QCOMPARE(nav->selectableCount(), 14);
+        click(nav, 3);
+        QCOMPARE(router().location(), QStringLiteral("/local_addons"));
+        QCOMPARE(sectionOf(nav->currentContent()), 2);
+        QCOMPARE(nav->selectedIndex(), 3);
+        // The launch item's key differs from its route: the fallback selects it at "/".
+        click(nav, 0);
+        QCOMPARE(router().location(), QStringLiteral("/"));
+        QCOMPARE(nav->selectedIndex(), 0);
+        QCOMPARE(sectionOf(nav->currentContent()), 1);
+    }
+
+    void settingsOpensAboveTheCurrentPageOnce()
+    {
+        NavigationView* nav = m_frame->navigationView();
+        router().go(QStringLiteral("/backup"));
+        click(nav, 11);
+        QCOMPARE(router().stack(), (QStringList{"/backup", "/settings"}));
+        QWidget* settings = nav->currentContent();
+        QCOMPARE(pageNameOf(settings), QStringLiteral("SettingsPage"));
+        QCOMPARE(nav->selectedIndex(), 11);
+
+        QSignalSpy moves(&router(), &Router::locationChanged);
+        click(nav, 11);
+        QCOMPARE(router().stack(), (QStringList{"/backup", "/settings"}));
+        QCOMPARE(nav->currentContent(), settings);
+        QCOMPARE(moves.size(), 0);
+
+        // Any other item replaces the whole stack.
+        click(nav, 8);
+        QCOMPARE(router().stack(), QStringList{"/yellow"});
+        QCOMPARE(nav->selectedIndex(), 8);
+    }
+
+    void linkItemsOpenTheBrowserAndStayPut_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("community") << 12 << builtIn::qnaCommunityAddress();
+        QTest::newRow("guide") << 13 << builtIn::userGuideAddress();
+    }
+    void linkItemsOpenTheBrowserAndStayPut()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, address);
+        NavigationView* nav = m_frame->navigationView();
+        router().go(QStringLiteral("/macro_list"));
+        QWidget* page = nav->currentContent();
+        click(nav, index);
+        QCOMPARE(m_opened, QList<QUrl>{QUrl(address)});
+        QCOMPARE(router().location(), QStringLiteral("/macro_list"));
+        QCOMPARE(nav->selectedIndex(), 5);
+        QCOMPARE(nav->currentContent(), page);
+    }
+
+    void unknownLocationsChangeNothing()
+    {
+        router().go(QStringLiteral("/backup"));
+        QSignalSpy moves(&router(), &Router::locationChanged);
+        router().go(QStringLiteral("/no_such_page"));
+        router().pushNamed(QStringLiteral("no_such_name"));
+        QCOMPARE(moves.size(), 0);
+        QCOMPARE(router().stack(), QStringList{"/backup"});
+    }
+};
+
+QTEST_MAIN(TestRouter)
+#include "tst_router.moc"

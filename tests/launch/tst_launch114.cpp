@@ -1,0 +1,391 @@
+#include "core/console/proxy_console.h"
+#include "core/l10n/l10n.h"
+#include "core/log/notices.h"
+#include "core/settings/store.h"
+#include "launch/launch_114.h"
+#include "launch/velmo_proxy.h"
+#include "platform/ports.h"
+#include "support/fake_tool_helper.h"
+#include "support/free_port.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace zorvu;
+using namespace zorvu::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kRealm = QStringLiteral("logon.example.test:3725");
+const QString kLauncherName = QStringLiteral("Arctium WoW Launcher.exe");
+
+const QList<StoreKeys> kKeys{
+    StoreKeys::realmlist,          StoreKeys::clientPath_114,       StoreKeys::velmoProxyPort,
+    StoreKeys::velmoPrintDebugLog, StoreKeys::velmoProxyRename_114, StoreKeys::accountName,
+};
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+QStringList texts(const QSignalSpy& spy)
+{
+    QStringList out;
+    for (const QList<QVariant>& args : spy)
+        out << args.value(0).toString();
+    return out;
+}
+
+struct BusyLog {
+    QStringList events;
+    std::function<void()> on()
+    {
+        return [this] { events << "on"; };
+    }
+    std::function<void()> off()
+    {
+        return [this] { events << "off"; };
+    }
+};
+
+} // namespace
+
+class TestLaunch114 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void launchesThroughProxyAndLauncher();
+    void launcherOutputOnlyWithDebug_data();
+    void launcherOutputOnlyWithDebug();
+    void reusesOurRunningProxy();
+    void checksComeBeforeAnyWrite_data();
+    void checksComeBeforeAnyWrite();
+    void stopsBeforeBusy_data();
+    void stopsBeforeBusy();
+    void launcherFailuresEndBusy_data();
+    void launcherFailuresEndBusy();
+
+private:
+    QString installProxy();
+    QString installLauncher(const QList<FakeToolChunk>& output = {}, int exitAfterMs = 0);
+    bool waitForBusyOff(const BusyLog& busy, int timeoutMs = 10000);
+    QString clientFolder() const { return m_root->filePath("client/_classic_era_"); }
+    QString configWtf() const { return clientFolder() + "/WTF/Config.wtf"; }
+    QString realmTxt() const { return m_program + "/tools/velmo-proxy/realm.txt"; }
+
+    QString m_startDir;
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_program;
+    QString m_clientExe;
+    int m_port = 0;
+    QStringList m_tools;
+    QList<qint64> m_started;
+};
+
+void TestLaunch114::initTestCase()
+{
+    m_startDir = QDir::currentPath();
+}
+
+void TestLaunch114::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    m_program = m_root->filePath("program");
+    QVERIFY(QDir().mkpath(m_program + "/tools/velmo-proxy"));
+    QVERIFY(QDir::setCurrent(m_program));
+    m_clientExe = clientFolder() + "/WowClassic.exe";
+    QVERIFY(writeFile(m_root->filePath("client/.build.info"), "Branch!STRING:0|Version!STRING:0\neu|1.14.2.42597\n"));
+    QVERIFY(writeFile(configWtf(), "SET gxWindow \"1\"\n"));
+
+    setCurrentClientVersionType(ClientType::V114);
+    Store store = Store::getInstance();
+    for (StoreKeys key : kKeys)
+        store.remove(key);
+    m_port = freePortRange(4);
+    QVERIFY(m_port > 0);
+    store.setInt(StoreKeys::velmoProxyPort, m_port);
+    store.setString(StoreKeys::realmlist, kRealm);
+    store.setString(StoreKeys::clientPath_114, m_clientExe);
+    store.setString(StoreKeys::accountName, "player");
+    velmoProxyConsole().clear();
+}
+
+void TestLaunch114::cleanup()
+{
+    for (const QString& exe : std::as_const(m_tools)) {
+        for (const FakeToolCall& call : readRecordedCalls(exe))
+            m_started << call.pid;
+    }
+    for (qint64 pid : std::as_const(m_started))
+        ::kill(pid_t(pid), SIGKILL);
+    m_started.clear();
+    m_tools.clear();
+    QDir::setCurrent(m_startDir);
+    m_root.reset();
+}
+
+QString TestLaunch114::installProxy()
+{
+    FakeToolScript script;
+    script.listenArgPrefix = "-BNetPort=";
+    script.listenCount = 4;
+    const QString exe = installFakeTool(m_program + "/tools/velmo-proxy", "VelmoProxy.exe", script);
+    m_tools << exe;
+    return exe;
+}
+
+QString TestLaunch114::installLauncher(const QList<FakeToolChunk>& output, int exitAfterMs)
+{
+    FakeToolScript script;
+    script.output = output;
+    script.exitAfterMs = exitAfterMs;
+    const QString exe = installFakeTool(m_program + "/tools/arctium-launcher", kLauncherName, script);
+    m_tools << exe;
+    return exe;
+}
+
+bool TestLaunch114::waitForBusyOff(const BusyLog& busy, int timeoutMs)
+{
+    if (!QTest::qWaitFor([&] { return busy.events.contains("off"); }, timeoutMs))
+        return false;
+    QTest::qWait(100); // a second busy-off would come now
+    return true;
+}
+
+void TestLaunch114::launchesThroughProxyAndLauncher()
+{
+    const QString proxy = installProxy();
+    // Runs a while: busy must wait for its end, not for its start.
+    const QString launcher = installLauncher({}, 400);
+    QVERIFY(!proxy.isEmpty() && !launcher.isEmpty());
+
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    BusyLog busy;
+    start114Button(busy.on(), busy.off());
+
+    QVERIFY(waitForRecordedCalls(launcher, 1));
+    QCOMPARE(readRecordedArgs(launcher).value(0), QStringList({"--path", clientFolder(), "--version=ClassicEra"}));
+    QCOMPARE(busy.events, QStringList{"on"});
+    QVERIFY(waitForBusyOff(busy));
+    QCOMPARE(busy.events, QStringList({"on", "off"}));
+
+    QCOMPARE(readFile(realmTxt()), kRealm.toUtf8());
+    QVERIFY(waitForRecordedCalls(proxy, 1));
+    QVERIFY(readRecordedArgs(proxy).value(0).contains("-BNetPort=" + QString::number(m_port)));
+    QTRY_VERIFY(isPortListening(m_port));
+    // The configured port, not the default, reaches the portal line.
+    QCOMPARE(readFile(configWtf()), "SET gxWindow \"1\"\nSET portal \"127.0.0.1:" + QByteArray::number(m_port)
+                                        + "\"\nSET accountName \"player\"\n");
+    QVERIFY(errors.isEmpty());
+}
+
+void TestLaunch114::launcherOutputOnlyWithDebug_data()
+{
+    QTest::addColumn<int>("debug");
+    QTest::addColumn<QString>("shown");
+
+    const QString gbkText = QStringLiteral("正在启动\n");
+    QTest::newRow("debug off: nothing") << 0 << QString();
+    // Valid GBK is decoded; a chunk that is not becomes one character per byte.
+    QTest::newRow("debug on: every chunk") << 1 << gbkText + QString::fromLatin1("\xff\xfe\n", 3);
+}
+
+void TestLaunch114::launcherOutputOnlyWithDebug()
+{
+    QFETCH(int, debug);
+    QFETCH(QString, shown);
+
+    installProxy();
+    QStringEncoder gbk("GBK");
+    const QByteArray gbkBytes = gbk.encode(QStringLiteral("正在启动\n"));
+    installLauncher({{gbkBytes, 0, false}, {QByteArray("\xff\xfe\n", 3), 100, false}}, 50);
+    Store::getInstance().setInt(StoreKeys::velmoPrintDebugLog, debug);
+
+    BusyLog busy;
+    start114Button(busy.on(), busy.off());
+    QVERIFY(waitForBusyOff(busy));
+    const QString console = velmoProxyConsole().text();
+    const qsizetype header = console.indexOf("AccountDataDir=");
+    QVERIFY(header >= 0);
+    QCOMPARE(console.mid(console.indexOf('\n', header) + 1), shown);
+}
+
+void TestLaunch114::reusesOurRunningProxy()
+{
+    const QString proxy = installProxy();
+    const QString launcher = installLauncher();
+    bool started = false;
+    Velmo::runVelmo114Proxy().then(this, [&](bool ok) { started = ok; });
+    QTRY_VERIFY(started);
+    QVERIFY(waitForRecordedCalls(proxy, 1));
+    QTRY_VERIFY(isPortListening(m_port));
+    const qint64 pid = readRecordedCalls(proxy).value(0).pid;
+
+    Store::getInstance().setString(StoreKeys::realmlist, "other.example.test");
+    BusyLog busy;
+    start114Button(busy.on(), busy.off());
+    QVERIFY(waitForBusyOff(busy));
+    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QVERIFY(waitForRecordedCalls(launcher, 1));
+    // The running proxy picks the new realm up from its file.
+    QCOMPARE(readFile(realmTxt()), QByteArray("other.example.test:3724"));
+    QCOMPARE(readRecordedCalls(proxy).size(), 1);
+    QVERIFY(processAlive(pid));
+}
+
+void TestLaunch114::checksComeBeforeAnyWrite_data()
+{
+    QTest::addColumn<QString>("realm");
+    QTest::addColumn<QString>("clientPath");
+    QTest::addColumn<QString>("notice");
+
+    const QString unset = S::current().ServerAddress() + "未设置";
+    QTest::newRow("no realm address") << "" << "client" << unset;
+    QTest::newRow("neither: the address first") << "" << "" << unset;
+    QTest::newRow("no client path") << kRealm << "" << "客户端路径未设置";
+    QTest::newRow("line break in the address") << "h:1\nx" << "client" << S::current().ServerAddress() + "不能包含引号或换行";
+}
+
+void TestLaunch114::checksComeBeforeAnyWrite()
+{
+    QFETCH(QString, realm);
+    QFETCH(QString, clientPath);
+    QFETCH(QString, notice);
+
+    const QString proxy = installProxy();
+    const QString launcher = installLauncher();
+    // Even with our proxy listening, nothing may be written.
+    bool started = false;
+    Velmo::runVelmo114Proxy().then(this, [&](bool ok) { started = ok; });
+    QTRY_VERIFY(started);
+    QTRY_VERIFY(isPortListening(m_port));
+    QVERIFY(QFile::remove(realmTxt()) || !QFileInfo::exists(realmTxt()));
+    QVERIFY(QFile::remove(configWtf()));
+
+    Store store = Store::getInstance();
+    store.setString(StoreKeys::realmlist, realm);
+    store.setString(StoreKeys::clientPath_114, clientPath == "client" ? m_clientExe : QString());
+
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    BusyLog busy;
+    start114Button(busy.on(), busy.off());
+    QTRY_COMPARE(texts(errors), QStringList{notice});
+    QTest::qWait(300);
+    QVERIFY(busy.events.isEmpty());
+    QVERIFY(!QFileInfo::exists(realmTxt()));
+    QVERIFY(!QFileInfo::exists(configWtf()));
+    QVERIFY(!QFileInfo::exists(m_program + "/WTF"));
+    QVERIFY(readRecordedCalls(launcher).isEmpty());
+    QCOMPARE(readRecordedCalls(proxy).size(), 1);
+}
+
+void TestLaunch114::stopsBeforeBusy_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("notice");
+
+    QTest::newRow("another build")
+        << "build" << "检查到客户端不是 1.14.2.42597 版本，请把鼠标放在WowClassic.exe文件上悬停查看当前客户端版本";
+    QTest::newRow("realm.txt cannot be written") << "realm.txt" << "realm.txt文件写入失败";
+    QTest::newRow("a foreign program on the proxy port") << "foreign" << "";
+    QTest::newRow("no proxy program") << "proxy" << "";
+}
+
+void TestLaunch114::stopsBeforeBusy()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, notice);
+
+    const QString launcher = installLauncher();
+    if (fault != "proxy")
+        installProxy();
+    if (fault == "build")
+        QVERIFY(writeFile(m_root->filePath("client/.build.info"), "eu|1.14.3.44403\n"));
+    if (fault == "realm.txt")
+        QVERIFY(QDir().mkpath(realmTxt())); // a folder in its place
+    if (fault == "foreign") {
+        FakeToolScript script;
+        script.listenPort = m_port;
+        const QString folder = m_root->filePath("elsewhere");
+        const QString exe = installFakeTool(folder, "VelmoProxy.exe", script);
+        qint64 pid = 0;
+        QVERIFY(QProcess::startDetached(exe, {}, folder, &pid));
+        m_started << pid;
+        QTRY_VERIFY(isPortListening(m_port));
+        notice = velmoPortHeldNotice(m_port);
+    }
+    if (fault == "proxy")
+        notice = "Zorvu文件缺失，可能被杀毒误杀，请重装Zorvu。文件路径:" + m_program + "/tools/velmo-proxy/VelmoProxy.exe";
+
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    BusyLog busy;
+    start114Button(busy.on(), busy.off());
+    QTRY_COMPARE(texts(errors), QStringList{notice});
+    QTest::qWait(300);
+    QVERIFY(busy.events.isEmpty());
+    QVERIFY(readRecordedCalls(launcher).isEmpty());
+}
+
+void TestLaunch114::launcherFailuresEndBusy_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("launcher missing") << "missing";
+    QTest::newRow("launcher cannot start") << "not executable";
+}
+
+void TestLaunch114::launcherFailuresEndBusy()
+{
+    QFETCH(QString, fault);
+
+    installProxy();
+    const QString launcher = m_program + "/tools/arctium-launcher/" + kLauncherName;
+    if (fault == "not executable") {
+        QVERIFY(writeFile(launcher, "not a program"));
+        QVERIFY(QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner));
+    }
+
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    BusyLog busy;
+    start114Button(busy.on(), busy.off());
+    QVERIFY(waitForBusyOff(busy));
+    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QTRY_COMPARE(errors.count(), 1);
+    const QString text = texts(errors).value(0);
+    if (fault == "missing")
+        QCOMPARE(text, "Zorvu文件缺失，可能被杀毒误杀，请重装Zorvu。文件路径:" + launcher);
+    else
+        QVERIFY2(text.startsWith("游戏启动失败，请检查配置") && text.size() > 12, qPrintable(text));
+}
+
+QTEST_GUILESS_MAIN(TestLaunch114)
+#include "tst_launch114.moc"

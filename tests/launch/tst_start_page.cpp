@@ -1,0 +1,412 @@
+#include "core/l10n/l10n.h"
+#include "core/log/notices.h"
+#include "core/notifier.h"
+#include "core/settings/store.h"
+#include "launch/launch_common.h"
+#include "launch/page_114.h"
+#include "launch/pending_page.h"
+#include "launch/start112_page.h"
+#include "launch/start112_turtle_page.h"
+#include "launch/start60_nav.h"
+#include "launch/start70_nav.h"
+#include "launch/start80_nav.h"
+#include "launch/start_page.h"
+#include "support/fake_tool_helper.h"
+#include "support/free_port.h"
+#include "ui/app_theme.h"
+#include "ui/drop_down_button.h"
+#include "ui/navigation_view.h"
+#include "ui/page.h"
+#include "ui/progress_ring.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace zorvu;
+using namespace zorvu::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString bodyClass(const Start60NavPage* shell)
+{
+    return shell->body() ? QString::fromLatin1(shell->body()->metaObject()->className()) : QString();
+}
+
+} // namespace
+
+class TestStartPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sectionTable_data();
+    void sectionTable();
+    void otherTypes_data();
+    void otherTypes();
+    void familyChangeReplacesTheShell();
+    void releaseChangeIsQuiet();
+    void busyFlagSwapsLaunchGroupAndRing();
+    void busyOffAfterTheShellIsGoneDoesNothing();
+    void launchDispatch_data();
+    void launchDispatch();
+    void releasePaneWidthFollowsTheLanguage();
+
+private:
+    // A client of fake_tool at `folder`/WoW.exe, which records its start and exits.
+    QString installClient(const QString& folder);
+
+    QString m_startDir;
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<QWidget> m_window;
+};
+
+void TestStartPage::initTestCase()
+{
+    m_startDir = QDir::currentPath();
+}
+
+void TestStartPage::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    QVERIFY(QDir().mkpath(m_root->filePath("program/tools/plus_112")));
+    QVERIFY(QDir::setCurrent(m_root->filePath("program")));
+    Store store = Store::getInstance();
+    for (StoreKeys key : allStoreKeys())
+        store.remove(key);
+    store.setInt(StoreKeys::cm112ProxyPort, freePort());
+    setRealmListRestoreDelay(1h);
+}
+
+void TestStartPage::cleanup()
+{
+    m_window.reset();
+    QDir::setCurrent(m_startDir);
+    m_root.reset();
+}
+
+QString TestStartPage::installClient(const QString& folder)
+{
+    FakeToolScript script;
+    script.exitAfterMs = 0;
+    return installFakeTool(folder, "WoW.exe", script);
+}
+
+void TestStartPage::sectionTable_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("title"); // of a page still to come
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("cacheItem");
+
+    const S& s = S::current();
+    const QList<QPair<int, QString>> later{{2, s.localAddons()},  {3, s.ModifyModel()},   {4, s.resourceDownload()},
+                                           {6, s.cloudBackup()}, {7, s.profileSharing()}, {8, s.AddonsSharing()},
+                                           {9, s.macroSharing()}};
+    const QList<std::tuple<int, int, QString>> releases{{ClientType::V112, 1, QStringLiteral("删除WDB缓存")},
+                                                        {ClientType::V114, 0, QStringLiteral("删除Cache缓存")},
+                                                        {ClientType::Turtle, 2, QStringLiteral("删除WDB缓存")}};
+    for (const auto& [type, index, cache] : releases) {
+        for (const auto& [section, title] : later)
+            QTest::addRow("type %d, section %d", type, section)
+                << type << section << "zorvu::PendingPage" << title << index << cache;
+        for (int section : {0, 5, 10, -1})
+            QTest::addRow("type %d, section %d", type, section)
+                << type << section << "zorvu::Page404Page" << QString() << index << cache;
+    }
+    QTest::newRow("type 1, section 1") << 1 << 1 << "zorvu::Start112Page" << QString() << 1 << "删除WDB缓存";
+    QTest::newRow("type 2, section 1") << 2 << 1 << "zorvu::Start114Page" << QString() << 0 << "删除Cache缓存";
+    QTest::newRow("type 5, section 1") << 5 << 1 << "zorvu::Start112TurtlePage" << QString() << 2 << "删除WDB缓存";
+}
+
+void TestStartPage::sectionTable()
+{
+    QFETCH(int, type);
+    QFETCH(int, section);
+    QFETCH(QString, body);
+    QFETCH(QString, title);
+    QFETCH(int, index);
+    QFETCH(QString, cacheItem);
+
+    setCurrentClientVersionType(type);
+    StartPage page(section);
+    QCOMPARE(page.section(), section);
+    auto* shell = qobject_cast<Start60NavPage*>(page.shell());
+    QVERIFY(shell);
+    QCOMPARE(shell->section(), section);
+    QCOMPARE(bodyClass(shell), body);
+    if (auto* pending = qobject_cast<PendingPage*>(shell->body())) {
+        QCOMPARE(pending->title(), title);
+        QCOMPARE(pending->findChild<QLabel*>("pendingNotice")->text(), PendingPage::notice());
+    }
+    if (auto* notSupported = qobject_cast<Page404Page*>(shell->body()))
+        QCOMPARE(notSupported->findChild<PageHeader*>()->title(), QStringLiteral("所选客户端版本不支持此功能"));
+    QCOMPARE(shell->selectedIndex(), index);
+    QCOMPARE(shell->releasePane()->selectedIndex(), index);
+    // Type 5 has no pane item: nothing is highlighted.
+    QCOMPARE(shell->releasePane()->itemAt(index) != nullptr, type != ClientType::Turtle);
+    QCOMPARE(shell->cacheMenuItem()->text(), cacheItem);
+    QVERIFY(!shell->isBusy());
+}
+
+void TestStartPage::otherTypes_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("shell");
+
+    QTest::newRow("2.4.3") << 3 << "zorvu::Start70NavPage";
+    QTest::newRow("2.5.3") << 4 << "zorvu::Start70NavPage";
+    QTest::newRow("3.3.5") << 7 << "zorvu::Start80NavPage";
+    QTest::newRow("3.4.3") << 8 << "zorvu::Start80NavPage";
+    QTest::newRow("second 1.14.2 value") << 6 << "zorvu::Start60NavPage";
+    QTest::newRow("not read yet") << 0 << "QLabel";
+    QTest::newRow("unknown") << 9 << "QLabel";
+}
+
+void TestStartPage::otherTypes()
+{
+    QFETCH(int, type);
+    QFETCH(QString, shell);
+
+    setCurrentClientVersionType(type);
+    StartPage page(4);
+    QCOMPARE(QString::fromLatin1(page.shell()->metaObject()->className()), shell);
+    if (auto* s70 = qobject_cast<Start70NavPage*>(page.shell()))
+        QCOMPARE(s70->section(), 4);
+    if (auto* s80 = qobject_cast<Start80NavPage*>(page.shell()))
+        QCOMPARE(s80->section(), 4);
+    if (auto* label = qobject_cast<QLabel*>(page.shell()))
+        QCOMPARE(label->text(), QStringLiteral("请选择客户端版本"));
+    if (auto* s60 = qobject_cast<Start60NavPage*>(page.shell())) {
+        // Type 6: the body stays the empty box, the launch button does nothing.
+        QCOMPARE(bodyClass(s60), "QWidget");
+        QCOMPARE(s60->cacheMenuItem()->text(), QStringLiteral("删除WDB缓存"));
+        QSignalSpy errors(&errAlert(), &Notice::notified);
+        s60->launchButton()->click();
+        QTest::qWait(50);
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(!s60->isBusy());
+    }
+}
+
+void TestStartPage::familyChangeReplacesTheShell()
+{
+    setCurrentClientVersionType(ClientType::V112);
+    StartPage page(7);
+    QPointer<QWidget> first = page.shell();
+    QVERIFY(qobject_cast<Start60NavPage*>(first));
+
+    Store::getInstance().setClientVersionType(ClientType::V253);
+    QTRY_VERIFY(qobject_cast<Start70NavPage*>(page.shell()));
+    QCOMPARE(static_cast<Start70NavPage*>(page.shell())->section(), 7);
+    QTRY_VERIFY(!first);
+
+    Store::getInstance().setClientVersionType(ClientType::Turtle);
+    QTRY_VERIFY(qobject_cast<Start60NavPage*>(page.shell()));
+    auto* shell = static_cast<Start60NavPage*>(page.shell());
+    QCOMPARE(shell->selectedIndex(), 2);
+    QCOMPARE(qobject_cast<PendingPage*>(shell->body())->title(), S::current().profileSharing());
+}
+
+void TestStartPage::releaseChangeIsQuiet()
+{
+    setCurrentClientVersionType(ClientType::V112);
+    Store::getInstance().setInt(StoreKeys::clientVersionType, ClientType::V112);
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(1440, 900);
+    auto* page = new StartPage(1, m_window.get());
+    page->setGeometry(0, 0, 1440, 900);
+    m_window->show();
+    auto* shell = qobject_cast<Start60NavPage*>(page->shell());
+    QVERIFY(shell);
+    QPointer<QWidget> oldBody = shell->body();
+    QVERIFY(qobject_cast<Start112Page*>(oldBody));
+
+    QSignalSpy familyChanges(&Store::clientVersionTypeCounter(), &Counter::notified);
+    const int title = titleCounter().value();
+    auto* item = qobject_cast<QAbstractButton*>(shell->releasePane()->itemWidget(0));
+    QVERIFY(item);
+    item->click();
+
+    QCOMPARE(Store::getInstance().getClientVersionType(), ClientType::V114);
+    QCOMPARE(currentClientVersionType(), ClientType::V114);
+    QVERIFY(titleCounter().value() > title);
+    QTRY_VERIFY(!oldBody);
+    QCOMPARE(familyChanges.count(), 0);
+    QCOMPARE(page->shell(), shell); // the same shell, only its body changed
+    QVERIFY(qobject_cast<Start114Page*>(shell->body()));
+    QCOMPARE(shell->selectedIndex(), 0);
+    QCOMPARE(shell->cacheMenuItem()->text(), QStringLiteral("删除Cache缓存"));
+
+    qobject_cast<QAbstractButton*>(shell->releasePane()->itemWidget(1))->click();
+    QCOMPARE(Store::getInstance().getClientVersionType(), ClientType::V112);
+    QVERIFY(qobject_cast<Start112Page*>(shell->body()));
+    QCOMPARE(shell->selectedIndex(), 1);
+    QCOMPARE(shell->cacheMenuItem()->text(), QStringLiteral("删除WDB缓存"));
+    QTest::qWait(20);
+    QCOMPARE(familyChanges.count(), 0);
+    QCOMPARE(page->shell(), shell);
+}
+
+void TestStartPage::busyFlagSwapsLaunchGroupAndRing()
+{
+    setCurrentClientVersionType(ClientType::V112);
+    m_window = std::make_unique<QWidget>();
+    auto* shell = new Start60NavPage(1, m_window.get());
+    m_window->show();
+    QVERIFY(shell->launchButton()->isVisible());
+    QVERIFY(!shell->busyRing()->isVisible());
+
+    shell->busyOnCallback()();
+    QVERIFY(shell->isBusy());
+    QVERIFY(!shell->launchButton()->isVisible());
+    QVERIFY(!shell->cacheMenuButton()->isVisible());
+    QVERIFY(shell->busyRing()->isVisible());
+    QCOMPARE(shell->busyRing()->size(), QSize(24, 24));
+
+    shell->busyOffCallback()();
+    QVERIFY(!shell->isBusy());
+    QVERIFY(shell->launchButton()->isVisible());
+    QVERIFY(!shell->busyRing()->isVisible());
+}
+
+void TestStartPage::busyOffAfterTheShellIsGoneDoesNothing()
+{
+    // A community-realm launch whose patch launcher runs a while: busy stays on meanwhile.
+    const QString client = m_root->filePath("turtle");
+    QVERIFY(!installClient(client).isEmpty());
+    FakeToolScript slow;
+    slow.output = {{"<alert-error>late</alert-error>\n", 0, false}};
+    slow.exitAfterMs = 800;
+    const QString launcher = installFakeTool(m_root->filePath("program/tools/plus_112"), "Zorvu112Plus.exe", slow);
+    QVERIFY(!launcher.isEmpty());
+    Store store = Store::getInstance();
+    store.setString(StoreKeys::clientPath_turtle, client + "/WoW.exe");
+    store.setString(StoreKeys::turtleServerAddress, "logon.example.test");
+    store.setInt(StoreKeys::clientTurtlePlusQuickLoot, 1);
+    setCurrentClientVersionType(ClientType::Turtle);
+
+    m_window = std::make_unique<QWidget>();
+    auto* page = new StartPage(1, m_window.get());
+    m_window->show();
+    auto* shell = qobject_cast<Start60NavPage*>(page->shell());
+    QVERIFY(shell);
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    shell->launchButton()->click();
+    QTRY_VERIFY(shell->isBusy());
+    QVERIFY(shell->busyRing()->isVisible());
+
+    // The user leaves the page before the launcher ends.
+    m_window.reset();
+    QVERIFY(waitForRecordedCalls(launcher, 1));
+    // The launcher's report still arrives; its busy-off finds nothing to change.
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 10000);
+    QCOMPARE(errors.first().value(0).toString(), "late");
+
+    // And directly: callbacks kept past the shell do nothing.
+    m_window = std::make_unique<QWidget>();
+    auto* other = new Start60NavPage(1, m_window.get());
+    const std::function<void()> on = other->busyOnCallback();
+    const std::function<void()> off = other->busyOffCallback();
+    on();
+    m_window.reset();
+    off();
+    on();
+}
+
+void TestStartPage::launchDispatch_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("started"); // the client folder started, or ""
+    QTest::addColumn<QString>("notice");
+
+    QTest::newRow("1.12.1") << int(ClientType::V112) << "client112" << "";
+    QTest::newRow("community realm") << int(ClientType::Turtle) << "turtle" << "";
+    QTest::newRow("1.14.2 without its client") << int(ClientType::V114) << "" << "客户端路径未设置";
+}
+
+void TestStartPage::launchDispatch()
+{
+    QFETCH(int, type);
+    QFETCH(QString, started);
+    QFETCH(QString, notice);
+
+    const QString client112 = installClient(m_root->filePath("client112"));
+    const QString turtle = installClient(m_root->filePath("turtle"));
+    QVERIFY(!client112.isEmpty() && !turtle.isEmpty());
+    QVERIFY(writeFile(m_root->filePath("client112/WTF/Config.wtf"), "SET x \"1\"\n"));
+    Store store = Store::getInstance();
+    store.setString(StoreKeys::clientPath_112, client112);
+    store.setString(StoreKeys::realmlist, "logon112.example.test");
+    store.setString(StoreKeys::clientPath_turtle, turtle);
+    store.setString(StoreKeys::turtleServerAddress, "logon-turtle.example.test");
+    setCurrentClientVersionType(type);
+
+    m_window = std::make_unique<QWidget>();
+    auto* shell = new Start60NavPage(1, m_window.get());
+    m_window->show();
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    shell->launchButton()->click();
+
+    if (!started.isEmpty()) {
+        const QString exe = started == "client112" ? client112 : turtle;
+        const QString other = started == "client112" ? turtle : client112;
+        QVERIFY(waitForRecordedCalls(exe, 1));
+        QTRY_VERIFY(!shell->isBusy());
+        QVERIFY(shell->launchButton()->isVisible());
+        QVERIFY(readRecordedCalls(other).isEmpty());
+        QCOMPARE(errors.count(), 0);
+    } else {
+        QTRY_COMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().value(0).toString(), notice);
+        QVERIFY(!shell->isBusy());
+        QVERIFY(readRecordedCalls(client112).isEmpty());
+        QVERIFY(readRecordedCalls(turtle).isEmpty());
+    }
+}
+
+void TestStartPage::releasePaneWidthFollowsTheLanguage()
+{
+    // Each theme replaces the process-wide one; they live as long as the application.
+    new AppTheme(QString(), QString(), qApp);
+    QCOMPARE(Start60NavPage::releasePaneWidth(1440), 1090);
+    new AppTheme(QString(), QStringLiteral("en"), qApp);
+    QCOMPARE(Start60NavPage::releasePaneWidth(1440), 1090);
+    new AppTheme(QString(), QStringLiteral("zh"), qApp);
+    QCOMPARE(Start60NavPage::releasePaneWidth(1440), 1151);
+    QCOMPARE(Start60NavPage::releasePaneWidth(100), 0);
+
+    setCurrentClientVersionType(ClientType::V112);
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(1440, 900);
+    auto* shell = new Start60NavPage(1, m_window.get());
+    shell->setGeometry(0, 0, 1200, 900);
+    m_window->show();
+    QCOMPARE(shell->releasePane()->maximumWidth(), 1151);
+}
+
+QTEST_MAIN(TestStartPage)
+#include "tst_start_page.moc"
