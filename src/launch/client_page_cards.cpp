@@ -4,12 +4,17 @@
 #include "core/log/log.h"
 #include "launch/client_page_files.h"
 #include "launch/page_widgets.h"
+#include "ui/app_theme.h"
 #include "ui/card.h"
 #include "ui/file_pickers.h"
 #include "ui/info_bar.h"
+#include "ui/page.h"
+#include "ui/plain_text.h"
+#include "ui/toggle_switch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,19 +35,14 @@ void fillWith(QWidget* owner, QWidget* child)
 ExecutablePathCard::ExecutablePathCard(QWidget* page, QWidget* parent) : QWidget(parent), m_page(page)
 {
     setObjectName(QStringLiteral("clientPathCard"));
-    auto* trailing = new QWidget;
-    auto* row = new QHBoxLayout(trailing);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
     m_label = pagekit::label(QString());
     m_label->setObjectName(QStringLiteral("clientPathLabel"));
     m_label->setWordWrap(false);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    row->addWidget(m_label);
     QPushButton* button = pagekit::iconButton(QStringLiteral("folder_open"), S::current().settings());
     button->setObjectName(QStringLiteral("clientPathButton"));
-    row->addWidget(button);
     connect(button, &QPushButton::clicked, this, &ExecutablePathCard::pick);
+    QWidget* trailing = pagekit::trailingRow({m_label, button});
 
     fillWith(this, pagekit::settingCard(QStringLiteral("folder"), S::current().ClientPath(),
                                         {{QStringLiteral("请选择: 游戏目录\\WoW.exe")}}, trailing));
@@ -81,18 +81,13 @@ DxvkCard::DxvkCard(const QString& version, QWidget* page, QWidget* parent) : QWi
     titleRow->addWidget(pagekit::highlightedLabel(QStringLiteral("（稳定性不佳，偶尔出现卡空气墙等情况）")));
     titleRow->addStretch(1);
 
-    auto* trailing = new QWidget;
-    auto* row = new QHBoxLayout(trailing);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
     m_status = pagekit::label(QString());
     m_status->setObjectName(QStringLiteral("dxvkStatus"));
     m_status->setWordWrap(false);
-    row->addWidget(m_status);
     m_button = new QPushButton;
     m_button->setObjectName(QStringLiteral("dxvkButton"));
-    row->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &DxvkCard::pressButton);
+    QWidget* trailing = pagekit::trailingRow({m_status, m_button});
 
     fillWith(this, pagekit::settingCard(
                        QStringLiteral("lightning"), title,
@@ -151,6 +146,115 @@ void DxvkCard::refresh()
     else
         m_status->setText(m_installed ? QStringLiteral("已安装") : QStringLiteral("- 未安装 -"));
     m_button->setText(m_installed ? QStringLiteral("卸载引擎") : QStringLiteral("安装引擎"));
+}
+
+DefaultAccountCard::DefaultAccountCard(QWidget* parent) : QWidget(parent)
+{
+    m_label = pagekit::label(QString());
+    m_label->setObjectName(QStringLiteral("accountLabel"));
+    m_label->setWordWrap(false);
+    m_edit = new QLineEdit;
+    m_edit->setObjectName(QStringLiteral("accountEdit"));
+    m_edit->setPlaceholderText(QStringLiteral("输入游戏账号"));
+    m_edit->setFixedWidth(199);
+    m_button = new QPushButton;
+    m_button->setObjectName(QStringLiteral("accountButton"));
+
+    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_account = text;
+        refresh();
+        emit edited(text);
+    });
+    connect(m_edit, &QLineEdit::returnPressed, this, &DefaultAccountCard::finishEdit);
+    connect(m_button, &QPushButton::clicked, this, &DefaultAccountCard::pressButton);
+
+    fillWith(this, pagekit::settingCard(QStringLiteral("contact"), S::current().defaultLoginAccount(),
+                                        {{QStringLiteral("启动游戏之后，默认将账号填充到游戏登录页面账号输入框")}},
+                                        pagekit::trailingRow({m_label, m_edit, m_button})));
+    refresh();
+}
+
+void DefaultAccountCard::setAccount(const QString& account)
+{
+    m_account = account;
+    m_edit->setText(account);
+    refresh();
+}
+
+void DefaultAccountCard::pressButton()
+{
+    if (m_editing) {
+        finishEdit();
+        return;
+    }
+    m_editing = true;
+    refresh();
+    m_edit->setFocus();
+}
+
+void DefaultAccountCard::finishEdit()
+{
+    m_editing = false;
+    emit editFinished();
+    refresh();
+}
+
+void DefaultAccountCard::refresh()
+{
+    const S& s = S::current();
+    m_label->setText(m_account.isEmpty() ? QStringLiteral("- ") + s.optional() + QStringLiteral(" -") : m_account);
+    m_label->setVisible(!m_editing);
+    m_edit->setVisible(m_editing);
+    m_button->setText(m_editing ? s.Save() : s.settings());
+}
+
+QPushButton* addEnhancementIntro(QVBoxLayout* layout, const QString& removalHint)
+{
+    const S& s = S::current();
+    auto* heading = new QWidget;
+    auto* headingRow = new QHBoxLayout(heading);
+    headingRow->setContentsMargins(0, 0, 0, 0);
+    QLabel* headingText = pagekit::label(s.clientEnhancements());
+    headingText->setFont(AppTheme::textFont(TextStyle::Subtitle));
+    headingRow->addWidget(headingText);
+    QLabel* disclaimer = pagekit::label(s.disclaimer(), true);
+    disclaimer->setObjectName(QStringLiteral("disclaimerLabel"));
+    disclaimer->setToolTip(plainToolTip(QStringList{
+        QStringLiteral("免责声明"),
+        QStringLiteral("1-> 以下功能通过修改启动内存实现，一定要事先询问自己游所在服务器是否允许开启这些优化。"),
+        QStringLiteral("2-> 每个玩家账号都是宝贵的财产，请尊重所在服务器的玩家守则。如果产生任何问题，与Zorvu无关。"),
+    }.join(u'\n')));
+    headingRow->addWidget(disclaimer);
+    headingRow->addStretch(1);
+    layout->addWidget(PageMixin::subtitle(heading));
+
+    auto* hint = new QWidget;
+    auto* hintRow = new QHBoxLayout(hint);
+    hintRow->setContentsMargins(0, 0, 0, 0);
+    hintRow->addWidget(pagekit::label(removalHint), 1);
+    auto* remove = new QPushButton(s.removeEnhancement());
+    remove->setObjectName(QStringLiteral("removeEnhancementButton"));
+    hintRow->addWidget(remove);
+    layout->addWidget(PageMixin::description(hint));
+    layout->addWidget(PageMixin::description(pagekit::highlightedLabel(
+        QStringLiteral("使用客户端增强一定要关闭杀毒，否则可能会出现无法启动客户端，或者游戏崩溃的问题"))));
+    return remove;
+}
+
+ToggleSwitch* EnhancementSwitches::add(StoreKeys key)
+{
+    ToggleSwitch* toggle = pagekit::enhancementSwitch();
+    toggle->setObjectName(QStringLiteral("switch_") + storeKeyName(key));
+    m_switches.insert(key, toggle);
+    return toggle;
+}
+
+void EnhancementSwitches::show(const Enhancements& values)
+{
+    for (auto it = m_switches.begin(); it != m_switches.end(); ++it) {
+        const QSignalBlocker quiet(it.value());
+        it.value()->setChecked(values.value(it.key()) == 1);
+    }
 }
 
 } // namespace zorvu

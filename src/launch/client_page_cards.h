@@ -1,11 +1,19 @@
 #pragma once
 
+#include "core/settings/store_keys.h"
+
+#include <QMap>
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace zorvu {
+
+class Enhancements;
+class ToggleSwitch;
 
 // The client path card of the level-60 client pages: shows the path and opens the
 // executable picker, which accepts only "WoW.exe" (any case).
@@ -56,6 +64,52 @@ private:
     bool m_working = false;
     QLabel* m_status;
     QPushButton* m_button;
+};
+
+// The default-account card: the account, or while editing a field to type it in. Typing
+// changes the account at once; Enter or the Save button ends the edit.
+class DefaultAccountCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit DefaultAccountCard(QWidget* parent = nullptr);
+
+    QString account() const { return m_account; }
+    // The account as loaded; not an edit.
+    void setAccount(const QString& account);
+
+signals:
+    void edited(const QString& account);
+    // The page stores the account now.
+    void editFinished();
+
+private:
+    void pressButton();
+    void finishEdit();
+    void refresh();
+
+    QString m_account;
+    bool m_editing = false;
+    QLabel* m_label;
+    QLineEdit* m_edit;
+    QPushButton* m_button;
+};
+
+// The heading of a client-enhancement section: the title with the disclaimer, the removal
+// hint with its button, and the antivirus warning. Returns the removal button.
+QPushButton* addEnhancementIntro(QVBoxLayout* layout, const QString& removalHint);
+
+// The switches of a client-enhancement section, one per setting, each named
+// "switch_<setting>".
+class EnhancementSwitches {
+public:
+    // A new switch for `key`; the page places and connects it.
+    ToggleSwitch* add(StoreKeys key);
+    ToggleSwitch* value(StoreKeys key) const { return m_switches.value(key); }
+    // Each switch shows whether its setting is 1, without a signal.
+    void show(const Enhancements& values);
+
+private:
+    QMap<StoreKeys, ToggleSwitch*> m_switches;
 };
 
 } // namespace zorvu

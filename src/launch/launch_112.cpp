@@ -52,17 +52,12 @@ void startPatchLauncher(const LaunchSessionPtr& session, const LaunchTarget& tar
         }
     }
 
-    ProcessOptions options;
-    options.output = OutputEncoding::Gbk;
-    ProcessRunner* runner = ProcessRunner::create(launcher, plus112LauncherArguments(launchPath, settings), options);
+    ProcessRunner* runner = createPatchLauncher(session, launcher, plus112LauncherArguments(launchPath, settings));
     // Busy ends once the launcher runs; its reports keep arriving for as long as it writes.
     QObject::connect(runner, &ProcessRunner::started, launchContext(), [session](qint64) { session->busyOff(); });
     QObject::connect(runner, &ProcessRunner::outputChunk, launchContext(), [](const QString& text, const QByteArray&) {
         dd(text);
         raiseAlertErrors(text);
-    });
-    QObject::connect(runner, &ProcessRunner::startFailed, launchContext(), [session](const QString& error) {
-        patchLauncherStartFailed(session, error);
     });
     runner->start();
 }
@@ -71,22 +66,21 @@ void startPatchLauncher(const LaunchSessionPtr& session, const LaunchTarget& tar
 
 Plus112Settings readPlus112Settings()
 {
+    Plus112Settings s{readPatchLauncherSwitches({
+        StoreKeys::client112PlusQuickLoot,
+        StoreKeys::client112PlusMaxCameraDistance,
+        StoreKeys::client112PlusFov,
+        StoreKeys::client112PlusSoundChannel,
+        StoreKeys::client112PlusSoundBackground,
+        StoreKeys::client112PlusLargeAddressAware2,
+        StoreKeys::client112PlusFarClip,
+        StoreKeys::client112PlusGrassDistance,
+        StoreKeys::client112PlusNamPower,
+        StoreKeys::client112PPatcher,
+        StoreKeys::client112CameraSkipFix,
+    })};
     const Store store = Store::getInstance();
-    Plus112Settings s;
-    s.quickLoot = store.integer(StoreKeys::client112PlusQuickLoot);
-    s.nameplateRange = store.integer(StoreKeys::client112PlusNameplateRange);
-    if (s.nameplateRange > kMaxNameplateRange)
-        s.nameplateRange = kMaxNameplateRange;
-    s.maxCameraDistance = store.integer(StoreKeys::client112PlusMaxCameraDistance);
-    s.fov = store.integer(StoreKeys::client112PlusFov);
-    s.soundChannel = store.integer(StoreKeys::client112PlusSoundChannel);
-    s.soundBackground = store.integer(StoreKeys::client112PlusSoundBackground);
-    s.largeAddressAware = store.integer(StoreKeys::client112PlusLargeAddressAware2);
-    s.farClip = store.integer(StoreKeys::client112PlusFarClip);
-    s.grassDistance = store.integer(StoreKeys::client112PlusGrassDistance);
-    s.namPower = store.integer(StoreKeys::client112PlusNamPower);
-    s.pPatcher = store.integer(StoreKeys::client112PPatcher);
-    s.cameraSkipFix = store.integer(StoreKeys::client112CameraSkipFix);
+    s.nameplateRange = qMin(store.integer(StoreKeys::client112PlusNameplateRange), kMaxNameplateRange);
     s.superWoW = store.integer(StoreKeys::client112PlusSuperWoW);
     s.vanillaMultiMonitorFix = store.integer(StoreKeys::client112PlusVanillaMultiMonitorFix);
     s.unitXP = store.integer(StoreKeys::client112PlusUnitXP_SP3);
@@ -107,10 +101,8 @@ bool needRunWithPlus(const Plus112Settings& s)
 QStringList plus112LauncherArguments(const QString& launchPath, const Plus112Settings& s)
 {
     const auto n = [](qint64 value) { return QString::number(value); };
-    return {launchPath,         n(s.quickLoot),     n(s.nameplateRange), n(s.maxCameraDistance),
-            QStringLiteral("0"), n(s.soundChannel), n(s.soundBackground), QStringLiteral("0"),
-            n(s.farClip),       n(s.grassDistance), n(s.namPower),        n(s.pPatcher),
-            n(s.cameraSkipFix), n(s.superWoW),      n(s.vanillaMultiMonitorFix), n(s.unitXP)};
+    return patchLauncherArguments(launchPath, s, n(s.nameplateRange))
+        << n(s.superWoW) << n(s.vanillaMultiMonitorFix) << n(s.unitXP);
 }
 
 void start112Button(std::function<void()> busyOn, std::function<void()> busyOff)
@@ -122,20 +114,15 @@ void start112Button(std::function<void()> busyOn, std::function<void()> busyOff)
 
     setConfigAccountName(target.realm.clientPath, accountName);
 
-    dd(QStringLiteral("启动游戏"));
-    const LaunchSessionPtr session = makeLaunchSession(std::move(busyOn), std::move(busyOff));
-    session->busyOn();
-    if (!writeLaunchRealmList(session, target))
+    const LaunchSessionPtr session = beginRealmListLaunch(target, std::move(busyOn), std::move(busyOff));
+    if (!session)
         return;
 
     runModelModifierDetour(session, target, QStringLiteral("1.12.1"), [session, target] {
         const Plus112Settings settings = readPlus112Settings();
-        runPatchStep(session, target, settings.fov, settings.largeAddressAware,
-                     [session, target, settings](const QString& launchPath) {
-            if (needRunWithPlus(settings))
-                startPatchLauncher(session, target, launchPath, settings);
-            else
-                startClientAndRestore(session, launchPath, target);
+        startPatchedClient(session, target, settings, needRunWithPlus(settings),
+                           [session, target, settings](const QString& launchPath) {
+            startPatchLauncher(session, target, launchPath, settings);
         });
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "launch/patch_launcher.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -7,19 +9,8 @@
 namespace zorvu {
 
 // The client enhancements of the 1.12.1 page, as read at launch (1 means on).
-struct Plus112Settings {
-    qint64 quickLoot = 0;
+struct Plus112Settings : PatchLauncherSwitches {
     qint64 nameplateRange = 20; // capped at 40 when read
-    qint64 maxCameraDistance = 0;
-    qint64 fov = 0;
-    qint64 soundChannel = 0;
-    qint64 soundBackground = 0;
-    qint64 largeAddressAware = 0;
-    qint64 farClip = 0;
-    qint64 grassDistance = 0;
-    qint64 namPower = 0;
-    qint64 pPatcher = 0;
-    qint64 cameraSkipFix = 0;
     qint64 superWoW = 0;
     qint64 vanillaMultiMonitorFix = 0;
     qint64 unitXP = 0;

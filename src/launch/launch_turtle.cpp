@@ -4,7 +4,6 @@
 #include "core/process/output_decoder.h"
 #include "core/process/process_runner.h"
 #include "core/process/tool_paths.h"
-#include "core/settings/store.h"
 #include "launch/launch_common.h"
 
 #include <memory>
@@ -20,9 +19,7 @@ void runPatchLauncherToEnd(const LaunchSessionPtr& session, const QString& launc
     dd(QStringLiteral("增强方式启动..\"%1\"").arg(launcher));
 
     // The whole output is decoded once at the end, so raw bytes are collected as they come.
-    ProcessOptions options;
-    options.output = OutputEncoding::Gbk;
-    ProcessRunner* runner = ProcessRunner::create(launcher, plusTurtleLauncherArguments(launchPath, settings), options);
+    ProcessRunner* runner = createPatchLauncher(session, launcher, plusTurtleLauncherArguments(launchPath, settings));
     auto output = std::make_shared<QByteArray>();
     QObject::connect(runner, &ProcessRunner::outputChunk, launchContext(),
                      [output](const QString&, const QByteArray& bytes) { output->append(bytes); });
@@ -33,9 +30,6 @@ void runPatchLauncherToEnd(const LaunchSessionPtr& session, const QString& launc
         raiseAlertErrors(text);
         session->busyOff();
     });
-    QObject::connect(runner, &ProcessRunner::startFailed, launchContext(), [session](const QString& error) {
-        patchLauncherStartFailed(session, error);
-    });
     runner->start();
 }
 
@@ -43,20 +37,19 @@ void runPatchLauncherToEnd(const LaunchSessionPtr& session, const QString& launc
 
 PlusTurtleSettings readPlusTurtleSettings()
 {
-    const Store store = Store::getInstance();
-    PlusTurtleSettings s;
-    s.quickLoot = store.integer(StoreKeys::clientTurtlePlusQuickLoot);
-    s.maxCameraDistance = store.integer(StoreKeys::clientTurtlePlusMaxCameraDistance);
-    s.fov = store.integer(StoreKeys::clientTurtlePlusFov);
-    s.soundChannel = store.integer(StoreKeys::clientTurtlePlusSoundChannel);
-    s.soundBackground = store.integer(StoreKeys::clientTurtlePlusSoundBackground);
-    s.largeAddressAware = store.integer(StoreKeys::clientTurtlePlusLargeAddressAware2);
-    s.farClip = store.integer(StoreKeys::clientTurtlePlusFarClip);
-    s.grassDistance = store.integer(StoreKeys::clientTurtlePlusGrassDistance);
-    s.namPower = store.integer(StoreKeys::clientTurtlePlusNamPower);
-    s.pPatcher = store.integer(StoreKeys::clientTurtlePPatcher);
-    s.cameraSkipFix = store.integer(StoreKeys::clientTurtleCameraSkipFix);
-    return s;
+    return readPatchLauncherSwitches({
+        StoreKeys::clientTurtlePlusQuickLoot,
+        StoreKeys::clientTurtlePlusMaxCameraDistance,
+        StoreKeys::clientTurtlePlusFov,
+        StoreKeys::clientTurtlePlusSoundChannel,
+        StoreKeys::clientTurtlePlusSoundBackground,
+        StoreKeys::clientTurtlePlusLargeAddressAware2,
+        StoreKeys::clientTurtlePlusFarClip,
+        StoreKeys::clientTurtlePlusGrassDistance,
+        StoreKeys::clientTurtlePlusNamPower,
+        StoreKeys::clientTurtlePPatcher,
+        StoreKeys::clientTurtleCameraSkipFix,
+    });
 }
 
 bool needRunWithPlusTurtle(const PlusTurtleSettings& s)
@@ -71,11 +64,7 @@ bool needRunWithPlusTurtle(const PlusTurtleSettings& s)
 
 QStringList plusTurtleLauncherArguments(const QString& launchPath, const PlusTurtleSettings& s)
 {
-    const auto n = [](qint64 value) { return QString::number(value); };
-    return {launchPath,          n(s.quickLoot),       QStringLiteral("40"), n(s.maxCameraDistance),
-            QStringLiteral("0"), n(s.soundChannel),    n(s.soundBackground), QStringLiteral("0"),
-            n(s.farClip),        n(s.grassDistance),   n(s.namPower),        n(s.pPatcher),
-            n(s.cameraSkipFix)};
+    return patchLauncherArguments(launchPath, s, QStringLiteral("40"));
 }
 
 void start112TurtleButton(std::function<void()> busyOn, std::function<void()> busyOff)
@@ -86,21 +75,16 @@ void start112TurtleButton(std::function<void()> busyOn, std::function<void()> bu
     if (!checkLaunchTarget(target))
         return;
 
-    dd(QStringLiteral("启动游戏"));
-    const LaunchSessionPtr session = makeLaunchSession(std::move(busyOn), std::move(busyOff));
-    session->busyOn();
-    if (!writeLaunchRealmList(session, target))
+    const LaunchSessionPtr session = beginRealmListLaunch(target, std::move(busyOn), std::move(busyOff));
+    if (!session)
         return;
 
     // No add-ons of our own go into this client.
     runModelModifierDetour(session, target, QString(), [session, target] {
         const PlusTurtleSettings settings = readPlusTurtleSettings();
-        runPatchStep(session, target, settings.fov, settings.largeAddressAware,
-                     [session, target, settings](const QString& launchPath) {
-            if (needRunWithPlusTurtle(settings))
-                runPatchLauncherToEnd(session, launchPath, settings);
-            else
-                startClientAndRestore(session, launchPath, target);
+        startPatchedClient(session, target, settings, needRunWithPlusTurtle(settings),
+                           [session, settings](const QString& launchPath) {
+            runPatchLauncherToEnd(session, launchPath, settings);
         });
     });
 }

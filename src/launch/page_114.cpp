@@ -7,6 +7,7 @@
 #include "core/net/service_config.h"
 #include "core/process/tool_paths.h"
 #include "core/settings/store.h"
+#include "launch/client_page_cards.h"
 #include "launch/page_widgets.h"
 #include "launch/set_realmlist_page.h"
 #include "launch/velmo_proxy.h"
@@ -28,7 +29,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -60,30 +60,12 @@ QString modelModifierBookAddress()
     return book.isString() ? book.toString() : builtIn::homePageAddress();
 }
 
-QWidget* titleWithLink(const QString& title, const QString& address)
-{
-    auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(pagekit::label(title + QStringLiteral("    ")));
-    row->addWidget(pagekit::linkButton(S::current().Documentation(), address));
-    row->addStretch(1);
-    return box;
-}
-
 // A label and a settings button side by side, the right end of the path cards.
 QWidget* valueWithButton(QLabel* value, QPushButton* button)
 {
-    auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
     value->setWordWrap(false);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    row->addWidget(value);
-    row->addWidget(button);
-    return box;
+    return pagekit::trailingRow({value, button});
 }
 
 ToggleSwitch* optionSwitch(const QString& objectName)
@@ -114,10 +96,7 @@ Start114Page::Start114Page(QWidget* parent) : Page(parent)
     setObjectName(QStringLiteral("start114Page"));
     const S& s = S::current();
 
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(PageHeader::kSideMargin, 12, PageHeader::kSideMargin, PageHeader::kSideMargin);
-    layout->setSpacing(6);
+    QVBoxLayout* layout = pagekit::scrollingColumn(this);
 
     // The proxy reads realm.txt when a client logs in: keep it on the current address.
     m_realm = new SetRealmlistPage(RealmListFamily::level60(), [] { Velmo::writeRealmTxt(); });
@@ -141,7 +120,13 @@ Start114Page::Start114Page(QWidget* parent) : Page(parent)
     headingRow->addStretch(1);
     layout->addWidget(subtitle(heading));
 
-    layout->addWidget(buildAccountCard());
+    m_accountCard = new DefaultAccountCard;
+    connect(m_accountCard, &DefaultAccountCard::edited, this, &Start114Page::refresh);
+    connect(m_accountCard, &DefaultAccountCard::editFinished, this, [this] {
+        set();
+        refresh();
+    });
+    layout->addWidget(m_accountCard);
 
     m_acceleratorSwitch = optionSwitch(QStringLiteral("acceleratorSwitch"));
     connect(m_acceleratorSwitch, &ToggleSwitch::clicked, this, [this](bool on) { optionSwitched(&m_accelerator, on); });
@@ -166,15 +151,6 @@ Start114Page::Start114Page(QWidget* parent) : Page(parent)
     debugTitle->setToolTip(plainToolTip(QStringLiteral("开启后有可能会导致内存使用增多，只有异常的时候再开启排查问题")));
     layout->addWidget(pagekit::settingCard(QStringLiteral("code"), debugTitle, {}, m_debugSwitch));
     layout->addStretch(1);
-
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(column);
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->addWidget(scroll);
 
     // New proxy output, or a clear: show it and keep the newest line in view.
     connect(&velmoProxyConsole(), &ProxyConsole::changed, this, [this] {
@@ -212,7 +188,7 @@ QWidget* Start114Page::buildAccountDataDirCard()
     connect(button, &QPushButton::clicked, this, &Start114Page::pickAccountDataDir);
     return pagekit::settingCard(
         QStringLiteral("people"),
-        titleWithLink(S::current().playerAccountDataDir(),
+        pagekit::titleWithLink(S::current().playerAccountDataDir(),
                       documentationAddress(QStringLiteral("/doc/常见问题/自定义玩家数据路径.html"))),
         {{QStringLiteral("玩家按键/宏等设置保存路径，也是之前velmo-proxy下AccountData所在的路径")}},
         valueWithButton(m_dirLabel, button));
@@ -246,24 +222,24 @@ QWidget* Start114Page::buildOptionRows()
 
     auto autoOpen = [&s] { return pagekit::label(s.AutoOpen()); };
     layout->addWidget(pagekit::settingCard(QStringLiteral("people"),
-                                           titleWithLink(s.AllowOpenTovi(), modelModifierBookAddress()), {}, autoOpen()));
+                                           pagekit::titleWithLink(s.AllowOpenTovi(), modelModifierBookAddress()), {}, autoOpen()));
     layout->addWidget(pagekit::settingCard(
-        QStringLiteral("keyboard"), titleWithLink(s.SuperMacro2(), documentationAddress(QStringLiteral("/doc/Zorvu超级宏.html"))),
+        QStringLiteral("keyboard"), pagekit::titleWithLink(s.SuperMacro2(), documentationAddress(QStringLiteral("/doc/Zorvu超级宏.html"))),
         {}, autoOpen()));
     layout->addWidget(pagekit::settingCard(
-        QStringLiteral("tag"), titleWithLink(s.SyncItemData(), documentationAddress(QStringLiteral("/doc/数据同步.html"))), {},
+        QStringLiteral("tag"), pagekit::titleWithLink(s.SyncItemData(), documentationAddress(QStringLiteral("/doc/数据同步.html"))), {},
         autoOpen()));
 
     m_preCastSwitch = optionSwitch(QStringLiteral("preCastSwitch"));
     connect(m_preCastSwitch, &ToggleSwitch::clicked, this, [this](bool on) { optionSwitched(&m_special3, on); });
-    QWidget* preCast = titleWithLink(s.SpecialSetting3(), documentationAddress(QStringLiteral("/doc/提前施法.html")));
+    QWidget* preCast = pagekit::titleWithLink(s.SpecialSetting3(), documentationAddress(QStringLiteral("/doc/提前施法.html")));
     preCast->setToolTip(plainToolTip(QStringLiteral("类似正式服的，GCD前400毫秒点击要使用的技能\n"
                                                     "当GCD转好之后自动施放，每个瞬发法术可以比不启用快100毫秒左右")));
     layout->addWidget(pagekit::settingCard(QStringLiteral("lightning"), preCast, {}, m_preCastSwitch));
 
     m_cloudSwitch = optionSwitch(QStringLiteral("cloudSyncSwitch"));
     connect(m_cloudSwitch, &ToggleSwitch::clicked, this, [this](bool on) { optionSwitched(&m_cloudSync, on); });
-    QWidget* cloud = titleWithLink(s.cloudSaveAccountData(), documentationAddress(QStringLiteral("/doc/云同步.html")));
+    QWidget* cloud = pagekit::titleWithLink(s.cloudSaveAccountData(), documentationAddress(QStringLiteral("/doc/云同步.html")));
     cloud->setToolTip(plainToolTip(
         QStringLiteral("类似正式服的功能，开启这个配置之后，会将你本地的宏/按键/系统设置/已完成任务记录信息传递到服务器保存，你本地也会正常保存，不影响本地 \n")
         + QStringLiteral("如果是第一次使用的话，建议在你的常用游戏电脑开启这个功能，因为Velmo会在初始化的时候，使用你当前电脑的玩家配置信息\n")
@@ -272,34 +248,9 @@ QWidget* Start114Page::buildOptionRows()
     return box;
 }
 
-QWidget* Start114Page::buildAccountCard()
+QString Start114Page::account() const
 {
-    auto* trailing = new QWidget;
-    auto* row = new QHBoxLayout(trailing);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    m_accountLabel = pagekit::label(QString());
-    m_accountLabel->setObjectName(QStringLiteral("accountLabel"));
-    m_accountLabel->setWordWrap(false);
-    row->addWidget(m_accountLabel);
-    m_accountEdit = new QLineEdit;
-    m_accountEdit->setObjectName(QStringLiteral("accountEdit"));
-    m_accountEdit->setPlaceholderText(QStringLiteral("输入游戏账号"));
-    m_accountEdit->setFixedWidth(199);
-    row->addWidget(m_accountEdit);
-    m_accountButton = new QPushButton;
-    m_accountButton->setObjectName(QStringLiteral("accountButton"));
-    row->addWidget(m_accountButton);
-
-    connect(m_accountEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_account = text;
-        refresh();
-    });
-    connect(m_accountEdit, &QLineEdit::returnPressed, this, &Start114Page::finishAccountEdit);
-    connect(m_accountButton, &QPushButton::clicked, this, &Start114Page::accountButtonPressed);
-
-    return pagekit::settingCard(QStringLiteral("contact"), S::current().defaultLoginAccount(),
-                                {{QStringLiteral("启动游戏之后，默认将账号填充到游戏登录页面账号输入框")}}, trailing);
+    return m_accountCard->account();
 }
 
 QString Start114Page::defaultAccountDataDir()
@@ -316,8 +267,7 @@ void Start114Page::load()
 {
     const Store store = Store::getInstance();
     m_clientPath = store.string(StoreKeys::clientPath_114);
-    m_account = store.string(StoreKeys::accountName);
-    m_accountEdit->setText(m_account);
+    m_accountCard->setAccount(store.string(StoreKeys::accountName));
     m_accountDataDir = store.string(StoreKeys::hermesProxyAccountDataDir_114);
     // Shown, not stored: the next store takes it along.
     fillDefaultAccountDataDir();
@@ -337,7 +287,7 @@ void Start114Page::set()
 {
     Store store = Store::getInstance();
     store.setString(StoreKeys::clientPath_114, m_clientPath);
-    store.setString(StoreKeys::accountName, m_account);
+    store.setString(StoreKeys::accountName, m_accountCard->account());
     store.setString(StoreKeys::hermesProxyAccountDataDir_114, m_accountDataDir);
     store.setInt(StoreKeys::velmoProxyRename_114, m_accelerator);
     store.setInt(StoreKeys::velmoProxyPort, m_port);
@@ -360,7 +310,6 @@ void Start114Page::fillDefaultAccountDataDir()
 
 void Start114Page::refresh()
 {
-    const S& s = S::current();
     m_pathLabel->setText(m_clientPath.isEmpty() ? QStringLiteral("- 路径未设置 -") : m_clientPath);
     m_dirLabel->setText(m_accountDataDir.isEmpty() ? QStringLiteral("- 读取异常 -") : m_accountDataDir);
     m_consoleSwitch->setChecked(m_running);
@@ -369,10 +318,6 @@ void Start114Page::refresh()
     m_acceleratorSwitch->setChecked(m_accelerator == 1);
     m_debugSwitch->setChecked(m_debug == 1);
 
-    m_accountLabel->setText(m_account.isEmpty() ? QStringLiteral("- ") + s.optional() + QStringLiteral(" -") : m_account);
-    m_accountLabel->setVisible(!m_editingAccount);
-    m_accountEdit->setVisible(m_editingAccount);
-    m_accountButton->setText(m_editingAccount ? s.Save() : s.settings());
 }
 
 void Start114Page::restartProxy()
@@ -497,24 +442,6 @@ void Start114Page::pickAccountDataDir()
         self->restartProxy();
         self->refresh();
     });
-}
-
-void Start114Page::accountButtonPressed()
-{
-    if (m_editingAccount) {
-        finishAccountEdit();
-        return;
-    }
-    m_editingAccount = true;
-    refresh();
-    m_accountEdit->setFocus();
-}
-
-void Start114Page::finishAccountEdit()
-{
-    m_editingAccount = false;
-    set();
-    refresh();
 }
 
 } // namespace zorvu

@@ -7,11 +7,11 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace zorvu {
 
 class CardHighlight;
+class DefaultAccountCard;
 class SetRealmlistPage;
 class ToggleSwitch;
 
@@ -32,7 +32,7 @@ public:
     int port() const { return m_port; }
     QString clientPath() const { return m_clientPath; }
     QString accountDataDir() const { return m_accountDataDir; }
-    QString account() const { return m_account; }
+    QString account() const;
     CardHighlight* console() const { return m_console; }
 
     // The proxy's folder, which holds its account data unless the user chose another.
@@ -58,20 +58,15 @@ private:
     void portEdited(const QString& text);
     void pickExecutable();
     void pickAccountDataDir();
-    void accountButtonPressed();
-    void finishAccountEdit();
 
     QWidget* buildClientPathCard();
     QWidget* buildAccountDataDirCard();
     QWidget* buildConsoleCard();
     QWidget* buildOptionRows();
-    QWidget* buildAccountCard();
 
     bool m_running = false;
     int m_skip = 0;
     QString m_clientPath;
-    QString m_account;
-    bool m_editingAccount = false;
     QString m_accountDataDir;
     qint64 m_cloudSync = 0;
     qint64 m_accelerator = 0;
@@ -92,9 +87,7 @@ private:
     ToggleSwitch* m_cloudSwitch = nullptr;
     ToggleSwitch* m_acceleratorSwitch = nullptr;
     ToggleSwitch* m_debugSwitch = nullptr;
-    QLabel* m_accountLabel = nullptr;
-    QLineEdit* m_accountEdit = nullptr;
-    QPushButton* m_accountButton = nullptr;
+    DefaultAccountCard* m_accountCard = nullptr;
     QLineEdit* m_portField = nullptr;
 };
 

@@ -4,12 +4,14 @@
 #include "ui/app_theme.h"
 #include "ui/card.h"
 #include "ui/icons.h"
+#include "ui/page.h"
 #include "ui/toggle_switch.h"
 #include "ui/web_link.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zorvu::pagekit {
@@ -69,6 +71,29 @@ void makeAlertButton(QPushButton* button)
                               .arg(kAlertRed.name()));
 }
 
+QWidget* titleWithLink(const QString& title, const QString& address)
+{
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(label(title + QStringLiteral("    ")));
+    row->addWidget(linkButton(S::current().Documentation(), address));
+    row->addStretch(1);
+    return box;
+}
+
+QWidget* trailingRow(const QList<QWidget*>& widgets)
+{
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    for (QWidget* widget : widgets)
+        row->addWidget(widget);
+    return box;
+}
+
 Card* settingCard(const QString& icon, QWidget* title, const QList<Line>& lines, QWidget* trailing)
 {
     auto* row = new QWidget;
@@ -103,6 +128,24 @@ Card* settingCard(const QString& icon, const QString& title, const QList<Line>& 
 ToggleSwitch* enhancementSwitch()
 {
     return new ToggleSwitch(S::current().Open(), S::current().Close());
+}
+
+QVBoxLayout* scrollingColumn(QWidget* page)
+{
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(PageHeader::kSideMargin, 12, PageHeader::kSideMargin, PageHeader::kSideMargin);
+    layout->setSpacing(6);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(column);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(scroll);
+    return layout;
 }
 
 QWidget* bannerSlot(const QString& slotKey)

@@ -5,6 +5,7 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace zorvu {
@@ -26,6 +27,11 @@ QPushButton* iconButton(const QString& icon, const QString& text);
 // The red Save-style button.
 void makeAlertButton(QPushButton* button);
 
+// A title with the "Documentation" link to `address` after it.
+QWidget* titleWithLink(const QString& title, const QString& address);
+// The right end of a card: `widgets` side by side, 12 apart.
+QWidget* trailingRow(const QList<QWidget*>& widgets);
+
 // A description line of a setting card; highlighted lines stand out.
 struct Line {
     QString text;
@@ -39,6 +45,10 @@ Card* settingCard(const QString& icon, const QString& title, const QList<Line>& 
 
 // The switch of an enhancement row: "开启"/"关闭" in the interface language.
 ToggleSwitch* enhancementSwitch();
+
+// Fills `page` with one scrolling column, its sides in line with the page header; returns
+// the column's layout for the page's content.
+QVBoxLayout* scrollingColumn(QWidget* page);
 
 // Where a banner of the service's banner slots appears; empty until banners come.
 QWidget* bannerSlot(const QString& slotKey);

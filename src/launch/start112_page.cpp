@@ -6,18 +6,14 @@
 #include "core/settings/store.h"
 #include "launch/client_page_cards.h"
 #include "launch/page_widgets.h"
-#include "ui/app_theme.h"
-#include "ui/card.h"
 #include "launch/set_realmlist_page.h"
+#include "ui/card.h"
 #include "ui/info_bar.h"
-#include "ui/plain_text.h"
 #include "ui/toggle_switch.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zorvu {
@@ -34,18 +30,6 @@ struct Row {
     QString documentation; // project page, for the rows that link one
 };
 
-QWidget* titleWithLink(const QString& title, const QString& address)
-{
-    auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(pagekit::label(title + QStringLiteral("    ")));
-    row->addWidget(pagekit::linkButton(S::current().Documentation(), address));
-    row->addStretch(1);
-    return box;
-}
-
 } // namespace
 
 Start112Page::Start112Page(QWidget* parent) : Page(parent), m_plus(plus112Keys())
@@ -53,10 +37,7 @@ Start112Page::Start112Page(QWidget* parent) : Page(parent), m_plus(plus112Keys()
     setObjectName(QStringLiteral("start112Page"));
     const S& s = S::current();
 
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(PageHeader::kSideMargin, 12, PageHeader::kSideMargin, PageHeader::kSideMargin);
-    layout->setSpacing(6);
+    QVBoxLayout* layout = pagekit::scrollingColumn(this);
 
     // The launch reads the stored address at its next start: nothing to do on a change.
     m_realm = new SetRealmlistPage(RealmListFamily::level60(), [] {});
@@ -69,37 +50,18 @@ Start112Page::Start112Page(QWidget* parent) : Page(parent), m_plus(plus112Keys()
         refresh();
     });
     layout->addWidget(m_pathCard);
-    layout->addWidget(buildAccountCard());
+    m_accountCard = new DefaultAccountCard;
+    connect(m_accountCard, &DefaultAccountCard::edited, this, &Start112Page::refresh);
+    connect(m_accountCard, &DefaultAccountCard::editFinished, this, [this] {
+        set();
+        refresh();
+    });
+    layout->addWidget(m_accountCard);
     layout->addWidget(pagekit::bannerSlot(QStringLiteral("banner_1")));
 
-    auto* heading = new QWidget;
-    auto* headingRow = new QHBoxLayout(heading);
-    headingRow->setContentsMargins(0, 0, 0, 0);
-    QLabel* headingText = pagekit::label(s.clientEnhancements());
-    headingText->setFont(AppTheme::textFont(TextStyle::Subtitle));
-    headingRow->addWidget(headingText);
-    QLabel* disclaimer = pagekit::label(s.disclaimer(), true);
-    disclaimer->setObjectName(QStringLiteral("disclaimerLabel"));
-    disclaimer->setToolTip(plainToolTip(QStringList{
-        QStringLiteral("免责声明"),
-        QStringLiteral("1-> 以下功能通过修改启动内存实现，一定要事先询问自己游所在服务器是否允许开启这些优化。"),
-        QStringLiteral("2-> 每个玩家账号都是宝贵的财产，请尊重所在服务器的玩家守则。如果产生任何问题，与Zorvu无关。"),
-    }.join(u'\n')));
-    headingRow->addWidget(disclaimer);
-    headingRow->addStretch(1);
-    layout->addWidget(subtitle(heading));
-
-    auto* hint = new QWidget;
-    auto* hintRow = new QHBoxLayout(hint);
-    hintRow->setContentsMargins(0, 0, 0, 0);
-    hintRow->addWidget(pagekit::label(QStringLiteral("重要: 点击右侧  【移除增强】 按钮，会还原所有增强设置，回归纯净端 ")), 1);
-    auto* remove = new QPushButton(s.removeEnhancement());
-    remove->setObjectName(QStringLiteral("removeEnhancementButton"));
+    QPushButton* remove =
+        addEnhancementIntro(layout, QStringLiteral("重要: 点击右侧  【移除增强】 按钮，会还原所有增强设置，回归纯净端 "));
     connect(remove, &QPushButton::clicked, this, &Start112Page::remove112Plus);
-    hintRow->addWidget(remove);
-    layout->addWidget(description(hint));
-    layout->addWidget(description(pagekit::highlightedLabel(
-        QStringLiteral("使用客户端增强一定要关闭杀毒，否则可能会出现无法启动客户端，或者游戏崩溃的问题"))));
 
     const QList<Row> basic{
         {s.autoLoot(), {}, StoreKeys::client112PlusQuickLoot, {}},
@@ -143,9 +105,7 @@ Start112Page::Start112Page(QWidget* parent) : Page(parent), m_plus(plus112Keys()
 
     auto addRows = [this, layout](const QList<Row>& rows) {
         for (const Row& row : rows) {
-            ToggleSwitch* toggle = pagekit::enhancementSwitch();
-            toggle->setObjectName(QStringLiteral("switch_") + storeKeyName(row.key));
-            m_switches.insert(row.key, toggle);
+            ToggleSwitch* toggle = m_switches.add(row.key);
             const StoreKeys key = row.key;
             connect(toggle, &ToggleSwitch::clicked, this, [this, key](bool on) {
                 if (key == StoreKeys::client112PlusVanillaMultiMonitorFix)
@@ -154,7 +114,7 @@ Start112Page::Start112Page(QWidget* parent) : Page(parent), m_plus(plus112Keys()
                     switchChanged(key, on);
             });
             QWidget* title = row.documentation.isEmpty() ? pagekit::label(row.title)
-                                                         : titleWithLink(row.title, row.documentation);
+                                                         : pagekit::titleWithLink(row.title, row.documentation);
             layout->addWidget(pagekit::settingCard(QString(), title, row.lines, toggle));
         }
     };
@@ -169,46 +129,7 @@ Start112Page::Start112Page(QWidget* parent) : Page(parent), m_plus(plus112Keys()
     layout->addWidget(m_dxvk);
     layout->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(column);
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->addWidget(scroll);
-
     load();
-}
-
-QWidget* Start112Page::buildAccountCard()
-{
-    auto* trailing = new QWidget;
-    auto* row = new QHBoxLayout(trailing);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    m_accountLabel = pagekit::label(QString());
-    m_accountLabel->setObjectName(QStringLiteral("accountLabel"));
-    m_accountLabel->setWordWrap(false);
-    row->addWidget(m_accountLabel);
-    m_accountEdit = new QLineEdit;
-    m_accountEdit->setObjectName(QStringLiteral("accountEdit"));
-    m_accountEdit->setPlaceholderText(QStringLiteral("输入游戏账号"));
-    m_accountEdit->setFixedWidth(199);
-    row->addWidget(m_accountEdit);
-    m_accountButton = new QPushButton;
-    m_accountButton->setObjectName(QStringLiteral("accountButton"));
-    row->addWidget(m_accountButton);
-
-    connect(m_accountEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_account = text;
-        refresh();
-    });
-    connect(m_accountEdit, &QLineEdit::returnPressed, this, &Start112Page::finishAccountEdit);
-    connect(m_accountButton, &QPushButton::clicked, this, &Start112Page::accountButtonPressed);
-
-    return pagekit::settingCard(QStringLiteral("contact"), S::current().defaultLoginAccount(),
-                                {{QStringLiteral("启动游戏之后，默认将账号填充到游戏登录页面账号输入框")}}, trailing);
 }
 
 QWidget* Start112Page::buildNameplateRow()
@@ -229,8 +150,7 @@ void Start112Page::load()
 {
     const Store store = Store::getInstance();
     m_clientPath = store.string(StoreKeys::clientPath_112);
-    m_account = store.string(StoreKeys::accountName);
-    m_accountEdit->setText(m_account);
+    m_accountCard->setAccount(store.string(StoreKeys::accountName));
     m_plus.load();
     // Shown capped; the stored value stays as it is until the next write.
     if (m_plus.value(StoreKeys::client112PlusNameplateRange) > kMaxNameplateRange)
@@ -244,7 +164,7 @@ void Start112Page::set()
 {
     Store store = Store::getInstance();
     store.setString(StoreKeys::clientPath_112, m_clientPath);
-    store.setString(StoreKeys::accountName, m_account);
+    store.setString(StoreKeys::accountName, m_accountCard->account());
 }
 
 void Start112Page::set112Plus()
@@ -310,37 +230,11 @@ void Start112Page::nameplateEdited(const QString& text)
     set112Plus();
 }
 
-void Start112Page::accountButtonPressed()
-{
-    if (m_editingAccount) {
-        finishAccountEdit();
-        return;
-    }
-    m_editingAccount = true;
-    refresh();
-    m_accountEdit->setFocus();
-}
-
-void Start112Page::finishAccountEdit()
-{
-    m_editingAccount = false;
-    set();
-    refresh();
-}
-
 void Start112Page::refresh()
 {
     m_pathCard->setPath(m_clientPath);
     m_dxvk->setClientPath(m_clientPath);
-    m_accountLabel->setText(m_account.isEmpty() ? QStringLiteral("- ") + S::current().optional() + QStringLiteral(" -")
-                                                : m_account);
-    m_accountLabel->setVisible(!m_editingAccount);
-    m_accountEdit->setVisible(m_editingAccount);
-    m_accountButton->setText(m_editingAccount ? S::current().Save() : S::current().settings());
-    for (auto it = m_switches.begin(); it != m_switches.end(); ++it) {
-        const QSignalBlocker quiet(it.value());
-        it.value()->setChecked(m_plus.value(it.key()) == 1);
-    }
+    m_switches.show(m_plus);
 }
 
 } // namespace zorvu

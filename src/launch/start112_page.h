@@ -1,21 +1,15 @@
 #pragma once
 
 #include "core/settings/store_keys.h"
+#include "launch/client_page_cards.h"
 #include "launch/client_page_files.h"
 #include "ui/page.h"
 
-#include <QMap>
-
-class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace zorvu {
 
-class DxvkCard;
-class ExecutablePathCard;
 class SetRealmlistPage;
-class ToggleSwitch;
 
 // The launch section of the 1.12.1 client: realm address, client path, default account,
 // the fifteen client enhancements and the DXVK files. Every change is stored at once; the
@@ -26,7 +20,7 @@ public:
     explicit Start112Page(QWidget* parent = nullptr);
 
     QString clientPath() const { return m_clientPath; }
-    QString account() const { return m_account; }
+    QString account() const { return m_accountCard->account(); }
     const Enhancements& enhancements() const { return m_plus; }
 
     // The switch of an enhancement row (every row but the nameplate range).
@@ -46,25 +40,18 @@ private:
     void switchChanged(StoreKeys key, bool on);
     void monitorFixChanged(bool on);
     void nameplateEdited(const QString& text);
-    void accountButtonPressed();
-    void finishAccountEdit();
 
-    QWidget* buildAccountCard();
     QWidget* buildNameplateRow();
 
     QString m_clientPath;
-    QString m_account;
-    bool m_editingAccount = false;
     Enhancements m_plus;
 
     SetRealmlistPage* m_realm = nullptr;
     ExecutablePathCard* m_pathCard = nullptr;
-    QLabel* m_accountLabel = nullptr;
-    QLineEdit* m_accountEdit = nullptr;
-    QPushButton* m_accountButton = nullptr;
+    DefaultAccountCard* m_accountCard = nullptr;
     QLineEdit* m_nameplate = nullptr;
     DxvkCard* m_dxvk = nullptr;
-    QMap<StoreKeys, ToggleSwitch*> m_switches;
+    EnhancementSwitches m_switches;
 };
 
 } // namespace zorvu

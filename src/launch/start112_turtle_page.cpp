@@ -5,18 +5,13 @@
 #include "core/settings/store.h"
 #include "launch/client_page_cards.h"
 #include "launch/page_widgets.h"
-#include "ui/app_theme.h"
 #include "ui/card.h"
 #include "ui/drop_down_button.h"
 #include "ui/menu_flyout.h"
-#include "ui/plain_text.h"
 #include "ui/toggle_switch.h"
 
 #include <QAction>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zorvu {
@@ -48,10 +43,7 @@ Start112TurtlePage::Start112TurtlePage(QWidget* parent)
     setObjectName(QStringLiteral("start112TurtlePage"));
     const S& s = S::current();
 
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(PageHeader::kSideMargin, 12, PageHeader::kSideMargin, PageHeader::kSideMargin);
-    layout->setSpacing(6);
+    QVBoxLayout* layout = pagekit::scrollingColumn(this);
 
     m_serverButton = new DropDownButton;
     m_serverButton->setObjectName(QStringLiteral("turtleServerButton"));
@@ -72,33 +64,9 @@ Start112TurtlePage::Start112TurtlePage(QWidget* parent)
     layout->addWidget(m_pathCard);
     layout->addWidget(pagekit::bannerSlot(QStringLiteral("banner_1")));
 
-    auto* heading = new QWidget;
-    auto* headingRow = new QHBoxLayout(heading);
-    headingRow->setContentsMargins(0, 0, 0, 0);
-    QLabel* headingText = pagekit::label(s.clientEnhancements());
-    headingText->setFont(AppTheme::textFont(TextStyle::Subtitle));
-    headingRow->addWidget(headingText);
-    QLabel* disclaimer = pagekit::label(s.disclaimer(), true);
-    disclaimer->setToolTip(plainToolTip(QStringList{
-        QStringLiteral("免责声明"),
-        QStringLiteral("1-> 以下功能通过修改启动内存实现，一定要事先询问自己游所在服务器是否允许开启这些优化。"),
-        QStringLiteral("2-> 每个玩家账号都是宝贵的财产，请尊重所在服务器的玩家守则。如果产生任何问题，与Zorvu无关。"),
-    }.join(u'\n')));
-    headingRow->addWidget(disclaimer);
-    headingRow->addStretch(1);
-    layout->addWidget(subtitle(heading));
-
-    auto* hint = new QWidget;
-    auto* hintRow = new QHBoxLayout(hint);
-    hintRow->setContentsMargins(0, 0, 0, 0);
-    hintRow->addWidget(pagekit::label(QStringLiteral("点击右侧  【移除增强】 按钮，会还原所有增强设置，回归纯净端 ")), 1);
-    auto* remove = new QPushButton(s.removeEnhancement());
-    remove->setObjectName(QStringLiteral("removeEnhancementButton"));
+    QPushButton* remove =
+        addEnhancementIntro(layout, QStringLiteral("点击右侧  【移除增强】 按钮，会还原所有增强设置，回归纯净端 "));
     connect(remove, &QPushButton::clicked, this, &Start112TurtlePage::remove112Plus);
-    hintRow->addWidget(remove);
-    layout->addWidget(description(hint));
-    layout->addWidget(description(pagekit::highlightedLabel(
-        QStringLiteral("使用客户端增强一定要关闭杀毒，否则可能会出现无法启动客户端，或者游戏崩溃的问题"))));
 
     const QList<Row> memory{
         {s.autoLoot(), {}, StoreKeys::clientTurtlePlusQuickLoot},
@@ -139,9 +107,7 @@ Start112TurtlePage::Start112TurtlePage(QWidget* parent)
     auto addRows = [this, layout](const QString& heading, const QList<Row>& rows) {
         layout->addWidget(subtitle(heading));
         for (const Row& row : rows) {
-            ToggleSwitch* toggle = pagekit::enhancementSwitch();
-            toggle->setObjectName(QStringLiteral("switch_") + storeKeyName(row.key));
-            m_switches.insert(row.key, toggle);
+            ToggleSwitch* toggle = m_switches.add(row.key);
             const StoreKeys key = row.key;
             connect(toggle, &ToggleSwitch::clicked, this, [this, key](bool on) {
                 m_plus.setValue(key, on ? 1 : 0);
@@ -157,15 +123,6 @@ Start112TurtlePage::Start112TurtlePage(QWidget* parent)
     m_dxvk = new DxvkCard(QStringLiteral("2.3"), this);
     layout->addWidget(m_dxvk);
     layout->addStretch(1);
-
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(column);
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->addWidget(scroll);
 
     load();
 }
@@ -217,10 +174,7 @@ void Start112TurtlePage::refresh()
     m_serverButton->setTitle(m_serverLabel);
     m_pathCard->setPath(m_clientPath);
     m_dxvk->setClientPath(m_clientPath);
-    for (auto it = m_switches.begin(); it != m_switches.end(); ++it) {
-        const QSignalBlocker quiet(it.value());
-        it.value()->setChecked(m_plus.value(it.key()) == 1);
-    }
+    m_switches.show(m_plus);
 }
 
 } // namespace zorvu

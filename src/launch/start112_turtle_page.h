@@ -1,17 +1,13 @@
 #pragma once
 
 #include "core/settings/store_keys.h"
+#include "launch/client_page_cards.h"
 #include "launch/client_page_files.h"
 #include "ui/page.h"
-
-#include <QMap>
 
 namespace zorvu {
 
 class DropDownButton;
-class DxvkCard;
-class ExecutablePathCard;
-class ToggleSwitch;
 
 // The launch section of the 1.12.1 client on the community realm: which of the realm's two
 // logon servers to use, the client path, eleven enhancements and the DXVK files.
@@ -48,7 +44,7 @@ private:
     DropDownButton* m_serverButton = nullptr;
     ExecutablePathCard* m_pathCard = nullptr;
     DxvkCard* m_dxvk = nullptr;
-    QMap<StoreKeys, ToggleSwitch*> m_switches;
+    EnhancementSwitches m_switches;
 };
 
 } // namespace zorvu

@@ -8,6 +8,7 @@
 #include "core/account/token_store.h"
 #include "core/l10n/l10n.h"
 #include "core/net/built_in.h"
+#include "support/memory_token_store.h"
 #include "ui/info_bar.h"
 #include "ui/menu_flyout.h"
 #include "ui/web_link.h"
@@ -34,29 +35,6 @@ namespace {
 
 const QString kTokenPath = QStringLiteral("/api/afdian/token");
 const QString kQrPath = QStringLiteral("/api/wx/create_wx_ewm");
-
-// Keeps the token in memory and answers later, as the keyring does.
-class MemoryTokenStore final : public TokenStore {
-public:
-    struct Shared {
-        QString token;
-        QStringList writes;
-    };
-    explicit MemoryTokenStore(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
-    void read(QObject* context, std::function<void(const QString&)> done) override
-    {
-        QTimer::singleShot(1, context, [s = m_shared, done] { done(s->token); });
-    }
-    void write(const QString& token, QObject* context, std::function<void()> done) override
-    {
-        m_shared->token = token;
-        m_shared->writes << token;
-        QTimer::singleShot(1, context, done);
-    }
-
-private:
-    std::shared_ptr<Shared> m_shared;
-};
 
 QByteArray pngBytes(const QColor& color, int size = 40)
 {

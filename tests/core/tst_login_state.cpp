@@ -7,6 +7,7 @@
 #include "platform/ports.h"
 #include "support/fake_tool_helper.h"
 #include "support/free_port.h"
+#include "support/memory_token_store.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -22,29 +23,6 @@ namespace {
 
 const QString kRefresh = QStringLiteral("/api/afdian/refresh_token");
 
-// Keeps the token in memory and answers later, as the keyring does.
-class FakeTokenStore final : public TokenStore {
-public:
-    struct Shared {
-        QString token;
-        QStringList writes;
-    };
-    explicit FakeTokenStore(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
-    void read(QObject* context, std::function<void(const QString&)> done) override
-    {
-        QTimer::singleShot(1, context, [s = m_shared, done] { done(s->token); });
-    }
-    void write(const QString& token, QObject* context, std::function<void()> done) override
-    {
-        m_shared->token = token;
-        m_shared->writes << token;
-        QTimer::singleShot(1, context, done);
-    }
-
-private:
-    std::shared_ptr<Shared> m_shared;
-};
-
 QByteArray renewal(const char* tokenPart, int code = 200)
 {
     return QStringLiteral(R"({"code":%1,"msg":"m","content":{"member_id":7,"uuid":"u-1",%2"name":"Ann","avatar":"a.png","level":3,"expire":100,"refreshExpire":200}})")
@@ -55,7 +33,7 @@ QByteArray renewal(const char* tokenPart, int code = 200)
 
 struct Fixture {
     TwoHosts hosts;
-    std::shared_ptr<FakeTokenStore::Shared> stored = std::make_shared<FakeTokenStore::Shared>();
+    std::shared_ptr<MemoryTokenStore::Shared> stored = std::make_shared<MemoryTokenStore::Shared>();
     TokenUserNotifier login;
     int changes = 0;
     QObject listener;
@@ -63,7 +41,7 @@ struct Fixture {
     explicit Fixture(const QString& storedToken)
     {
         stored->token = storedToken;
-        setTokenStore(std::make_unique<FakeTokenStore>(stored));
+        setTokenStore(std::make_unique<MemoryTokenStore>(stored));
         setLogoutPortStopper({});
         QObject::connect(&login, &TokenUserNotifier::changed, &listener, [this] { ++changes; });
     }

@@ -1,4 +1,5 @@
 #include "net_fixture.h"
+#include "socket_server.h"
 
 #include "core/net/api_client.h"
 #include "core/net/endpoints.h"
@@ -36,6 +37,7 @@ private slots:
     void tokenNeverLeavesTheServiceHost();
     void secretsStayOutOfLogsAndNotices();
     void goneContextHearsNothing();
+    void idleConnectionIsClosedAfterTheIdleTime();
 };
 
 void TestNetApiClient::headersCarryTheRawToken_data()
@@ -245,6 +247,31 @@ void TestNetApiClient::goneContextHearsNothing()
     QCOMPARE(calls, 0);
     QCOMPARE(notices.spy.count(), 0);
     QCOMPARE(getApiDio().activeCalls(), 0);
+}
+
+void TestNetApiClient::idleConnectionIsClosedAfterTheIdleTime()
+{
+    QCOMPARE(builtInNetSettings().apiIdleTimeoutSec, 60);
+    SocketServer server;
+    server.body = kOkEnvelope;
+    TwoHosts hosts;
+    NetSettings s = fakeNetSettings(hosts.primary, hosts.fallback);
+    s.primaryApiBase = server.url("/");
+    s.apiIdleTimeoutSec = 1;
+    setNetSettings(s);
+
+    auto call = [] {
+        Outcome outcome;
+        getApiDio().get("api/index/get_config", nullptr, outcome.callback());
+        return outcome.wait() && outcome.result->ok();
+    };
+    QVERIFY(call());
+    QVERIFY(call());
+    QCOMPARE(server.connections(), 1);   // kept alive while in use
+    QTest::qWait(2500);
+    QVERIFY(call());
+    QCOMPARE(server.connections(), 2);
+    QCOMPARE(server.requests(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestNetApiClient)

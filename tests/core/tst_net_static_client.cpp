@@ -1,4 +1,5 @@
 #include "net_fixture.h"
+#include "socket_server.h"
 
 #include "core/net/api_client.h"
 #include "core/net/endpoints.h"
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(zorvu::test::SocketServer::Ending)
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -56,6 +59,8 @@ private slots:
     void failedDownloadLeavesNothingBehind_data();
     void failedDownloadLeavesNothingBehind();
     void cancelledDownloadIsNotRetried();
+    void replyBrokenOffAfterItsHeadersIsRetried_data();
+    void replyBrokenOffAfterItsHeadersIsRetried();
 };
 
 void TestNetStaticClient::retriesByTheRule_data()
@@ -228,6 +233,44 @@ void TestNetStaticClient::cancelledDownloadIsNotRetried()
     QCOMPARE(hosts.primary.requestCountTo("/bucket/c.bin"), 1);
     QVERIFY(!QFile::exists(target));
     QVERIFY(!QFile::exists(target + ".part"));
+}
+
+void TestNetStaticClient::replyBrokenOffAfterItsHeadersIsRetried_data()
+{
+    QTest::addColumn<SocketServer::Ending>("ending");
+    QTest::addColumn<bool>("toFile");
+    QTest::newRow("connection closed, in memory") << SocketServer::Ending::CloseMidBody << false;
+    QTest::newRow("connection closed, to a file") << SocketServer::Ending::CloseMidBody << true;
+    QTest::newRow("no more data, in memory") << SocketServer::Ending::StallMidBody << false;
+    QTest::newRow("no more data, to a file") << SocketServer::Ending::StallMidBody << true;
+}
+
+// The status line said 200 before the transfer failed: that is a dropped connection or a
+// time-out, not a reply refused for its status.
+void TestNetStaticClient::replyBrokenOffAfterItsHeadersIsRetried()
+{
+    QFETCH(SocketServer::Ending, ending);
+    QFETCH(bool, toFile);
+    TwoHosts hosts;
+    SocketServer server;
+    server.body = payload(64 * 1024);
+    server.contentType = "application/octet-stream";
+    server.endings = {ending, SocketServer::Ending::Complete};
+    QTemporaryDir dir;
+    const QString target = dir.filePath("a.bin");
+
+    Outcome outcome;
+    if (toFile)
+        getDownloadDio().download(server.url("/a.bin"), target, nullptr, {}, outcome.callback());
+    else
+        getDownloadDio().get(server.url("/a.bin"), nullptr, outcome.callback());
+    QVERIFY(outcome.wait());
+    QVERIFY2(outcome.result->ok(), qPrintable(outcome.result->description()));
+    QCOMPARE(server.requests(), 2);
+    QByteArray received = outcome.result->body;
+    if (toFile)
+        QVERIFY(readFile(target, &received));
+    QCOMPARE(received, server.body);
 }
 
 QTEST_GUILESS_MAIN(TestNetStaticClient)

@@ -1,3 +1,5 @@
+#include "launch_fixture.h"
+
 #include "core/l10n/l10n.h"
 #include "core/log/notices.h"
 #include "core/settings/store.h"
@@ -5,46 +7,20 @@
 #include "launch/launch_112.h"
 #include "launch/launch_common.h"
 #include "platform/ports.h"
-#include "support/fake_tool_helper.h"
 #include "support/free_port.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStringEncoder>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <memory>
 
 using namespace zorvu;
 using namespace zorvu::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString kRealm = QStringLiteral("logon.example.test:3725");
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
-}
 
 const QList<StoreKeys> kLaunchKeys{
     StoreKeys::client112PlusQuickLoot, StoreKeys::client112PlusNameplateRange,
@@ -75,33 +51,6 @@ void applySettings(const QVariantMap& settings)
         store.setInt(keyNamed(it.key()), it.value().toLongLong());
 }
 
-// What the busy callbacks saw, in order.
-struct BusyLog {
-    QStringList events;
-    std::function<void()> onBusyOff; // runs inside busy-off, when set
-
-    std::function<void()> on()
-    {
-        return [this] { events << "on"; };
-    }
-    std::function<void()> off()
-    {
-        return [this] {
-            events << "off";
-            if (onBusyOff)
-                onBusyOff();
-        };
-    }
-};
-
-QStringList texts(const QSignalSpy& spy)
-{
-    QStringList out;
-    for (const QList<QVariant>& args : spy)
-        out << args.value(0).toString();
-    return out;
-}
-
 } // namespace
 
 class TestLaunch112 : public QObject {
@@ -124,43 +73,37 @@ private slots:
 
 private:
     QString clientExe(const QString& name = QStringLiteral("Wow.exe")) const;
-    // Installs fake_tool as the client executable, long enough for the field-of-view patch.
-    QString installClient(const QString& name, int exitAfterMs = 0);
-    QString installLauncher(const QList<FakeToolChunk>& output = {});
+    QString installClient(const QString& name, int exitAfterMs = 0)
+    {
+        return installPatchableClient(m_client, name, exitAfterMs);
+    }
+    QString installLauncher(const QList<FakeToolChunk>& output = {}) { return m_fx.installPatchLauncher(output); }
     // A running fake model modifier proxy on a free port, set as the 1.12.1 modifier port.
     qint64 startModelModifier(const QString& folder);
-    bool waitForBusyOff(const BusyLog& busy, int timeoutMs = 10000);
 
-    QString m_startDir;
-    std::unique_ptr<QTemporaryDir> m_root;
+    LaunchFixture m_fx;
     QString m_program;
     QString m_client;
-    QList<qint64> m_started; // processes this test started itself
 };
 
 void TestLaunch112::initTestCase()
 {
-    m_startDir = QDir::currentPath();
     installPortCheck();
     setCurrentClientVersionType(ClientType::V112);
 }
 
 void TestLaunch112::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_root->isValid());
-    m_program = m_root->filePath("program");
-    m_client = m_root->filePath("client");
-    QVERIFY(QDir().mkpath(m_program));
+    QVERIFY(m_fx.setUp());
+    m_program = m_fx.program();
+    m_client = m_fx.path("client");
     QVERIFY(QDir().mkpath(m_client));
-    QVERIFY(QDir::setCurrent(m_program));
 
     setCurrentClientVersionType(ClientType::V112);
     // Restores of launches that are not about restoring never fire while the tests run.
     setRealmListRestoreDelay(1h);
+    removeSettings(kLaunchKeys);
     Store store = Store::getInstance();
-    for (StoreKeys key : kLaunchKeys)
-        store.remove(key);
     store.setString(StoreKeys::realmlist, kRealm);
     store.setString(StoreKeys::clientPath_112, clientExe());
     store.setString(StoreKeys::accountName, "player");
@@ -171,11 +114,7 @@ void TestLaunch112::init()
 
 void TestLaunch112::cleanup()
 {
-    for (qint64 pid : std::as_const(m_started))
-        ::kill(pid_t(pid), SIGKILL);
-    m_started.clear();
-    QDir::setCurrent(m_startDir);
-    m_root.reset();
+    m_fx.tearDown();
 }
 
 QString TestLaunch112::clientExe(const QString& name) const
@@ -183,51 +122,13 @@ QString TestLaunch112::clientExe(const QString& name) const
     return m_client + '/' + name;
 }
 
-QString TestLaunch112::installClient(const QString& name, int exitAfterMs)
-{
-    FakeToolScript script;
-    script.exitAfterMs = exitAfterMs;
-    const QString exe = installFakeTool(m_client, name, script);
-    QFile file(exe);
-    if (exe.isEmpty() || !file.open(QIODevice::Append))
-        return {};
-    // Trailing bytes do not disturb the program; the patch offsets must lie inside the file.
-    const qint64 missing = Client112Plus::kFovOffset + 4096 - file.size();
-    if (missing > 0)
-        file.write(QByteArray(missing, '\0'));
-    return exe;
-}
-
-QString TestLaunch112::installLauncher(const QList<FakeToolChunk>& output)
-{
-    FakeToolScript script;
-    script.output = output;
-    script.exitAfterMs = 0;
-    return installFakeTool(m_program + "/tools/plus_112", "Zorvu112Plus.exe", script);
-}
-
 qint64 TestLaunch112::startModelModifier(const QString& folder)
 {
     const int port = freePort();
-    FakeToolScript script;
-    script.listenPort = port;
-    const QString exe = installFakeTool(folder, "VelmoProxy.exe", script);
-    qint64 pid = 0;
-    if (exe.isEmpty() || !QProcess::startDetached(exe, {}, folder, &pid))
-        return 0;
-    m_started << pid;
-    if (!QTest::qWaitFor([port] { return isPortListening(port); }, 5000))
+    if (m_fx.startListener(folder, port) == 0)
         return 0;
     Store::getInstance().setInt(StoreKeys::cm112ProxyPort, port);
     return port;
-}
-
-bool TestLaunch112::waitForBusyOff(const BusyLog& busy, int timeoutMs)
-{
-    if (!QTest::qWaitFor([&] { return busy.events.contains("off"); }, timeoutMs))
-        return false;
-    QTest::qWait(100); // a second busy-off would come now
-    return true;
 }
 
 void TestLaunch112::startsClientOrLauncher_data()
@@ -427,7 +328,7 @@ void TestLaunch112::modelModifierModeRestoresTheLaunchedClient()
     QVERIFY(writeFile(m_program + "/tools/Addons/1.12.1/ZorvuHelper/ZorvuHelper.toc", "## Title: helper\n"));
     QVERIFY(writeFile(m_program + "/tools/Addons/1.12.1/ZorvuHelper/media/icon.tga", "icon"));
     // A client of another release, which becomes current while the restore is pending.
-    const QString otherClient = m_root->filePath("client243");
+    const QString otherClient = m_fx.path("client243");
     QVERIFY(QDir().mkpath(otherClient));
     Store::getInstance().setString(StoreKeys::clientPath_243, otherClient + "/Wow.exe");
     Store::getInstance().setString(StoreKeys::realmlist70, "other.example.test");
@@ -569,11 +470,11 @@ void TestLaunch112::busyContract()
         store.setString(StoreKeys::realmlist, "logon.example.test\nSET x");
         break;
     case Setup::ClientFolderMissing:
-        store.setString(StoreKeys::clientPath_112, m_root->filePath("gone/Wow.exe"));
+        store.setString(StoreKeys::clientPath_112, m_fx.path("gone/Wow.exe"));
         break;
     case Setup::RealmTxtUnwritable:
         // The modifier listens, but the program has no velmo-proxy folder for its realm.txt.
-        QVERIFY(startModelModifier(m_root->filePath("elsewhere")) > 0);
+        QVERIFY(startModelModifier(m_fx.path("elsewhere")) > 0);
         break;
     case Setup::AddonsMissing:
         QVERIFY(startModelModifier(m_program + "/tools/velmo-proxy") > 0);

@@ -1,3 +1,5 @@
+#include "launch_fixture.h"
+
 #include "core/console/proxy_console.h"
 #include "core/l10n/l10n.h"
 #include "core/log/notices.h"
@@ -5,21 +7,15 @@
 #include "launch/launch_114.h"
 #include "launch/velmo_proxy.h"
 #include "platform/ports.h"
-#include "support/fake_tool_helper.h"
 #include "support/free_port.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStringEncoder>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <memory>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -27,50 +23,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kRealm = QStringLiteral("logon.example.test:3725");
 const QString kLauncherName = QStringLiteral("Arctium WoW Launcher.exe");
 
 const QList<StoreKeys> kKeys{
     StoreKeys::realmlist,          StoreKeys::clientPath_114,       StoreKeys::velmoProxyPort,
     StoreKeys::velmoPrintDebugLog, StoreKeys::velmoProxyRename_114, StoreKeys::accountName,
-};
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
-}
-
-QStringList texts(const QSignalSpy& spy)
-{
-    QStringList out;
-    for (const QList<QVariant>& args : spy)
-        out << args.value(0).toString();
-    return out;
-}
-
-struct BusyLog {
-    QStringList events;
-    std::function<void()> on()
-    {
-        return [this] { events << "on"; };
-    }
-    std::function<void()> off()
-    {
-        return [this] { events << "off"; };
-    }
 };
 
 } // namespace
@@ -79,7 +36,6 @@ class TestLaunch114 : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -95,73 +51,34 @@ private slots:
     void launcherFailuresEndBusy();
 
 private:
-    QString installProxy();
+    QString installProxy() { return m_fx.installVelmoProxy(); }
     QString installLauncher(const QList<FakeToolChunk>& output = {}, int exitAfterMs = 0);
-    bool waitForBusyOff(const BusyLog& busy, int timeoutMs = 10000);
-    QString clientFolder() const { return m_root->filePath("client/_classic_era_"); }
+    QString clientFolder() const { return m_fx.path("client/_classic_era_"); }
     QString configWtf() const { return clientFolder() + "/WTF/Config.wtf"; }
     QString realmTxt() const { return m_program + "/tools/velmo-proxy/realm.txt"; }
 
-    QString m_startDir;
-    std::unique_ptr<QTemporaryDir> m_root;
+    LaunchFixture m_fx;
     QString m_program;
     QString m_clientExe;
     int m_port = 0;
-    QStringList m_tools;
-    QList<qint64> m_started;
 };
-
-void TestLaunch114::initTestCase()
-{
-    m_startDir = QDir::currentPath();
-}
 
 void TestLaunch114::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_root->isValid());
-    m_program = m_root->filePath("program");
-    QVERIFY(QDir().mkpath(m_program + "/tools/velmo-proxy"));
-    QVERIFY(QDir::setCurrent(m_program));
+    QVERIFY(m_fx.setUp({"tools/velmo-proxy"}));
+    m_program = m_fx.program();
     m_clientExe = clientFolder() + "/WowClassic.exe";
-    QVERIFY(writeFile(m_root->filePath("client/.build.info"), "Branch!STRING:0|Version!STRING:0\neu|1.14.2.42597\n"));
+    QVERIFY(writeFile(m_fx.path("client/.build.info"), "Branch!STRING:0|Version!STRING:0\neu|1.14.2.42597\n"));
     QVERIFY(writeFile(configWtf(), "SET gxWindow \"1\"\n"));
 
-    setCurrentClientVersionType(ClientType::V114);
-    Store store = Store::getInstance();
-    for (StoreKeys key : kKeys)
-        store.remove(key);
-    m_port = freePortRange(4);
+    m_port = setUpVelmo114(kKeys, m_clientExe);
     QVERIFY(m_port > 0);
-    store.setInt(StoreKeys::velmoProxyPort, m_port);
-    store.setString(StoreKeys::realmlist, kRealm);
-    store.setString(StoreKeys::clientPath_114, m_clientExe);
-    store.setString(StoreKeys::accountName, "player");
-    velmoProxyConsole().clear();
+    Store::getInstance().setString(StoreKeys::accountName, "player");
 }
 
 void TestLaunch114::cleanup()
 {
-    for (const QString& exe : std::as_const(m_tools)) {
-        for (const FakeToolCall& call : readRecordedCalls(exe))
-            m_started << call.pid;
-    }
-    for (qint64 pid : std::as_const(m_started))
-        ::kill(pid_t(pid), SIGKILL);
-    m_started.clear();
-    m_tools.clear();
-    QDir::setCurrent(m_startDir);
-    m_root.reset();
-}
-
-QString TestLaunch114::installProxy()
-{
-    FakeToolScript script;
-    script.listenArgPrefix = "-BNetPort=";
-    script.listenCount = 4;
-    const QString exe = installFakeTool(m_program + "/tools/velmo-proxy", "VelmoProxy.exe", script);
-    m_tools << exe;
-    return exe;
+    m_fx.tearDown();
 }
 
 QString TestLaunch114::installLauncher(const QList<FakeToolChunk>& output, int exitAfterMs)
@@ -170,16 +87,8 @@ QString TestLaunch114::installLauncher(const QList<FakeToolChunk>& output, int e
     script.output = output;
     script.exitAfterMs = exitAfterMs;
     const QString exe = installFakeTool(m_program + "/tools/arctium-launcher", kLauncherName, script);
-    m_tools << exe;
+    m_fx.endStartsAtTearDown(exe);
     return exe;
-}
-
-bool TestLaunch114::waitForBusyOff(const BusyLog& busy, int timeoutMs)
-{
-    if (!QTest::qWaitFor([&] { return busy.events.contains("off"); }, timeoutMs))
-        return false;
-    QTest::qWait(100); // a second busy-off would come now
-    return true;
 }
 
 void TestLaunch114::launchesThroughProxyAndLauncher()
@@ -330,18 +239,11 @@ void TestLaunch114::stopsBeforeBusy()
     if (fault != "proxy")
         installProxy();
     if (fault == "build")
-        QVERIFY(writeFile(m_root->filePath("client/.build.info"), "eu|1.14.3.44403\n"));
+        QVERIFY(writeFile(m_fx.path("client/.build.info"), "eu|1.14.3.44403\n"));
     if (fault == "realm.txt")
         QVERIFY(QDir().mkpath(realmTxt())); // a folder in its place
     if (fault == "foreign") {
-        FakeToolScript script;
-        script.listenPort = m_port;
-        const QString folder = m_root->filePath("elsewhere");
-        const QString exe = installFakeTool(folder, "VelmoProxy.exe", script);
-        qint64 pid = 0;
-        QVERIFY(QProcess::startDetached(exe, {}, folder, &pid));
-        m_started << pid;
-        QTRY_VERIFY(isPortListening(m_port));
+        QVERIFY(m_fx.startListener(m_fx.path("elsewhere"), m_port) > 0);
         notice = velmoPortHeldNotice(m_port);
     }
     if (fault == "proxy")

@@ -1,3 +1,5 @@
+#include "launch_fixture.h"
+
 #include "core/l10n/l10n.h"
 #include "core/settings/store.h"
 #include "launch/client_112_plus.h"
@@ -5,7 +7,6 @@
 #include "launch/launch_112.h"
 #include "launch/launch_common.h"
 #include "launch/start112_page.h"
-#include "support/fake_tool_helper.h"
 #include "support/free_port.h"
 #include "ui/file_pickers.h"
 #include "ui/info_bar.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zorvu;
@@ -27,33 +27,6 @@ using namespace zorvu::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Answers every open-file request with `answer` (empty: cancelled) and counts them.
-struct FakePickers : FilePickers {
-    QString answer;
-    int asked = 0;
-    void openFile(QWidget*, const FileTypeGroup& group, PickHandler done) override
-    {
-        ++asked;
-        lastGroup = group;
-        done(answer);
-    }
-    void openFolder(QWidget*, const QString&, PickHandler done) override { done(QString()); }
-    FileTypeGroup lastGroup;
-};
 
 // Replaces the whole text in one edit, as a paste over a selection does.
 void replaceText(QLineEdit* edit, const QString& text)
@@ -118,8 +91,7 @@ private:
     QPushButton* dxvkButton() const { return m_page->findChild<QPushButton*>("dxvkButton"); }
     QString clientExe() const { return m_client + "/WoW.exe"; }
 
-    QString m_startDir;
-    std::unique_ptr<QTemporaryDir> m_root;
+    LaunchFixture m_fx;
     QString m_program;
     QString m_client;
     FakePickers m_pickers;
@@ -129,36 +101,29 @@ private:
 
 void TestPage112::initTestCase()
 {
-    m_startDir = QDir::currentPath();
     setFilePickers(&m_pickers);
 }
 
 void TestPage112::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_root->isValid());
-    m_program = m_root->filePath("program");
-    m_client = m_root->filePath("client");
+    QVERIFY(m_fx.setUp());
+    m_program = m_fx.program();
+    m_client = m_fx.path("client");
     QVERIFY(QDir().mkpath(m_client));
     QVERIFY(writeFile(m_program + "/tools/plus_112/d3d9.dll", "new d3d9"));
     QVERIFY(writeFile(m_program + "/tools/plus_112/dxvk.conf", "new conf"));
     QVERIFY(writeFile(m_program + "/tools/plus_112/VMMFix_preferred_monitor.txt", "monitor 2"));
-    QVERIFY(QDir::setCurrent(m_program));
 
     setCurrentClientVersionType(ClientType::V112);
-    Store store = Store::getInstance();
-    for (StoreKeys key : allStoreKeys())
-        store.remove(key);
-    m_pickers.answer.clear();
-    m_pickers.asked = 0;
+    removeSettings(allStoreKeys());
+    m_pickers.reset();
 }
 
 void TestPage112::cleanup()
 {
     m_window.reset();
     m_page = nullptr;
-    QDir::setCurrent(m_startDir);
-    m_root.reset();
+    m_fx.tearDown();
 }
 
 Start112Page* TestPage112::makePage()
@@ -212,7 +177,7 @@ void TestPage112::executablePicker()
     makePage();
     m_pickers.answer = m_client + '/' + picked;
     m_page->findChild<QPushButton*>("clientPathButton")->click();
-    QCOMPARE(m_pickers.asked, 1);
+    QCOMPARE(m_pickers.fileCalls, 1);
     QCOMPARE(m_pickers.lastGroup.label, QStringLiteral("客户端"));
     QCOMPARE(m_pickers.lastGroup.extensions, QStringList{"exe"});
 
@@ -450,16 +415,9 @@ void TestPage112::accountIsStoredOnEnterAndOnSave()
 void TestPage112::launchReadsWhatThePageStored()
 {
     // A client long enough for the field-of-view patch, and the patch launcher.
-    FakeToolScript quick;
-    quick.exitAfterMs = 0;
-    const QString exe = installFakeTool(m_client, "WoW.exe", quick);
+    const QString exe = installPatchableClient(m_client, "WoW.exe");
     QVERIFY(!exe.isEmpty());
-    {
-        QFile file(exe);
-        QVERIFY(file.open(QIODevice::Append));
-        file.write(QByteArray(Client112Plus::kFovOffset + 4096 - file.size(), '\0'));
-    }
-    const QString launcher = installFakeTool(m_program + "/tools/plus_112", "Zorvu112Plus.exe", quick);
+    const QString launcher = m_fx.installPatchLauncher();
     QVERIFY(!launcher.isEmpty());
     QVERIFY(writeFile(m_client + "/WTF/Config.wtf", "SET gxResolution \"1024x768\"\n"));
     Store::getInstance().setInt(StoreKeys::cm112ProxyPort, freePort());

@@ -1,3 +1,5 @@
+#include "launch_fixture.h"
+
 #include "core/console/proxy_console.h"
 #include "core/l10n/l10n.h"
 #include "core/log/notices.h"
@@ -6,7 +8,6 @@
 #include "launch/set_realmlist_page.h"
 #include "launch/velmo_proxy.h"
 #include "platform/ports.h"
-#include "support/fake_tool_helper.h"
 #include "support/free_port.h"
 #include "ui/card_highlight.h"
 #include "ui/file_pickers.h"
@@ -16,18 +17,14 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
 
 using namespace zorvu;
@@ -36,8 +33,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kRealm = QStringLiteral("logon.example.test:3725");
-
 const QList<StoreKeys> kKeys{
     StoreKeys::realmlist,            StoreKeys::realmlistStandbyList,  StoreKeys::clientPath_114,
     StoreKeys::accountName,          StoreKeys::hermesProxyAccountDataDir_114, StoreKeys::velmoProxyRename_114,
@@ -45,44 +40,12 @@ const QList<StoreKeys> kKeys{
     StoreKeys::velmoSpecialSetting5, StoreKeys::cloudSaveAccountData_114, StoreKeys::velmoPrintDebugLog,
 };
 
-// Answers the pickers with the next prepared path ("" = cancelled).
-class FakePickers final : public FilePickers {
-public:
-    QStringList answers;
-    int fileCalls = 0;
-    int folderCalls = 0;
-
-    void openFile(QWidget*, const FileTypeGroup&, PickHandler done) override
-    {
-        ++fileCalls;
-        done(answers.isEmpty() ? QString() : answers.takeFirst());
-    }
-    void openFolder(QWidget*, const QString&, PickHandler done) override
-    {
-        ++folderCalls;
-        done(answers.isEmpty() ? QString() : answers.takeFirst());
-    }
-};
-
-QStringList texts(const QSignalSpy& spy)
-{
-    QStringList out;
-    for (const QList<QVariant>& args : spy)
-        out << args.value(0).toString();
-    return out;
-}
-
 QStringList infoBarTitles(QWidget* page)
 {
     QStringList out;
     for (InfoBar* bar : page->findChildren<InfoBar*>())
         out << bar->title();
     return out;
-}
-
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
 }
 
 // The page takes ports up to 20000 only, below the system's own picks.
@@ -95,12 +58,6 @@ int freeLowPort()
             return port;
     }
     return 0;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
@@ -134,63 +91,40 @@ private slots:
 private:
     std::unique_ptr<Start114Page> makePage();
     ToggleSwitch* toggle(Start114Page* page, const char* name) const;
-    QString installProxy();
-    qint64 waitForListeningCall(int n);
+    qint64 waitForListeningCall(int n) { return zorvu::test::waitForListeningCall(m_proxy, n, m_port); }
     bool waitForRunning(Start114Page* page, bool running);
-    qint64 startForeignListener();
+    qint64 startForeignListener() { return m_fx.startListener(m_fx.path("elsewhere"), m_port); }
 
-    QString m_startDir;
-    std::unique_ptr<QTemporaryDir> m_root;
+    LaunchFixture m_fx;
     QString m_program;
     QString m_clientExe;
     QString m_proxy;
     int m_port = 0;
     FakePickers m_pickers;
-    QList<qint64> m_started;
 };
 
 void TestPage114::initTestCase()
 {
-    m_startDir = QDir::currentPath();
     Start114Page::setPortPollInterval(100ms);
     setFilePickers(&m_pickers);
 }
 
 void TestPage114::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_root->isValid());
-    m_program = m_root->filePath("program");
-    QVERIFY(QDir().mkpath(m_program + "/tools/velmo-proxy"));
-    QVERIFY(QDir::setCurrent(m_program));
-    m_clientExe = m_root->filePath("client/_classic_era_/WowClassic.exe");
-    m_pickers.answers.clear();
-    m_pickers.fileCalls = 0;
-    m_pickers.folderCalls = 0;
+    QVERIFY(m_fx.setUp({"tools/velmo-proxy"}));
+    m_program = m_fx.program();
+    m_clientExe = m_fx.path("client/_classic_era_/WowClassic.exe");
+    m_pickers.reset();
 
-    setCurrentClientVersionType(ClientType::V114);
-    Store store = Store::getInstance();
-    for (StoreKeys key : kKeys)
-        store.remove(key);
-    m_port = freePortRange(4);
+    m_port = setUpVelmo114(kKeys, m_clientExe);
     QVERIFY(m_port > 0);
-    store.setInt(StoreKeys::velmoProxyPort, m_port);
-    store.setString(StoreKeys::realmlist, kRealm);
-    store.setString(StoreKeys::clientPath_114, m_clientExe);
-    velmoProxyConsole().clear();
-    m_proxy = installProxy();
+    m_proxy = m_fx.installVelmoProxy({{"velmo ready\n", 0, false}});
     QVERIFY(!m_proxy.isEmpty());
 }
 
 void TestPage114::cleanup()
 {
-    for (const FakeToolCall& call : readRecordedCalls(m_proxy))
-        m_started << call.pid;
-    for (qint64 pid : std::as_const(m_started))
-        ::kill(pid_t(pid), SIGKILL);
-    m_started.clear();
-    QDir::setCurrent(m_startDir);
-    m_root.reset();
+    m_fx.tearDown();
 }
 
 std::unique_ptr<Start114Page> TestPage114::makePage()
@@ -206,45 +140,10 @@ ToggleSwitch* TestPage114::toggle(Start114Page* page, const char* name) const
     return page->findChild<ToggleSwitch*>(QString::fromLatin1(name));
 }
 
-QString TestPage114::installProxy()
-{
-    FakeToolScript script;
-    script.listenArgPrefix = "-BNetPort=";
-    script.listenCount = 4;
-    script.output = {{"velmo ready\n", 0, false}};
-    return installFakeTool(m_program + "/tools/velmo-proxy", "VelmoProxy.exe", script);
-}
-
-qint64 TestPage114::waitForListeningCall(int n)
-{
-    if (!waitForRecordedCalls(m_proxy, n))
-        return 0;
-    const int port = m_port;
-    if (!QTest::qWaitFor([port] { return isPortListening(port); }, 5000))
-        return 0;
-    return readRecordedCalls(m_proxy).value(n - 1).pid;
-}
-
 bool TestPage114::waitForRunning(Start114Page* page, bool running)
 {
     ToggleSwitch* console = toggle(page, "consoleSwitch");
     return QTest::qWaitFor([&] { return page->isRunning() == running && console->isChecked() == running; }, 5000);
-}
-
-qint64 TestPage114::startForeignListener()
-{
-    const QString folder = m_root->filePath("elsewhere");
-    FakeToolScript script;
-    script.listenPort = m_port;
-    const QString exe = installFakeTool(folder, "VelmoProxy.exe", script);
-    qint64 pid = 0;
-    if (exe.isEmpty() || !QProcess::startDetached(exe, {}, folder, &pid))
-        return 0;
-    m_started << pid;
-    const int port = m_port;
-    if (!QTest::qWaitFor([port] { return isPortListening(port); }, 5000))
-        return 0;
-    return pid;
 }
 
 void TestPage114::freshSettings()
@@ -504,7 +403,7 @@ void TestPage114::executablePicker()
 
     Store::getInstance().remove(StoreKeys::clientPath_114);
     auto page = makePage();
-    const QString path = picked.isEmpty() ? QString() : m_root->filePath("game/_classic_era_/" + picked);
+    const QString path = picked.isEmpty() ? QString() : m_fx.path("game/_classic_era_/" + picked);
     m_pickers.answers = {path};
     page->findChild<QPushButton*>("clientPathButton")->click();
     QCOMPARE(m_pickers.fileCalls, 1);
@@ -534,7 +433,7 @@ void TestPage114::executablePicker()
 void TestPage114::folderPickerStoresAndRestarts()
 {
     auto page = makePage();
-    const QString chosen = m_root->filePath("account-data");
+    const QString chosen = m_fx.path("account-data");
     m_pickers.answers = {chosen};
     page->findChild<QPushButton*>("accountDataDirButton")->click();
     QCOMPARE(page->findChild<QLabel*>("accountDataDirLabel")->text(), chosen);

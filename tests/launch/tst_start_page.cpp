@@ -1,3 +1,5 @@
+#include "launch_fixture.h"
+
 #include "core/l10n/l10n.h"
 #include "core/log/notices.h"
 #include "core/notifier.h"
@@ -11,7 +13,6 @@
 #include "launch/start70_nav.h"
 #include "launch/start80_nav.h"
 #include "launch/start_page.h"
-#include "support/fake_tool_helper.h"
 #include "support/free_port.h"
 #include "ui/app_theme.h"
 #include "ui/drop_down_button.h"
@@ -21,29 +22,16 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
 
 using namespace zorvu;
 using namespace zorvu::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QString bodyClass(const Start60NavPage* shell)
 {
@@ -56,7 +44,6 @@ class TestStartPage : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -76,34 +63,22 @@ private:
     // A client of fake_tool at `folder`/WoW.exe, which records its start and exits.
     QString installClient(const QString& folder);
 
-    QString m_startDir;
-    std::unique_ptr<QTemporaryDir> m_root;
+    LaunchFixture m_fx;
     std::unique_ptr<QWidget> m_window;
 };
 
-void TestStartPage::initTestCase()
-{
-    m_startDir = QDir::currentPath();
-}
-
 void TestStartPage::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_root->isValid());
-    QVERIFY(QDir().mkpath(m_root->filePath("program/tools/plus_112")));
-    QVERIFY(QDir::setCurrent(m_root->filePath("program")));
-    Store store = Store::getInstance();
-    for (StoreKeys key : allStoreKeys())
-        store.remove(key);
-    store.setInt(StoreKeys::cm112ProxyPort, freePort());
+    QVERIFY(m_fx.setUp({"tools/plus_112"}));
+    removeSettings(allStoreKeys());
+    Store::getInstance().setInt(StoreKeys::cm112ProxyPort, freePort());
     setRealmListRestoreDelay(1h);
 }
 
 void TestStartPage::cleanup()
 {
     m_window.reset();
-    QDir::setCurrent(m_startDir);
-    m_root.reset();
+    m_fx.tearDown();
 }
 
 QString TestStartPage::installClient(const QString& folder)
@@ -296,12 +271,9 @@ void TestStartPage::busyFlagSwapsLaunchGroupAndRing()
 void TestStartPage::busyOffAfterTheShellIsGoneDoesNothing()
 {
     // A community-realm launch whose patch launcher runs a while: busy stays on meanwhile.
-    const QString client = m_root->filePath("turtle");
+    const QString client = m_fx.path("turtle");
     QVERIFY(!installClient(client).isEmpty());
-    FakeToolScript slow;
-    slow.output = {{"<alert-error>late</alert-error>\n", 0, false}};
-    slow.exitAfterMs = 800;
-    const QString launcher = installFakeTool(m_root->filePath("program/tools/plus_112"), "Zorvu112Plus.exe", slow);
+    const QString launcher = m_fx.installPatchLauncher({{"<alert-error>late</alert-error>\n", 0, false}}, 800);
     QVERIFY(!launcher.isEmpty());
     Store store = Store::getInstance();
     store.setString(StoreKeys::clientPath_turtle, client + "/WoW.exe");
@@ -354,10 +326,10 @@ void TestStartPage::launchDispatch()
     QFETCH(QString, started);
     QFETCH(QString, notice);
 
-    const QString client112 = installClient(m_root->filePath("client112"));
-    const QString turtle = installClient(m_root->filePath("turtle"));
+    const QString client112 = installClient(m_fx.path("client112"));
+    const QString turtle = installClient(m_fx.path("turtle"));
     QVERIFY(!client112.isEmpty() && !turtle.isEmpty());
-    QVERIFY(writeFile(m_root->filePath("client112/WTF/Config.wtf"), "SET x \"1\"\n"));
+    QVERIFY(writeFile(m_fx.path("client112/WTF/Config.wtf"), "SET x \"1\"\n"));
     Store store = Store::getInstance();
     store.setString(StoreKeys::clientPath_112, client112);
     store.setString(StoreKeys::realmlist, "logon112.example.test");

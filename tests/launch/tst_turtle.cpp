@@ -1,3 +1,5 @@
+#include "launch_fixture.h"
+
 #include "core/l10n/l10n.h"
 #include "core/log/notices.h"
 #include "core/net/built_in.h"
@@ -6,7 +8,6 @@
 #include "launch/launch_common.h"
 #include "launch/launch_turtle.h"
 #include "launch/start112_turtle_page.h"
-#include "support/fake_tool_helper.h"
 #include "support/free_port.h"
 #include "ui/drop_down_button.h"
 #include "ui/file_pickers.h"
@@ -21,42 +22,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
 
 using namespace zorvu;
 using namespace zorvu::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
-}
-
-QStringList texts(const QSignalSpy& spy)
-{
-    QStringList out;
-    for (const QList<QVariant>& args : spy)
-        out << args.value(0).toString();
-    return out;
-}
 
 // The eleven settings in launcher-argument order (argument index after the path, or -1
 // for the two executable patches).
@@ -88,31 +60,6 @@ StoreKeys turtleKey(const QString& name)
     qFatal("no such setting");
 }
 
-struct BusyLog {
-    QStringList events;
-    int noticesAtBusyOff = -1;
-    const QSignalSpy* errors = nullptr;
-
-    std::function<void()> on()
-    {
-        return [this] { events << "on"; };
-    }
-    std::function<void()> off()
-    {
-        return [this] {
-            events << "off";
-            if (errors)
-                noticesAtBusyOff = int(errors->count());
-        };
-    }
-};
-
-struct FakePickers : FilePickers {
-    QString answer;
-    void openFile(QWidget*, const FileTypeGroup&, PickHandler done) override { done(answer); }
-    void openFolder(QWidget*, const QString&, PickHandler done) override { done(QString()); }
-};
-
 } // namespace
 
 class TestTurtle : public QObject {
@@ -141,14 +88,13 @@ private slots:
     void switchesAndRemoval();
 
 private:
-    QString installClient(const QString& name, int exitAfterMs = 0);
-    QString installLauncher(const QList<FakeToolChunk>& output = {}, int exitAfterMs = 0);
-    bool waitForBusyOff(const BusyLog& busy, int timeoutMs = 10000);
+    QString installClient(const QString& name, int exitAfterMs = 0)
+    {
+        return installPatchableClient(m_client, name, exitAfterMs);
+    }
     QString clientExe(const QString& name = QStringLiteral("WoW.exe")) const { return m_client + '/' + name; }
 
-    QString m_startDir;
-    std::unique_ptr<QTemporaryDir> m_root;
-    QString m_program;
+    LaunchFixture m_fx;
     QString m_client;
     FakePickers m_pickers;
     std::unique_ptr<QWidget> m_window;
@@ -156,69 +102,32 @@ private:
 
 void TestTurtle::initTestCase()
 {
-    m_startDir = QDir::currentPath();
     setFilePickers(&m_pickers);
 }
 
 void TestTurtle::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_root->isValid());
-    m_program = m_root->filePath("program");
-    m_client = m_root->filePath("turtle");
-    QVERIFY(QDir().mkpath(m_program + "/tools/plus_112"));
+    QVERIFY(m_fx.setUp({"tools/plus_112"}));
+    m_client = m_fx.path("turtle");
     QVERIFY(QDir().mkpath(m_client));
-    QVERIFY(QDir::setCurrent(m_program));
 
     setCurrentClientVersionType(ClientType::Turtle);
     setRealmListRestoreDelay(1h);
+    removeSettings(allStoreKeys());
     Store store = Store::getInstance();
-    for (StoreKeys key : allStoreKeys())
-        store.remove(key);
     store.setString(StoreKeys::clientPath_turtle, clientExe());
     store.setString(StoreKeys::turtleServerAddress, builtIn::turtleEuropeLogonHost());
     // A 1.12.1 nameplate range that must not reach the community-realm launcher.
     store.setInt(StoreKeys::client112PlusNameplateRange, 33);
     store.setInt(StoreKeys::cm112ProxyPort, freePort());
-    m_pickers.answer.clear();
+    m_pickers.reset();
 }
 
 void TestTurtle::cleanup()
 {
     m_window.reset();
     setCurrentClientVersionType(ClientType::Turtle);
-    QDir::setCurrent(m_startDir);
-    m_root.reset();
-}
-
-QString TestTurtle::installClient(const QString& name, int exitAfterMs)
-{
-    FakeToolScript script;
-    script.exitAfterMs = exitAfterMs;
-    const QString exe = installFakeTool(m_client, name, script);
-    QFile file(exe);
-    if (exe.isEmpty() || !file.open(QIODevice::Append))
-        return {};
-    const qint64 missing = Client112Plus::kFovOffset + 4096 - file.size();
-    if (missing > 0)
-        file.write(QByteArray(missing, '\0'));
-    return exe;
-}
-
-QString TestTurtle::installLauncher(const QList<FakeToolChunk>& output, int exitAfterMs)
-{
-    FakeToolScript script;
-    script.output = output;
-    script.exitAfterMs = exitAfterMs;
-    return installFakeTool(m_program + "/tools/plus_112", "Zorvu112Plus.exe", script);
-}
-
-bool TestTurtle::waitForBusyOff(const BusyLog& busy, int timeoutMs)
-{
-    if (!QTest::qWaitFor([&] { return busy.events.contains("off"); }, timeoutMs))
-        return false;
-    QTest::qWait(100);
-    return true;
+    m_fx.tearDown();
 }
 
 void TestTurtle::launcherOrClient_data()
@@ -258,7 +167,7 @@ void TestTurtle::launcherOrClient()
     const QString exe = installClient(exeName);
     QVERIFY(!exe.isEmpty());
     const QByteArray original = readFile(exe);
-    const QString launcher = installLauncher();
+    const QString launcher = m_fx.installPatchLauncher();
     // A copy left by an earlier launch.
     if (exeName != "WowClassic.exe")
         QVERIFY(writeFile(clientExe("WowClassic.exe"), "stale copy"));
@@ -325,7 +234,7 @@ void TestTurtle::asiaServerWritesThePatchList()
 void TestTurtle::launcherRunsToTheEndAndReportsFirst()
 {
     installClient("WoW.exe");
-    const QString launcher = installLauncher(
+    const QString launcher = m_fx.installPatchLauncher(
         {{"starting\n", 0, false},
          {"<alert-error>first</alert-error> and <ALERT-ERROR>second</alert-error>\n", 300, false}},
         700);
@@ -333,7 +242,8 @@ void TestTurtle::launcherRunsToTheEndAndReportsFirst()
 
     QSignalSpy errors(&errAlert(), &Notice::notified);
     BusyLog busy;
-    busy.errors = &errors;
+    int noticesAtBusyOff = -1;
+    busy.onBusyOff = [&] { noticesAtBusyOff = int(errors.count()); };
     start112TurtleButton(busy.on(), busy.off());
     QVERIFY(waitForRecordedCalls(launcher, 1));
     const qint64 pid = readRecordedCalls(launcher).value(0).pid;
@@ -344,7 +254,7 @@ void TestTurtle::launcherRunsToTheEndAndReportsFirst()
     QVERIFY(!processAlive(pid));
     QCOMPARE(busy.events, QStringList({"on", "off"}));
     QCOMPARE(texts(errors), QStringList({"first", "second"}));
-    QCOMPARE(busy.noticesAtBusyOff, 2);
+    QCOMPARE(noticesAtBusyOff, 2);
 }
 
 void TestTurtle::restoreWritesTheLaunchedClientsList()
@@ -353,7 +263,7 @@ void TestTurtle::restoreWritesTheLaunchedClientsList()
     const QString asia = builtIn::turtleAsiaLogonHost();
     Store::getInstance().setString(StoreKeys::turtleServerAddress, asia);
     // Another client becomes current while the restore is pending.
-    const QString other = m_root->filePath("client112");
+    const QString other = m_fx.path("client112");
     QVERIFY(QDir().mkpath(other));
     Store::getInstance().setString(StoreKeys::clientPath_112, other + "/WoW.exe");
     Store::getInstance().setString(StoreKeys::realmlist, "other.example.test");
@@ -403,7 +313,7 @@ void TestTurtle::failures()
     QFETCH(QStringList, events);
 
     const QString exe = installClient("WoW.exe");
-    const QString launcher = installLauncher();
+    const QString launcher = m_fx.installPatchLauncher();
     Store store = Store::getInstance();
     switch (failure) {
     case Failure::NoRealm: store.remove(StoreKeys::turtleServerAddress); break;

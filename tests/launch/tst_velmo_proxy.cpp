@@ -1,3 +1,5 @@
+#include "launch_fixture.h"
+
 #include "core/account/login_state.h"
 #include "core/console/proxy_console.h"
 #include "core/l10n/l10n.h"
@@ -7,7 +9,6 @@
 #include "core/settings/store.h"
 #include "launch/velmo_proxy.h"
 #include "platform/ports.h"
-#include "support/fake_tool_helper.h"
 #include "support/free_port.h"
 
 #include <QDate>
@@ -15,13 +16,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
-#include <memory>
 #include <optional>
 
 using namespace zorvu;
@@ -29,8 +27,6 @@ using namespace zorvu::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString kRealm = QStringLiteral("logon.example.test:3725");
 
 const QList<StoreKeys> kProxyKeys{
     StoreKeys::realmlist,            StoreKeys::realmlist70,          StoreKeys::realmlist80,
@@ -48,25 +44,6 @@ std::optional<T> await(QFuture<T> future, int timeoutMs = 10000)
     if (!QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMs))
         return std::nullopt;
     return future.result();
-}
-
-QStringList texts(const QSignalSpy& spy)
-{
-    QStringList out;
-    for (const QList<QVariant>& args : spy)
-        out << args.value(0).toString();
-    return out;
-}
-
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // A signature that the proxy can check: random part, separator, digest of random part,
@@ -115,97 +92,38 @@ private slots:
 
 private:
     QString proxyDir() const { return m_program + "/tools/velmo-proxy"; }
-    QString installProxy(const QString& name = "VelmoProxy.exe", const QList<FakeToolChunk>& output = {});
-    // The pid of the n-th recorded start of a copy (1-based), once it listens on `port`.
-    qint64 waitForListeningCall(const QString& exe, int n, int port);
-    qint64 startForeignListener(int port);
+    QString installProxy(const QString& name = "VelmoProxy.exe", const QList<FakeToolChunk>& output = {})
+    {
+        return m_fx.installVelmoProxy(output, name);
+    }
+    // Outside the tools folder: not one of ours, whatever its name.
+    qint64 startForeignListener(int port) { return m_fx.startListener(m_fx.path("elsewhere"), port); }
 
-    QString m_startDir;
-    std::unique_ptr<QTemporaryDir> m_root;
+    LaunchFixture m_fx;
     QString m_program;
     QString m_clientExe;
     int m_port = 0;
-    QList<qint64> m_started;
-    QStringList m_proxies; // installed copies whose starts are ended at cleanup
 };
 
 void TestVelmoProxy::initTestCase()
 {
-    m_startDir = QDir::currentPath();
     Velmo::setPortReleaseTimeout(3s);
 }
 
 void TestVelmoProxy::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_root->isValid());
-    m_program = m_root->filePath("program");
-    QVERIFY(QDir().mkpath(m_program + "/tools/velmo-proxy"));
-    QVERIFY(QDir().mkpath(m_root->filePath("client/_classic_era_")));
-    QVERIFY(QDir::setCurrent(m_program));
-    m_clientExe = m_root->filePath("client/_classic_era_/WowClassic.exe");
+    QVERIFY(m_fx.setUp({"tools/velmo-proxy"}));
+    m_program = m_fx.program();
+    QVERIFY(QDir().mkpath(m_fx.path("client/_classic_era_")));
+    m_clientExe = m_fx.path("client/_classic_era_/WowClassic.exe");
 
-    setCurrentClientVersionType(ClientType::V114);
-    Store store = Store::getInstance();
-    for (StoreKeys key : kProxyKeys)
-        store.remove(key);
-    m_port = freePortRange(4);
+    m_port = setUpVelmo114(kProxyKeys, m_clientExe);
     QVERIFY(m_port > 0);
-    store.setInt(StoreKeys::velmoProxyPort, m_port);
-    store.setString(StoreKeys::realmlist, kRealm);
-    store.setString(StoreKeys::clientPath_114, m_clientExe);
-    velmoProxyConsole().clear();
 }
 
 void TestVelmoProxy::cleanup()
 {
-    for (const QString& exe : std::as_const(m_proxies)) {
-        for (const FakeToolCall& call : readRecordedCalls(exe))
-            m_started << call.pid;
-    }
-    for (qint64 pid : std::as_const(m_started))
-        ::kill(pid_t(pid), SIGKILL);
-    m_started.clear();
-    m_proxies.clear();
-    QDir::setCurrent(m_startDir);
-    m_root.reset();
-}
-
-QString TestVelmoProxy::installProxy(const QString& name, const QList<FakeToolChunk>& output)
-{
-    FakeToolScript script;
-    script.listenArgPrefix = "-BNetPort=";
-    script.listenCount = 4;
-    script.output = output;
-    const QString exe = installFakeTool(proxyDir(), name, script);
-    if (!exe.isEmpty())
-        m_proxies << exe;
-    return exe;
-}
-
-qint64 TestVelmoProxy::waitForListeningCall(const QString& exe, int n, int port)
-{
-    if (!waitForRecordedCalls(exe, n))
-        return 0;
-    if (!QTest::qWaitFor([port] { return isPortListening(port); }, 5000))
-        return 0;
-    return readRecordedCalls(exe).value(n - 1).pid;
-}
-
-qint64 TestVelmoProxy::startForeignListener(int port)
-{
-    // Outside the tools folder: not one of ours, whatever its name.
-    const QString folder = m_root->filePath("elsewhere");
-    FakeToolScript script;
-    script.listenPort = port;
-    const QString exe = installFakeTool(folder, "VelmoProxy.exe", script);
-    qint64 pid = 0;
-    if (exe.isEmpty() || !QProcess::startDetached(exe, {}, folder, &pid))
-        return 0;
-    m_started << pid;
-    if (!QTest::qWaitFor([port] { return isPortListening(port); }, 5000))
-        return 0;
-    return pid;
+    m_fx.tearDown();
 }
 
 void TestVelmoProxy::argumentsFromSettings_data()
@@ -246,9 +164,8 @@ void TestVelmoProxy::argumentsFromSettings()
     QFETCH(bool, filled);
     QFETCH(QStringList, expected);
 
+    removeSettings(kProxyKeys);
     Store store = Store::getInstance();
-    for (StoreKeys key : kProxyKeys)
-        store.remove(key);
     if (filled) {
         store.setInt(StoreKeys::velmoProxyPort, 9100);
         store.setInt(StoreKeys::velmoProxyPort70, 8100);
@@ -271,7 +188,7 @@ void TestVelmoProxy::startPassesTheCommandLineAndShowsOutput()
     const QString exe = installProxy("VelmoProxy.exe", {{"代理已启动\n", 0, false}, {"ready\n", 50, false}});
     QVERIFY(!exe.isEmpty());
     Store store = Store::getInstance();
-    store.setString(StoreKeys::hermesProxyAccountDataDir_114, m_root->filePath("data"));
+    store.setString(StoreKeys::hermesProxyAccountDataDir_114, m_fx.path("data"));
     store.setInt(StoreKeys::velmoSpecialSetting3, 1);
     store.setInt(StoreKeys::velmoPrintDebugLog, 1);
     TokenMapModel user;
@@ -291,13 +208,13 @@ void TestVelmoProxy::startPassesTheCommandLineAndShowsOutput()
     QStringList rest = call.args;
     rest.removeAt(3);
     QCOMPARE(rest, QStringList({"-isModern=1", "-wowversion=1", "-mode=1", "-token=token-abc",
-                                "-AccountDataDir=" + m_root->filePath("data"), "-CloudSaveAccountData=0",
+                                "-AccountDataDir=" + m_fx.path("data"), "-CloudSaveAccountData=0",
                                 "-BNetPort=" + QString::number(m_port), "-velmoSpecialSetting3=1",
                                 "-velmoSpecialSetting4=0", "-velmoSpecialSetting5=0", "-PrintDebugLog=1",
                                 "-ApiAddress=" + apiBase()}));
 
     const QString header = "Zorvu v" + QStringLiteral(ZORVU_VERSION) + "\nClientPath=" + m_clientExe
-        + "\nAccountDataDir=" + m_root->filePath("data") + "\n";
+        + "\nAccountDataDir=" + m_fx.path("data") + "\n";
     QTRY_COMPARE(velmoProxyConsole().text(), header + "代理已启动\nready\n");
     QVERIFY(errors.isEmpty());
 
@@ -504,7 +421,7 @@ void TestVelmoProxy::acceleratorCopyMadeOnceAndRefreshed()
     script.listenArgPrefix = "-BNetPort=";
     script.listenCount = 4;
     QVERIFY(writeFakeToolScript(copy, script));
-    m_proxies << copy;
+    m_fx.endStartsAtTearDown(copy);
     Store::getInstance().setInt(StoreKeys::velmoProxyRename_114, 1);
 
     QCOMPARE(await(Velmo::runVelmo114Proxy()), std::optional<bool>(true));

@@ -42,9 +42,10 @@ void setCurrentToken(const QString& token)
 
 // ---------------------------------------------------------------------------------------
 
-ApiClient::ApiClient(const QString& base, const HttpTimeouts& timeouts, qint64 maxReplyBytes, int maxReceiveMs,
-                     QObject* parent)
+ApiClient::ApiClient(const QString& base, const HttpTimeouts& timeouts, int idleTimeoutSec, qint64 maxReplyBytes,
+                     int maxReceiveMs, QObject* parent)
     : HttpClient(Options{base, timeouts, maxReplyBytes, maxReceiveMs, {}, true}, parent)
+    , m_idleTimeoutSec(idleTimeoutSec)
 {
 }
 
@@ -92,6 +93,8 @@ QPointer<HttpCall> ApiClient::request(const QByteArray& method, const QString& p
 void ApiClient::prepare(QNetworkRequest& request)
 {
     request.setRawHeader("Connection", "keep-alive");
+    // Qt would keep an idle connection for two minutes.
+    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, m_idleTimeoutSec);
     // Raw, and present even when empty: Qt drops a header whose value is a null array.
     QByteArray token("");
     token += currentToken().toUtf8();

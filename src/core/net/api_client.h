@@ -16,8 +16,8 @@ void setCurrentToken(const QString& token);
 class ApiClient final : public HttpClient {
     Q_OBJECT
 public:
-    ApiClient(const QString& base, const HttpTimeouts& timeouts, qint64 maxReplyBytes, int maxReceiveMs,
-              QObject* parent = nullptr);
+    ApiClient(const QString& base, const HttpTimeouts& timeouts, int idleTimeoutSec, qint64 maxReplyBytes,
+              int maxReceiveMs, QObject* parent = nullptr);
 
     QPointer<HttpCall> get(const QString& path, QObject* context, HttpCallback done);
     QPointer<HttpCall> post(const QString& path, const RequestBody& body, QObject* context, HttpCallback done);
@@ -33,6 +33,8 @@ protected:
 private:
     QPointer<HttpCall> request(const QByteArray& method, const QString& path, const RequestBody& body,
                                QObject* context, HttpCallback done);
+
+    int m_idleTimeoutSec;
 };
 
 // Static files: relative paths lie below the static base, absolute addresses (signed

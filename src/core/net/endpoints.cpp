@@ -118,7 +118,7 @@ ApiClient& getApiDio()
     if (!e.api || e.apiStale) {
         retire(e.api);
         const NetSettings& s = e.settings;
-        e.api = new ApiClient(apiBase(), s.apiTimeouts, s.apiMaxReplyBytes, s.apiMaxReceiveMs,
+        e.api = new ApiClient(apiBase(), s.apiTimeouts, s.apiIdleTimeoutSec, s.apiMaxReplyBytes, s.apiMaxReceiveMs,
                               QCoreApplication::instance());
         e.apiStale = false;
     }

@@ -23,6 +23,7 @@ struct NetSettings {
     QString fallbackStaticBase;
     HttpTimeouts probeTimeouts{2000, 3000};
     HttpTimeouts apiTimeouts{12000, 11000};
+    int apiIdleTimeoutSec = 60;   // an idle service connection is closed after this
     HttpTimeouts staticTimeouts{6000 * 1000, 5990 * 1000};
     QList<int> staticRetryDelaysMs{100, 500};
     // Service replies are small JSON documents: anything far larger or slower is broken.

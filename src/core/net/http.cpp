@@ -549,7 +549,11 @@ void HttpClient::finishAttempt(HttpCall* call)
 
 bool HttpClient::shouldRetry(const HttpResult& result) const
 {
-    if (result.status != 0)
+    // Only a reply refused for its status is judged by the status. A transfer that broke
+    // off after a 200 status line is a dropped connection or a time-out like any other.
+    const bool refusedStatus = result.failure == HttpFailureKind::BadResponse && result.status != 0
+                               && (result.status < 200 || result.status > 299);
+    if (refusedStatus)
         return isRetryStatus(result.status);
     return result.failure != HttpFailureKind::Cancelled;
 }

@@ -1,0 +1,111 @@
+#pragma once
+
+// What the launch tests share: a temporary program folder that is the working folder while
+// a test function runs, fake_tool copies standing for the client and the tool programs, the
+// busy callbacks of a launch, and small readers of what a launch left behind.
+
+#include "core/settings/store_keys.h"
+#include "support/fake_tool_helper.h"
+#include "ui/file_pickers.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+class QSignalSpy;
+
+namespace zorvu::test {
+
+// The realm address the launch tests store.
+inline const QString kRealm = QStringLiteral("logon.example.test:3725");
+
+// Writes `bytes` to `path`, making its folder first.
+bool writeFile(const QString& path, const QByteArray& bytes);
+// The whole file; "<missing>" when it cannot be read, so an absent file never passes for
+// an empty one.
+QByteArray readFile(const QString& path);
+bool processAlive(qint64 pid);
+// The first argument of every signal the spy caught: the texts of the notices.
+QStringList texts(const QSignalSpy& spy);
+
+void removeSettings(const QList<StoreKeys>& keys);
+
+// The settings of a 1.14.2 launch: `keys` removed, then a free range of four ports for the
+// login proxy, the test realm and `clientExe` stored, and the proxy console emptied. The
+// port, or 0 when no range was free.
+int setUpVelmo114(const QList<StoreKeys>& keys, const QString& clientExe);
+
+// What the busy callbacks of a launch saw, in order.
+struct BusyLog {
+    QStringList events;
+    std::function<void()> onBusyOff; // runs inside busy-off, when set
+
+    std::function<void()> on();
+    std::function<void()> off();
+};
+
+// Waits for busy-off, then a moment longer: a second busy-off would come then.
+bool waitForBusyOff(const BusyLog& busy, int timeoutMs = 10000);
+
+// Answers the pickers without a dialog and counts the requests.
+struct FakePickers : FilePickers {
+    QStringList answers; // the next picks, in order ("" = cancelled)
+    QString answer;      // every file pick once `answers` has run out
+    int fileCalls = 0;
+    int folderCalls = 0;
+    FileTypeGroup lastGroup;
+
+    void openFile(QWidget*, const FileTypeGroup& group, PickHandler done) override;
+    // Folder picks come from `answers` alone; none left is a cancel.
+    void openFolder(QWidget*, const QString&, PickHandler done) override;
+    void reset();
+};
+
+// A game-client executable of fake_tool in `folder`, padded so the executable patches of
+// the 1.12.1 clients lie inside it; empty on failure.
+QString installPatchableClient(const QString& folder, const QString& name, int exitAfterMs = 0);
+
+// Once the n-th recorded start of `exe` (1-based) has been seen and `port` listens, that
+// start's pid; 0 on time-out.
+qint64 waitForListeningCall(const QString& exe, int n, int port);
+
+// The temporary root of one test function. Its "program" folder is the working folder
+// until tearDown(), which also ends every process the test started.
+class LaunchFixture {
+public:
+    // Makes root/program and `programFolders` below it, and enters it.
+    bool setUp(const QStringList& programFolders = {});
+    void tearDown();
+
+    // A path below the root, beside the program folder.
+    QString path(const QString& relative) const;
+    QString program() const { return path(QStringLiteral("program")); }
+
+    // Ended at tear-down.
+    void endAtTearDown(qint64 pid);
+    // Every start this copy of fake_tool records is ended at tear-down.
+    void endStartsAtTearDown(const QString& exe);
+
+    // The patch launcher of the 1.12.1 clients, in tools/plus_112.
+    QString installPatchLauncher(const QList<FakeToolChunk>& output = {}, int exitAfterMs = 0);
+    // The login proxy in tools/velmo-proxy: listens on the port its "-BNetPort=" argument
+    // names and the three after it, until it is ended.
+    QString installVelmoProxy(const QList<FakeToolChunk>& output = {},
+                              const QString& name = QStringLiteral("VelmoProxy.exe"));
+    // A "VelmoProxy.exe" in `folder` started on its own, listening on `port`; it counts as
+    // ours only inside the program's tools folder. Its pid once it listens, else 0.
+    qint64 startListener(const QString& folder, int port);
+
+private:
+    QString m_startDir;
+    std::unique_ptr<QTemporaryDir> m_root;
+    QList<qint64> m_started;
+    QStringList m_tools;
+};
+
+} // namespace zorvu::test
