@@ -2,6 +2,9 @@
 
 #include "core/log/log.h"
 #include "core/net/http.h"
+#include "ui/app_theme.h"
+#include "ui/icons.h"
+#include "ui/progress_ring.h"
 #include "ui/web_link.h"
 
 #include <QImage>
@@ -12,14 +15,43 @@
 
 namespace zorvu::app {
 
+namespace {
+
+constexpr int kRingSize = 32;
+constexpr int kErrorMarkSize = 24;
+
+} // namespace
+
 AdvertisementImage::AdvertisementImage(QWidget* parent)
-    : QLabel(parent), m_network(new QNetworkAccessManager(this))
+    : QLabel(parent), m_network(new QNetworkAccessManager(this)), m_ring(new ProgressRing(this)),
+      m_errorMark(new QLabel(this))
 {
     setObjectName(QStringLiteral("advertisement"));
     setFixedSize(kWidth, kHeight);
     setCursor(Qt::PointingHandCursor);
     setAlignment(Qt::AlignCenter);
     setScaledContents(true);
+
+    // Both sit in the middle of the slot and leave the click to the picture's link.
+    m_ring->setObjectName(QStringLiteral("advertisementLoading"));
+    m_ring->setFixedSize(kRingSize, kRingSize);
+    m_ring->move((kWidth - kRingSize) / 2, (kHeight - kRingSize) / 2);
+    m_ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_ring->hide();
+    m_errorMark->setObjectName(QStringLiteral("advertisementError"));
+    m_errorMark->setFixedSize(kErrorMarkSize, kErrorMarkSize);
+    m_errorMark->move((kWidth - kErrorMarkSize) / 2, (kHeight - kErrorMarkSize) / 2);
+    m_errorMark->setPixmap(icons::pixmap(QString::fromLatin1(icons::ErrorBadge), kErrorMarkSize,
+                                         AppTheme::severityIconColor(InfoSeverity::Error), devicePixelRatioF()));
+    m_errorMark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_errorMark->hide();
+}
+
+void AdvertisementImage::showFailure()
+{
+    m_ring->hide();
+    m_errorMark->show();
+    emit loadFinished(false);
 }
 
 void AdvertisementImage::setAdvertisement(const QString& imageAddress, const QString& linkAddress)
@@ -30,13 +62,18 @@ void AdvertisementImage::setAdvertisement(const QString& imageAddress, const QSt
     m_image = imageAddress;
     m_loaded = false;
     clear();
-    if (m_reply)
-        m_reply->abort();
+    m_errorMark->hide();
+    if (m_reply) {
+        // Forgotten first: the abort reports the old request's end at once.
+        QNetworkReply* old = m_reply;
+        m_reply = nullptr;
+        old->abort();
+    }
     const QUrl url(imageAddress);
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         ddErr(QStringLiteral("广告图片地址无效"), redactedAddress(url));
-        emit loadFinished(false);
+        showFailure();
         return;
     }
     QNetworkRequest request(url);
@@ -44,9 +81,19 @@ void AdvertisementImage::setAdvertisement(const QString& imageAddress, const QSt
     request.setTransferTimeout(30000);
     m_reply = m_network->get(request);
     QNetworkReply* reply = m_reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > kMaxBytes)
+    m_ring->setIndeterminate(true);
+    m_ring->show();
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (received > kMaxBytes) {
             reply->abort();
+            return;
+        }
+        if (reply != m_reply || total <= 0)
+            return;
+        // The size is known: the ring shows how much has come.
+        m_ring->setIndeterminate(false);
+        m_ring->setRange(0, double(total));
+        m_ring->setValue(double(received));
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
 }
@@ -62,9 +109,10 @@ void AdvertisementImage::finished(QNetworkReply* reply)
         image.loadFromData(reply->readAll());
     if (image.isNull()) {
         ddErr(QStringLiteral("广告图片加载失败"), redactedAddress(reply->url()) + u' ' + reply->errorString());
-        emit loadFinished(false);
+        showFailure();
         return;
     }
+    m_ring->hide();
     setPixmap(QPixmap::fromImage(image));
     m_loaded = true;
     emit loadFinished(true);

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "core/settings/store.h"
+#include "ui/window_chrome.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -16,6 +17,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("mainWindow"));
     // The program draws its own title bar and window buttons.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint);
+    // Without the system frame the edges no longer resize the window: ours do.
+    new WindowResizer(this);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);

@@ -34,9 +34,10 @@ AccentColor currentAccent()
 class PaneItemButton final : public QAbstractButton {
 public:
     PaneItemButton(const PaneItem& item, PaneDisplayMode mode, QWidget* parent)
-        : QAbstractButton(parent), m_icon(item.icon), m_badge(item.infoBadge), m_mode(mode)
+        : QAbstractButton(parent), m_title(item.title), m_icon(item.icon), m_badge(item.infoBadge), m_mode(mode)
     {
-        setText(item.title);
+        // Painted by hand and kept out of setText(): a "&" in a title must not become a
+        // keyboard shortcut.
         setEnabled(item.enabled);
         setFont(AppTheme::textFont(TextStyle::Body));
         setCursor(Qt::PointingHandCursor);
@@ -61,7 +62,7 @@ public:
     {
         if (m_mode == PaneDisplayMode::Compact)
             return QSize(kCompactWidth - 8, kItemHeight);
-        const int textWidth = fontMetrics().horizontalAdvance(text());
+        const int textWidth = fontMetrics().horizontalAdvance(m_title);
         const int iconPart = m_icon.isEmpty() ? 0 : kIconSize + (m_mode == PaneDisplayMode::Top ? 8 : 16);
         const int badgePart = m_badge.isEmpty() ? 0 : badgeWidth() + 8;
         return QSize(12 + iconPart + textWidth + badgePart + 12, kItemHeight);
@@ -116,7 +117,7 @@ protected:
         p.setPen(textColor);
         const QRect textRect(x, 0, qMax(0, right - x), height());
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+                   fontMetrics().elidedText(m_title, Qt::ElideRight, textRect.width()));
     }
     void enterEvent(QEnterEvent* e) override
     {
@@ -132,6 +133,7 @@ protected:
 private:
     int badgeWidth() const { return qMax(16, QFontMetrics(font()).horizontalAdvance(m_badge) + 8); }
 
+    QString m_title;
     QString m_icon;
     QString m_badge;
     PaneDisplayMode m_mode;

@@ -16,6 +16,7 @@
 #include "ui/info_bar.h"
 #include "ui/menu_flyout.h"
 #include "ui/navigation_view.h"
+#include "ui/progress_ring.h"
 #include "ui/teaching_tip.h"
 #include "ui/toast_host.h"
 #include "ui/web_link.h"
@@ -27,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace zorvu;
 using namespace zorvu::app;
@@ -300,6 +302,79 @@ private slots:
         MainWindow next;
         next.setUp();
         QCOMPARE(next.size(), QSize(1320, 880));
+    }
+
+    void userResizesFromTheEdgesWithinTheFloor_data()
+    {
+        QTest::addColumn<QPoint>("drag");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("shrink below the floor") << QPoint(-400, -300) << QSize(1200, 800);
+        QTest::newRow("grow") << QPoint(60, -30) << QSize(1500, 900);
+    }
+    void userResizesFromTheEdgesWithinTheFloor()
+    {
+        QFETCH(QPoint, drag);
+        QFETCH(QSize, size);
+        Store::getInstance().setAppWidth(1440);
+        Store::getInstance().setAppHeight(930);
+        MainWindow window;
+        window.setContent(new MyHomePage);
+        window.setUp();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(1440, 930));
+
+        // The frame covers the whole window, so the press lands on its content.
+        QWindow* handle = window.windowHandle();
+        const QPoint corner(window.width() - 2, window.height() - 2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, corner);
+        QTest::mouseMove(handle, corner + drag);
+        QTRY_COMPARE(window.size(), size);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, corner + drag);
+        QTRY_COMPARE(Store::getInstance().getAppWidth(), size.width());
+        QTRY_COMPARE(Store::getInstance().getAppHeight(), size.height());
+
+        MainWindow next;
+        next.setUp();
+        QCOMPARE(next.size(), size);
+    }
+
+    void advertisementShowsItsLoadAndItsFailure_data()
+    {
+        QTest::addColumn<QString>("path");   // empty: an address that is not a web address
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("picture") << "/adv.png" << FakeReply::bytes(pngBytes(), "image/png").delayed(300) << true;
+        QTest::newRow("missing") << "/adv.png" << FakeReply::withStatus(404).delayed(300) << false;
+        QTest::newRow("not a picture") << "/adv.png" << FakeReply::bytes("<html>", "text/html").delayed(300) << false;
+        QTest::newRow("not a web address") << "" << FakeReply() << false;
+    }
+    void advertisementShowsItsLoadAndItsFailure()
+    {
+        QFETCH(QString, path);
+        QFETCH(FakeReply, reply);
+        QFETCH(bool, loaded);
+        FakeService host;
+        host.on(path.isEmpty() ? QStringLiteral("/unused") : path, reply);
+        AdvertisementImage ad;
+        ad.show();
+        QSignalSpy finished(&ad, &AdvertisementImage::loadFinished);
+        ad.setAdvertisement(path.isEmpty() ? QStringLiteral("ftp://ad.example/adv.png") : host.baseUrl() + path,
+                            QStringLiteral("https://ad.example/x"));
+        if (!path.isEmpty()) {
+            // A ring stands in for the picture while it comes.
+            QVERIFY(!ad.loadingIndicator()->isHidden());
+            QVERIFY(ad.errorMark()->isHidden());
+            QVERIFY(finished.wait(5000));
+        }
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), loaded);
+        QCOMPARE(ad.isLoaded(), loaded);
+        QVERIFY(ad.loadingIndicator()->isHidden());
+        QCOMPARE(ad.errorMark()->isHidden(), loaded);
+        // The marks never take the click from the link.
+        QTest::mouseClick(&ad, Qt::LeftButton, {}, ad.rect().center());
+        QCOMPARE(m_opened, QList<QUrl>{QUrl("https://ad.example/x")});
     }
 
     void advertisementShowsOverThePaneAndOpensItsLink_data()

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QAbstractButton>
 #include <QTest>
 
 using namespace zorvu;
@@ -80,7 +81,23 @@ private slots:
     void autoModeFollowsTheWidth();
     void replacingItemsDropsOldBodies();
     void appBarAndPaneWidth();
+    void ampersandInATitleIsNoShortcut();
 };
+
+void TestNavigation::ampersandInATitleIsNoShortcut()
+{
+    NavigationView view;
+    view.setItems({PaneItem::item(QStringLiteral("Q&A Community"), QStringLiteral("help"), QStringLiteral("/qna")),
+                   PaneItem::item(QStringLiteral("Home"), QStringLiteral("home"), QStringLiteral("/home"))});
+    view.setSelectedIndex(1);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* button = qobject_cast<QAbstractButton*>(view.itemWidget(0));
+    QVERIFY(button);
+    QVERIFY(button->shortcut().isEmpty());
+    QTest::keyClick(&view, Qt::Key_A, Qt::AltModifier);
+    QCOMPARE(view.selectedIndex(), 1);
+}
 
 void TestNavigation::selectedIndexCountsItemsThenFooter()
 {
