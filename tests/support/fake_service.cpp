@@ -205,40 +205,38 @@ bool FakeRequest::hasHeader(const QByteArray& name) const
     return false;
 }
 
+namespace {
+// The first value under `name` in decoded name/value pairs, if any.
+const QString* findPair(const QList<QPair<QString, QString>>& pairs, const QString& name)
+{
+    for (const auto& pair : pairs) {
+        if (pair.first == name)
+            return &pair.second;
+    }
+    return nullptr;
+}
+} // namespace
+
 QString FakeRequest::queryValue(const QString& key) const
 {
-    for (const auto& [k, v] : query) {
-        if (k == key)
-            return v;
-    }
-    return {};
+    const QString* value = findPair(query, key);
+    return value ? *value : QString();
 }
 
 bool FakeRequest::hasQuery(const QString& key) const
 {
-    for (const auto& item : query) {
-        if (item.first == key)
-            return true;
-    }
-    return false;
+    return findPair(query, key) != nullptr;
 }
 
 QString FakeRequest::field(const QString& name) const
 {
-    for (const auto& [k, v] : fields) {
-        if (k == name)
-            return v;
-    }
-    return {};
+    const QString* value = findPair(fields, name);
+    return value ? *value : QString();
 }
 
 bool FakeRequest::hasField(const QString& name) const
 {
-    for (const auto& item : fields) {
-        if (item.first == name)
-            return true;
-    }
-    return false;
+    return findPair(fields, name) != nullptr;
 }
 
 std::optional<FakePart> FakeRequest::part(const QString& name) const
