@@ -7,6 +7,7 @@
 #include "core/log/notices.h"
 #include "core/process/process_runner.h"
 #include "core/process/tool_paths.h"
+#include "core/settings/store.h"
 #include "launch/client_112_plus.h"
 #include "platform/ports.h"
 
@@ -52,14 +53,15 @@ void whenFinished(const QFuture<T>& future, Fn fn)
     watcher->setFuture(future);
 }
 
-QFuture<bool> probeModelModifier(RealmListRelease release)
+int modelModifierPort(RealmListRelease release)
 {
+    StoreKeys key = StoreKeys::cm112ProxyPort;
     switch (release) {
-    case RealmListRelease::V112: return checkCm112Proxy();
-    case RealmListRelease::V243: return checkCm243Proxy();
-    case RealmListRelease::V335: return checkCm335Proxy();
+    case RealmListRelease::V112: key = StoreKeys::cm112ProxyPort; break;
+    case RealmListRelease::V243: key = StoreKeys::cm243ProxyPort; break;
+    case RealmListRelease::V335: key = StoreKeys::cm335ProxyPort; break;
     }
-    return checkCm112Proxy();
+    return int(Store::getInstance().integer(key));
 }
 
 struct CopyResult {
@@ -128,6 +130,11 @@ bool checkLaunchTarget(const LaunchTarget& target)
     return true;
 }
 
+QString portHeldNotice(int port)
+{
+    return QStringLiteral("端口%1已被其他程序占用，请更换端口").arg(port);
+}
+
 QObject* launchContext()
 {
     // Leaked on purpose: destroying it at exit would take pending restores with it.
@@ -163,14 +170,20 @@ bool writeLaunchRealmList(const LaunchSessionPtr& session, const LaunchTarget& t
 void runModelModifierDetour(const LaunchSessionPtr& session, const LaunchTarget& target,
                             const QString& addonRelease, std::function<void()> next)
 {
-    whenFinished(probeModelModifier(target.release),
-                 [session, target, addonRelease, next](std::optional<bool> listening, const QString& error) {
-        if (!listening) {
+    const int port = modelModifierPort(target.release);
+    whenFinished(checkPortOwner(port),
+                 [session, target, addonRelease, next, port](std::optional<PortOwner> owner, const QString& error) {
+        if (!owner) {
             session->fail(QStringLiteral("检测修改模型端口失败"), error);
             return;
         }
-        if (!*listening) {
+        if (*owner == PortOwner::Nobody) {
             next();
+            return;
+        }
+        // The client would log in through whatever holds the port: only our modifier.
+        if (*owner == PortOwner::Foreign) {
+            session->fail(portHeldNotice(port), QStringLiteral("model modifier port %1 held by another program").arg(port));
             return;
         }
         successAlert().add(QStringLiteral("正在以修改模型的方式启动"));
@@ -238,8 +251,11 @@ void patchLauncherStartFailed(const LaunchSessionPtr& session, const QString& er
 
 QStringList alertErrorTexts(const QString& output)
 {
-    static const QRegularExpression tag(QStringLiteral("<alert-error>(.*?)</alert-error>"),
-                                        QRegularExpression::CaseInsensitiveOption);
+    // A tag pair never spans a line end: CR and the Unicode line and paragraph separators
+    // end a line as much as LF does, and PCRE's "." would cross them.
+    static const QRegularExpression tag(
+        QStringLiteral("<alert-error>([^\\r\\n\\x{2028}\\x{2029}]*?)</alert-error>"),
+        QRegularExpression::CaseInsensitiveOption);
     QStringList texts;
     for (auto it = tag.globalMatch(output); it.hasNext();)
         texts.append(it.next().captured(1));

@@ -52,6 +52,9 @@ LaunchTarget captureLaunchTarget(RealmListRelease release);
 // written into realmlist.wtf. Each failure raises its notice; false ends the launch.
 bool checkLaunchTarget(const LaunchTarget& target);
 
+// The notice for a tool port that a program other than ours holds.
+QString portHeldNotice(int port);
+
 // Owner of what a launch leaves running (restore timers, watchers of started programs).
 // Never destroyed: launches outlive the page that started them.
 QObject* launchContext();

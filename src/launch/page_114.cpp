@@ -1,5 +1,7 @@
 #include "launch/page_114.h"
 
+#include "launch/launch_common.h"
+
 #include "core/console/proxy_console.h"
 #include "core/l10n/l10n.h"
 #include "core/log/notices.h"
@@ -8,6 +10,7 @@
 #include "core/process/tool_paths.h"
 #include "core/settings/store.h"
 #include "launch/client_page_cards.h"
+#include "launch/launch_common.h"
 #include "launch/page_widgets.h"
 #include "launch/set_realmlist_page.h"
 #include "launch/velmo_proxy.h"
@@ -345,7 +348,7 @@ void Start114Page::consoleSwitched(bool on)
     // A program that is not ours on the port is neither reused nor stopped.
     whenDone(this, checkPortOwner(port), [this, on, port](PortOwner owner) {
         if (owner == PortOwner::Foreign) {
-            errAlert().add(velmoPortHeldNotice(port));
+            errAlert().add(portHeldNotice(port));
             refresh();
             return;
         }
@@ -360,7 +363,7 @@ void Start114Page::consoleSwitched(bool on)
         }
         whenDone(this, killProcessByPort(port), [port](PortKillResult killed) {
             if (killed == PortKillResult::Foreign)
-                errAlert().add(velmoPortHeldNotice(port));
+                errAlert().add(portHeldNotice(port));
         });
     });
 }
@@ -380,7 +383,7 @@ void Start114Page::debugSwitched(bool on)
         const int port = m_port;
         whenDone(this, killProcessByPort(port), [this, port](PortKillResult killed) {
             if (killed == PortKillResult::Foreign) {
-                errAlert().add(velmoPortHeldNotice(port));
+                errAlert().add(portHeldNotice(port));
                 return;
             }
             m_running = false;
@@ -398,7 +401,7 @@ void Start114Page::portEdited(const QString& text)
         const int oldPort = m_port;
         whenDone(this, killProcessByPort(oldPort), [oldPort](PortKillResult killed) {
             if (killed == PortKillResult::Foreign)
-                errAlert().add(velmoPortHeldNotice(oldPort));
+                errAlert().add(portHeldNotice(oldPort));
         });
         // The flag was about the old port; the next check tells about the new one.
         m_running = false;

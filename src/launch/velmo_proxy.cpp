@@ -101,7 +101,7 @@ void startFresh(VelmoFamily family, const Promise& promise, const QString& clien
     killProcessByPort(options.port).then(launchContext(), [family, promise, options, program](PortKillResult killed) {
         // Someone else took the port since the check.
         if (killed == PortKillResult::Foreign) {
-            errAlert().add(velmoPortHeldNotice(options.port));
+            errAlert().add(portHeldNotice(options.port));
             settle(promise, false);
             return;
         }
@@ -205,11 +205,6 @@ QStringList velmoProxyArguments(VelmoFamily family, const VelmoProxyOptions& o, 
     };
 }
 
-QString velmoPortHeldNotice(int port)
-{
-    return QStringLiteral("端口%1已被其他程序占用，请更换端口").arg(port);
-}
-
 QString toolFileMissingNotice(const QString& path)
 {
     return QStringLiteral("Zorvu文件缺失，可能被杀毒误杀，请重装Zorvu。文件路径:") + path;
@@ -238,7 +233,7 @@ QFuture<bool> Velmo::runProxy(VelmoFamily family, bool kill)
 
     checkPortOwner(port).then(launchContext(), [family, kill, port, promise](PortOwner owner) {
         if (owner == PortOwner::Foreign) {
-            errAlert().add(velmoPortHeldNotice(port));
+            errAlert().add(portHeldNotice(port));
             settle(promise, false);
             return;
         }

@@ -45,7 +45,6 @@ QStringList velmoProxyArguments(VelmoFamily family, const VelmoProxyOptions& opt
                                 const QString& token, const QString& apiAddress);
 
 // Notices shared by the proxy runners and the pages that stop the proxy.
-QString velmoPortHeldNotice(int port);       // a program that is not ours holds the port
 QString toolFileMissingNotice(const QString& path);
 
 // Starts, reuses and prepares the local login proxy. Keeps no state: a running proxy is

@@ -55,7 +55,7 @@ QFuture<bool> checkCm335Proxy()
 
 void installPortCheck()
 {
-    setPortCheck(&isPortListening);
+    setPortCheck([](int port) { return portOwner(port, toolsDir()) == PortOwner::OurTool; });
 }
 
 namespace ports {

@@ -42,8 +42,8 @@ QFuture<bool> checkCm112Proxy();
 QFuture<bool> checkCm243Proxy();
 QFuture<bool> checkCm335Proxy();
 
-// Hands isPortListening to core (setPortCheck), so client-file code can ask. Called once
-// at start-up.
+// Hands core (setPortCheck) the question whether one of our tools listens on a port, so
+// client-file code can ask. Called once at start-up.
 void installPortCheck();
 
 // The parsing behind the backends, kept pure so it can be checked on fixture text.

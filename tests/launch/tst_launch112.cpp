@@ -289,6 +289,9 @@ void TestLaunch112::launcherAlertErrorsBecomeNotices_data()
         << QList<QByteArray>{QByteArray("<alert-error></alert-error>\n")} << QStringList{""};
     QTest::newRow("a pair across a line end is not found")
         << QList<QByteArray>{QByteArray("<alert-error>one\ntwo</alert-error>\n")} << QStringList();
+    QTest::newRow("a lone carriage return ends the line too")
+        << QList<QByteArray>{QByteArray("<alert-error>one\rtwo</alert-error><alert-error>three</alert-error>\n")}
+        << QStringList{"three"};
     QTest::newRow("chunk after chunk")
         << QList<QByteArray>{"<alert-error>" + gbk.encode(first) + "</alert-error>\n",
                              QByteArray("<alert-error>b</alert-error>\n")}
@@ -403,6 +406,7 @@ enum class Setup {
     RealmWithLf,
     ClientFolderMissing,
     RealmTxtUnwritable,
+    ModifierForeign,
     AddonsMissing,
     ExecutableTooShort,
     DllsBackupBlocked,
@@ -433,6 +437,8 @@ void TestLaunch112::busyContract_data()
         << Setup::ClientFolderMissing << QString::fromUtf8("realmlist.wft文件写入失败") << onOff;
     QTest::newRow("realm.txt cannot be written")
         << Setup::RealmTxtUnwritable << QString::fromUtf8("realm.txt") << onOff;
+    QTest::newRow("model modifier port held by another program")
+        << Setup::ModifierForeign << QString::fromUtf8("端口") << onOff;
     QTest::newRow("add-on folder missing") << Setup::AddonsMissing << QString::fromUtf8("插件复制失败：") << onOff;
     QTest::newRow("executable too short for the patch")
         << Setup::ExecutableTooShort << QString::fromUtf8("开启改文件版增强失败：") << onOff;
@@ -473,7 +479,11 @@ void TestLaunch112::busyContract()
         store.setString(StoreKeys::clientPath_112, m_fx.path("gone/Wow.exe"));
         break;
     case Setup::RealmTxtUnwritable:
-        // The modifier listens, but the program has no velmo-proxy folder for its realm.txt.
+        // Our modifier listens, but the program has no velmo-proxy folder for its realm.txt.
+        QVERIFY(startModelModifier(m_program + "/tools/modifier") > 0);
+        break;
+    case Setup::ModifierForeign:
+        // Not our modifier: the client must not be pointed at it.
         QVERIFY(startModelModifier(m_fx.path("elsewhere")) > 0);
         break;
     case Setup::AddonsMissing:
@@ -508,6 +518,8 @@ void TestLaunch112::busyContract()
     const QStringList raised = texts(errors);
     QCOMPARE(raised.size(), 1);
     QVERIFY2(raised.first().startsWith(notice), qPrintable(raised.first()));
+    if (setup == Setup::ModifierForeign)
+        QVERIFY(!readFile(m_client + "/realmlist.wtf").contains("127.0.0.1"));
     if (setup != Setup::GameCannotStart)
         QVERIFY(readRecordedCalls(exe).isEmpty());
     if (setup != Setup::LauncherMissing)

@@ -4,6 +4,7 @@
 #include "core/l10n/l10n.h"
 #include "core/log/notices.h"
 #include "core/settings/store.h"
+#include "launch/launch_common.h"
 #include "launch/launch_114.h"
 #include "launch/velmo_proxy.h"
 #include "platform/ports.h"
@@ -244,7 +245,7 @@ void TestLaunch114::stopsBeforeBusy()
         QVERIFY(QDir().mkpath(realmTxt())); // a folder in its place
     if (fault == "foreign") {
         QVERIFY(m_fx.startListener(m_fx.path("elsewhere"), m_port) > 0);
-        notice = velmoPortHeldNotice(m_port);
+        notice = portHeldNotice(m_port);
     }
     if (fault == "proxy")
         notice = "Zorvu文件缺失，可能被杀毒误杀，请重装Zorvu。文件路径:" + m_program + "/tools/velmo-proxy/VelmoProxy.exe";

@@ -4,6 +4,7 @@
 #include "core/l10n/l10n.h"
 #include "core/log/notices.h"
 #include "core/settings/store.h"
+#include "launch/launch_common.h"
 #include "launch/page_114.h"
 #include "launch/set_realmlist_page.h"
 #include "launch/velmo_proxy.h"
@@ -372,13 +373,13 @@ void TestPage114::foreignListenerKeepsTheSwitch()
 
     QSignalSpy errors(&errAlert(), &Notice::notified);
     toggle(page.get(), "consoleSwitch")->click();
-    QTRY_COMPARE(texts(errors), QStringList{velmoPortHeldNotice(m_port)});
+    QTRY_COMPARE(texts(errors), QStringList{portHeldNotice(m_port)});
     QVERIFY(toggle(page.get(), "consoleSwitch")->isChecked());
     QCOMPARE(velmoProxyConsole().text(), QString("kept\n"));
 
     toggle(page.get(), "debugSwitch")->click();
     QTRY_COMPARE(errors.count(), 2);
-    QCOMPARE(texts(errors).value(1), velmoPortHeldNotice(m_port));
+    QCOMPARE(texts(errors).value(1), portHeldNotice(m_port));
     QTest::qWait(300);
     QVERIFY(page->isRunning());
     QVERIFY(processAlive(foreign));

@@ -7,6 +7,7 @@
 #include "core/net/endpoints.h"
 #include "core/process/tool_sign.h"
 #include "core/settings/store.h"
+#include "launch/launch_common.h"
 #include "launch/velmo_proxy.h"
 #include "platform/ports.h"
 #include "support/free_port.h"
@@ -349,7 +350,7 @@ void TestVelmoProxy::foreignListenerIsLeftAlone()
     QSignalSpy errors(&errAlert(), &Notice::notified);
     QSignalSpy consoleChanges(&velmoProxyConsole(), &ProxyConsole::changed);
     QCOMPARE(await(Velmo::runVelmo114Proxy(kill)), std::optional<bool>(false));
-    QTRY_COMPARE(texts(errors), QStringList{velmoPortHeldNotice(m_port)});
+    QTRY_COMPARE(texts(errors), QStringList{portHeldNotice(m_port)});
     QTest::qWait(300);
     QVERIFY(processAlive(foreign));
     QVERIFY(readRecordedCalls(exe).isEmpty());

@@ -289,9 +289,15 @@ private slots:
             QVERIFY(!await(checkCm243Proxy()));
 
         setPortCheck({});
-        QVERIFY(!checkPortListening(port));
+        QVERIFY(!checkToolListening(port));
         installPortCheck();
-        QVERIFY(checkPortListening(port));
+        QVERIFY(checkToolListening(port));
+
+        // A listener outside the tools folder is not ours to point a client at.
+        QTcpServer foreign;
+        QVERIFY(foreign.listen(QHostAddress::LocalHost));
+        QVERIFY(isPortListening(foreign.serverPort()));
+        QVERIFY(!checkToolListening(foreign.serverPort()));
         setPortCheck({});
     }
 };

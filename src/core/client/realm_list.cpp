@@ -67,7 +67,7 @@ bool writeRealmListFile(RealmListRelease release, const RealmListTarget& target,
     QString address = target.realmAddress;
     if (checkChangeModel) {
         const int port = int(Store::getInstance().integer(modelModifierPortKey(release)));
-        if (checkPortListening(port)) {
+        if (checkToolListening(port)) {
             QString error;
             if (!writeRealmTxt(address, &error)) {
                 ddErr(QStringLiteral("realm.txt文件写入失败"), error);

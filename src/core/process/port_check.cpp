@@ -25,7 +25,7 @@ void setPortCheck(PortCheck check)
     installedCheck() = std::move(check);
 }
 
-bool checkPortListening(int port)
+bool checkToolListening(int port)
 {
     PortCheck check;
     {
