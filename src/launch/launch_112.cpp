@@ -114,15 +114,14 @@ void start112Button(std::function<void()> busyOn, std::function<void()> busyOff)
 
     setConfigAccountName(target.realm.clientPath, accountName);
 
-    const LaunchSessionPtr session = beginRealmListLaunch(target, std::move(busyOn), std::move(busyOff));
-    if (!session)
-        return;
-
-    runModelModifierDetour(session, target, QStringLiteral("1.12.1"), [session, target] {
-        const Plus112Settings settings = readPlus112Settings();
-        startPatchedClient(session, target, settings, needRunWithPlus(settings),
-                           [session, target, settings](const QString& launchPath) {
-            startPatchLauncher(session, target, launchPath, settings);
+    beginRealmListLaunch(target, std::move(busyOn), std::move(busyOff),
+                         [target](const LaunchSessionPtr& session, bool viaModifier) {
+        runModelModifierDetour(session, target, viaModifier, QStringLiteral("1.12.1"), [session, target] {
+            const Plus112Settings settings = readPlus112Settings();
+            startPatchedClient(session, target, settings, needRunWithPlus(settings),
+                               [session, target, settings](const QString& launchPath) {
+                startPatchLauncher(session, target, launchPath, settings);
+            });
         });
     });
 }

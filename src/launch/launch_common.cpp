@@ -159,26 +159,14 @@ void scheduleRealmListRestore(const LaunchTarget& target)
     });
 }
 
-bool writeLaunchRealmList(const LaunchSessionPtr& session, const LaunchTarget& target)
-{
-    if (writeRealmListFile(target.release, target.realm, true))
-        return true;
-    session->busyOff();
-    return false;
-}
-
-void runModelModifierDetour(const LaunchSessionPtr& session, const LaunchTarget& target,
-                            const QString& addonRelease, std::function<void()> next)
+void writeLaunchRealmList(const LaunchSessionPtr& session, const LaunchTarget& target,
+                          std::function<void(bool viaModifier)> next)
 {
     const int port = modelModifierPort(target.release);
     whenFinished(checkPortOwner(port),
-                 [session, target, addonRelease, next, port](std::optional<PortOwner> owner, const QString& error) {
+                 [session, target, next, port](std::optional<PortOwner> owner, const QString& error) {
         if (!owner) {
             session->fail(QStringLiteral("检测修改模型端口失败"), error);
-            return;
-        }
-        if (*owner == PortOwner::Nobody) {
-            next();
             return;
         }
         // The client would log in through whatever holds the port: only our modifier.
@@ -186,26 +174,41 @@ void runModelModifierDetour(const LaunchSessionPtr& session, const LaunchTarget&
             session->fail(portHeldNotice(port), QStringLiteral("model modifier port %1 held by another program").arg(port));
             return;
         }
-        successAlert().add(QStringLiteral("正在以修改模型的方式启动"));
-        scheduleRealmListRestore(target);
-        if (addonRelease.isEmpty()) {
-            next();
+        const bool viaModifier = *owner == PortOwner::OurTool;
+        if (!writeRealmListFileVia(target.release, target.realm, viaModifier ? std::optional<int>(port) : std::nullopt)) {
+            session->busyOff();
             return;
         }
-        const QString source = addonSourceDir(addonRelease);
-        const QString addOns = clientFolder(target.realm.clientPath) + QStringLiteral("/Interface/AddOns");
-        auto copy = QtConcurrent::run([source, addOns] {
-            CopyResult result;
-            result.ok = copyDirectory(source, addOns, &result.error);
-            return result;
-        });
-        whenFinished(copy, [session, next](std::optional<CopyResult> copied, const QString& failure) {
-            if (!copied || !copied->ok) {
-                session->fail(QStringLiteral("插件复制失败："), copied ? copied->error : failure, true);
-                return;
-            }
-            next();
-        });
+        next(viaModifier);
+    });
+}
+
+void runModelModifierDetour(const LaunchSessionPtr& session, const LaunchTarget& target, bool viaModifier,
+                            const QString& addonRelease, std::function<void()> next)
+{
+    if (!viaModifier) {
+        next();
+        return;
+    }
+    successAlert().add(QStringLiteral("正在以修改模型的方式启动"));
+    scheduleRealmListRestore(target);
+    if (addonRelease.isEmpty()) {
+        next();
+        return;
+    }
+    const QString source = addonSourceDir(addonRelease);
+    const QString addOns = clientFolder(target.realm.clientPath) + QStringLiteral("/Interface/AddOns");
+    auto copy = QtConcurrent::run([source, addOns] {
+        CopyResult result;
+        result.ok = copyDirectory(source, addOns, &result.error);
+        return result;
+    });
+    whenFinished(copy, [session, next](std::optional<CopyResult> copied, const QString& failure) {
+        if (!copied || !copied->ok) {
+            session->fail(QStringLiteral("插件复制失败："), copied ? copied->error : failure, true);
+            return;
+        }
+        next();
     });
 }
 

@@ -66,15 +66,18 @@ void setRealmListRestoreDelay(std::chrono::milliseconds delay);
 // One-shot timer that writes the plain realm list of `target` back; nothing cancels it.
 void scheduleRealmListRestore(const LaunchTarget& target);
 
-// Writes the realm list for the launch (model-modifier aware). Its failure is already
-// logged and shown by the writer; the session is then ended.
-bool writeLaunchRealmList(const LaunchSessionPtr& session, const LaunchTarget& target);
+// Asks (off the interface thread) who listens on the release's model-modifier port, then
+// writes the realm list: through our modifier when it listens, the plain list otherwise.
+// A port held by another program, or a write that fails, ends the session with a notice;
+// else `next` learns whether our modifier takes the login.
+void writeLaunchRealmList(const LaunchSessionPtr& session, const LaunchTarget& target,
+                          std::function<void(bool viaModifier)> next);
 
-// The model-modifier detour: asks whether the release's model modifier proxy listens; when
-// it does, announces it, schedules the restore of the plain realm list and copies the
-// add-ons of tools/Addons/<addonRelease> into the client (none when `addonRelease` is empty).
-// Calls `next` to go on, or ends the session with a notice.
-void runModelModifierDetour(const LaunchSessionPtr& session, const LaunchTarget& target,
+// The model-modifier detour, when our modifier takes the login: announces it, schedules the
+// restore of the plain realm list and copies the add-ons of tools/Addons/<addonRelease> into
+// the client (none when `addonRelease` is empty). Calls `next` to go on, or ends the session
+// with a notice. Without the modifier it just calls `next`.
+void runModelModifierDetour(const LaunchSessionPtr& session, const LaunchTarget& target, bool viaModifier,
                             const QString& addonRelease, std::function<void()> next);
 
 // Writes the patched executable copy when a patch switch is on, then calls `next` with the

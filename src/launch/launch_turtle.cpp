@@ -75,16 +75,15 @@ void start112TurtleButton(std::function<void()> busyOn, std::function<void()> bu
     if (!checkLaunchTarget(target))
         return;
 
-    const LaunchSessionPtr session = beginRealmListLaunch(target, std::move(busyOn), std::move(busyOff));
-    if (!session)
-        return;
-
-    // No add-ons of our own go into this client.
-    runModelModifierDetour(session, target, QString(), [session, target] {
-        const PlusTurtleSettings settings = readPlusTurtleSettings();
-        startPatchedClient(session, target, settings, needRunWithPlusTurtle(settings),
-                           [session, settings](const QString& launchPath) {
-            runPatchLauncherToEnd(session, launchPath, settings);
+    beginRealmListLaunch(target, std::move(busyOn), std::move(busyOff),
+                         [target](const LaunchSessionPtr& session, bool viaModifier) {
+        // No add-ons of our own go into this client.
+        runModelModifierDetour(session, target, viaModifier, QString(), [session, target] {
+            const PlusTurtleSettings settings = readPlusTurtleSettings();
+            startPatchedClient(session, target, settings, needRunWithPlusTurtle(settings),
+                               [session, settings](const QString& launchPath) {
+                runPatchLauncherToEnd(session, launchPath, settings);
+            });
         });
     });
 }

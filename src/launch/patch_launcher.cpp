@@ -59,15 +59,13 @@ void startPatchedClient(const LaunchSessionPtr& session, const LaunchTarget& tar
     });
 }
 
-LaunchSessionPtr beginRealmListLaunch(const LaunchTarget& target, std::function<void()> busyOn,
-                                      std::function<void()> busyOff)
+void beginRealmListLaunch(const LaunchTarget& target, std::function<void()> busyOn, std::function<void()> busyOff,
+                          std::function<void(const LaunchSessionPtr& session, bool viaModifier)> next)
 {
     dd(QStringLiteral("启动游戏"));
     const LaunchSessionPtr session = makeLaunchSession(std::move(busyOn), std::move(busyOff));
     session->busyOn();
-    if (!writeLaunchRealmList(session, target))
-        return nullptr;
-    return session;
+    writeLaunchRealmList(session, target, [session, next = std::move(next)](bool viaModifier) { next(session, viaModifier); });
 }
 
 } // namespace zorvu

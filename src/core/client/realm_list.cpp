@@ -58,6 +58,17 @@ bool writeRealmTxt(const QString& realmAddress, QString* error)
 
 bool writeRealmListFile(RealmListRelease release, const RealmListTarget& target, bool checkChangeModel)
 {
+    std::optional<int> modifier;
+    if (checkChangeModel && !target.clientPath.isEmpty() && !target.realmAddress.isEmpty()) {
+        const int port = int(Store::getInstance().integer(modelModifierPortKey(release)));
+        if (checkToolListening(port))
+            modifier = port;
+    }
+    return writeRealmListFileVia(release, target, modifier);
+}
+
+bool writeRealmListFileVia(RealmListRelease release, const RealmListTarget& target, std::optional<int> ourModifierPort)
+{
     dd(QStringLiteral("写入正常realmlist"));
     if (target.clientPath.isEmpty() || target.realmAddress.isEmpty())
         return false;
@@ -65,18 +76,15 @@ bool writeRealmListFile(RealmListRelease release, const RealmListTarget& target,
         return realmListWriteFailed(QStringLiteral("realm address holds a quote or a line break"));
 
     QString address = target.realmAddress;
-    if (checkChangeModel) {
-        const int port = int(Store::getInstance().integer(modelModifierPortKey(release)));
-        if (checkToolListening(port)) {
-            QString error;
-            if (!writeRealmTxt(address, &error)) {
-                ddErr(QStringLiteral("realm.txt文件写入失败"), error);
-                errAlert().add(QStringLiteral("realm.txt文件写入失败"));
-                return false;
-            }
-            address = QStringLiteral("127.0.0.1:") + QString::number(port);
-            dd(QStringLiteral("写入改模型realmlist"));
+    if (ourModifierPort) {
+        QString error;
+        if (!writeRealmTxt(address, &error)) {
+            ddErr(QStringLiteral("realm.txt文件写入失败"), error);
+            errAlert().add(QStringLiteral("realm.txt文件写入失败"));
+            return false;
         }
+        address = QStringLiteral("127.0.0.1:") + QString::number(*ourModifierPort);
+        dd(QStringLiteral("写入改模型realmlist"));
     }
 
     QString line = QStringLiteral("SET realmlist ") + address;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 namespace zorvu {
@@ -23,6 +25,10 @@ RealmListTarget currentRealmListTarget();
 // False without a notice when the path or the address is empty; false with a logged error
 // and a notice when a file cannot be written (or the address cannot be written safely).
 bool writeRealmListFile(RealmListRelease release, const RealmListTarget& target, bool checkChangeModel = false);
+
+// The same with the model-modifier question already answered: with `ourModifierPort` the
+// list points at our modifier on that port (and realm.txt is written); without, the plain list.
+bool writeRealmListFileVia(RealmListRelease release, const RealmListTarget& target, std::optional<int> ourModifierPort);
 
 // The same for the current client version type. Restores that fire later should capture
 // the target at launch and call writeRealmListFile instead.
