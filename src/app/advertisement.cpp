@@ -108,7 +108,13 @@ void AdvertisementImage::finished(QNetworkReply* reply)
     if (reply->error() == QNetworkReply::NoError)
         image.loadFromData(reply->readAll());
     if (image.isNull()) {
-        ddErr(QStringLiteral("广告图片加载失败"), redactedAddress(reply->url()) + u' ' + reply->errorString());
+        // Qt's error text repeats the whole address, query and all: log only the kind.
+        const QString why = reply->error() == QNetworkReply::NoError
+                                ? QStringLiteral("not a picture")
+                                : QStringLiteral("error %1, status %2")
+                                      .arg(int(reply->error()))
+                                      .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+        ddErr(QStringLiteral("广告图片加载失败"), redactedAddress(reply->url()) + u' ' + why);
         showFailure();
         return;
     }

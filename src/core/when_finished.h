@@ -23,7 +23,7 @@ void whenFinished(const QFuture<T>& future, QObject* context, Fn&& fn)
                          watcher->deleteLater();
                          if constexpr (std::is_void_v<T>)
                              fn();
-                         else
+                         else if (watcher->future().resultCount() > 0) // a cancelled run has none
                              fn(watcher->result());
                      });
     watcher->setFuture(future);

@@ -9,6 +9,7 @@
 #include "core/net/service_config.h"
 #include "core/process/tool_paths.h"
 #include "core/settings/store.h"
+#include "core/when_finished.h"
 #include "launch/client_page_cards.h"
 #include "launch/launch_common.h"
 #include "launch/page_widgets.h"
@@ -25,7 +26,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QJsonValue>
 #include <QLabel>
@@ -76,20 +76,6 @@ ToggleSwitch* optionSwitch(const QString& objectName)
     ToggleSwitch* toggle = pagekit::enhancementSwitch();
     toggle->setObjectName(objectName);
     return toggle;
-}
-
-// Continues with the result while `context` lives. QFuture::then(context, ...) of Qt 6.4
-// asserts that the context outlives the future; a page may well go first.
-template <typename T, typename Fn>
-void whenDone(QObject* context, const QFuture<T>& future, Fn fn)
-{
-    auto* watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, fn = std::move(fn)]() mutable {
-        watcher->deleteLater();
-        if (watcher->future().resultCount() > 0)
-            fn(watcher->result());
-    });
-    watcher->setFuture(future);
 }
 
 } // namespace
@@ -335,7 +321,12 @@ void Start114Page::velmoProxyTimerFunc()
         --m_skip;
         return;
     }
-    whenDone(this, CheckProcessByPort(m_port), [this](bool listening) {
+    // On Windows a check runs netstat and may be slow: never let checks pile up.
+    if (m_checking)
+        return;
+    m_checking = true;
+    whenFinished(CheckProcessByPort(m_port), this, [this](bool listening) {
+        m_checking = false;
         m_running = listening;
         refresh();
         emit portChecked(listening);
@@ -346,7 +337,7 @@ void Start114Page::consoleSwitched(bool on)
 {
     const int port = m_port;
     // A program that is not ours on the port is neither reused nor stopped.
-    whenDone(this, checkPortOwner(port), [this, on, port](PortOwner owner) {
+    whenFinished(checkPortOwner(port), this, [this, on, port](PortOwner owner) {
         if (owner == PortOwner::Foreign) {
             errAlert().add(portHeldNotice(port));
             refresh();
@@ -361,7 +352,7 @@ void Start114Page::consoleSwitched(bool on)
             Velmo::runVelmo114Proxy();
             return;
         }
-        whenDone(this, killProcessByPort(port), [port](PortKillResult killed) {
+        whenFinished(killProcessByPort(port), this, [port](PortKillResult killed) {
             if (killed == PortKillResult::Foreign)
                 errAlert().add(portHeldNotice(port));
         });
@@ -381,7 +372,7 @@ void Start114Page::debugSwitched(bool on)
 {
     if (m_running) {
         const int port = m_port;
-        whenDone(this, killProcessByPort(port), [this, port](PortKillResult killed) {
+        whenFinished(killProcessByPort(port), this, [this, port](PortKillResult killed) {
             if (killed == PortKillResult::Foreign) {
                 errAlert().add(portHeldNotice(port));
                 return;
@@ -399,7 +390,7 @@ void Start114Page::portEdited(const QString& text)
 {
     if (m_running) {
         const int oldPort = m_port;
-        whenDone(this, killProcessByPort(oldPort), [oldPort](PortKillResult killed) {
+        whenFinished(killProcessByPort(oldPort), this, [oldPort](PortKillResult killed) {
             if (killed == PortKillResult::Foreign)
                 errAlert().add(portHeldNotice(oldPort));
         });

@@ -66,6 +66,7 @@ private:
 
     bool m_running = false;
     int m_skip = 0;
+    bool m_checking = false;
     QString m_clientPath;
     QString m_accountDataDir;
     qint64 m_cloudSync = 0;

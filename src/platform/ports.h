@@ -32,7 +32,8 @@ PortOwner portOwner(int port, const QString& toolsFolder);
 PortKillResult endPortListener(int port, const QString& toolsFolder);
 
 // Asynchronous forms for the interface thread: the work runs on a worker thread; continue
-// with QFuture::then(context, ...).
+// with whenFinished (core/when_finished.h). QFuture::then(context, ...) asserts in Qt 6.4
+// when the context dies first: only for contexts that never do.
 QFuture<bool> CheckProcessByPort(int port);
 QFuture<PortKillResult> killProcessByPort(int port);
 QFuture<PortOwner> checkPortOwner(int port);

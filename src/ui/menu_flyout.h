@@ -14,7 +14,8 @@ class MenuFlyoutList;
 // A flyout holding a list of commands: items with icons, toggle items, separators and
 // sub-menus. Choosing an item of the top level closes the whole menu; choosing an item in a
 // sub-menu closes only that sub-menu. Items are QActions owned by the menu, so callers
-// connect to QAction::triggered (or to triggered() here).
+// connect to QAction::triggered (or to triggered() here). Item texts are painted as plain
+// text: "&" is shown as it stands and never becomes a shortcut, so callers pass texts unescaped.
 class MenuFlyout : public Flyout {
     Q_OBJECT
 public:

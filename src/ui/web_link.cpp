@@ -1,6 +1,7 @@
 #include "ui/web_link.h"
 
 #include "core/log/log.h"
+#include "core/net/http.h"
 
 #include <QDesktopServices>
 
@@ -28,8 +29,9 @@ bool openWebAddress(const QString& address)
     bool opened = false;
     if (url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
         opened = opener() ? opener()(url) : QDesktopServices::openUrl(url);
+    // The query may carry a signature or the browser sign-in state: it stays out of the log.
     if (!opened)
-        ddErr(QStringLiteral("全局错误"), QStringLiteral("Could not launch ") + address);
+        ddErr(QStringLiteral("全局错误"), QStringLiteral("Could not launch ") + redactedAddress(url));
     return opened;
 }
 

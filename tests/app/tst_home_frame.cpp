@@ -7,6 +7,7 @@
 #include "app/title_text.h"
 #include "core/account/token_store.h"
 #include "core/l10n/l10n.h"
+#include "core/log/log.h"
 #include "core/log/notices.h"
 #include "core/notifier.h"
 #include "core/settings/store.h"
@@ -24,6 +25,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -375,6 +377,39 @@ private slots:
         // The marks never take the click from the link.
         QTest::mouseClick(&ad, Qt::LeftButton, {}, ad.rect().center());
         QCOMPARE(m_opened, QList<QUrl>{QUrl("https://ad.example/x")});
+    }
+
+    // The picture address may be a signed storage address: its query stays out of the log,
+    // also when Qt's error text repeats the whole address.
+    void advertisementFailureLogsNoQuery_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::newRow("missing") << FakeReply::withStatus(404);
+        QTest::newRow("server error") << FakeReply::withStatus(503);
+        QTest::newRow("not a picture") << FakeReply::bytes("<html>", "text/html");
+    }
+    void advertisementFailureLogsNoQuery()
+    {
+        QFETCH(FakeReply, reply);
+        FakeService host;
+        host.on(QStringLiteral("/signed/adv.png"), reply);
+        logging::flushPending();
+        QFile log(logging::logFilePath());
+        const qint64 before = log.exists() ? log.size() : 0;
+
+        AdvertisementImage ad;
+        QSignalSpy finished(&ad, &AdvertisementImage::loadFinished);
+        ad.setAdvertisement(host.baseUrl() + QStringLiteral("/signed/adv.png?X-Sig=QUERY-SECRET"),
+                            QStringLiteral("https://ad.example/x"));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.first().first().toBool(), false);
+
+        logging::flushPending();
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        log.seek(before);
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains(QStringLiteral("/signed/adv.png")), qPrintable(logged));
+        QVERIFY2(!logged.contains(QStringLiteral("SECRET")), qPrintable(logged));
     }
 
     void advertisementShowsOverThePaneAndOpensItsLink_data()

@@ -484,13 +484,18 @@ private slots:
         QVERIFY(put(m_client + '/' + deleted + "/sub/creaturecache.wdb", "x"));
         QVERIFY(put(m_client + '/' + kept + "/keep.txt", "x"));
         QSignalSpy ok(&successAlert(), &Notice::notified);
+        QSignalSpy errors(&errAlert(), &Notice::notified);
         deleteWDB();
-        QCOMPARE(texts(ok), QStringList{QStringLiteral("清除成功")});
+        // The deletion runs on a worker: the call returns before any outcome is known, and
+        // the notice comes back through the event loop.
+        QVERIFY(texts(ok).isEmpty());
+        QTRY_COMPARE(texts(ok), QStringList{QStringLiteral("清除成功")});
         QVERIFY(!QFileInfo::exists(m_client + '/' + deleted));
         QVERIFY(QFileInfo::exists(m_client + '/' + kept + "/keep.txt"));
 
         deleteWDB(); // nothing left to delete still counts as cleared
-        QCOMPARE(texts(ok).size(), 2);
+        QTRY_COMPARE(texts(ok).size(), 2);
+        QCOMPARE(texts(errors), QStringList{});
     }
 
     void deleteCacheWithoutPath()

@@ -10,6 +10,7 @@
 
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -97,6 +98,8 @@ private slots:
     void memberName_data();
     void memberName();
     void memberNameOpensOnlyWebAddresses();
+    void unopenedAddressLogsNoQuery_data();
+    void unopenedAddressLogsNoQuery();
 };
 
 void TestPages::init()
@@ -431,6 +434,37 @@ void TestPages::memberNameOpensOnlyWebAddresses()
     setWebOpener([](const QUrl&) { return false; });
     QVERIFY(!openWebAddress(QStringLiteral("https://example.org/")));
     setWebOpener(nullptr);
+}
+
+void TestPages::unopenedAddressLogsNoQuery_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("shown");
+    // The browser sign-in address carries the sign-in state, which fetches the login token.
+    QTest::newRow("browser cannot start") << "https://sign.example/oauth/authorize?state=QUERY-SECRET&x=1#QUERY-SECRET"
+                                          << "https://sign.example/oauth/authorize";
+    QTest::newRow("not a web address") << "ftp://files.example/a.zip?X-Sig=QUERY-SECRET" << "ftp://files.example/a.zip";
+    QTest::newRow("user info") << "https://QUERY-SECRET@sign.example/p" << "https://sign.example/p";
+}
+
+void TestPages::unopenedAddressLogsNoQuery()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, shown);
+    setWebOpener([](const QUrl&) { return false; });
+    logging::flushPending();
+    QFile log(logging::logFilePath());
+    const qint64 before = log.exists() ? log.size() : 0;
+
+    QVERIFY(!openWebAddress(address));
+    setWebOpener(nullptr);
+
+    logging::flushPending();
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    log.seek(before);
+    const QString logged = QString::fromUtf8(log.readAll());
+    QVERIFY2(logged.contains(shown), qPrintable(logged));
+    QVERIFY2(!logged.contains(QStringLiteral("SECRET")), qPrintable(logged));
 }
 
 QTEST_MAIN(TestPages)

@@ -9,7 +9,6 @@
 #include "ui/content_dialog.h"
 #include "ui/icons.h"
 #include "ui/menu_flyout.h"
-#include "ui/plain_text.h"
 #include "ui/window_chrome.h"
 
 #include <QAction>
@@ -170,7 +169,7 @@ void UserButton::openSignInMenu()
 {
     MenuFlyout* menu = newMenu();
     menu->setPlacement(FlyoutPlacement::BottomLeft);
-    QAction* login = menu->addItem(escapeMnemonic(S::current().Login()));
+    QAction* login = menu->addItem(S::current().Login());
     connect(login, &QAction::triggered, this, [this] {
         LoginDialog::showModal(this, [](bool) { dd(QStringLiteral("第一步")); });
     });
@@ -182,9 +181,9 @@ void UserButton::openUserMenu()
     MenuFlyout* menu = newMenu();
     menu->setPlacement(FlyoutPlacement::BottomRight);
     menu->setMinimumWidth(220);
-    QAction* profile = menu->addItem(escapeMnemonic(S::current().EditInformation()));
+    QAction* profile = menu->addItem(S::current().EditInformation());
     connect(profile, &QAction::triggered, this, &UserButton::openProfile);
-    QAction* logout = menu->addItem(escapeMnemonic(S::current().Logout()));
+    QAction* logout = menu->addItem(S::current().Logout());
     // The button turns back into the sign-in button when the login state reports it.
     connect(logout, &QAction::triggered, this, [] { tokenUserNotifier().logout(); });
     menu->showAt(m_button);

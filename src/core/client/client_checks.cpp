@@ -5,10 +5,12 @@
 #include "core/log/log.h"
 #include "core/log/notices.h"
 #include "core/settings/store.h"
+#include "core/when_finished.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace zorvu {
 
@@ -74,10 +76,13 @@ void deleteWDB()
     const bool modern = type == ClientType::V114 || type == ClientType::V253 || type == ClientType::V343;
     const QString folder = clientFolder(clientPath) + (modern ? QStringLiteral("/Cache") : QStringLiteral("/WDB"));
     dd(folder);
-    if (deleteDirectoryPath(folder))
-        successAlert().add(QStringLiteral("清除成功"));
-    else
-        errAlert().add(QStringLiteral("清除失败，请尝试手动清除"));
+    // A cache folder holds thousands of files: the interface must not wait for them.
+    whenFinished(QtConcurrent::run([folder] { return deleteDirectoryPath(folder); }), nullptr, [](bool gone) {
+        if (gone)
+            successAlert().add(QStringLiteral("清除成功"));
+        else
+            errAlert().add(QStringLiteral("清除失败，请尝试手动清除"));
+    });
 }
 
 } // namespace zorvu

@@ -10,7 +10,8 @@ namespace zorvu {
 bool checkModernWowClientBuildInfo(const QString& clientPath);
 
 // Deletes the client's cache folder ("Cache" for types 2, 4 and 8, "WDB" otherwise) of the
-// current client version type and reports the outcome as a notice.
+// current client version type on a worker thread and reports the outcome as a notice, later,
+// on the interface thread. A missing client path is reported at once.
 void deleteWDB();
 
 } // namespace zorvu
