@@ -27,9 +27,10 @@ namespace {
 std::atomic<qint64> g_restoreDelayMs{600 * 1000};
 
 // Continues on the interface thread once `future` is done, with its value, or with no value
-// and the reason when the work failed or was cancelled.
+// and the reason when the work failed or was cancelled: a launch step must always settle,
+// so its session can end with a notice.
 template <typename T, typename Fn>
-void whenFinished(const QFuture<T>& future, Fn fn)
+void whenSettled(const QFuture<T>& future, Fn fn)
 {
     auto* watcher = new QFutureWatcher<T>(launchContext());
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, fn = std::move(fn)]() mutable {
@@ -163,7 +164,7 @@ void writeLaunchRealmList(const LaunchSessionPtr& session, const LaunchTarget& t
                           std::function<void(bool viaModifier)> next)
 {
     const int port = modelModifierPort(target.release);
-    whenFinished(checkPortOwner(port),
+    whenSettled(checkPortOwner(port),
                  [session, target, next, port](std::optional<PortOwner> owner, const QString& error) {
         if (!owner) {
             session->fail(QStringLiteral("检测修改模型端口失败"), error);
@@ -203,7 +204,7 @@ void runModelModifierDetour(const LaunchSessionPtr& session, const LaunchTarget&
         result.ok = copyDirectory(source, addOns, &result.error);
         return result;
     });
-    whenFinished(copy, [session, next](std::optional<CopyResult> copied, const QString& failure) {
+    whenSettled(copy, [session, next](std::optional<CopyResult> copied, const QString& failure) {
         if (!copied || !copied->ok) {
             session->fail(QStringLiteral("插件复制失败："), copied ? copied->error : failure, true);
             return;
@@ -215,7 +216,7 @@ void runModelModifierDetour(const LaunchSessionPtr& session, const LaunchTarget&
 void runPatchStep(const LaunchSessionPtr& session, const LaunchTarget& target, qint64 fovSwitch,
                   qint64 largeAddressSwitch, std::function<void(const QString& launchPath)> next)
 {
-    whenFinished(Client112Plus::createPlusClient(target.realm.clientPath, fovSwitch, largeAddressSwitch),
+    whenSettled(Client112Plus::createPlusClient(target.realm.clientPath, fovSwitch, largeAddressSwitch),
                  [session, next](std::optional<PatchResult> result, const QString& error) {
         if (!result || result->kind == PatchResult::Failed) {
             session->fail(QStringLiteral("开启改文件版增强失败："), result ? result->error : error, true);

@@ -56,11 +56,12 @@ QList<QPair<QString, QString>> parseUrlEncoded(const QByteArray& text)
     return out;
 }
 
-int localPort(int fd)
+// The port of one end of a socket: getsockname for ours, getpeername for the other.
+int socketPort(int fd, int (*query)(int, sockaddr*, socklen_t*))
 {
     sockaddr_storage addr{};
     socklen_t len = sizeof(addr);
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    if (query(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
         return -1;
     if (addr.ss_family == AF_INET)
         return ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
@@ -69,17 +70,14 @@ int localPort(int fd)
     return -1;
 }
 
+int localPort(int fd)
+{
+    return socketPort(fd, &::getsockname);
+}
+
 int peerPort(int fd)
 {
-    sockaddr_storage addr{};
-    socklen_t len = sizeof(addr);
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        return -1;
-    if (addr.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
-    if (addr.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
-    return -1;
+    return socketPort(fd, &::getpeername);
 }
 
 // cpp-httplib hands handlers no socket, so a connection is found by its ports: accepted
