@@ -202,20 +202,14 @@ QList<PaneItem> getFooterItems2()
 int calculateSelectedIndex(const QString& location)
 {
     int keyed = 0;
-    for (const PaneItem& item : getOriginalItems2()) {
-        if (item.key.isEmpty())
-            continue;
-        if (item.key == location)
-            return keyed;
-        ++keyed;
-    }
-    int footer = 0;
-    for (const PaneItem& item : getFooterItems2()) {
-        if (item.key.isEmpty())
-            continue;
-        if (item.key == location)
-            return footer + keyed;
-        ++footer;
+    for (const QList<PaneItem>& items : {getOriginalItems2(), getFooterItems2()}) {
+        for (const PaneItem& item : items) {
+            if (item.key.isEmpty())
+                continue;
+            if (item.key == location)
+                return keyed;
+            ++keyed;
+        }
     }
     return 0;
 }

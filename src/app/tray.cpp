@@ -16,7 +16,6 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <cstdio>
-#include <memory>
 
 namespace zorvu::app {
 
@@ -33,13 +32,13 @@ QIcon trayIcon()
     return QFile::exists(asset) ? QIcon(asset) : icons::icon(QStringLiteral("game"));
 }
 
-void stopPortsFrom(std::shared_ptr<QList<int>> ports, qsizetype index, std::function<void()> finished)
+void stopPortsFrom(const QList<int>& ports, qsizetype index, std::function<void()> finished)
 {
-    if (index >= ports->size()) {
+    if (index >= ports.size()) {
         finished();
         return;
     }
-    whenFinished(killProcessByPort(ports->at(index)), QCoreApplication::instance(),
+    whenFinished(killProcessByPort(ports.at(index)), QCoreApplication::instance(),
                  [ports, index, finished = std::move(finished)](PortKillResult) mutable {
                      stopPortsFrom(ports, index + 1, std::move(finished));
                  });
@@ -144,9 +143,9 @@ void closeApp(bool close, std::function<void()> done)
         g_exiting = true;
     }
     const Store store = Store::getInstance();
-    auto ports = std::make_shared<QList<int>>();
+    QList<int> ports;
     for (StoreKeys key : exitPortKeys())
-        ports->append(int(store.integer(key)));
+        ports.append(int(store.integer(key)));
     stopPortsFrom(ports, 0, [close, done = std::move(done)] {
         if (!close) {
             if (done)

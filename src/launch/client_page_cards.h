@@ -47,8 +47,6 @@ public:
     void setClientPath(const QString& path);
     // The state as the page found it at load; the buttons change it after that.
     void setInstalled(bool installed);
-    bool isInstalled() const { return m_installed; }
-    bool isWorking() const { return m_working; }
     // The install or removal button, whichever shows.
     void pressButton();
 

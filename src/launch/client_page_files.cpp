@@ -3,10 +3,10 @@
 #include "core/client/client_io.h"
 #include "core/process/tool_paths.h"
 #include "core/settings/store.h"
+#include "core/when_finished.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace zorvu {
@@ -108,17 +108,12 @@ bool removeMonitorFixFile(const QString& clientPath, QString* error)
 void runFileWork(QObject* context, std::function<bool(QString* error)> work,
                  std::function<void(bool ok, const QString& error)> done)
 {
-    auto* watcher = new QFutureWatcher<WorkResult>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, done = std::move(done)] {
-        watcher->deleteLater();
-        const WorkResult result = watcher->future().result();
-        done(result.ok, result.error);
-    });
-    watcher->setFuture(QtConcurrent::run([work = std::move(work)] {
+    auto future = QtConcurrent::run([work = std::move(work)] {
         WorkResult result;
         result.ok = work(&result.error);
         return result;
-    }));
+    });
+    whenFinished(future, context, [done = std::move(done)](const WorkResult& result) { done(result.ok, result.error); });
 }
 
 Enhancements::Enhancements(QList<Key> keys) : m_keys(std::move(keys))

@@ -55,7 +55,6 @@ public:
 
     qint64 value(StoreKeys key) const;
     void setValue(StoreKeys key, qint64 value);
-    const QList<Key>& keys() const { return m_keys; }
 
 private:
     QList<Key> m_keys;

@@ -3,7 +3,6 @@
 #include "core/client/client_io.h"
 #include "core/client/config_wtf.h"
 #include "core/log/log.h"
-#include "core/log/notices.h"
 #include "core/process/process_runner.h"
 #include "core/process/tool_paths.h"
 #include "core/settings/store.h"

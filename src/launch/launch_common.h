@@ -26,8 +26,6 @@ public:
     // "<notice><error>" when `appendError`), busy off. The launch ends here.
     void fail(const QString& notice, const QString& error, bool appendError = false);
 
-    bool isBusy() const { return m_on && !m_off; }
-
 private:
     std::function<void()> m_busyOn;
     std::function<void()> m_busyOff;

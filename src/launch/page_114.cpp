@@ -1,7 +1,5 @@
 #include "launch/page_114.h"
 
-#include "launch/launch_common.h"
-
 #include "core/console/proxy_console.h"
 #include "core/l10n/l10n.h"
 #include "core/log/notices.h"
@@ -32,7 +30,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -48,19 +45,16 @@ constexpr int kMaxPort = 20000;
 
 const QString kExecutableName = QStringLiteral("WowClassic.exe");
 
-// A page of the product's web site; the path is sent percent-encoded in UTF-8.
-QString documentationAddress(const QString& path)
-{
-    QString base = builtIn::homePageAddress();
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    return base + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
-}
-
 QString modelModifierBookAddress()
 {
     const QJsonValue book = serverConfig().value(QStringLiteral("change_model_book_2"));
     return book.isString() ? book.toString() : builtIn::homePageAddress();
+}
+
+// A title linking the page at `path` of the product's web site.
+QWidget* titleWithDocumentation(const QString& title, const QString& path)
+{
+    return pagekit::titleWithLink(title, pagekit::documentationAddress(path));
 }
 
 // A label and a settings button side by side, the right end of the path cards.
@@ -177,8 +171,7 @@ QWidget* Start114Page::buildAccountDataDirCard()
     connect(button, &QPushButton::clicked, this, &Start114Page::pickAccountDataDir);
     return pagekit::settingCard(
         QStringLiteral("people"),
-        pagekit::titleWithLink(S::current().playerAccountDataDir(),
-                      documentationAddress(QStringLiteral("/doc/常见问题/自定义玩家数据路径.html"))),
+        titleWithDocumentation(S::current().playerAccountDataDir(), QStringLiteral("/doc/常见问题/自定义玩家数据路径.html")),
         {{QStringLiteral("玩家按键/宏等设置保存路径，也是之前velmo-proxy下AccountData所在的路径")}},
         valueWithButton(m_dirLabel, button));
 }
@@ -213,22 +206,22 @@ QWidget* Start114Page::buildOptionRows()
     layout->addWidget(pagekit::settingCard(QStringLiteral("people"),
                                            pagekit::titleWithLink(s.AllowOpenTovi(), modelModifierBookAddress()), {}, autoOpen()));
     layout->addWidget(pagekit::settingCard(
-        QStringLiteral("keyboard"), pagekit::titleWithLink(s.SuperMacro2(), documentationAddress(QStringLiteral("/doc/Zorvu超级宏.html"))),
-        {}, autoOpen()));
+        QStringLiteral("keyboard"), titleWithDocumentation(s.SuperMacro2(), QStringLiteral("/doc/Zorvu超级宏.html")), {},
+        autoOpen()));
     layout->addWidget(pagekit::settingCard(
-        QStringLiteral("tag"), pagekit::titleWithLink(s.SyncItemData(), documentationAddress(QStringLiteral("/doc/数据同步.html"))), {},
+        QStringLiteral("tag"), titleWithDocumentation(s.SyncItemData(), QStringLiteral("/doc/数据同步.html")), {},
         autoOpen()));
 
     m_preCastSwitch = optionSwitch(QStringLiteral("preCastSwitch"));
     connect(m_preCastSwitch, &ToggleSwitch::clicked, this, [this](bool on) { optionSwitched(&m_special3, on); });
-    QWidget* preCast = pagekit::titleWithLink(s.SpecialSetting3(), documentationAddress(QStringLiteral("/doc/提前施法.html")));
+    QWidget* preCast = titleWithDocumentation(s.SpecialSetting3(), QStringLiteral("/doc/提前施法.html"));
     preCast->setToolTip(plainToolTip(QStringLiteral("类似正式服的，GCD前400毫秒点击要使用的技能\n"
                                                     "当GCD转好之后自动施放，每个瞬发法术可以比不启用快100毫秒左右")));
     layout->addWidget(pagekit::settingCard(QStringLiteral("lightning"), preCast, {}, m_preCastSwitch));
 
     m_cloudSwitch = optionSwitch(QStringLiteral("cloudSyncSwitch"));
     connect(m_cloudSwitch, &ToggleSwitch::clicked, this, [this](bool on) { optionSwitched(&m_cloudSync, on); });
-    QWidget* cloud = pagekit::titleWithLink(s.cloudSaveAccountData(), documentationAddress(QStringLiteral("/doc/云同步.html")));
+    QWidget* cloud = titleWithDocumentation(s.cloudSaveAccountData(), QStringLiteral("/doc/云同步.html"));
     cloud->setToolTip(plainToolTip(
         QStringLiteral("类似正式服的功能，开启这个配置之后，会将你本地的宏/按键/系统设置/已完成任务记录信息传递到服务器保存，你本地也会正常保存，不影响本地 \n")
         + QStringLiteral("如果是第一次使用的话，建议在你的常用游戏电脑开启这个功能，因为Velmo会在初始化的时候，使用你当前电脑的玩家配置信息\n")
@@ -306,7 +299,6 @@ void Start114Page::refresh()
     m_cloudSwitch->setChecked(m_cloudSync == 1);
     m_acceleratorSwitch->setChecked(m_accelerator == 1);
     m_debugSwitch->setChecked(m_debug == 1);
-
 }
 
 void Start114Page::restartProxy()

@@ -30,8 +30,6 @@ public:
 
     bool isRunning() const { return m_running; }
     int port() const { return m_port; }
-    QString clientPath() const { return m_clientPath; }
-    QString accountDataDir() const { return m_accountDataDir; }
     QString account() const;
     CardHighlight* console() const { return m_console; }
 

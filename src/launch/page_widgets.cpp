@@ -1,6 +1,7 @@
 #include "launch/page_widgets.h"
 
 #include "core/l10n/l10n.h"
+#include "core/net/built_in.h"
 #include "ui/app_theme.h"
 #include "ui/card.h"
 #include "ui/icons.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace zorvu::pagekit {
@@ -51,7 +53,7 @@ QPushButton* linkButton(const QString& text, const QString& address)
     auto* button = new QPushButton(text);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    const AccentColor accent = AppTheme::hasInstance() ? AppTheme::instance().accent() : AppTheme::systemAccentColor();
+    const AccentColor accent = AppTheme::currentAccent();
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0 2px; background: transparent; }")
                               .arg(accent.lighter.name()));
     QObject::connect(button, &QPushButton::clicked, button, [address] { openWebAddress(address); });
@@ -69,6 +71,14 @@ void makeAlertButton(QPushButton* button)
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 4px; "
                                          "padding: 5px 12px; }")
                               .arg(kAlertRed.name()));
+}
+
+QString documentationAddress(const QString& path)
+{
+    QString base = builtIn::homePageAddress();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
 }
 
 QWidget* titleWithLink(const QString& title, const QString& address)

@@ -61,7 +61,6 @@ public:
     QString address() const { return m_address; }
     QStringList standbyList() const { return m_list; }
     bool isEditing() const { return m_editing; }
-    QString addressBeforeEditing() const { return m_before; }
 
     // The settings button: remembers the address to compare on save.
     void beginEditing();

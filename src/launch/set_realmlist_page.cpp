@@ -1,7 +1,6 @@
 #include "launch/set_realmlist_page.h"
 
 #include "core/l10n/l10n.h"
-#include "core/net/built_in.h"
 #include "launch/page_widgets.h"
 #include "ui/app_theme.h"
 #include "ui/card.h"
@@ -228,10 +227,7 @@ SetRealmlistPage::SetRealmlistPage(const RealmListFamily& family, std::function<
 
 QString SetRealmlistPage::documentationAddress()
 {
-    QString base = builtIn::homePageAddress();
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    return base + QStringLiteral("/doc/%E7%AB%8B%E5%8D%B3%E5%BC%80%E5%A7%8B.html");
+    return pagekit::documentationAddress(QStringLiteral("/doc/立即开始.html"));
 }
 
 void SetRealmlistPage::pressActionButton()

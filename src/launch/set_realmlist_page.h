@@ -52,8 +52,6 @@ class SetRealmlistPage : public QWidget {
 public:
     SetRealmlistPage(const RealmListFamily& family, std::function<void()> onChange, QWidget* parent = nullptr);
 
-    const RealmListEditor& editor() const { return m_editor; }
-
     // The documentation page the help link opens.
     static QString documentationAddress();
 

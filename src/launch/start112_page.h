@@ -20,8 +20,6 @@ public:
     explicit Start112Page(QWidget* parent = nullptr);
 
     QString clientPath() const { return m_clientPath; }
-    QString account() const { return m_accountCard->account(); }
-    const Enhancements& enhancements() const { return m_plus; }
 
     // The switch of an enhancement row (every row but the nameplate range).
     ToggleSwitch* enhancementSwitch(StoreKeys key) const { return m_switches.value(key); }

@@ -37,8 +37,7 @@ QString Start112TurtlePage::europeLabel()
 }
 
 Start112TurtlePage::Start112TurtlePage(QWidget* parent)
-    : Page(parent), m_serverAddress(builtIn::turtleAsiaLogonHost()), m_serverLabel(asiaLabel()),
-      m_plus(plusTurtleKeys())
+    : Page(parent), m_serverAddress(builtIn::turtleAsiaLogonHost()), m_plus(plusTurtleKeys())
 {
     setObjectName(QStringLiteral("start112TurtlePage"));
     const S& s = S::current();
@@ -130,7 +129,6 @@ Start112TurtlePage::Start112TurtlePage(QWidget* parent)
 void Start112TurtlePage::chooseServer(int index)
 {
     m_serverAddress = index == 0 ? builtIn::turtleAsiaLogonHost() : builtIn::turtleEuropeLogonHost();
-    m_serverLabel = index == 0 ? asiaLabel() : europeLabel();
     set();
     refresh();
 }
@@ -143,7 +141,6 @@ void Start112TurtlePage::load()
     m_serverAddress = store.string(StoreKeys::turtleServerAddress);
     if (m_serverAddress.isEmpty())
         m_serverAddress = builtIn::turtleAsiaLogonHost();
-    m_serverLabel = m_serverAddress == builtIn::turtleAsiaLogonHost() ? asiaLabel() : europeLabel();
     m_plus.load();
     m_dxvk->setInstalled(dxvkInstalled(m_clientPath));
     refresh();
@@ -171,7 +168,8 @@ void Start112TurtlePage::remove112Plus()
 
 void Start112TurtlePage::refresh()
 {
-    m_serverButton->setTitle(m_serverLabel);
+    // Any address but the Asia host's shows as Europe.
+    m_serverButton->setTitle(m_serverAddress == builtIn::turtleAsiaLogonHost() ? asiaLabel() : europeLabel());
     m_pathCard->setPath(m_clientPath);
     m_dxvk->setClientPath(m_clientPath);
     m_switches.show(m_plus);

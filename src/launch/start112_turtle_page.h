@@ -17,9 +17,6 @@ public:
     explicit Start112TurtlePage(QWidget* parent = nullptr);
 
     QString serverAddress() const { return m_serverAddress; }
-    QString serverLabel() const { return m_serverLabel; }
-    QString clientPath() const { return m_clientPath; }
-    const Enhancements& enhancements() const { return m_plus; }
     ToggleSwitch* enhancementSwitch(StoreKeys key) const { return m_switches.value(key); }
     DropDownButton* serverButton() const { return m_serverButton; }
 
@@ -37,7 +34,6 @@ private:
     void refresh();
 
     QString m_serverAddress;
-    QString m_serverLabel;
     QString m_clientPath;
     Enhancements m_plus;
 

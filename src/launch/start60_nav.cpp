@@ -3,7 +3,6 @@
 #include "core/client/client_checks.h"
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
-#include "core/log/notices.h"
 #include "core/settings/store.h"
 #include "launch/launch_112.h"
 #include "launch/launch_114.h"
@@ -118,9 +117,9 @@ Start60NavPage::Start60NavPage(int section, QWidget* parent) : QWidget(parent), 
     topRow->addWidget(m_ring, 0, Qt::AlignVCenter);
 
     // Slides come later; until then the strip stays as if the user had closed it.
-    m_slideSlot = new QWidget;
-    m_slideSlot->setObjectName(QStringLiteral("slideSlot"));
-    m_slideSlot->setFixedHeight(0);
+    auto* slideSlot = new QWidget;
+    slideSlot->setObjectName(QStringLiteral("slideSlot"));
+    slideSlot->setFixedHeight(0);
 
     m_bodyBox = new QWidget;
     m_bodyBox->setObjectName(QStringLiteral("bodyBox"));
@@ -135,7 +134,7 @@ Start60NavPage::Start60NavPage(int section, QWidget* parent) : QWidget(parent), 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(top);
-    layout->addWidget(m_slideSlot);
+    layout->addWidget(slideSlot);
     layout->addWidget(m_bodyBox, 1);
 
     setBody(new QWidget);
@@ -189,23 +188,22 @@ void Start60NavPage::launch()
 
 std::function<void()> Start60NavPage::busyOnCallback()
 {
-    // A launch outlives its shell: once the shell has gone, its callbacks do nothing.
-    QPointer<Start60NavPage> self(this);
-    return [self] {
-        if (!self)
-            return;
-        self->m_busy = true;
-        self->refreshTopRow();
-    };
+    return busySetter(true);
 }
 
 std::function<void()> Start60NavPage::busyOffCallback()
 {
+    return busySetter(false);
+}
+
+std::function<void()> Start60NavPage::busySetter(bool busy)
+{
+    // A launch outlives its shell: once the shell has gone, its callbacks do nothing.
     QPointer<Start60NavPage> self(this);
-    return [self] {
+    return [self, busy] {
         if (!self)
             return;
-        self->m_busy = false;
+        self->m_busy = busy;
         self->refreshTopRow();
     };
 }

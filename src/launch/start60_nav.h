@@ -33,7 +33,6 @@ public:
     DropDownButton* cacheMenuButton() const { return m_cacheMenu; }
     QAction* cacheMenuItem() const { return m_cacheItem; }
     ProgressRing* busyRing() const { return m_ring; }
-    QWidget* slideSlot() const { return m_slideSlot; }
 
     // The release pane's width for a window `windowWidth` wide, by the interface language.
     static int releasePaneWidth(int windowWidth);
@@ -53,6 +52,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::function<void()> busySetter(bool busy);
     void setBody(QWidget* body);
     void refreshTopRow();
     void fitReleasePane();
@@ -66,7 +66,6 @@ private:
     DropDownButton* m_cacheMenu = nullptr;
     QAction* m_cacheItem = nullptr;
     ProgressRing* m_ring = nullptr;
-    QWidget* m_slideSlot = nullptr;
     QWidget* m_bodyBox = nullptr;
     QPointer<QWidget> m_body;
 };

@@ -46,13 +46,6 @@ void settle(const Promise& promise, bool value)
     promise->finish();
 }
 
-QString proxyFileName(bool accelerator)
-{
-    // The accelerator copy is always spelled WoW.exe, so a case-sensitive file system
-    // finds the file that was copied.
-    return accelerator ? QStringLiteral("WoW.exe") : QStringLiteral("VelmoProxy.exe");
-}
-
 // An ended proxy may hold its port for a moment; a new one started too early cannot bind.
 void whenPortReleased(int port, QDeadlineTimer deadline, std::function<void()> next)
 {
@@ -306,7 +299,9 @@ bool Velmo::writeRealmTxt()
 
 QString Velmo::programPath(bool accelerator)
 {
-    return velmoProxyDir() + u'/' + proxyFileName(accelerator);
+    // The accelerator copy is always spelled WoW.exe, so a case-sensitive file system
+    // finds the file that was copied.
+    return accelerator ? velmoProxyDir() + QStringLiteral("/WoW.exe") : velmoProxyProgramPath();
 }
 
 void Velmo::setPortReleaseTimeout(std::chrono::milliseconds timeout)

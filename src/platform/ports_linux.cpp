@@ -37,10 +37,16 @@ QByteArray readProcFile(const char* path)
     return out;
 }
 
-QList<ports::SocketListener> listeningSockets()
+// The socket listening on the port (IPv4 or IPv6); nullopt when nothing listens there.
+std::optional<quint64> listeningInode(int port)
 {
-    return ports::parseProcNetTcp(readProcFile("/proc/net/tcp"))
-        + ports::parseProcNetTcp(readProcFile("/proc/net/tcp6"));
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        for (const ports::SocketListener& socket : ports::parseProcNetTcp(readProcFile(table))) {
+            if (socket.port == port)
+                return socket.inode;
+        }
+    }
+    return std::nullopt;
 }
 
 QString readLink(const QByteArray& path)
@@ -91,11 +97,7 @@ QList<pid_t> socketOwners(quint64 inode)
 
 bool isPortListening(int port)
 {
-    for (const ports::SocketListener& socket : listeningSockets()) {
-        if (socket.port == port)
-            return true;
-    }
-    return false;
+    return listeningInode(port).has_value();
 }
 
 namespace {
@@ -109,13 +111,7 @@ struct Listener {
 // socket foreign. A socket shared with someone else's program is not ours either.
 Listener listenerOf(int port, const QString& toolsFolder)
 {
-    std::optional<quint64> inode;
-    for (const ports::SocketListener& socket : listeningSockets()) {
-        if (socket.port == port) {
-            inode = socket.inode;
-            break;
-        }
-    }
+    const std::optional<quint64> inode = listeningInode(port);
     if (!inode)
         return {};
     Listener listener{PortOwner::Foreign, socketOwners(*inode)};

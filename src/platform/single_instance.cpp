@@ -36,22 +36,24 @@ QString SingleInstance::serverPath() const
 
 SingleInstance::Role SingleInstance::start(const QStringList& arguments)
 {
+    const QString path = serverPath();
+    if (path.isEmpty()) {
+        ddErr(QStringLiteral("单实例监听失败"), QStringLiteral("no private folder for the socket"));
+        return Role::Failed;
+    }
     // Asking first: listening blindly would replace a live instance's socket file.
-    if (handOver(arguments))
+    if (handOver(path, arguments))
         return Role::HandedOver;
-    if (listen())
+    if (listen(path))
         return Role::Primary;
     // Another start may have won the race between our two attempts.
-    if (handOver(arguments))
+    if (handOver(path, arguments))
         return Role::HandedOver;
     return Role::Failed;
 }
 
-bool SingleInstance::handOver(const QStringList& arguments)
+bool SingleInstance::handOver(const QString& path, const QStringList& arguments)
 {
-    const QString path = serverPath();
-    if (path.isEmpty())
-        return false;
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(kConnectTimeoutMs))
@@ -68,13 +70,8 @@ bool SingleInstance::handOver(const QStringList& arguments)
     return true;
 }
 
-bool SingleInstance::listen()
+bool SingleInstance::listen(const QString& path)
 {
-    const QString path = serverPath();
-    if (path.isEmpty()) {
-        ddErr(QStringLiteral("单实例监听失败"), QStringLiteral("no private folder for the socket"));
-        return false;
-    }
     m_server = new QLocalServer(this);
 #ifdef Q_OS_WIN
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -85,7 +82,7 @@ bool SingleInstance::listen()
             return false;
         }
         // Nobody answered on it a moment ago, so the file is left over from a crash.
-        if (anotherIsListening())
+        if (anotherIsListening(path))
             return false;
         QLocalServer::removeServer(path);
         if (!m_server->listen(path)) {
@@ -97,10 +94,10 @@ bool SingleInstance::listen()
     return true;
 }
 
-bool SingleInstance::anotherIsListening() const
+bool SingleInstance::anotherIsListening(const QString& path)
 {
     QLocalSocket socket;
-    socket.connectToServer(serverPath());
+    socket.connectToServer(path);
     const bool live = socket.waitForConnected(kConnectTimeoutMs);
     socket.abort();
     return live;

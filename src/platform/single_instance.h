@@ -30,9 +30,9 @@ signals:
     void messageReceived(const QStringList& arguments);
 
 private:
-    bool handOver(const QStringList& arguments);
-    bool listen();
-    bool anotherIsListening() const;
+    bool handOver(const QString& path, const QStringList& arguments);
+    bool listen(const QString& path);
+    static bool anotherIsListening(const QString& path);
     void acceptConnections();
 
     QString m_name;

@@ -46,6 +46,13 @@ AppTheme::AppTheme(const QString& font, const QString& language, QObject* parent
     g_theme = this;
 }
 
+AppTheme::~AppTheme()
+{
+    // instance() must not hand out a theme that has gone.
+    if (g_theme == this)
+        g_theme = nullptr;
+}
+
 AppTheme& AppTheme::instance()
 {
     if (!g_theme)
@@ -98,6 +105,11 @@ void AppTheme::captureSystemAccent()
 AccentColor AppTheme::systemAccentColor()
 {
     return AccentColor::fromColor(g_systemAccent.isValid() ? g_systemAccent : kFallbackAccent);
+}
+
+AccentColor AppTheme::currentAccent()
+{
+    return g_theme ? g_theme->accent() : systemAccentColor();
 }
 
 QColor AppTheme::windowColor() { return QColor(0x20, 0x20, 0x20); }
@@ -166,7 +178,7 @@ QColor AppTheme::severityPrimaryColor(InfoSeverity severity)
     case InfoSeverity::Success: return QColor(0x10, 0x7C, 0x10);
     case InfoSeverity::Info: break;
     }
-    return (hasInstance() ? instance().accent() : systemAccentColor()).dark;
+    return currentAccent().dark;
 }
 
 QColor AppTheme::severitySurfaceColor(InfoSeverity severity)
@@ -188,7 +200,7 @@ QColor AppTheme::severityIconColor(InfoSeverity severity)
     case InfoSeverity::Success: return QColor(0x6C, 0xCB, 0x5F);
     case InfoSeverity::Info: break;
     }
-    return (hasInstance() ? instance().accent() : systemAccentColor()).lighter;
+    return currentAccent().lighter;
 }
 
 void AppTheme::apply(QApplication& app) const

@@ -34,6 +34,7 @@ class AppTheme : public QObject {
     Q_OBJECT
 public:
     AppTheme(const QString& font, const QString& language, QObject* parent = nullptr);
+    ~AppTheme() override;
 
     static AppTheme& instance();
     static bool hasInstance();
@@ -58,6 +59,9 @@ public:
     // the classic blue where the platform has none.
     static void captureSystemAccent();
     static AccentColor systemAccentColor();
+    // The accent of the theme in use, or the system's while there is none; unlike
+    // instance(), it never makes a theme.
+    static AccentColor currentAccent();
 
     // Named colours of the dark theme shared by every control.
     static QColor windowColor();

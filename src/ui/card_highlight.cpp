@@ -117,7 +117,7 @@ void CardHighlight::setCopied(bool copied)
 void CardHighlight::updateCopyButton()
 {
     m_copy->setVisible(m_isOpen);
-    const AccentColor accent = AppTheme::hasInstance() ? AppTheme::instance().accent() : AppTheme::systemAccentColor();
+    const AccentColor accent = AppTheme::currentAccent();
     if (m_copied) {
         m_copy->setText(QString());
         m_copy->setIcon(icons::icon(QString::fromLatin1(icons::Accept), Qt::black));

@@ -368,11 +368,9 @@ void MenuFlyout::activate(QAction* item)
     }
     QPointer<MenuFlyout> self(this);
     QPointer<QAction> guard(item);
-    // A sub-menu closes alone; the top level takes the whole chain with it.
-    if (parentFlyout())
-        dismiss();
-    else
-        rootFlyout()->dismiss();
+    // This menu closes with the sub-menus below it: a sub-menu alone, the top level the
+    // whole chain.
+    dismiss();
     if (!guard)
         return;
     item->trigger();

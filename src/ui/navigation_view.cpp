@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVariantAnimation>
+#include <algorithm>
 
 namespace zorvu {
 
@@ -25,11 +26,6 @@ std::chrono::milliseconds g_indicatorDuration{300};
 constexpr int kItemHeight = 36;
 constexpr int kCompactWidth = 48;
 constexpr int kIconSize = 16;
-
-AccentColor currentAccent()
-{
-    return AppTheme::hasInstance() ? AppTheme::instance().accent() : AppTheme::systemAccentColor();
-}
 
 class PaneItemButton final : public QAbstractButton {
 public:
@@ -104,7 +100,7 @@ protected:
             const int w = badgeWidth();
             const QRectF badge(right - w, (height() - 16) / 2.0, w, 16);
             p.setPen(Qt::NoPen);
-            p.setBrush(currentAccent().lighter);
+            p.setBrush(AppTheme::currentAccent().lighter);
             p.drawRoundedRect(badge, 8, 8);
             QFont small = font();
             small.setPixelSize(11);
@@ -150,7 +146,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(currentAccent().lighter);
+        p.setBrush(AppTheme::currentAccent().lighter);
         const qreal radius = qMin(width(), height()) / 2.0;
         p.drawRoundedRect(QRectF(rect()), radius, radius);
     }
@@ -255,9 +251,9 @@ void NavigationView::setIndicatorDuration(std::chrono::milliseconds duration)
 NavigationView::NavigationView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("navigationView"));
-    m_rootLayout = new QVBoxLayout(this);
-    m_rootLayout->setContentsMargins(0, 0, 0, 0);
-    m_rootLayout->setSpacing(0);
+    auto* rootLayout = new QVBoxLayout(this);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    rootLayout->setSpacing(0);
 
     m_appBar = new QWidget(this);
     m_appBar->setObjectName(QStringLiteral("navigationAppBar"));
@@ -266,11 +262,11 @@ NavigationView::NavigationView(QWidget* parent) : QWidget(parent)
     m_appBarLayout->setContentsMargins(0, 0, 0, 0);
     m_appBarLayout->setSpacing(0);
     m_appBar->hide();
-    m_rootLayout->addWidget(m_appBar);
+    rootLayout->addWidget(m_appBar);
 
     m_bodyLayout = new QBoxLayout(QBoxLayout::LeftToRight);
     m_bodyLayout->setSpacing(0);
-    m_rootLayout->addLayout(m_bodyLayout, 1);
+    rootLayout->addLayout(m_bodyLayout, 1);
 
     auto* frame = new ContentFrame(this);
     m_contentFrame = frame;
@@ -550,6 +546,9 @@ void NavigationView::rebuildPane()
     m_indicator->hide();
     m_pane->installEventFilter(this);
 
+    // Footer entries are numbered after the selectable entries of the items.
+    const auto footerStart = int(std::count_if(m_items.cbegin(), m_items.cend(),
+                                               [](const PaneItem& entry) { return entry.isSelectable(); }));
     if (top) {
         m_pane->setFixedHeight(m_topHeight);
         auto* row = new QHBoxLayout(m_pane);
@@ -561,9 +560,6 @@ void NavigationView::rebuildPane()
         }
         addEntries(row, m_items, 0, mode);
         row->addStretch(1);
-        int footerStart = 0;
-        for (const PaneItem& entry : m_items)
-            footerStart += entry.isSelectable() ? 1 : 0;
         addEntries(row, m_footer, footerStart, mode);
     } else {
         m_pane->setFixedWidth(mode == PaneDisplayMode::Compact ? kCompactWidth : m_openWidth);
@@ -595,9 +591,6 @@ void NavigationView::rebuildPane()
         auto* footerLayout = new QVBoxLayout;
         footerLayout->setContentsMargins(4, 4, 4, 0);
         footerLayout->setSpacing(4);
-        int footerStart = 0;
-        for (const PaneItem& entry : m_items)
-            footerStart += entry.isSelectable() ? 1 : 0;
         addEntries(footerLayout, m_footer, footerStart, mode);
         column->addLayout(footerLayout);
     }

@@ -118,7 +118,6 @@ private:
     void adoptBodies(const QList<PaneItem>& entries);
     void dropBodiesNotIn(const QList<PaneItem>& kept);
 
-    QBoxLayout* m_rootLayout = nullptr;
     QWidget* m_appBar = nullptr;
     QHBoxLayout* m_appBarLayout = nullptr;
     QPointer<QWidget> m_appBarTitle;

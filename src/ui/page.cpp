@@ -169,9 +169,8 @@ void ScrollablePage::rebuild()
 void ScrollablePage::fillColumn()
 {
     m_storageKey = pageIndex();
-    m_column = makeColumn(buildScrollable());
     // setWidget deletes the previous column.
-    m_scroll->setWidget(m_column);
+    m_scroll->setWidget(makeColumn(buildScrollable()));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -76,7 +76,6 @@ private:
     void fillColumn();
 
     QScrollArea* m_scroll = nullptr;
-    QWidget* m_column = nullptr;
     bool m_built = false;
     int m_storageKey = -1;
 };

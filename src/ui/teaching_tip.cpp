@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "ui/app_theme.h"
 #include "ui/content_dialog.h"
+#include "ui/icons.h"
 #include "ui/plain_text.h"
 
 #include <QEvent>
@@ -23,18 +24,6 @@ constexpr int kTail = 8;
 constexpr int kRadius = 8;
 constexpr int kPadding = 16;
 constexpr int kTextWidth = 280;
-
-QIcon closeGlyph()
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(AppTheme::secondaryTextColor(), 1.4, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(4.5, 4.5), QPointF(11.5, 11.5));
-    p.drawLine(QPointF(11.5, 4.5), QPointF(4.5, 11.5));
-    return QIcon(pixmap);
-}
 
 enum class TailSide { Top, Bottom, Left, Right };
 
@@ -80,7 +69,8 @@ TeachingTip::TeachingTip(QWidget* target)
     m_title->hide();
     top->addWidget(m_title, 1);
     top->addStretch();
-    m_close->setIcon(closeGlyph());
+    m_close->setIcon(icons::icon(QString::fromLatin1(icons::Cancel), AppTheme::secondaryTextColor()));
+    m_close->setIconSize(QSize(16, 16));
     m_close->setAutoRaise(true);
     m_close->setAccessibleName(S::current().Cancel());
     top->addWidget(m_close, 0, Qt::AlignTop);

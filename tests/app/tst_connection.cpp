@@ -1,8 +1,8 @@
 #include "app/connection_sequence.h"
-#include "core/account/token_store.h"
 #include "core/log/notices.h"
 #include "core/net/service_config.h"
 #include "fake_hosts.h"
+#include "support/memory_token_store.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -15,22 +15,13 @@ using namespace zorvu::test;
 
 namespace {
 
-// A token store that holds one fixed token and forgets writes.
-class FixedTokenStore final : public TokenStore {
-public:
-    explicit FixedTokenStore(QString token) : m_token(std::move(token)) {}
-    void read(QObject* context, std::function<void(const QString&)> done) override
-    {
-        QTimer::singleShot(0, context, [done, token = m_token] { done(token); });
-    }
-    void write(const QString&, QObject* context, std::function<void()> done) override
-    {
-        QTimer::singleShot(0, context, done);
-    }
-
-private:
-    QString m_token;
-};
+// A fresh in-memory token store holding `token`.
+void useStoredToken(const QString& token)
+{
+    auto stored = std::make_shared<MemoryTokenStore::Shared>();
+    stored->token = token;
+    setTokenStore(std::make_unique<MemoryTokenStore>(stored));
+}
 
 int countOf(const QSignalSpy& spy, const QString& text)
 {
@@ -70,7 +61,7 @@ private slots:
         connectionHooks() = {};
         ConnectionSequence::setRetryDelay(std::chrono::milliseconds(1000));
         ConnectionSequence::setLiveInterval(std::chrono::hours(1));
-        setTokenStore(std::make_unique<FixedTokenStore>(QString()));
+        useStoredToken(QString());
     }
 
     void retriesUntilTheConfigurationLoadsThenRunsTheStepsInOrder()
@@ -84,7 +75,7 @@ private slots:
         hosts.primary.on("/api/index/live", envelope({}));
         hosts.primary.on("/api/afdian/refresh_token",
                          envelope({{"member_id", 7}, {"token", "renewed"}, {"name", "n"}, {"expire", 1}, {"refreshExpire", 2}}));
-        setTokenStore(std::make_unique<FixedTokenStore>(QStringLiteral("stored-token")));
+        useStoredToken(QStringLiteral("stored-token"));
 
         QStringList steps;
         connectionHooks().checkVersionUpdate = [&steps](QObject* context) { steps << (context ? "version" : "version without context"); };

@@ -1,3 +1,4 @@
+#include "child_process.h"
 #include "support/free_port.h"
 
 #include <QEventLoop>
@@ -9,8 +10,6 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QTest>
-
-#include <csignal>
 
 namespace {
 
@@ -64,12 +63,7 @@ private slots:
         }
     }
 
-    void cleanupTestCase()
-    {
-        ::kill(pid_t(m_service.processId()), SIGTERM);
-        if (!m_service.waitForFinished(3000))
-            m_service.kill();
-    }
+    void cleanupTestCase() { zorvu::test::endChild(m_service); }
 
     void bothHostsAnswerTheProbeAndServeTheConfiguration()
     {

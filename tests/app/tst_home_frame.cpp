@@ -5,13 +5,13 @@
 #include "app/main_window.h"
 #include "app/router.h"
 #include "app/title_text.h"
-#include "core/account/token_store.h"
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
 #include "core/notifier.h"
 #include "core/settings/store.h"
 #include "fake_hosts.h"
+#include "support/memory_token_store.h"
 #include "ui/app_theme.h"
 #include "ui/drop_down_button.h"
 #include "ui/info_bar.h"
@@ -29,7 +29,6 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 using namespace zorvu;
@@ -38,17 +37,15 @@ using namespace zorvu::test;
 
 namespace {
 
-class EmptyTokenStore final : public TokenStore {
-public:
-    void read(QObject* context, std::function<void(const QString&)> done) override
-    {
-        QTimer::singleShot(0, context, [done] { done(QString()); });
-    }
-    void write(const QString&, QObject* context, std::function<void()> done) override
-    {
-        QTimer::singleShot(0, context, done);
-    }
-};
+// A fresh frame in a main window, set up and shown as at start-up.
+MyHomePage* showInWindow(MainWindow& window)
+{
+    auto* frame = new MyHomePage;
+    window.setContent(frame);
+    window.setUp();
+    window.show();
+    return frame;
+}
 
 QByteArray pngBytes()
 {
@@ -77,7 +74,7 @@ class TestHomeFrame : public QObject {
 private slots:
     void initTestCase()
     {
-        setTokenStore(std::make_unique<EmptyTokenStore>());
+        setTokenStore(std::make_unique<MemoryTokenStore>(std::make_shared<MemoryTokenStore::Shared>()));
         setWebOpener([this](const QUrl& url) {
             m_opened << url;
             return true;
@@ -149,10 +146,7 @@ private slots:
         // Built in the other language first: the frame must follow the switch at run time.
         setLanguage(language == "zh" ? "en" : "zh");
         MainWindow window;
-        auto* frame = new MyHomePage;
-        window.setContent(frame);
-        window.setUp();
-        window.show();
+        MyHomePage* frame = showInWindow(window);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         setLanguage(language);
         frame->rebuild();
@@ -228,10 +222,7 @@ private slots:
             store.setInt(StoreKeys::showCase, stored);
 
         MainWindow window;
-        auto* frame = new MyHomePage;
-        window.setContent(frame);
-        window.setUp();
-        window.show();
+        MyHomePage* frame = showInWindow(window);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         if (!runs) {
             QTest::qWait(100);
@@ -289,9 +280,7 @@ private slots:
     void windowSizeIsStoredAfterEveryResize()
     {
         MainWindow window;
-        window.setContent(new MyHomePage);
-        window.setUp();
-        window.show();
+        showInWindow(window);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.resize(1500, 900);
         QTRY_COMPARE(Store::getInstance().getAppWidth(), 1500);
@@ -320,9 +309,7 @@ private slots:
         Store::getInstance().setAppWidth(1440);
         Store::getInstance().setAppHeight(930);
         MainWindow window;
-        window.setContent(new MyHomePage);
-        window.setUp();
-        window.show();
+        showInWindow(window);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.size(), QSize(1440, 930));
 

@@ -1,38 +1,28 @@
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "child_process.h"
 #include "core/settings/store.h"
+#include "support/temp_home.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 
 using namespace zorvu;
 
 namespace {
 
-// A fresh home, runtime and temporary folder for a launcher process of its own.
+// A home, runtime and temporary folder of its own for a launcher process.
 struct LauncherEnv {
-    QTemporaryDir root;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    LauncherEnv()
-    {
-        for (const char* sub : {"home", "run", "tmp"})
-            QDir(root.path()).mkdir(QLatin1String(sub));
-        QFile::setPermissions(root.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert("HOME", root.path() + "/home");
-        env.insert("XDG_RUNTIME_DIR", root.path() + "/run");
-        env.insert("TMPDIR", root.path() + "/tmp");
-        env.remove("XDG_DATA_HOME");
-        env.remove("XDG_CONFIG_HOME");
-        env.insert("ZORVU_STARTUP_PROBE", "1");
-    }
-    QString settingsFile() const { return root.path() + "/home/.local/share/zorvu/settings.json"; }
+    test::TempHome home;
+    QProcessEnvironment env;
+    LauncherEnv() : env(home.environment()) { env.insert("ZORVU_STARTUP_PROBE", "1"); }
+    QString settingsFile() const { return home.home() + "/.local/share/zorvu/settings.json"; }
     void writeSettings(const QByteArray& json) const
     {
-        QDir().mkpath(root.path() + "/home/.local/share/zorvu");
+        QDir().mkpath(home.home() + "/.local/share/zorvu");
         QFile file(settingsFile());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(json);
@@ -51,17 +41,6 @@ bool startLauncher(QProcess& process, const LauncherEnv& env, const QStringList&
         out += process.readAllStandardOutput();
     }
     return true;
-}
-
-void endLauncher(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    ::kill(pid_t(process.processId()), SIGTERM);
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
 }
 
 } // namespace
@@ -137,7 +116,7 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         QVERIFY(!second.readAllStandardOutput().contains("zorvu-window-shown"));
         QCOMPARE(first.state(), QProcess::Running);
-        endLauncher(first);
+        test::endChild(first);
     }
 
     void launcherStartedWithClearForgetsItsSettings()
@@ -146,7 +125,7 @@ private slots:
         env.writeSettings(R"({"StoreKeys.appWidth": 1600, "StoreKeys.token": "secret"})");
         QProcess launcher;
         QVERIFY(startLauncher(launcher, env, {QStringLiteral("other"), QStringLiteral("clear")}));
-        endLauncher(launcher);
+        test::endChild(launcher);
         QFile file(env.settingsFile());
         QVERIFY(!file.exists() || (file.open(QIODevice::ReadOnly) && !file.readAll().contains("secret")));
     }
@@ -157,7 +136,7 @@ private slots:
         env.writeSettings("\xff garbage {");
         QProcess launcher;
         QVERIFY(startLauncher(launcher, env, {}));
-        endLauncher(launcher);
+        test::endChild(launcher);
         QVERIFY(QFile::exists(env.settingsFile() + ".bad"));
     }
 };

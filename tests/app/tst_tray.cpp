@@ -2,6 +2,7 @@
 #include "app/launch_dispatch.h"
 #include "app/main_window.h"
 #include "app/tray.h"
+#include "child_process.h"
 #include "core/log/notices.h"
 #include "core/settings/store.h"
 #include "platform/ports.h"
@@ -16,24 +17,12 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace zorvu;
 using namespace zorvu::app;
 using namespace zorvu::test;
-
-namespace {
-
-bool accepting(int port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-    return socket.waitForConnected(300);
-}
-
-} // namespace
 
 class TestTray : public QObject {
     Q_OBJECT

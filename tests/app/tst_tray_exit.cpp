@@ -4,6 +4,7 @@
 // without one, the window's own close button must end the program. Both stop our tool and
 // leave a foreign listener alone. Also saves a picture of the frame for review.
 
+#include "child_process.h"
 #include "support/fake_tool_helper.h"
 #include "support/free_port.h"
 #include "support/temp_home.h"
@@ -16,34 +17,13 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
-#include <csignal>
-#include <memory>
 
 using namespace zorvu::test;
 
 namespace {
-
-bool accepting(int port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-    return socket.waitForConnected(300);
-}
-
-void stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    ::kill(pid_t(process.processId()), SIGTERM);
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-}
 
 QString run(const QString& program, const QStringList& arguments)
 {
@@ -65,8 +45,8 @@ public:
 
     ~LauncherRun()
     {
-        stop(m_launcher);
-        stop(m_proxy);
+        endChild(m_launcher);
+        endChild(m_proxy);
     }
 
     bool startProxyAndForeign()
@@ -207,7 +187,7 @@ private slots:
         QProcess trayer;
         trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
         QVERIFY(trayer.waitForStarted(5000));
-        auto stopTrayer = qScopeGuard([&trayer] { stop(trayer); });
+        auto stopTrayer = qScopeGuard([&trayer] { endChild(trayer); });
 
         LauncherRun run;
         QVERIFY(run.startProxyAndForeign());

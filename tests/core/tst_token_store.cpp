@@ -21,7 +21,7 @@ public:
     };
     explicit FakeKeyring(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
 
-    void read(QObject*, std::function<void(Status, const QString&)> done) override
+    void read(std::function<void(Status, const QString&)> done) override
     {
         auto s = m_shared;
         later([s, done] {
@@ -31,7 +31,7 @@ public:
             done(s->secret ? Status::Ok : Status::NotFound, s->secret.value_or(QString()));
         });
     }
-    void write(const QString& secret, QObject*, std::function<void(Status)> done) override
+    void write(const QString& secret, std::function<void(Status)> done) override
     {
         auto s = m_shared;
         later([s, secret, done] {
@@ -42,7 +42,7 @@ public:
             done(Status::Ok);
         });
     }
-    void remove(QObject*, std::function<void(Status)> done) override
+    void remove(std::function<void(Status)> done) override
     {
         auto s = m_shared;
         later([s, done] {

@@ -9,13 +9,16 @@
 #include "ui/file_pickers.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSignalSpy;
 
@@ -48,6 +51,16 @@ struct BusyLog {
     std::function<void()> on();
     std::function<void()> off();
 };
+
+// The result of `future` once it is done, pumping the event loop meanwhile; nullopt on
+// time-out.
+template <typename T>
+std::optional<T> await(QFuture<T> future, int timeoutMs = 10000)
+{
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMs))
+        return std::nullopt;
+    return future.result();
+}
 
 // Waits for busy-off, then a moment longer: a second busy-off would come then.
 bool waitForBusyOff(const BusyLog& busy, int timeoutMs = 10000);

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTest>
@@ -154,9 +153,7 @@ void TestLaunch114::reusesOurRunningProxy()
 {
     const QString proxy = installProxy();
     const QString launcher = installLauncher();
-    bool started = false;
-    Velmo::runVelmo114Proxy().then(this, [&](bool ok) { started = ok; });
-    QTRY_VERIFY(started);
+    QCOMPARE(await(Velmo::runVelmo114Proxy()), std::optional<bool>(true));
     QVERIFY(waitForRecordedCalls(proxy, 1));
     QTRY_VERIFY(isPortListening(m_port));
     const qint64 pid = readRecordedCalls(proxy).value(0).pid;
@@ -195,9 +192,7 @@ void TestLaunch114::checksComeBeforeAnyWrite()
     const QString proxy = installProxy();
     const QString launcher = installLauncher();
     // Even with our proxy listening, nothing may be written.
-    bool started = false;
-    Velmo::runVelmo114Proxy().then(this, [&](bool ok) { started = ok; });
-    QTRY_VERIFY(started);
+    QCOMPARE(await(Velmo::runVelmo114Proxy()), std::optional<bool>(true));
     QTRY_VERIFY(isPortListening(m_port));
     QVERIFY(QFile::remove(realmTxt()) || !QFileInfo::exists(realmTxt()));
     QVERIFY(QFile::remove(configWtf()));

@@ -438,9 +438,9 @@ void TestPage112::launchReadsWhatThePageStored()
     switchFor(StoreKeys::client112PlusSuperWoW)->click();
     replaceText(nameplate(), "33");
 
-    QStringList busy;
-    start112Button([&busy] { busy << "on"; }, [&busy] { busy << "off"; });
-    QVERIFY(QTest::qWaitFor([&] { return busy.contains("off"); }, 10000));
+    BusyLog busy;
+    start112Button(busy.on(), busy.off());
+    QVERIFY(waitForBusyOff(busy));
     QVERIFY(waitForRecordedCalls(launcher, 1));
     QCOMPARE(readRecordedArgs(launcher).value(0),
              QStringList({m_client + "/WowClassic.exe", "1", "33", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0",

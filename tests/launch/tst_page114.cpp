@@ -199,9 +199,7 @@ void TestPage114::consoleSwitchStartsAndStops()
 
 void TestPage114::consoleSwitchReusesOurListener()
 {
-    bool started = false;
-    Velmo::runVelmo114Proxy().then(this, [&](bool ok) { started = ok; });
-    QTRY_VERIFY(started);
+    QCOMPARE(await(Velmo::runVelmo114Proxy()), std::optional<bool>(true));
     const qint64 pid = waitForListeningCall(1);
     QVERIFY(pid > 0);
 

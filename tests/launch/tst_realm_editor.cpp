@@ -27,12 +27,6 @@ ContentDialog* openDialog(QWidget* window, const QString& name)
     return nullptr;
 }
 
-struct Family {
-    RealmListFamily family;
-    StoreKeys address;
-    StoreKeys list;
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(RealmListFamily::Level)

@@ -39,14 +39,6 @@ const QList<StoreKeys> kProxyKeys{
     StoreKeys::hermesProxyAccountDataDir_343,
 };
 
-template <typename T>
-std::optional<T> await(QFuture<T> future, int timeoutMs = 10000)
-{
-    if (!QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMs))
-        return std::nullopt;
-    return future.result();
-}
-
 // A signature that the proxy can check: random part, separator, digest of random part,
 // fixed text and today's date.
 bool isValidSign(const QString& sign)
@@ -240,10 +232,7 @@ void TestVelmoProxy::realmTxt()
     QFETCH(QByteArray, content);
 
     const QString file = proxyDir() + "/realm.txt";
-    QFile old(file);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("a much longer old content:12345\n");
-    old.close();
+    QVERIFY(writeFile(file, "a much longer old content:12345\n"));
     Store::getInstance().setString(StoreKeys::realmlist, address);
 
     QSignalSpy errors(&errAlert(), &Notice::notified);
@@ -272,9 +261,7 @@ void TestVelmoProxy::realmTxtFailures()
     if (removeFolder) {
         QVERIFY(QDir(proxyDir()).removeRecursively());
     } else {
-        QFile old(file);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old:1");
+        QVERIFY(writeFile(file, "old:1"));
     }
     Store::getInstance().setString(StoreKeys::realmlist, address);
 

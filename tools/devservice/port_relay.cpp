@@ -1,7 +1,6 @@
 #include "port_relay.h"
 
 #include <QHostAddress>
-#include <QPointer>
 #include <QTcpSocket>
 #include <memory>
 

@@ -9,6 +9,7 @@
 #include "core/net/built_in.h"
 #include "core/net/endpoints.h"
 #include "core/net/envelopes.h"
+#include "core/text/text_helpers.h"
 #include "ui/app_theme.h"
 #include "ui/info_bar.h"
 #include "ui/timer_source.h"
@@ -95,8 +96,7 @@ LoginDialog::LoginDialog(QWidget* owner, ResultCallback onResult)
     m_tabs = new QTabBar;
     m_tabs->setObjectName(QStringLiteral("loginTabs"));
     m_tabs->setDrawBase(false);
-    const QColor accent =
-        (AppTheme::hasInstance() ? AppTheme::instance().accent() : AppTheme::systemAccentColor()).normal;
+    const QColor accent = AppTheme::currentAccent().normal;
     m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; border: none; color: %1;"
                                          " border-bottom: 2px solid transparent; padding: 6px 14px; font-size: 14px; }"
                                          "QTabBar::tab:hover { color: %2; }"
@@ -234,8 +234,7 @@ void LoginDialog::poll(const QString& identifier, bool fromQrTab)
         const auto envelope = readEnvelope(result);
         if (!envelope || envelope->code != 200)
             return;
-        const QJsonValue token = envelope->content.value(QStringLiteral("token"));
-        if (token.isUndefined() || token.isNull() || token == QJsonValue(QString()))
+        if (isNull(envelope->content.value(QStringLiteral("token"))))
             return;
         QString error;
         const auto user = TokenMapModel::fromJson(envelope->content, &error);
@@ -260,7 +259,7 @@ void LoginDialog::requestQrCode()
         if (!envelope || envelope->code != 200)
             return;
         const QJsonValue ewm = envelope->content.value(QStringLiteral("ewm"));
-        if (ewm.isUndefined() || ewm.isNull() || ewm == QJsonValue(QString()))
+        if (isNull(ewm))
             return;
         if (!ewm.isString()) {
             ddErr(QString(), QStringLiteral("ewm is not a text"));

@@ -2,13 +2,13 @@
 
 #include "core/account/backup_list_mark.h"
 #include "core/account/token_store.h"
+#include "core/guarded_by.h"
 #include "core/log/log.h"
 #include "core/net/api_client.h"
 #include "core/net/endpoints.h"
 #include "core/net/envelopes.h"
 #include "core/settings/store.h"
-
-#include <QPointer>
+#include "core/text/text_helpers.h"
 
 namespace zorvu {
 
@@ -18,16 +18,6 @@ PortStopper& portStopper()
 {
     static PortStopper stopper;
     return stopper;
-}
-
-TokenUserNotifier::Done guardedBy(QObject* context, TokenUserNotifier::Done done)
-{
-    if (!done)
-        return [] {};
-    return [context = QPointer<QObject>(context), had = context != nullptr, done = std::move(done)] {
-        if (!had || context)
-            done();
-    };
 }
 
 } // namespace
@@ -89,7 +79,7 @@ void TokenUserNotifier::refreshToken(bool allowRepeat, std::function<void(bool)>
             return finish(true);
         }
         const QJsonValue token = model->content.value(QStringLiteral("token"));
-        if (!token.isUndefined() && !token.isNull() && token != QJsonValue(QString())) {
+        if (!isNull(token)) {
             const auto user = TokenMapModel::fromJson(model->content, &error);
             if (!user) {
                 ddErr(QString(), error);

@@ -49,7 +49,7 @@ public:
             delete m_thread;
     }
 
-    void read(QObject*, std::function<void(Status, const QString&)> done) override
+    void read(std::function<void(Status, const QString&)> done) override
     {
         run<QKeychain::ReadPasswordJob>([](QKeychain::ReadPasswordJob&) {},
                                         [done](Status status, QKeychain::ReadPasswordJob& job) {
@@ -58,7 +58,7 @@ public:
         });
     }
 
-    void write(const QString& secret, QObject*, std::function<void(Status)> done) override
+    void write(const QString& secret, std::function<void(Status)> done) override
     {
         run<QKeychain::WritePasswordJob>([secret](QKeychain::WritePasswordJob& job) { job.setTextData(secret); },
                                          [done](Status status, QKeychain::WritePasswordJob&) {
@@ -66,7 +66,7 @@ public:
         });
     }
 
-    void remove(QObject*, std::function<void(Status)> done) override
+    void remove(std::function<void(Status)> done) override
     {
         run<QKeychain::DeletePasswordJob>([](QKeychain::DeletePasswordJob&) {},
                                           [done](Status status, QKeychain::DeletePasswordJob&) {

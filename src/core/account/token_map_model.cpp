@@ -1,19 +1,12 @@
 #include "core/account/token_map_model.h"
 
+#include "core/text/text_helpers.h"
+
 #include <QJsonValue>
-#include <cmath>
 
 namespace zorvu {
 
 namespace {
-
-bool isInteger(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return false;
-    const double d = value.toDouble();
-    return std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= 9007199254740992.0;
-}
 
 bool absent(const QJsonValue& value)
 {
@@ -37,10 +30,11 @@ std::optional<TokenMapModel> TokenMapModel::fromJson(const QJsonObject& json, QS
         const QJsonValue value = json.value(key);
         if (absent(value) && !f.required)
             continue;
-        if (!isInteger(value))
+        const std::optional<qint64> number = jsonInteger(value);
+        if (!number)
             return fail(key, "an integer");
         if (f.out)
-            *f.out = static_cast<qint64>(value.toDouble());
+            *f.out = *number;
     }
     struct TextField { const char* key; QString* out; };
     for (const TextField& f : {TextField{"uuid", &model.uuid}, TextField{"token", &model.token},

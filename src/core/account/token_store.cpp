@@ -1,10 +1,10 @@
 #include "core/account/token_store.h"
 
+#include "core/guarded_by.h"
 #include "core/settings/store.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QPointer>
 
 namespace zorvu {
 
@@ -16,31 +16,29 @@ std::unique_ptr<TokenStore>& storeSlot()
     return store;
 }
 
-// Calls back only while the caller's context object lives.
+// Answers without the keyring come later too, like every other answer.
 template <typename Fn>
-auto guardedBy(QObject* context, Fn fn)
+void later(Fn fn)
 {
-    return [context = QPointer<QObject>(context), had = context != nullptr, fn = std::move(fn)](auto&&... args) {
-        if (fn && (!had || context))
-            fn(std::forward<decltype(args)>(args)...);
-    };
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
 
 } // namespace
 
-KeyringTokenStore::KeyringTokenStore(std::unique_ptr<Keyring> keyring) : m_keyring(std::move(keyring)) {}
+KeyringTokenStore::KeyringTokenStore(std::unique_ptr<Keyring> keyring)
+    : m_keyring(std::move(keyring)), m_keyringUsable(m_keyring != nullptr)
+{
+}
 
 void KeyringTokenStore::read(QObject* context, std::function<void(const QString&)> done)
 {
     auto reply = guardedBy(context, std::move(done));
     auto fromSettings = [] { return Store::getInstance().string(StoreKeys::token); };
-    if (!m_keyringUsable || !m_keyring) {
-        // Later, like every other answer.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [reply, fromSettings] { reply(fromSettings()); },
-                                  Qt::QueuedConnection);
+    if (!m_keyringUsable) {
+        later([reply, fromSettings] { reply(fromSettings()); });
         return;
     }
-    m_keyring->read(nullptr, [this, reply, fromSettings](Keyring::Status status, const QString& secret) {
+    m_keyring->read([this, reply, fromSettings](Keyring::Status status, const QString& secret) {
         if (status == Keyring::Status::Unavailable)
             m_keyringUsable = false;
         // A token written while no keyring ran is still in the settings.
@@ -53,23 +51,23 @@ void KeyringTokenStore::write(const QString& token, QObject* context, std::funct
     auto reply = guardedBy(context, std::move(done));
     if (token.isEmpty()) {
         Store::getInstance().remove(StoreKeys::token);
-        if (!m_keyringUsable || !m_keyring) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [reply] { reply(); }, Qt::QueuedConnection);
+        if (!m_keyringUsable) {
+            later([reply] { reply(); });
             return;
         }
-        m_keyring->remove(nullptr, [this, reply](Keyring::Status status) {
+        m_keyring->remove([this, reply](Keyring::Status status) {
             if (status == Keyring::Status::Unavailable)
                 m_keyringUsable = false;
             reply();
         });
         return;
     }
-    if (!m_keyringUsable || !m_keyring) {
+    if (!m_keyringUsable) {
         Store::getInstance().setString(StoreKeys::token, token);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [reply] { reply(); }, Qt::QueuedConnection);
+        later([reply] { reply(); });
         return;
     }
-    m_keyring->write(token, nullptr, [this, token, reply](Keyring::Status status) {
+    m_keyring->write(token, [this, token, reply](Keyring::Status status) {
         if (status == Keyring::Status::Ok) {
             // The file keeps no copy once the keyring holds the token.
             Store::getInstance().remove(StoreKeys::token);

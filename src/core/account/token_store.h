@@ -24,9 +24,9 @@ class Keyring {
 public:
     enum class Status { Ok, NotFound, Unavailable };
     virtual ~Keyring() = default;
-    virtual void read(QObject* context, std::function<void(Status, const QString& secret)> done) = 0;
-    virtual void write(const QString& secret, QObject* context, std::function<void(Status)> done) = 0;
-    virtual void remove(QObject* context, std::function<void(Status)> done) = 0;
+    virtual void read(std::function<void(Status, const QString& secret)> done) = 0;
+    virtual void write(const QString& secret, std::function<void(Status)> done) = 0;
+    virtual void remove(std::function<void(Status)> done) = 0;
 };
 
 // The system keyring through QtKeychain; its calls run on a thread of their own, since
@@ -43,7 +43,7 @@ public:
 
 private:
     std::unique_ptr<Keyring> m_keyring;
-    bool m_keyringUsable = true;
+    bool m_keyringUsable;   // false without a keyring, or once it said it cannot be used
 };
 
 // The process-wide store: the system keyring with the settings fallback, unless replaced.

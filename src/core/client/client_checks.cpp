@@ -7,7 +7,6 @@
 #include "core/settings/store.h"
 #include "core/when_finished.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
@@ -48,13 +47,13 @@ bool checkModernWowClientBuildInfo(const QString& clientPath)
         errAlert().add(QStringLiteral("检测客户端版本失败，请检查客户端路径是否正确"));
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ddErr(QStringLiteral("读取.build.info失败"), QStringLiteral("%1: %2").arg(path, file.errorString()));
+    QString text;
+    QString error;
+    if (!readLatin1File(path, &text, &error)) {
+        ddErr(QStringLiteral("读取.build.info失败"), error);
         errAlert().add(QStringLiteral("检测客户端版本失败，请检查客户端路径是否正确"));
         return false;
     }
-    const QString text = QString::fromLatin1(file.readAll());
     const AcceptedBuilds accepted = acceptedBuilds(currentClientVersionType());
     for (const QString& build : accepted.builds) {
         if (text.contains(build))

@@ -1,5 +1,6 @@
 #include "core/client/client_io.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 namespace zorvu {
@@ -24,6 +25,18 @@ bool replaceFileContent(const QString& path, const QByteArray& content, QString*
             *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;
     }
+    return true;
+}
+
+bool readLatin1File(const QString& path, QString* text, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    *text = QString::fromLatin1(file.readAll());
     return true;
 }
 

@@ -14,4 +14,8 @@ QString clientFolder(const QString& clientPath);
 // reason in `error`.
 bool replaceFileContent(const QString& path, const QByteArray& content, QString* error = nullptr);
 
+// The whole file as Latin-1 text (every byte one character, so nothing is lost on the way
+// back). False with the reason in `error`.
+bool readLatin1File(const QString& path, QString* text, QString* error = nullptr);
+
 } // namespace zorvu

@@ -6,7 +6,6 @@
 #include "core/settings/store.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace zorvu {
@@ -16,17 +15,6 @@ namespace {
 QString configWtfPath(const QString& clientPath)
 {
     return clientFolder(clientPath) + QStringLiteral("/WTF/Config.wtf");
-}
-
-bool readLatin1(const QString& path, QString* text, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
-    *text = QString::fromLatin1(file.readAll());
-    return true;
 }
 
 // A line break that the rebuild doubled (the file ended with "\n") is taken out again.
@@ -62,7 +50,7 @@ bool checkConfigWtf(const QString& clientPath, int port)
     }
 
     QString text;
-    if (!readLatin1(path, &text, &error))
+    if (!readLatin1File(path, &text, &error))
         return configWriteFailed(error);
     const bool dropOverrideArchive = currentClientVersionType() == ClientType::V343;
     const QLatin1String overrideArchive("overrideArchive");
@@ -118,7 +106,7 @@ void setConfigAccountName(const QString& clientPath, const QString& accountName)
     const QString line = QStringLiteral("SET accountName \"%1\"").arg(accountName);
     QString text;
     QString error;
-    if (!readLatin1(path, &text, &error)) {
+    if (!readLatin1File(path, &text, &error)) {
         failed(error);
         return;
     }

@@ -202,11 +202,7 @@ QString toBase64(const QByteArray& digest)
 bool addFile(QCryptographicHash& hash, const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ddErr(QStringLiteral("读取文件失败"), QStringLiteral("%1 (%2)").arg(path, file.errorString()));
-        return false;
-    }
-    if (!hash.addData(&file)) {
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
         ddErr(QStringLiteral("读取文件失败"), QStringLiteral("%1 (%2)").arg(path, file.errorString()));
         return false;
     }

@@ -30,12 +30,16 @@ QString ensured(const QString& path, bool parents)
     return ensurePrivateDir(path, parents) ? path : QString();
 }
 
-QString perTypeDir(const char* leaf)
+// A folder below the temporary tree, "" when the tree itself is not usable.
+QString underTemDir(const QString& relative, bool parents = false)
 {
     const QString base = getTemDir();
-    if (base.isEmpty())
-        return {};
-    return ensured(base + '/' + QString::number(currentClientVersionType()) + '/' + QLatin1String(leaf), true);
+    return base.isEmpty() ? QString() : ensured(base + '/' + relative, parents);
+}
+
+QString perTypeDir(const char* leaf)
+{
+    return underTemDir(QString::number(currentClientVersionType()) + '/' + QLatin1String(leaf), true);
 }
 
 } // namespace
@@ -80,20 +84,17 @@ QString getTemDir()
 
 QString getCacheImageDir()
 {
-    const QString base = getTemDir();
-    return base.isEmpty() ? QString() : ensured(base + QStringLiteral("/image_cache"), false);
+    return underTemDir(QStringLiteral("image_cache"));
 }
 
 QString getTemImageDir()
 {
-    const QString base = getTemDir();
-    return base.isEmpty() ? QString() : ensured(base + QStringLiteral("/image"), false);
+    return underTemDir(QStringLiteral("image"));
 }
 
 QString getAccountTempDir()
 {
-    const QString base = getTemDir();
-    return base.isEmpty() ? QString() : ensured(base + QStringLiteral("/account"), false);
+    return underTemDir(QStringLiteral("account"));
 }
 
 QString getBackupTempDir()

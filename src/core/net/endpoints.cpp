@@ -1,5 +1,6 @@
 #include "core/net/endpoints.h"
 
+#include "core/guarded_by.h"
 #include "core/log/notices.h"
 #include "core/net/api_client.h"
 #include "core/net/built_in.h"
@@ -144,14 +145,10 @@ void getOptimalApi(QObject* context, std::function<void()> done)
         int pending = 2;
         bool primary = false;
         bool fallback = false;
-        QPointer<QObject> context;
-        bool hadContext = false;
         std::function<void()> done;
     };
     auto probe = std::make_shared<Probe>();
-    probe->context = context;
-    probe->hadContext = context != nullptr;
-    probe->done = std::move(done);
+    probe->done = guardedBy(context, std::move(done));
 
     auto answered = [probe](bool primary, const HttpResult& result) {
         (primary ? probe->primary : probe->fallback) = result.ok() && result.status == 200;
@@ -164,8 +161,7 @@ void getOptimalApi(QObject* context, std::function<void()> done)
             setEndpointIndex(2);
         else
             errAlert().add(QStringLiteral("所有API均不可用"));
-        if (probe->done && (!probe->hadContext || probe->context))
-            probe->done();
+        probe->done();
     };
 
     const NetSettings& s = endpoints().settings;

@@ -1,10 +1,11 @@
 #include "core/net/envelopes.h"
 
 #include "core/log/notices.h"
+#include "core/text/text_helpers.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <cmath>
+#include <limits>
 
 namespace zorvu {
 
@@ -17,15 +18,19 @@ bool fail(QString* error, const QString& why)
     return false;
 }
 
-// JSON has one number kind; an integer is a number without a fraction in int range.
+// Absent and null content read alike.
+bool absent(const QJsonValue& value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+// JSON has one number kind; a code is a number without a fraction in int range.
 bool readInt(const QJsonValue& value, int* out)
 {
-    if (!value.isDouble())
+    const std::optional<qint64> number = jsonInteger(value);
+    if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max())
         return false;
-    const double d = value.toDouble();
-    if (!std::isfinite(d) || d != std::trunc(d) || d < -2147483648.0 || d > 2147483647.0)
-        return false;
-    *out = static_cast<int>(d);
+    *out = static_cast<int>(*number);
     return true;
 }
 
@@ -65,12 +70,11 @@ std::optional<HttpMapModel> HttpMapModel::fromJson(const QJsonObject& json, QStr
     if (!envelope::readHead(json, &model.code, &model.msg, error))
         return std::nullopt;
     const QJsonValue content = json.value(QStringLiteral("content"));
-    if (content.isObject()) {
-        model.content = content.toObject();
-    } else if (!content.isUndefined() && !content.isNull()) {
+    if (!content.isObject() && !absent(content)) {
         fail(error, QStringLiteral("content is not an object"));
         return std::nullopt;
     }
+    model.content = content.toObject();
     return model;
 }
 
@@ -81,12 +85,11 @@ std::optional<HttpListModel> HttpListModel::fromJson(const QJsonObject& json, QS
     if (!envelope::readHead(json, &model.code, &msg, error))
         return std::nullopt;
     const QJsonValue content = json.value(QStringLiteral("content"));
-    if (content.isArray()) {
-        model.content = content.toArray();
-    } else if (!content.isUndefined() && !content.isNull()) {
+    if (!content.isArray() && !absent(content)) {
         fail(error, QStringLiteral("content is not a list"));
         return std::nullopt;
     }
+    model.content = content.toArray();
     return model;
 }
 
@@ -96,8 +99,7 @@ std::optional<HttpStringModel> HttpStringModel::fromJson(const QJsonObject& json
     if (!envelope::readHead(json, &model.code, &model.msg, error))
         return std::nullopt;
     const QJsonValue content = json.value(QStringLiteral("content"));
-    // A null content counts as absent, as for the other readers.
-    if (!content.isString() && !content.isUndefined() && !content.isNull()) {
+    if (!content.isString() && !absent(content)) {
         fail(error, QStringLiteral("content is not a text"));
         return std::nullopt;
     }

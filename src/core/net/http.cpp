@@ -94,6 +94,22 @@ QString kindMessage(HttpFailureKind kind)
     }
 }
 
+bool isSuccessStatus(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+// A reply came, with a status outside 2xx.
+bool isRefusedStatus(int status)
+{
+    return status != 0 && !isSuccessStatus(status);
+}
+
+QString tooLargeMessage(qint64 limit)
+{
+    return QStringLiteral("the reply is larger than %1 bytes").arg(limit);
+}
+
 QByteArray multipartName(const QString& name)
 {
     QByteArray bytes = name.toUtf8();
@@ -172,14 +188,6 @@ RequestBody RequestBody::form(const QList<QPair<QString, QString>>& fields)
     return body;
 }
 
-RequestBody RequestBody::formFromMap(const QVariantMap& fields)
-{
-    QList<QPair<QString, QString>> list;
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-        list.append({it.key(), it.value().toString()});
-    return form(list);
-}
-
 RequestBody RequestBody::json(const QJsonObject& object)
 {
     return raw(QJsonDocument(object).toJson(QJsonDocument::Compact), "application/json");
@@ -215,14 +223,21 @@ struct HttpCall::State {
     int retriesDone = 0;
     QByteArray buffer;
     QFile part;
-    qint64 received = 0;
 
+    // Why this attempt is being ended; None while it runs its course.
     HttpFailureKind abortKind = HttpFailureKind::None;
     QString abortMessage;
     bool abortRetryable = true;
     bool retryableResult = true;
     bool quiet = false;       // the context went away: nobody hears of this call any more
     bool completed = false;
+
+    void markAbort(HttpFailureKind kind, const QString& message, bool retryable)
+    {
+        abortKind = kind;
+        abortMessage = message;
+        abortRetryable = retryable;
+    }
 };
 
 HttpCall::HttpCall(HttpClient* client) : QObject(client), d(std::make_unique<State>())
@@ -239,9 +254,7 @@ void HttpCall::abort()
     if (d->completed)
         return;
     auto* client = static_cast<HttpClient*>(parent());
-    d->abortKind = HttpFailureKind::Cancelled;
-    d->abortMessage = kindMessage(HttpFailureKind::Cancelled);
-    d->abortRetryable = false;
+    d->markAbort(HttpFailureKind::Cancelled, kindMessage(HttpFailureKind::Cancelled), false);
     if (d->reply) {
         d->reply->abort();
         return;
@@ -298,21 +311,19 @@ QPointer<HttpCall> HttpClient::send(Request request, QObject* context, HttpCallb
         HttpCall::State& s = *call->d;
         if (!s.reply)
             return;
-        const bool connecting = s.phase == HttpCall::State::Phase::Connecting;
-        s.abortKind = connecting ? HttpFailureKind::ConnectionTimeout : HttpFailureKind::ReceiveTimeout;
         const HttpTimeouts& t = m_options.timeouts;
-        s.abortMessage = connecting ? QStringLiteral("no connection within %1 ms").arg(t.connectMs)
-                                    : QStringLiteral("no data for %1 ms").arg(t.receiveMs);
-        s.abortRetryable = true;
+        if (s.phase == HttpCall::State::Phase::Connecting)
+            s.markAbort(HttpFailureKind::ConnectionTimeout, QStringLiteral("no connection within %1 ms").arg(t.connectMs), true);
+        else
+            s.markAbort(HttpFailureKind::ReceiveTimeout, QStringLiteral("no data for %1 ms").arg(t.receiveMs), true);
         s.reply->abort();
     });
     connect(&call->d->totalTimer, &QTimer::timeout, call, [this, call] {
         HttpCall::State& s = *call->d;
         if (!s.reply)
             return;
-        s.abortKind = HttpFailureKind::ReceiveTimeout;
-        s.abortMessage = QStringLiteral("the reply did not end within %1 ms").arg(m_options.maxReceiveMs);
-        s.abortRetryable = true;
+        s.markAbort(HttpFailureKind::ReceiveTimeout,
+                    QStringLiteral("the reply did not end within %1 ms").arg(m_options.maxReceiveMs), true);
         s.reply->abort();
     });
     connect(&call->d->retryTimer, &QTimer::timeout, call, [this, call] { startAttempt(call); });
@@ -327,11 +338,8 @@ void HttpClient::startAttempt(HttpCall* call)
     HttpCall::State& s = *call->d;
     if (s.completed)
         return;
-    s.abortKind = HttpFailureKind::None;
-    s.abortMessage.clear();
-    s.abortRetryable = true;
+    s.markAbort(HttpFailureKind::None, QString(), true);
     s.buffer.clear();
-    s.received = 0;
     s.phase = Phase::Connecting;
 
     auto failNow = [&](HttpFailureKind kind, const QString& message) {
@@ -409,9 +417,7 @@ void HttpClient::startAttempt(HttpCall* call)
         const qint64 limit = m_options.maxBodyBytes;
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (st.request.filePath.isEmpty() && limit > 0 && length.isValid() && length.toLongLong() > limit) {
-            st.abortKind = HttpFailureKind::BadResponse;
-            st.abortMessage = QStringLiteral("the reply is larger than %1 bytes").arg(limit);
-            st.abortRetryable = false;
+            st.markAbort(HttpFailureKind::BadResponse, tooLargeMessage(limit), false);
             reply->abort();
         }
     });
@@ -419,25 +425,19 @@ void HttpClient::startAttempt(HttpCall* call)
         receiving();
         HttpCall::State& st = *call->d;
         const QByteArray chunk = reply->readAll();
-        st.received += chunk.size();
         if (!st.request.filePath.isEmpty()) {
             // An error page is no part of the file.
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (status < 200 || status > 299)
+            if (!isSuccessStatus(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()))
                 return;
             if (st.part.write(chunk) != chunk.size()) {
-                st.abortKind = HttpFailureKind::Other;
-                st.abortMessage = QStringLiteral("cannot write ") + st.part.fileName();
-                st.abortRetryable = false;
+                st.markAbort(HttpFailureKind::Other, QStringLiteral("cannot write ") + st.part.fileName(), false);
                 reply->abort();
             }
             return;
         }
         st.buffer += chunk;
         if (m_options.maxBodyBytes > 0 && st.buffer.size() > m_options.maxBodyBytes) {
-            st.abortKind = HttpFailureKind::BadResponse;
-            st.abortMessage = QStringLiteral("the reply is larger than %1 bytes").arg(m_options.maxBodyBytes);
-            st.abortRetryable = false;
+            st.markAbort(HttpFailureKind::BadResponse, tooLargeMessage(m_options.maxBodyBytes), false);
             st.buffer.clear();
             reply->abort();
         }
@@ -446,8 +446,7 @@ void HttpClient::startAttempt(HttpCall* call)
         HttpCall::State& st = *call->d;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (st.progress && !st.quiet && (!st.hadContext || st.context) && st.abortKind == HttpFailureKind::None
-            && received > 0 && status >= 200
-            && status <= 299)
+            && received > 0 && isSuccessStatus(status))
             st.progress(received, total > 0 ? total : -1);
     });
     connect(reply, &QNetworkReply::finished, call, [this, call] { finishAttempt(call); });
@@ -471,18 +470,12 @@ void HttpClient::finishAttempt(HttpCall* call)
     if (s.abortKind == HttpFailureKind::None && reply->isOpen()) {
         const QByteArray rest = reply->readAll();
         if (!s.request.filePath.isEmpty()) {
-            if (result.status >= 200 && result.status <= 299 && s.part.write(rest) != rest.size()) {
-                s.abortKind = HttpFailureKind::Other;
-                s.abortMessage = QStringLiteral("cannot write ") + s.part.fileName();
-                s.abortRetryable = false;
-            }
+            if (isSuccessStatus(result.status) && s.part.write(rest) != rest.size())
+                s.markAbort(HttpFailureKind::Other, QStringLiteral("cannot write ") + s.part.fileName(), false);
         } else {
             s.buffer += rest;
-            if (m_options.maxBodyBytes > 0 && s.buffer.size() > m_options.maxBodyBytes) {
-                s.abortKind = HttpFailureKind::BadResponse;
-                s.abortMessage = QStringLiteral("the reply is larger than %1 bytes").arg(m_options.maxBodyBytes);
-                s.abortRetryable = false;
-            }
+            if (m_options.maxBodyBytes > 0 && s.buffer.size() > m_options.maxBodyBytes)
+                s.markAbort(HttpFailureKind::BadResponse, tooLargeMessage(m_options.maxBodyBytes), false);
         }
     }
 
@@ -491,7 +484,7 @@ void HttpClient::finishAttempt(HttpCall* call)
         result.failure = s.abortKind;
         result.message = s.abortMessage;
         s.retryableResult = s.abortRetryable;
-    } else if (result.status != 0 && (result.status < 200 || result.status > 299)) {
+    } else if (isRefusedStatus(result.status)) {
         result.failure = HttpFailureKind::BadResponse;
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         result.message = QStringLiteral("status %1").arg(result.status);
@@ -551,9 +544,7 @@ bool HttpClient::shouldRetry(const HttpResult& result) const
 {
     // Only a reply refused for its status is judged by the status. A transfer that broke
     // off after a 200 status line is a dropped connection or a time-out like any other.
-    const bool refusedStatus = result.failure == HttpFailureKind::BadResponse && result.status != 0
-                               && (result.status < 200 || result.status > 299);
-    if (refusedStatus)
+    if (result.failure == HttpFailureKind::BadResponse && isRefusedStatus(result.status))
         return isRetryStatus(result.status);
     return result.failure != HttpFailureKind::Cancelled;
 }

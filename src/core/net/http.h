@@ -62,8 +62,6 @@ class RequestBody {
 public:
     RequestBody() = default;
     static RequestBody form(const QList<QPair<QString, QString>>& fields);
-    // Integers and other values travel as their text form.
-    static RequestBody formFromMap(const QVariantMap& fields);
     static RequestBody json(const QJsonObject& object);
     static RequestBody json(const QJsonArray& array);
     static RequestBody raw(const QByteArray& bytes, const QByteArray& contentType);
@@ -120,7 +118,6 @@ public:
     explicit HttpClient(Options options, QObject* parent = nullptr);
     ~HttpClient() override;
 
-    const Options& options() const { return m_options; }
     QString base() const { return m_options.base; }
 
     struct Request {

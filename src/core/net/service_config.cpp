@@ -1,11 +1,11 @@
 #include "core/net/service_config.h"
 
+#include "core/guarded_by.h"
 #include "core/log/log.h"
 #include "core/net/api_client.h"
 #include "core/net/endpoints.h"
 #include "core/net/envelopes.h"
 
-#include <QPointer>
 #include <QTimer>
 
 namespace zorvu {
@@ -25,17 +25,7 @@ ServiceConfigState& state()
 }
 
 // A caller that went away hears nothing; the state changes all the same.
-struct Reply {
-    QPointer<QObject> context;
-    bool hadContext = false;
-    std::function<void(bool)> done;
-
-    void operator()(bool loaded) const
-    {
-        if (done && (!hadContext || context))
-            done(loaded);
-    }
-};
+using Reply = std::function<void(bool loaded)>;
 
 void finishLoad(const Reply& reply)
 {
@@ -89,7 +79,7 @@ void setServiceConfigFailurePauseMs(int ms)
 void loadServiceConfig(QObject* context, std::function<void(bool)> done)
 {
     markClientsForRebuild();
-    const Reply reply{context, context != nullptr, std::move(done)};
+    const Reply reply = guardedBy(context, std::move(done));
     getApiDio().get(QStringLiteral("api/index/get_config"), &serverLoadConfigNotifier(),
                     [reply](const HttpResult& result) {
         if (!result.ok()) {

@@ -16,10 +16,17 @@ QObject* registry()
     return instance;
 }
 
-void discardUnreadChannels(QProcess& process, bool keepStdout)
+// Channels nobody reads go to the null device, so a program that outlives us never writes
+// into a pipe nobody reads.
+void setUp(QProcess& process, const QString& program, const QStringList& arguments,
+           const QString& workingDirectory, bool readStdout)
 {
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
     process.setStandardInputFile(QProcess::nullDevice());
-    if (!keepStdout)
+    if (!readStdout)
         process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
 }
@@ -36,17 +43,11 @@ ProcessRunner* ProcessRunner::create(const QString& program, const QStringList& 
 ProcessRunner::ProcessRunner(const QString& program, const QStringList& arguments,
                              const ProcessOptions& options, QObject* parent)
     : QObject(parent)
-    , m_program(program)
-    , m_arguments(arguments)
-    , m_options(options)
     , m_process(new QProcess(this))
     , m_decoder(options.output.value_or(OutputEncoding::Utf8))
+    , m_readsOutput(options.output.has_value())
 {
-    m_process->setProgram(program);
-    m_process->setArguments(arguments);
-    if (!options.workingDirectory.isEmpty())
-        m_process->setWorkingDirectory(options.workingDirectory);
-    discardUnreadChannels(*m_process, options.output.has_value());
+    setUp(*m_process, program, arguments, options.workingDirectory, m_readsOutput);
 
     connect(m_process, &QProcess::started, this, [this] {
         emit started(m_process->processId());
@@ -55,7 +56,7 @@ ProcessRunner::ProcessRunner(const QString& program, const QStringList& argument
         if (error == QProcess::FailedToStart)
             onStartFailed();
     });
-    if (options.output)
+    if (m_readsOutput)
         connect(m_process, &QProcess::readyReadStandardOutput, this, &ProcessRunner::readOutput);
     connect(m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
         onFinished(exitCode, status == QProcess::CrashExit);
@@ -95,7 +96,7 @@ void ProcessRunner::onFinished(int exitCode, bool crashed)
     if (m_done)
         return;
     m_done = true;
-    if (m_options.output) {
+    if (m_readsOutput) {
         readOutput();
         const QString rest = m_decoder.flush();
         if (!rest.isEmpty())
@@ -109,11 +110,7 @@ bool startDetachedProgram(const QString& program, const QStringList& arguments,
                           const QString& workingDirectory, qint64* pid, QString* error)
 {
     QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    if (!workingDirectory.isEmpty())
-        process.setWorkingDirectory(workingDirectory);
-    discardUnreadChannels(process, false);
+    setUp(process, program, arguments, workingDirectory, false);
     if (process.startDetached(pid))
         return true;
     if (error)
@@ -125,10 +122,7 @@ ProcessResult runProgramToEnd(const QString& program, const QStringList& argumen
 {
     ProcessResult result;
     QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    setUp(process, program, arguments, {}, true);
     process.start();
     if (!process.waitForStarted(timeoutMs)) {
         result.error = process.errorString();

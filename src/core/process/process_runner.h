@@ -38,8 +38,6 @@ public:
 
     void start();
 
-    QString program() const { return m_program; }
-    QStringList arguments() const { return m_arguments; }
     // 0 before the start and after the end.
     qint64 processId() const;
 
@@ -58,11 +56,9 @@ private:
     void onFinished(int exitCode, bool crashed);
     void onStartFailed();
 
-    QString m_program;
-    QStringList m_arguments;
-    ProcessOptions m_options;
     QProcess* m_process = nullptr;
     OutputDecoder m_decoder;
+    bool m_readsOutput;
     bool m_done = false;
 };
 

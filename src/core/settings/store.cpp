@@ -3,11 +3,12 @@
 #include "core/l10n/l10n.h"
 #include "core/notifier.h"
 #include "core/settings/settings_file.h"
+#include "core/text/text_helpers.h"
 
 #include <QAtomicInt>
 #include <QJsonArray>
 #include <QJsonValue>
-#include <cmath>
+#include <algorithm>
 
 namespace zorvu {
 
@@ -70,14 +71,7 @@ std::optional<QString> Store::getString(StoreKeys key) const
 
 std::optional<qint64> Store::getInt(StoreKeys key) const
 {
-    const QJsonValue v = stored(key);
-    if (!v.isDouble())
-        return std::nullopt;
-    const double d = v.toDouble();
-    // A hand-edited 1.5 is not an integer setting.
-    if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9007199254740992.0)
-        return std::nullopt;
-    return static_cast<qint64>(d);
+    return jsonInteger(stored(key));
 }
 
 std::optional<QStringList> Store::getStringList(StoreKeys key) const

@@ -58,6 +58,16 @@ QString getStr(const QVariant& value)
     return value.toString();
 }
 
+std::optional<qint64> jsonInteger(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9007199254740992.0)
+        return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
 QString dateFormat(qint64 secondsSinceEpoch)
 {
     return QDateTime::fromMSecsSinceEpoch(secondsSinceEpoch * 1000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -17,6 +17,10 @@ bool isNull(const QVariant& value);
 QString getStr(const QJsonValue& value);
 QString getStr(const QVariant& value);
 
+// A JSON number without a fraction that a double holds exactly (up to 2^53 either way);
+// nullopt for anything else, a hand-edited 1.5 or a text "7" included.
+std::optional<qint64> jsonInteger(const QJsonValue& value);
+
 // Service times are whole seconds since the epoch; shown in local time.
 QString dateFormat(qint64 secondsSinceEpoch);             // "yyyy-MM-dd HH:mm:ss"
 
