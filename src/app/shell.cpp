@@ -1,6 +1,7 @@
 #include "app/shell.h"
 
 #include "app/connection_sequence.h"
+#include "app/feature_pages.h"
 #include "app/home_frame.h"
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -10,6 +11,7 @@ namespace zorvu::app {
 
 void installShell()
 {
+    registerFeaturePages();
     StartupHooks& hooks = startupHooks();
     hooks.makeFrame = [](MainWindow& window) -> QWidget* {
         auto* frame = new MyHomePage;

@@ -8,7 +8,7 @@
 #include "launch/launch_114.h"
 #include "launch/launch_turtle.h"
 #include "launch/page_114.h"
-#include "launch/pending_page.h"
+#include "launch/section_pages.h"
 #include "launch/start112_page.h"
 #include "launch/start112_turtle_page.h"
 #include "ui/app_theme.h"
@@ -34,7 +34,6 @@ constexpr int kLaunchGroupHeight = 38;
 // The body of `section` for the level-60 release `type` (1, 2 or 5).
 QWidget* sectionBody(int section, int type)
 {
-    const S& s = S::current();
     switch (section) {
     case 1:
         if (type == ClientType::V112)
@@ -42,13 +41,8 @@ QWidget* sectionBody(int section, int type)
         if (type == ClientType::Turtle)
             return new Start112TurtlePage;
         return new Start114Page;
-    case 2: return new PendingPage(s.localAddons());
-    case 3: return new PendingPage(s.ModifyModel());
-    case 4: return new PendingPage(s.resourceDownload());
-    case 6: return new PendingPage(s.cloudBackup());
-    case 7: return new PendingPage(s.profileSharing());
-    case 8: return new PendingPage(s.AddonsSharing());
-    case 9: return new PendingPage(s.macroSharing());
+    case 2: case 3: case 4: case 6: case 7: case 8: case 9:
+        return createSectionPage(section, type);
     default: return new Page404Page;
     }
 }

@@ -141,7 +141,7 @@ CopyOutcome refreshAcceleratorCopy(const QString& source, const QString& copy)
 
 } // namespace
 
-VelmoFamilySpec velmoFamilySpec(VelmoFamily family)
+VelmoFamilyTraits velmoFamilyTraits(VelmoFamily family)
 {
     switch (family) {
     case VelmoFamily::V114: return {1, StoreKeys::velmoProxyPort, StoreKeys::hermesProxyAccountDataDir_114};
@@ -163,11 +163,11 @@ VelmoProxyConsole& velmoFamilyConsole(VelmoFamily family)
 
 VelmoProxyOptions VelmoProxyOptions::read(VelmoFamily family)
 {
-    const VelmoFamilySpec spec = velmoFamilySpec(family);
+    const VelmoFamilyTraits traits = velmoFamilyTraits(family);
     const Store store = Store::getInstance();
     VelmoProxyOptions o;
-    o.port = int(store.integer(spec.portKey));
-    o.accountDataDir = store.string(spec.accountDataDirKey);
+    o.port = int(store.integer(traits.portKey));
+    o.accountDataDir = store.string(traits.accountDataDirKey);
     o.cloudSaveAccountData = store.integer(StoreKeys::cloudSaveAccountData_114);
     o.accelerator = store.integer(StoreKeys::velmoProxyRename_114);
     o.specialSetting3 = store.integer(StoreKeys::velmoSpecialSetting3);
@@ -183,7 +183,7 @@ QStringList velmoProxyArguments(VelmoFamily family, const VelmoProxyOptions& o, 
     const auto n = [](qint64 value) { return QString::number(value); };
     return {
         QStringLiteral("-isModern=1"),
-        QStringLiteral("-wowversion=") + n(velmoFamilySpec(family).wowVersion),
+        QStringLiteral("-wowversion=") + n(velmoFamilyTraits(family).wowVersion),
         QStringLiteral("-mode=1"),
         QStringLiteral("-sign=") + sign,
         QStringLiteral("-token=") + token,
@@ -222,7 +222,7 @@ QFuture<bool> Velmo::runProxy(VelmoFamily family, bool kill)
 {
     Promise promise = makePromise();
     QFuture<bool> result = promise->future();
-    const int port = int(Store::getInstance().integer(velmoFamilySpec(family).portKey));
+    const int port = int(Store::getInstance().integer(velmoFamilyTraits(family).portKey));
 
     checkPortOwner(port).then(launchContext(), [family, kill, port, promise](PortOwner owner) {
         if (owner == PortOwner::Foreign) {

@@ -15,13 +15,13 @@ class VelmoProxyConsole;
 enum class VelmoFamily { V114, V253, V343 };
 
 // What sets one family's proxy apart.
-struct VelmoFamilySpec {
+struct VelmoFamilyTraits {
     int wowVersion = 1;      // "-wowversion="
     StoreKeys portKey;       // base port; the proxy also binds the three ports after it
     StoreKeys accountDataDirKey;
 };
 
-VelmoFamilySpec velmoFamilySpec(VelmoFamily family);
+VelmoFamilyTraits velmoFamilyTraits(VelmoFamily family);
 VelmoProxyConsole& velmoFamilyConsole(VelmoFamily family);
 
 // The proxy's options as the settings hold them at the moment of a start (missing

@@ -7,6 +7,7 @@
 #include "launch/launch_common.h"
 #include "launch/page_114.h"
 #include "launch/pending_page.h"
+#include "launch/section_pages.h"
 #include "launch/start112_page.h"
 #include "launch/start112_turtle_page.h"
 #include "launch/start60_nav.h"
@@ -21,6 +22,7 @@
 #include "ui/progress_ring.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -52,6 +54,7 @@ private slots:
     void otherTypes_data();
     void otherTypes();
     void familyChangeReplacesTheShell();
+    void registeredSectionPagesFillTheBody();
     void releaseChangeIsQuiet();
     void busyFlagSwapsLaunchGroupAndRing();
     void busyOffAfterTheShellIsGoneDoesNothing();
@@ -204,6 +207,48 @@ void TestStartPage::familyChangeReplacesTheShell()
     auto* shell = static_cast<Start60NavPage*>(page.shell());
     QCOMPARE(shell->selectedIndex(), 2);
     QCOMPARE(qobject_cast<PendingPage*>(shell->body())->title(), S::current().profileSharing());
+}
+
+void TestStartPage::registeredSectionPagesFillTheBody()
+{
+    QList<QPair<int, int>> asked;
+    for (int section : {2, 3, 4, 6, 7, 8, 9}) {
+        registerSectionPage(section, [section, &asked](int type, QWidget* parent) {
+            asked.append({section, type});
+            auto* page = new QLabel(QStringLiteral("section %1").arg(section), parent);
+            page->setObjectName(QStringLiteral("registered"));
+            return page;
+        });
+    }
+    // A factory that gives nothing leaves the section pending.
+    registerSectionPage(7, [](int, QWidget*) -> QWidget* { return nullptr; });
+    const auto cleanup = qScopeGuard([] { clearSectionPages(); });
+
+    setCurrentClientVersionType(ClientType::V114);
+    for (int section : {2, 3, 4, 6, 8, 9}) {
+        StartPage page(section);
+        auto* shell = qobject_cast<Start60NavPage*>(page.shell());
+        QVERIFY(shell);
+        auto* label = qobject_cast<QLabel*>(shell->body());
+        QVERIFY2(label && label->objectName() == QStringLiteral("registered"), qPrintable(bodyClass(shell)));
+        QCOMPARE(label->text(), QStringLiteral("section %1").arg(section));
+        QCOMPARE(asked.last(), qMakePair(section, int(ClientType::V114)));
+    }
+
+    StartPage pending(7);
+    auto* shell = qobject_cast<Start60NavPage*>(pending.shell());
+    QCOMPARE(qobject_cast<PendingPage*>(shell->body())->title(), S::current().profileSharing());
+
+    // A release change asks the factory again, with the new type.
+    StartPage page(2);
+    shell = qobject_cast<Start60NavPage*>(page.shell());
+    shell->changeRelease(1);
+    QCOMPARE(asked.last(), qMakePair(2, int(ClientType::V112)));
+    QCOMPARE(shell->body()->objectName(), QStringLiteral("registered"));
+
+    // Sections outside the feature range never reach the registry.
+    StartPage notSupported(5);
+    QCOMPARE(bodyClass(qobject_cast<Start60NavPage*>(notSupported.shell())), QStringLiteral("zorvu::Page404Page"));
 }
 
 void TestStartPage::releaseChangeIsQuiet()
