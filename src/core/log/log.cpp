@@ -427,4 +427,11 @@ void dd(const QString& message)
     enqueue({Level::Error, message, error, captured ? captureTrace() : stackTrace, captured});
 }
 
+void printConsoleLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
 } // namespace zorvu

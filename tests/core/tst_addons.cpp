@@ -1,0 +1,493 @@
+#include "core/gamedata/addons.h"
+#include "core/gamedata/addons_cache.h"
+#include "core/settings/store.h"
+#include "gamedata_wait.h"
+#include "net_fixture.h"
+#include "support/game_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace zorvu;
+using namespace zorvu::test;
+
+namespace {
+
+const QString kCheckPath = QStringLiteral("/api/share2/check_version");
+
+void useClient(const GameFolder& game, int type = ClientType::V112)
+{
+    setCurrentClientVersionType(type);
+    Store::getInstance().setString(type == ClientType::V243 ? StoreKeys::clientPath_243 : StoreKeys::clientPath_112,
+                                   game.exePath());
+}
+
+QByteArray shares(const QJsonArray& records, int code = 200)
+{
+    return QJsonDocument(QJsonObject{{"code", code}, {"msg", ""}, {"content", records}}).toJson();
+}
+
+QJsonObject share(qint64 id, const QString& title, qint64 time)
+{
+    return QJsonObject{{"id", id}, {"title", title}, {"time", time}, {"download_num", 3}};
+}
+
+AddonsRef byName(const AddonsListRef& list, const QString& name)
+{
+    for (const AddonsRef& record : *list) {
+        if (record->dirname == name)
+            return record;
+    }
+    return {};
+}
+
+QStringList dirnames(const AddonsListRef& list)
+{
+    QStringList out;
+    for (const AddonsRef& record : *list)
+        out << record->dirname;
+    return out;
+}
+
+} // namespace
+
+class TestAddons : public QObject {
+    Q_OBJECT
+private slots:
+    void toc_data()
+    {
+        QTest::addColumn<QByteArray>("toc");
+        QTest::addColumn<bool>("parsed");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QStringList>("deps");
+
+        const QString dir = QStringLiteral("Folder");
+        QTest::newRow("extra colon") << QByteArray("## Title: A: B\n## Notes: n\n") << true << 2 << "A" << "n"
+                                     << QStringList();
+        QTest::newRow("no blank after ##") << QByteArray("##Title: A\n## Notes:n\n") << true << 0 << dir << ""
+                                           << QStringList();
+        QTest::newRow("interface only") << QByteArray("## Interface: 11200\n") << true << 2 << dir << ""
+                                        << QStringList();
+        QTest::newRow("no key line") << QByteArray("# comment\nFolder.lua\n") << true << 0 << dir << ""
+                                     << QStringList();
+        QTest::newRow("deps then required")
+            << QByteArray("## Dependencies:  Ace3 , LibA,LibB \n## RequiredDeps: Core,\n") << true << 2 << dir << ""
+            << QStringList{"Ace3", "LibA", "LibB", "Core", ""};
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF## Title: First\n") << true << 2 << "First" << ""
+                                         << QStringList();
+        QTest::newRow("crlf") << QByteArray("## Title: T\r\n## Notes: N\r\n") << true << 2 << "T" << "N"
+                              << QStringList();
+        QTest::newRow("invalid utf-8") << QByteArray("## Title: \xFF\xFE\n") << false << 0 << dir << ""
+                                       << QStringList();
+        QTest::newRow("cut utf-8 at end") << QByteArray("## Title: \xE4\xB8") << false << 0 << dir << ""
+                                          << QStringList();
+        QTest::newRow("utf-8 text") << QByteArray("## Title: 插件\n") << true << 2 << "插件" << "" << QStringList();
+        QTest::newRow("coloured title") << QByteArray("## Title: |cff00ff00Deadly|r Boss Mods\n") << true << 2
+                                        << "Deadly Boss Mods" << "" << QStringList();
+        QTest::newRow("later line wins") << QByteArray("## Title: A\n## Title: B\n") << true << 2 << "B" << ""
+                                         << QStringList();
+    }
+
+    void toc()
+    {
+        QFETCH(QByteArray, toc);
+        QFETCH(bool, parsed);
+        QFETCH(int, state);
+        QFETCH(QString, title);
+        QFETCH(QString, notes);
+        QFETCH(QStringList, deps);
+        Addons record;
+        record.dirname = record.title = QStringLiteral("Folder");
+        QCOMPARE(AddonsClass::readToc(toc, record), parsed);
+        QCOMPARE(record.state, state);
+        QCOMPARE(record.title, title);
+        QCOMPARE(record.notes, notes);
+        QCOMPARE(record.deps, deps);
+    }
+
+    void formatText_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("plain") << "Plain text" << "Plain text" << false;
+        QTest::newRow("run") << "|cffff0000Red|r text" << "Red text" << false;
+        QTest::newRow("two equal runs") << "|cffff0000A|r-|cffff0000A|r" << "A-A" << false;
+        QTest::newRow("nested") << "|cff00ff00a|cffff0000b|r|r!" << "ab!" << false;
+        QTest::newRow("short run after a good one") << "|cffff0000A|r |cffab|r" << "A |cffab|r" << true;
+        QTest::newRow("short run, left-over cut") << "x|cffab|r |cff112233ok|r" << "xcff112233ok|r" << true;
+        QTest::newRow("left-over start") << "|cff112233Name" << "Name" << false;
+        QTest::newRow("short left-over") << "Name|cff12" << "Name|cff12" << true;
+        QTest::newRow("bold marker") << "Big[B]|R end" << "Big end" << false;
+        QTest::newRow("three blanks") << "a   b" << "a  b" << false;
+        QTest::newRow("five blanks") << "a     b" << "a  b" << false;
+    }
+
+    void formatText()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QFETCH(bool, logged);
+        const QString before = logText();
+        QCOMPARE(AddonsClass::formatAddonsText(input), output);
+        const QString added = logText().mid(before.size());
+        QCOMPARE(added.contains(QStringLiteral("去除插件颜色代码异常")), logged);
+    }
+
+    void scanFolder()
+    {
+        GameFolder game;
+        game.addon(QStringLiteral("WithToc"), GameFolder::toc({{"Title", "Shown"}, {"Author", "Me"}, {"Version", "1.2"}}))
+            .addon(QStringLiteral("NoToc"), QByteArray())
+            .addon(QStringLiteral("BlizzardX"))
+            .addon(QStringLiteral("blizzardX"))
+            .addon(QStringLiteral("Shared"))
+            .shareMarker(QStringLiteral("Shared"), 41, 1700000000)
+            .addon(QStringLiteral("BadTime"))
+            .file(QStringLiteral("Interface/AddOns/BadTime/version2.txt"), "{\"id\": 42, \"time\": \"soon\"}")
+            .file(QStringLiteral("Interface/AddOns/readme.txt"), "plain file");
+        useClient(game);
+
+        const auto out = loadAddonsNow(true);
+        QVERIFY(out);
+        QVERIFY(out->error.isEmpty());
+        const AddonsListRef list = out->list;
+        QCOMPARE(list->size(), 6);
+        QVERIFY(!byName(list, QStringLiteral("BlizzardX")));
+        QVERIFY(byName(list, QStringLiteral("blizzardX")));
+
+        // First the records with a table of contents, then the rest.
+        const QStringList order = dirnames(list);
+        const QSet<QString> second{QStringLiteral("NoToc"), QStringLiteral("readme.txt")};
+        QVERIFY(second.contains(order.at(4)) && second.contains(order.at(5)));
+
+        const AddonsRef withToc = byName(list, QStringLiteral("WithToc"));
+        QCOMPARE(withToc->title, QStringLiteral("Shown"));
+        QCOMPARE(withToc->author, QStringLiteral("Me"));
+        QCOMPARE(withToc->version, QStringLiteral("1.2"));
+        QCOMPARE(withToc->state, 2);
+        QCOMPARE(withToc->path, game.path(QStringLiteral("Interface/AddOns/WithToc")));
+        const AddonsRef file = byName(list, QStringLiteral("readme.txt"));
+        QCOMPARE(file->title, QStringLiteral("readme.txt"));
+        QCOMPARE(file->state, 0);
+        QCOMPARE(byName(list, QStringLiteral("Shared"))->id, 41);
+        QCOMPARE(byName(list, QStringLiteral("Shared"))->time, 1700000000);
+        QCOMPARE(byName(list, QStringLiteral("BadTime"))->id, 42);
+        QCOMPARE(byName(list, QStringLiteral("BadTime"))->time, 0);
+
+        // Unforced: the stored list itself, with no rescan.
+        game.addon(QStringLiteral("Later"));
+        const auto again = loadAddonsNow(false);
+        QVERIFY(again);
+        QCOMPARE(again->list.get(), list.get());
+        QCOMPARE(AddonsClass::addonsClientPathMap().value(game.exePath()).get(), list.get());
+        const auto forced = loadAddonsNow(true);
+        QVERIFY(forced && forced->list.get() != list.get());
+        QVERIFY(byName(forced->list, QStringLiteral("Later")));
+    }
+
+    void noClient()
+    {
+        NoticeWatch notices;
+        setCurrentClientVersionType(ClientType::V112);
+        Store::getInstance().setString(StoreKeys::clientPath_112, QString());
+        auto out = loadAddonsNow(true);
+        QVERIFY(out && out->list->isEmpty() && out->error.isEmpty());
+
+        QTemporaryDir dir;
+        const QString missing = dir.path() + QStringLiteral("/Wow.exe");
+        Store::getInstance().setString(StoreKeys::clientPath_112, missing);
+        out = loadAddonsNow(true);
+        QVERIFY(out && out->list->isEmpty() && out->error.isEmpty());
+        QTRY_COMPARE(notices.texts(), QStringList{QStringLiteral("未找到对应客户端路径:") + missing});
+        QVERIFY(!AddonsClass::addonsClientPathMap().contains(missing));
+        QVERIFY(!AddonsClass::addonsClientPathMap().contains(QString()));
+    }
+
+    void onlineCheck()
+    {
+        TwoHosts hosts;
+        GameFolder game;
+        game.addon(QStringLiteral("A")).shareMarker(QStringLiteral("A"), 7, 100)
+            .addon(QStringLiteral("B")).shareMarker(QStringLiteral("B"), 7, 100)
+            .addon(QStringLiteral("C")).shareMarker(QStringLiteral("C"), 9, 300)
+            .addon(QStringLiteral("D"))
+            .addon(QStringLiteral("E")).shareMarker(QStringLiteral("E"), 11, 5);
+        useClient(game);
+        hosts.primary.on(kCheckPath, FakeReply::json(shares({share(9, "Nine", 300), share(7, "Seven", 200)})));
+
+        const auto scanned = loadAddonsNow(true);
+        QVERIFY(scanned);
+        const auto out = checkNow();
+        QVERIFY(out);
+        QCOMPARE(out->list.get(), scanned->list.get());
+
+        const auto request = hosts.primary.lastRequest();
+        QVERIFY(request);
+        QCOMPARE(request->path, kCheckPath);
+        QStringList sent;
+        for (const FakePart& part : request->parts) {
+            QCOMPARE(part.name, QStringLiteral("share2_ids"));
+            sent << QString::fromUtf8(part.content);
+        }
+        QStringList expected;
+        for (const AddonsRef& record : *out->list) {
+            if (record->id)
+                expected << QString::number(record->id);
+        }
+        QCOMPARE(sent, expected);
+        QCOMPARE(sent.count(QStringLiteral("7")), 2);
+
+        const AddonsList& list = *out->list;
+        const qsizetype a = list.indexOf(byName(out->list, QStringLiteral("A")));
+        const qsizetype b = list.indexOf(byName(out->list, QStringLiteral("B")));
+        const AddonsRef first = list.at(std::min(a, b));
+        const AddonsRef later = list.at(std::max(a, b));
+        QVERIFY(first->online && later->online);
+        QVERIFY(first->primary);
+        QVERIFY(!later->primary);
+        QCOMPARE(first->title, QStringLiteral("Seven"));
+        QCOMPARE(first->update, 1);
+        QCOMPARE(first->remote.value(QStringLiteral("download_num")).toInt(), 3);
+
+        const AddonsRef c = byName(out->list, QStringLiteral("C"));
+        QVERIFY(c->online);
+        QCOMPARE(c->update, 0);
+        const AddonsRef e = byName(out->list, QStringLiteral("E"));
+        QVERIFY(!e->online);
+        QVERIFY(e->primary);
+        QCOMPARE(e->title, QStringLiteral("E"));
+        QVERIFY(!byName(out->list, QStringLiteral("D"))->online);
+
+        // Marks stay when a later answer knows nothing.
+        hosts.primary.on(kCheckPath, FakeReply::json(shares({})));
+        const auto again = checkNow();
+        QVERIFY(again);
+        QVERIFY(!later->primary && first->online && first->update == 1);
+    }
+
+    void onlineCheckWithoutIds()
+    {
+        TwoHosts hosts;
+        GameFolder game;
+        game.addon(QStringLiteral("Plain"));
+        useClient(game);
+        hosts.primary.on(kCheckPath, FakeReply::json(shares({})));
+        const auto out = checkNow();
+        QVERIFY(out);
+        QCOMPARE(hosts.primary.requestCountTo(kCheckPath), 1);
+        QVERIFY(hosts.primary.lastRequest()->parts.isEmpty());
+        QVERIFY(hosts.primary.lastRequest()->header("Content-Type").startsWith("multipart/form-data"));
+    }
+
+    void onlineCheckFailure_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("code 500") << 0;
+        QTest::newRow("status 502") << 1;
+        QTest::newRow("not json") << 2;
+        QTest::newRow("dropped") << 3;
+    }
+
+    void onlineCheckFailure()
+    {
+        QFETCH(int, kind);
+        const QList<FakeReply> replies = {FakeReply::json(shares({share(7, "Seven", 200)}, 500)),
+                                          FakeReply::withStatus(502, "{}"), FakeReply::bytes("<html>", "text/html"),
+                                          FakeReply::drop()};
+        const FakeReply reply = replies.at(kind);
+        TwoHosts hosts;
+        GameFolder game;
+        game.addon(QStringLiteral("A")).shareMarker(QStringLiteral("A"), 7, 100);
+        useClient(game);
+        hosts.primary.on(kCheckPath, reply);
+        const auto out = checkNow();
+        QVERIFY(out);
+        QVERIFY(out->error.isEmpty());
+        QCOMPARE(out->list->size(), 1);
+        QVERIFY(!out->list->at(0)->online);
+        QCOMPARE(out->list->at(0)->title, QStringLiteral("A"));
+        QVERIFY(hosts.primary.requestCountTo(kCheckPath) >= 1);
+    }
+
+    void removeByName()
+    {
+        GameFolder game;
+        game.addon(QStringLiteral("Keep")).addon(QStringLiteral("Gone"));
+        QTemporaryDir outside;
+        QVERIFY(QDir().mkpath(outside.path() + QStringLiteral("/Dev")));
+        QFile source(outside.path() + QStringLiteral("/Dev/Dev.lua"));
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        source.write("work in progress");
+        source.close();
+        QVERIFY(QFile::link(outside.path() + QStringLiteral("/Dev"), game.path(QStringLiteral("Interface/AddOns/Linked"))));
+        useClient(game);
+        const auto scanned = loadAddonsNow(true);
+        QVERIFY(scanned);
+        QCOMPARE(scanned->list->size(), 3);
+
+        auto done = waitRemoval([](RemovalCallback cb) {
+            AddonsClass::removeFromAddonsDirname(QStringLiteral("Gone"), nullptr, std::move(cb));
+        });
+        QVERIFY(done && done->first);
+        QVERIFY(!QFileInfo::exists(game.path(QStringLiteral("Interface/AddOns/Gone"))));
+        QVERIFY(QFileInfo::exists(game.path(QStringLiteral("Interface/AddOns/Keep"))));
+        QVERIFY(!byName(scanned->list, QStringLiteral("Gone")));
+        QCOMPARE(scanned->list->size(), 2);
+
+        done = waitRemoval([](RemovalCallback cb) {
+            AddonsClass::removeFromAddonsDirname(QStringLiteral("Linked"), nullptr, std::move(cb));
+        });
+        QVERIFY(done && done->first);
+        QVERIFY(!QFileInfo(game.path(QStringLiteral("Interface/AddOns/Linked"))).isSymLink());
+        QVERIFY(!QFileInfo::exists(game.path(QStringLiteral("Interface/AddOns/Linked"))));
+        QVERIFY(QFileInfo::exists(outside.path() + QStringLiteral("/Dev/Dev.lua")));
+        QCOMPARE(scanned->list->size(), 1);
+
+        // A name that is not one plain folder name never reaches the AddOns folder itself.
+        done = waitRemoval([](RemovalCallback cb) {
+            AddonsClass::removeFromAddonsDirname(QString(), nullptr, std::move(cb));
+        });
+        QVERIFY(done && !done->first && !done->second.isEmpty());
+        QVERIFY(QFileInfo::exists(game.path(QStringLiteral("Interface/AddOns/Keep"))));
+    }
+
+    void removeByShareId()
+    {
+        TwoHosts hosts;
+        GameFolder game;
+        game.addon(QStringLiteral("A")).shareMarker(QStringLiteral("A"), 7, 100)
+            .addon(QStringLiteral("B")).shareMarker(QStringLiteral("B"), 7, 100)
+            .addon(QStringLiteral("Other")).shareMarker(QStringLiteral("Other"), 8, 100)
+            .texture(QStringLiteral("TexSeven")).shareMarker(QStringLiteral("Interface/TexSeven"), 7, 100)
+            .texture(QStringLiteral("TexEight")).shareMarker(QStringLiteral("Interface/TexEight"), 8, 100)
+            .texture(QStringLiteral("TexBroken"))
+            .file(QStringLiteral("Interface/TexBroken/version2.txt"), "not json")
+            .texture(QStringLiteral("TexPlain"));
+        useClient(game);
+        const auto scanned = loadAddonsNow(true);
+        QVERIFY(scanned);
+
+        // Offline records keep their folders; texture folders go by their marker alone.
+        auto done = waitRemoval([](RemovalCallback cb) { AddonsClass::removeFromAddonsByShare2Id(7, nullptr, std::move(cb)); });
+        QVERIFY(done && done->first);
+        QCOMPARE(scanned->list->size(), 3);
+        QVERIFY(QFileInfo::exists(game.path(QStringLiteral("Interface/AddOns/A"))));
+        QVERIFY(!QFileInfo::exists(game.path(QStringLiteral("Interface/TexSeven"))));
+        QVERIFY(QFileInfo::exists(game.path(QStringLiteral("Interface/TexEight"))));
+        QVERIFY(QFileInfo::exists(game.path(QStringLiteral("Interface/TexBroken"))));
+        QVERIFY(QFileInfo::exists(game.path(QStringLiteral("Interface/TexPlain"))));
+
+        hosts.primary.on(kCheckPath, FakeReply::json(shares({share(7, "Seven", 100), share(8, "Eight", 100)})));
+        QVERIFY(checkNow());
+        done = waitRemoval([](RemovalCallback cb) { AddonsClass::removeFromAddonsByShare2Id(7, nullptr, std::move(cb)); });
+        QVERIFY(done && done->first);
+        QCOMPARE(dirnames(scanned->list), QStringList{QStringLiteral("Other")});
+        QVERIFY(!QFileInfo::exists(game.path(QStringLiteral("Interface/AddOns/A"))));
+        QVERIFY(!QFileInfo::exists(game.path(QStringLiteral("Interface/AddOns/B"))));
+        QVERIFY(QFileInfo::exists(game.path(QStringLiteral("Interface/AddOns/Other"))));
+    }
+
+    void cache()
+    {
+        TwoHosts hosts;
+        hosts.primary.on(kCheckPath, FakeReply::json(shares({share(7, "Seven", 200)})));
+        GameFolder game;
+        game.addon(QStringLiteral("A")).shareMarker(QStringLiteral("A"), 7, 100);
+        GameFolder other;
+        other.addon(QStringLiteral("Z"));
+        useClient(other, ClientType::V243);
+        AddonsCache::setAddonsCacheListRefreshTrue();
+        useClient(game);
+        AddonsCache::setAddonsCacheListRefreshTrue();
+
+        const auto first = cacheNow();
+        QVERIFY(first);
+        QVERIFY(byName(first->list, QStringLiteral("A"))->online);
+        QCOMPARE(AddonsClass::addonsClientPathMap().value(game.exePath()).get(), first->list.get());
+        game.addon(QStringLiteral("New"));
+        const auto second = cacheNow();
+        QVERIFY(second);
+        QCOMPARE(second->list.get(), first->list.get());
+        QVERIFY(!byName(second->list, QStringLiteral("New")));
+        QCOMPARE(hosts.primary.requestCountTo(kCheckPath), 1);
+
+        // The other type fills its own list.
+        setCurrentClientVersionType(ClientType::V243);
+        const auto otherList = cacheNow();
+        QVERIFY(otherList && byName(otherList->list, QStringLiteral("Z")));
+        QCOMPARE(hosts.primary.requestCountTo(kCheckPath), 2);
+
+        // Switching back and forth rescans nothing.
+        setCurrentClientVersionType(ClientType::V112);
+        QCOMPARE(cacheNow()->list.get(), first->list.get());
+        setCurrentClientVersionType(ClientType::V243);
+        QCOMPARE(cacheNow()->list.get(), otherList->list.get());
+        QCOMPARE(hosts.primary.requestCountTo(kCheckPath), 2);
+
+        // The mark drops the current type only.
+        setCurrentClientVersionType(ClientType::V112);
+        AddonsCache::setAddonsCacheListRefreshTrue();
+        const auto refreshed = cacheNow();
+        QVERIFY(refreshed && refreshed->list.get() != first->list.get());
+        QVERIFY(byName(refreshed->list, QStringLiteral("New")));
+        QCOMPARE(hosts.primary.requestCountTo(kCheckPath), 3);
+        setCurrentClientVersionType(ClientType::V243);
+        QCOMPARE(cacheNow()->list.get(), otherList->list.get());
+        QCOMPARE(hosts.primary.requestCountTo(kCheckPath), 3);
+    }
+
+    void cacheOverlappingCalls()
+    {
+        TwoHosts hosts;
+        hosts.primary.on(kCheckPath, FakeReply::json(shares({})).delayed(300));
+        GameFolder game;
+        game.addon(QStringLiteral("A")).shareMarker(QStringLiteral("A"), 7, 100);
+        useClient(game);
+        AddonsCache::setAddonsCacheListRefreshTrue();
+
+        std::optional<AddonsListRef> one;
+        std::optional<AddonsListRef> two;
+        AddonsCache::addonsCacheList(nullptr, [&](const AddonsListRef& list, const QString&) { one = list; });
+        AddonsCache::addonsCacheList(nullptr, [&](const AddonsListRef& list, const QString&) { two = list; });
+        QTRY_VERIFY_WITH_TIMEOUT(one && two, 15000);
+        QCOMPARE(one->get(), two->get());
+        QCOMPARE(hosts.primary.requestCountTo(kCheckPath), 1);
+        QCOMPARE(cacheNow()->list.get(), one->get());
+
+        // A mark during a fill keeps that fill's list out of the cache.
+        AddonsCache::setAddonsCacheListRefreshTrue();
+        std::optional<AddonsListRef> during;
+        AddonsCache::addonsCacheList(nullptr, [&](const AddonsListRef& list, const QString&) { during = list; });
+        QVERIFY(hosts.primary.waitForRequestsTo(kCheckPath, 2, 15000));
+        AddonsCache::setAddonsCacheListRefreshTrue();
+        QTRY_VERIFY_WITH_TIMEOUT(during.has_value(), 15000);
+        const auto after = cacheNow();
+        QVERIFY(after);
+        QVERIFY(after->list.get() != during->get());
+        QCOMPARE(hosts.primary.requestCountTo(kCheckPath), 3);
+    }
+
+    void destroyedCallerHearsNothing()
+    {
+        GameFolder game;
+        game.addon(QStringLiteral("A"));
+        useClient(game);
+        bool called = false;
+        auto* context = new QObject;
+        AddonsClass::loadAddons(true, context, [&](const AddonsListRef&, const QString&) { called = true; });
+        delete context;
+        // The scan still lands in the map for every other holder.
+        QTRY_VERIFY_WITH_TIMEOUT(AddonsClass::addonsClientPathMap().contains(game.exePath()), 15000);
+        QCoreApplication::processEvents();
+        QVERIFY(!called);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAddons)
+#include "tst_addons.moc"
