@@ -1,0 +1,259 @@
+#include "core/archive/archive_jobs.h"
+
+#include "core/files/files.h"
+#include "core/log/log.h"
+#include "core/notifier.h"
+#include "core/when_finished.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+
+namespace zorvu {
+
+namespace {
+
+constexpr int kMaxUnpacking = 8;
+
+QThreadPool& packingPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        return p;
+    }();
+    return *pool;
+}
+
+QThreadPool& unpackingPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(kMaxUnpacking);
+        return p;
+    }();
+    return *pool;
+}
+
+// Counts replies on the interface thread; lives until the last job has reported.
+template <typename Job, typename Result>
+struct Batch {
+    QList<Job> jobs;
+    QList<Result> results;
+    QPointer<IntNotifier> progress;
+    QPointer<QObject> context;
+    bool hadContext = false;
+    std::function<void(const QList<Result>&)> done;
+    int finished = 0;
+    int started = 0;
+
+    void reply(int index, const Result& result)
+    {
+        results[index] = result;
+        ++finished;
+        printConsoleLine(QStringLiteral("任务完成：%1 / %2").arg(finished).arg(jobs.size()));
+        if (progress)
+            progress->setValue(progress->value() + 1);
+        if (finished == jobs.size()) {
+            printConsoleLine(QStringLiteral("所有任务已完成！"));
+            if (done && (!hadContext || context))
+                done(results);
+        }
+    }
+};
+
+ExtractResult runUnpack(const UnCompressClass& job)
+{
+    ExtractResult result = extractTarBz2ToDIr(job.filePath, job.outputDirPath, job.filePathMatchStr, job.fileName);
+    if (!result.ok)
+        ddErr(QStringLiteral("解压文件错误") + job.filePath + QStringLiteral(" ") + job.outputDirPath,
+              result.error.isEmpty() ? result.failed.join(QStringLiteral(", ")) : result.error);
+    return result;
+}
+
+using UnpackBatch = Batch<UnCompressClass, ExtractResult>;
+
+void startNextUnpack(const std::shared_ptr<UnpackBatch>& batch)
+{
+    if (batch->started >= batch->jobs.size())
+        return;
+    const int index = batch->started++;
+    const UnCompressClass job = batch->jobs.at(index);
+    whenFinished(QtConcurrent::run(&unpackingPool(), [job] { return runUnpack(job); }), nullptr,
+                 [batch, index](const ExtractResult& result) {
+                     startNextUnpack(batch);
+                     batch->reply(index, result);
+                 });
+}
+
+QString joinPath(const QString& folder, const QString& name)
+{
+    return folder + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+QJsonObject UnCompressClass::toJson() const
+{
+    return QJsonObject{{QStringLiteral("filePath"), filePath},
+                       {QStringLiteral("outputDirPath"), outputDirPath},
+                       {QStringLiteral("filePathMatchStr"), filePathMatchStr},
+                       {QStringLiteral("fileName"), fileName}};
+}
+
+void compressFolderToTarBz2(const QList<CompressClass>& jobs, IntNotifier* progress, QObject* context,
+                            std::function<void(const QList<PackResult>&)> done)
+{
+    if (jobs.isEmpty())
+        return;
+    auto batch = std::make_shared<Batch<CompressClass, PackResult>>();
+    batch->jobs = jobs;
+    batch->results.resize(jobs.size());
+    batch->progress = progress;
+    batch->context = context;
+    batch->hadContext = context != nullptr;
+    batch->done = std::move(done);
+    for (int i = 0; i < jobs.size(); ++i) {
+        const CompressClass job = jobs.at(i);
+        auto work = [job] {
+            PackResult result = packTarBz2(job.sourcePath, job.archivePath, job.maxFileSize);
+            if (!result.ok)
+                ddErr(QStringLiteral("压缩文件错误") + job.sourcePath + QStringLiteral(" ") + job.archivePath,
+                      result.error);
+            return result;
+        };
+        whenFinished(QtConcurrent::run(&packingPool(), work), nullptr,
+                     [batch, i](const PackResult& result) { batch->reply(i, result); });
+    }
+}
+
+void unCompressFiles(const QList<UnCompressClass>& jobs, IntNotifier* progress, QObject* context,
+                     std::function<void(const QList<ExtractResult>&)> done)
+{
+    if (jobs.isEmpty())
+        return;
+    auto batch = std::make_shared<UnpackBatch>();
+    batch->jobs = jobs;
+    batch->results.resize(jobs.size());
+    batch->progress = progress;
+    batch->context = context;
+    batch->hadContext = context != nullptr;
+    batch->done = std::move(done);
+    for (int i = 0; i < kMaxUnpacking; ++i)
+        startNextUnpack(batch);
+}
+
+QList<CompressClass> buildUploadJobs(const UploadSources& sources)
+{
+    QList<CompressClass> jobs;
+    const auto add = [&](CompressClass job) {
+        job.archivePath = joinPath(sources.tempDir, job.archiveName);
+        jobs << job;
+    };
+
+    for (const Addons& addon : sources.addons) {
+        if (!QFileInfo(addon.path).isDir())
+            continue;
+        CompressClass job;
+        job.type = 1;
+        job.sourcePath = addon.path;
+        job.archiveName = QStringLiteral("addons_") + addon.dirname + QStringLiteral(".tbz");
+        job.name = addon.dirname;
+        job.version = addon.version;
+        job.md5 = calculateDirMD5(addon.path);
+        if (job.md5.isEmpty())
+            ddErr(QStringLiteral("插件生成md5"), addon.path);
+        else
+            printConsoleLine(QStringLiteral("插件的MD5=") + job.md5);
+        add(job);
+    }
+
+    const QString accountRoot = sources.clientFolder + QStringLiteral("/WTF/Account");
+    for (const WtfAccount& account : sources.accounts) {
+        if (!account.selected)
+            continue;
+        const QString accountPath = joinPath(accountRoot, account.name);
+        const QString savedVariables = joinPath(accountPath, QStringLiteral("SavedVariables"));
+        if (QFileInfo(savedVariables).isDir()) {
+            CompressClass job;
+            job.type = 2;
+            job.sourcePath = savedVariables;
+            job.archiveName = QStringLiteral("wtf_") + account.name + QStringLiteral("_SavedVariables.tbz");
+            job.maxFileSize = 50000000;
+            job.username = account.name;
+            add(job);
+        }
+        const QString macros = joinPath(accountPath, QStringLiteral("macros-cache.txt"));
+        if (QFileInfo(macros).isFile()) {
+            CompressClass job;
+            job.type = 6;
+            job.sourcePath = macros;
+            job.archiveName = QStringLiteral("wtf_") + account.name + QStringLiteral("_macros_cache.tbz");
+            job.maxFileSize = 50000000;
+            job.username = account.name;
+            add(job);
+        }
+        for (const WtfAccountServer& server : account.servers) {
+            for (const QString& character : server.characters) {
+                const QString characterPath = joinPath(joinPath(accountPath, server.name), character);
+                if (!QFileInfo(characterPath).isDir())
+                    continue;
+                CompressClass job;
+                job.type = 3;
+                job.sourcePath = characterPath;
+                job.archiveName = QStringLiteral("wtf_%1_%2_%3.tbz").arg(account.name, server.name, character);
+                job.maxFileSize = 50000000;
+                job.name = character;
+                job.username = account.name;
+                job.serverName = server.name;
+                job.charName = character;
+                add(job);
+            }
+        }
+    }
+
+    for (const QFileInfo& texture : sources.textures) {
+        if (!QFileInfo(texture.filePath()).isDir())
+            continue;
+        CompressClass job;
+        job.type = 4;
+        job.sourcePath = texture.filePath();
+        job.name = texture.fileName();
+        job.archiveName = QStringLiteral("textures_") + job.name + QStringLiteral(".tbz");
+        job.md5 = calculateDirMD5(job.sourcePath);
+        if (job.md5.isEmpty())
+            ddErr(QStringLiteral("插件生成md5"), job.sourcePath);
+        else
+            printConsoleLine(QStringLiteral("插件的MD5=") + job.md5);
+        add(job);
+    }
+
+    for (const QFileInfo& font : sources.fonts) {
+        if (!QFileInfo(font.filePath()).isFile())
+            continue;
+        CompressClass job;
+        job.type = 5;
+        job.sourcePath = font.filePath();
+        job.name = font.fileName();
+        job.archiveName = QStringLiteral("fonts_") + job.name + QStringLiteral(".tbz");
+        job.md5 = calculateMD5(job.sourcePath);
+        if (job.md5.isEmpty())
+            ddErr(QStringLiteral("生成md5"), job.sourcePath);
+        else
+            printConsoleLine(QStringLiteral("字体的MD5=") + job.md5);
+        add(job);
+    }
+    return jobs;
+}
+
+QFuture<QList<CompressClass>> uploadJobsAsync(const UploadSources& sources)
+{
+    return QtConcurrent::run([sources] { return buildUploadJobs(sources); });
+}
+
+} // namespace zorvu

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/archive/tar_bz2.h"
+#include "core/gamedata/addons.h"
+#include "core/gamedata/game_scan.h"
+
+#include <QFuture>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+namespace zorvu {
+
+class IntNotifier;
+
+// One archive job: packed from `sourcePath` into `archivePath`, uploaded under
+// `archiveName`, or (restore, install) downloaded from `preSignURL` to `archivePath`.
+struct CompressClass {
+    QString sourcePath;
+    QString archivePath;
+    QString archiveName;
+    QString md5;
+    QString version;
+    qint64 maxFileSize = 0;
+    qint64 type = 0;
+    QString name;
+    QString serverName;
+    QString username;
+    QString charName;
+    QString awsKey;
+    QString preSignURL;
+    qint64 md5Root = 1;   // 0: the service already holds this content
+};
+
+// One extraction job.
+struct UnCompressClass {
+    QString filePath;
+    QString outputDirPath;
+    QString filePathMatchStr;
+    QString fileName;
+
+    QJsonObject toJson() const;
+};
+
+// Packs every job at once in a pool as wide as the machine's cores. `progress` gains 1 per
+// finished job, success or not; `done` then gets each job's result in list order. An empty
+// list starts nothing and changes nothing. A destroyed notifier or context is left alone.
+void compressFolderToTarBz2(const QList<CompressClass>& jobs, IntNotifier* progress, QObject* context = nullptr,
+                            std::function<void(const QList<PackResult>&)> done = {});
+
+// Unpacks at most 8 jobs at a time, started in list order; otherwise as above.
+void unCompressFiles(const QList<UnCompressClass>& jobs, IntNotifier* progress, QObject* context = nullptr,
+                     std::function<void(const QList<ExtractResult>&)> done = {});
+
+// What the upload packs from a scanned game folder, in order: add-ons; for each ticked
+// account its saved variables (kind 2), macro cache (kind 6), then each character (kind 3);
+// textures; fonts. A job only for a source that exists; digests are computed here, so run it
+// in a worker (uploadJobsAsync).
+struct UploadSources {
+    QString clientFolder;
+    QList<Addons> addons;            // copies: records change on the interface thread
+    QList<WtfAccount> accounts;
+    QFileInfoList textures;
+    QFileInfoList fonts;
+    QString tempDir;                 // the backup temporary folder
+};
+QList<CompressClass> buildUploadJobs(const UploadSources& sources);
+QFuture<QList<CompressClass>> uploadJobsAsync(const UploadSources& sources);
+
+} // namespace zorvu

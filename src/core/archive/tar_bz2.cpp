@@ -1,0 +1,762 @@
+#include "core/archive/tar_bz2.h"
+
+#include "core/archive/tar_names.h"
+#include "core/files/files.h"
+#include "core/log/log.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <bzlib.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+
+namespace zorvu {
+
+namespace {
+
+constexpr qint64 kBlock = 512;
+constexpr qint64 kChunk = 256 * 1024;
+constexpr qint64 kMaxEntrySize = 8589934591LL;    // 11 octal digits
+constexpr qint64 kMaxMetaSize = 1024 * 1024;      // long names and pax records
+const QByteArray kLongLink("././@LongLink");
+
+QMutex& clockMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+archive::Clock& clockRef()
+{
+    static archive::Clock clock;
+    return clock;
+}
+
+qint64 packingTime()
+{
+    QMutexLocker lock(&clockMutex());
+    const auto& clock = clockRef();
+    return (clock ? clock() : QDateTime::currentDateTimeUtc()).toSecsSinceEpoch();
+}
+
+// ---- bzip2 streams ----
+
+class Bz2Writer {
+public:
+    explicit Bz2Writer(QIODevice* out) : m_out(out)
+    {
+        m_ok = BZ2_bzCompressInit(&m_stream, 9, 0, 0) == BZ_OK;
+        m_started = m_ok;
+        if (!m_ok)
+            m_error = QStringLiteral("bzip2 init failed");
+    }
+    ~Bz2Writer()
+    {
+        if (m_started)
+            BZ2_bzCompressEnd(&m_stream);
+    }
+    bool write(const char* data, qint64 size)
+    {
+        if (!m_ok)
+            return false;
+        m_stream.next_in = const_cast<char*>(data);
+        m_stream.avail_in = unsigned(size);
+        while (m_stream.avail_in > 0) {
+            if (!pump(BZ_RUN))
+                return false;
+        }
+        return true;
+    }
+    bool finish()
+    {
+        if (!m_ok)
+            return false;
+        m_stream.avail_in = 0;
+        for (;;) {
+            m_stream.next_out = m_buffer.data();
+            m_stream.avail_out = unsigned(m_buffer.size());
+            const int rc = BZ2_bzCompress(&m_stream, BZ_FINISH);
+            if (!flushOut())
+                return false;
+            if (rc == BZ_STREAM_END)
+                return true;
+            if (rc != BZ_FINISH_OK)
+                return fail(QStringLiteral("bzip2 error %1").arg(rc));
+        }
+    }
+    QString error() const { return m_error; }
+
+private:
+    bool pump(int action)
+    {
+        m_stream.next_out = m_buffer.data();
+        m_stream.avail_out = unsigned(m_buffer.size());
+        const int rc = BZ2_bzCompress(&m_stream, action);
+        if (rc != BZ_RUN_OK)
+            return fail(QStringLiteral("bzip2 error %1").arg(rc));
+        return flushOut();
+    }
+    bool flushOut()
+    {
+        const qint64 produced = qint64(m_buffer.size()) - m_stream.avail_out;
+        if (produced > 0 && m_out->write(m_buffer.data(), produced) != produced)
+            return fail(m_out->errorString());
+        return true;
+    }
+    bool fail(const QString& error)
+    {
+        m_ok = false;
+        m_error = error;
+        return false;
+    }
+
+    QIODevice* m_out;
+    bz_stream m_stream{};
+    std::array<char, 256 * 1024> m_buffer{};
+    bool m_ok = false;
+    bool m_started = false;
+    QString m_error;
+};
+
+class Bz2Reader {
+public:
+    explicit Bz2Reader(QIODevice* in) : m_in(in) { init(); }
+    ~Bz2Reader()
+    {
+        if (m_started)
+            BZ2_bzDecompressEnd(&m_stream);
+    }
+    // Fills `size` bytes; false at a failure or when the data ends first.
+    bool readExact(char* data, qint64 size)
+    {
+        qint64 done = 0;
+        while (done < size) {
+            const qint64 n = read(data + done, size - done);
+            if (n <= 0) {
+                if (m_error.isEmpty())
+                    m_error = QStringLiteral("archive is truncated");
+                return false;
+            }
+            done += n;
+        }
+        return true;
+    }
+    bool skip(qint64 size)
+    {
+        char buffer[16384];
+        while (size > 0) {
+            const qint64 n = std::min<qint64>(size, sizeof buffer);
+            if (!readExact(buffer, n))
+                return false;
+            size -= n;
+        }
+        return true;
+    }
+    QString error() const { return m_error; }
+
+private:
+    void init()
+    {
+        m_stream = bz_stream{};
+        m_started = BZ2_bzDecompressInit(&m_stream, 0, 0) == BZ_OK;
+        if (!m_started)
+            m_error = QStringLiteral("bzip2 init failed");
+    }
+    qint64 read(char* data, qint64 size)
+    {
+        if (!m_started || !m_error.isEmpty())
+            return -1;
+        m_stream.next_out = data;
+        m_stream.avail_out = unsigned(std::min<qint64>(size, 1 << 30));
+        while (m_stream.avail_out == unsigned(std::min<qint64>(size, 1 << 30))) {
+            if (m_stream.avail_in == 0) {
+                const qint64 got = m_in->read(m_input.data(), qint64(m_input.size()));
+                if (got < 0) {
+                    m_error = m_in->errorString();
+                    return -1;
+                }
+                if (got == 0) {
+                    if (!m_ended)
+                        m_error = QStringLiteral("archive is truncated");
+                    return 0;
+                }
+                m_stream.next_in = m_input.data();
+                m_stream.avail_in = unsigned(got);
+            }
+            if (m_ended) {
+                // Concatenated streams read as one.
+                char* next = m_stream.next_in;
+                const unsigned left = m_stream.avail_in;
+                BZ2_bzDecompressEnd(&m_stream);
+                init();
+                if (!m_started)
+                    return -1;
+                m_stream.next_in = next;
+                m_stream.avail_in = left;
+                m_stream.next_out = data;
+                m_stream.avail_out = unsigned(std::min<qint64>(size, 1 << 30));
+                m_ended = false;
+            }
+            const int rc = BZ2_bzDecompress(&m_stream);
+            if (rc == BZ_STREAM_END) {
+                m_ended = true;
+                break;
+            }
+            if (rc != BZ_OK) {
+                m_error = QStringLiteral("not a bzip2 archive or damaged (bzip2 error %1)").arg(rc);
+                return -1;
+            }
+        }
+        return std::min<qint64>(size, 1 << 30) - m_stream.avail_out;
+    }
+
+    QIODevice* m_in;
+    bz_stream m_stream{};
+    std::array<char, 256 * 1024> m_input{};
+    bool m_started = false;
+    bool m_ended = false;
+    QString m_error;
+};
+
+// ---- tar headers ----
+
+void putOctal(char* field, int digits, qint64 value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*llo", digits, static_cast<unsigned long long>(value));
+    std::memcpy(field, text, size_t(digits));
+    field[digits] = '\0';
+}
+
+QByteArray makeHeader(const QByteArray& name, qint64 size, qint64 time, bool longLink)
+{
+    QByteArray h(kBlock, '\0');
+    char* p = h.data();
+    std::memcpy(p, name.constData(), size_t(std::min<qsizetype>(name.size(), 100)));
+    std::memcpy(p + 100, longLink ? "0000000" : "0000644", 8);
+    std::memcpy(p + 108, "0000000", 8);
+    std::memcpy(p + 116, "0000000", 8);
+    putOctal(p + 124, 11, size);
+    putOctal(p + 136, 11, longLink ? 0 : time);
+    std::memset(p + 148, ' ', 8);
+    p[156] = '0';
+    unsigned sum = 0;
+    for (char c : h)
+        sum += uchar(c);
+    char text[16];
+    std::snprintf(text, sizeof text, "%06o", sum);
+    std::memcpy(p + 148, text, 6);
+    p[154] = '\0';
+    p[155] = ' ';
+    return h;
+}
+
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+QByteArray upToNul(const char* data, qsizetype size)
+{
+    const void* nul = std::memchr(data, 0, size_t(size));
+    return QByteArray(data, nul ? static_cast<const char*>(nul) - data : size);
+}
+
+// Only ASCII white space: 0x85 and 0xA0 may be the trail byte of a GBK name.
+QByteArray trimAscii(QByteArray bytes)
+{
+    qsizetype start = 0;
+    qsizetype end = bytes.size();
+    while (start < end && isAsciiSpace(bytes[start]))
+        ++start;
+    while (end > start && isAsciiSpace(bytes[end - 1]))
+        --end;
+    return bytes.mid(start, end - start);
+}
+
+std::optional<qint64> parseNumber(const char* field, int size)
+{
+    if (uchar(field[0]) & 0x80) {   // GNU base-256
+        qint64 value = uchar(field[0]) & 0x7F;
+        for (int i = 1; i < size; ++i) {
+            if (value > (std::numeric_limits<qint64>::max() >> 8))
+                return std::nullopt;
+            value = (value << 8) | uchar(field[i]);
+        }
+        return value;
+    }
+    qint64 value = 0;
+    int i = 0;
+    while (i < size && isAsciiSpace(field[i]))
+        ++i;
+    bool any = false;
+    for (; i < size && field[i] >= '0' && field[i] <= '7'; ++i) {
+        if (value > (std::numeric_limits<qint64>::max() >> 3))
+            return std::nullopt;
+        value = value * 8 + (field[i] - '0');
+        any = true;
+    }
+    if (i < size && field[i] != '\0' && !isAsciiSpace(field[i]))
+        return std::nullopt;
+    return any ? value : 0;
+}
+
+bool checksumMatches(const char* h)
+{
+    const auto stored = parseNumber(h + 148, 8);
+    if (!stored)
+        return false;
+    qint64 unsignedSum = 0;
+    qint64 signedSum = 0;
+    for (int i = 0; i < kBlock; ++i) {
+        const bool inField = i >= 148 && i < 156;
+        unsignedSum += inField ? ' ' : uchar(h[i]);
+        signedSum += inField ? ' ' : static_cast<signed char>(h[i]);
+    }
+    return *stored == unsignedSum || *stored == signedSum;
+}
+
+struct Entry {
+    QByteArray rawName;   // as stored, for the match filter
+    QString name;         // decoded, "/" separators
+    char type = '0';
+    qint64 size = 0;
+};
+
+class TarReader {
+public:
+    explicit TarReader(QIODevice* in) : m_bz(in) {}
+
+    // The next file-like entry; false at the end of the archive (error() empty) or on a failure.
+    bool next(Entry* entry)
+    {
+        if (!finishEntry())
+            return false;
+        QByteArray longName;
+        std::optional<QString> paxPath;
+        for (;;) {
+            char h[kBlock];
+            if (!m_bz.readExact(h, kBlock))
+                return fail(m_bz.error());
+            if (std::all_of(h, h + kBlock, [](char c) { return c == 0; })) {
+                m_end = true;
+                return false;
+            }
+            if (!checksumMatches(h))
+                return fail(QStringLiteral("header checksum mismatch"));
+            const auto size = parseNumber(h + 124, 12);
+            if (!size || *size < 0)
+                return fail(QStringLiteral("bad entry size"));
+            const char type = h[156];
+            QByteArray name = trimAscii(upToNul(h, 100));
+            const bool ustar = std::memcmp(h + 257, "ustar", 5) == 0;
+            if (ustar) {
+                const QByteArray prefix = trimAscii(upToNul(h + 345, 155));
+                if (!prefix.isEmpty())
+                    name = prefix + '/' + name;
+            }
+            if (name == kLongLink || type == 'L') {
+                QByteArray content;
+                if (!readMeta(*size, &content))
+                    return false;
+                longName = trimAscii(upToNul(content.constData(), content.size()));
+                continue;
+            }
+            if (type == 'x' || type == 'X') {
+                QByteArray content;
+                if (!readMeta(*size, &content))
+                    return false;
+                if (auto path = paxValue(content, "path"))
+                    paxPath = *path;
+                continue;
+            }
+            if (type == 'g' || type == 'G' || type == 'K') {
+                if (!skipData(*size))
+                    return false;
+                continue;
+            }
+            entry->type = type == '\0' ? '0' : type;
+            entry->size = *size;
+            if (paxPath) {
+                entry->rawName = paxPath->toUtf8();
+                entry->name = QString(*paxPath).replace(QLatin1Char('\\'), QLatin1Char('/'));
+            } else {
+                entry->rawName = longName.isEmpty() ? name : longName;
+                entry->name = decodeTarName(entry->rawName);
+            }
+            m_left = entry->size;
+            m_padding = (kBlock - entry->size % kBlock) % kBlock;
+            return true;
+        }
+    }
+
+    // Up to `max` bytes of the current entry; 0 at its end, -1 on a failure.
+    qint64 read(char* data, qint64 max)
+    {
+        const qint64 n = std::min(max, m_left);
+        if (n == 0)
+            return 0;
+        if (!m_bz.readExact(data, n)) {
+            fail(m_bz.error());
+            return -1;
+        }
+        m_left -= n;
+        return n;
+    }
+
+    QString error() const { return m_error; }
+
+private:
+    bool finishEntry()
+    {
+        if (!m_error.isEmpty() || m_end)
+            return false;
+        if (m_left + m_padding > 0 && !m_bz.skip(m_left + m_padding))
+            return fail(m_bz.error());
+        m_left = m_padding = 0;
+        return true;
+    }
+    bool skipData(qint64 size)
+    {
+        const qint64 padded = size + (kBlock - size % kBlock) % kBlock;
+        if (!m_bz.skip(padded))
+            return fail(m_bz.error());
+        return true;
+    }
+    bool readMeta(qint64 size, QByteArray* content)
+    {
+        if (size > kMaxMetaSize)
+            return fail(QStringLiteral("oversized name record"));
+        content->resize(size);
+        if (!m_bz.readExact(content->data(), size))
+            return fail(m_bz.error());
+        return m_bz.skip((kBlock - size % kBlock) % kBlock) || fail(m_bz.error());
+    }
+    static std::optional<QString> paxValue(const QByteArray& records, const QByteArray& key)
+    {
+        std::optional<QString> value;
+        qsizetype at = 0;
+        while (at < records.size()) {
+            const qsizetype space = records.indexOf(' ', at);
+            if (space < 0)
+                break;
+            bool ok = false;
+            const qsizetype length = records.mid(at, space - at).toLongLong(&ok);
+            if (!ok || length <= 0 || at + length > records.size())
+                break;
+            const QByteArray record = records.mid(space + 1, at + length - space - 2);   // without "\n"
+            const qsizetype eq = record.indexOf('=');
+            if (eq > 0 && record.left(eq) == key)
+                value = QString::fromUtf8(record.mid(eq + 1));
+            at += length;
+        }
+        return value;
+    }
+    bool fail(const QString& error)
+    {
+        if (m_error.isEmpty())
+            m_error = error.isEmpty() ? QStringLiteral("archive is damaged") : error;
+        return false;
+    }
+
+    Bz2Reader m_bz;
+    qint64 m_left = 0;
+    qint64 m_padding = 0;
+    bool m_end = false;
+    QString m_error;
+};
+
+// ---- extraction safety ----
+
+// The entry's path as folder segments below the output folder; nullopt for a name that
+// would leave it (a ".." segment, a drive letter) or names nothing.
+std::optional<QStringList> safeSegments(const QString& name)
+{
+    QStringList segments;
+    for (const QString& segment : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (segment == QLatin1String("."))
+            continue;
+        if (segment == QLatin1String(".."))
+            return std::nullopt;
+        segments << segment;
+    }
+    if (segments.isEmpty())
+        return std::nullopt;
+    const QString& first = segments.first();
+    if (first.size() >= 2 && first.at(1) == QLatin1Char(':') && first.at(0).isLetter())
+        return std::nullopt;
+    return segments;
+}
+
+enum class Kind { Missing, Folder, Link, Other };
+
+Kind kindOf(const QString& path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return Kind::Missing;
+    if (S_ISLNK(st.st_mode))
+        return Kind::Link;
+    return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
+}
+
+// Creates the folders one level at a time, refusing to pass through a link or a file.
+bool makeFolders(const QString& root, const QStringList& segments, QString* folder)
+{
+    QString path = root;
+    for (const QString& segment : segments) {
+        path += QLatin1Char('/') + segment;
+        switch (kindOf(path)) {
+        case Kind::Folder: break;
+        case Kind::Missing:
+            if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0 && kindOf(path) != Kind::Folder)
+                return false;
+            break;
+        case Kind::Link:
+        case Kind::Other: return false;
+        }
+    }
+    *folder = path;
+    return true;
+}
+
+QString consumePackingCheck(const QString& path, qint64 maxFileSize, qint64 size)
+{
+    if (maxFileSize != 0 && size >= maxFileSize) {
+        printConsoleLine(QStringLiteral("文件过大，已忽略") + path);
+        return QStringLiteral("skip");
+    }
+    if (path.endsWith(QLatin1String(".bak"))) {
+        printConsoleLine(QStringLiteral("文件以.bak结尾，忽略") + path);
+        return QStringLiteral("skip");
+    }
+    if (path.endsWith(QLatin1String(".exe"))) {
+        printConsoleLine(QStringLiteral("文件以.exe结尾，忽略") + path);
+        return QStringLiteral("skip");
+    }
+    return {};
+}
+
+} // namespace
+
+void archive::setClock(Clock clock)
+{
+    QMutexLocker lock(&clockMutex());
+    clockRef() = std::move(clock);
+}
+
+PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qint64 maxFileSize)
+{
+    PackResult result;
+    const QFileInfo source(sourcePath);
+    struct Item {
+        QString path;
+        QByteArray storedName;
+    };
+    QList<Item> items;
+    const auto consider = [&](const QString& path, const QString& name) {
+        const QFileInfo info(path);
+        if (consumePackingCheck(path, maxFileSize, info.size()).isEmpty())
+            items.append({path, encodeTarName(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')))});
+    };
+    if (source.isDir()) {
+        QDirIterator it(sourcePath, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (it.fileInfo().isFile())
+                consider(path, path.mid(sourcePath.size()));
+        }
+    } else if (source.isFile()) {
+        consider(sourcePath, source.fileName());
+    } else {
+        printConsoleLine(QStringLiteral("源文件夹不存在 ->") + sourcePath);
+        result.error = QStringLiteral("源文件夹不存在 ->") + sourcePath;
+        return result;
+    }
+
+    QSaveFile out(archivePath);
+    if (!out.open(QIODevice::WriteOnly)) {
+        result.error = out.errorString();
+        return result;
+    }
+    Bz2Writer bz(&out);
+    const qint64 time = packingTime();
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    const QByteArray zeros(kBlock * 2, '\0');
+    const auto fail = [&](const QString& error) {
+        out.cancelWriting();
+        result.error = error;
+        return result;
+    };
+    for (const Item& item : std::as_const(items)) {
+        QFile file(item.path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(item.path + QStringLiteral(": ") + file.errorString());
+        const qint64 size = file.size();
+        if (size > kMaxEntrySize)
+            return fail(item.path + QStringLiteral(": file too large for the archive"));
+        if (item.storedName.size() > 100) {
+            if (!bz.write(makeHeader(kLongLink, item.storedName.size(), 0, true).constData(), kBlock)
+                || !bz.write(item.storedName.constData(), item.storedName.size())
+                || !bz.write(zeros.constData(), (kBlock - item.storedName.size() % kBlock) % kBlock))
+                return fail(bz.error());
+        }
+        if (!bz.write(makeHeader(item.storedName, size, time, false).constData(), kBlock))
+            return fail(bz.error());
+        qint64 left = size;
+        while (left > 0) {
+            const qint64 n = file.read(buffer.get(), std::min(left, kChunk));
+            if (n <= 0)
+                return fail(item.path + QStringLiteral(": file changed while packed"));
+            if (!bz.write(buffer.get(), n))
+                return fail(bz.error());
+            left -= n;
+        }
+        char extra;
+        if (file.read(&extra, 1) != 0)
+            return fail(item.path + QStringLiteral(": file changed while packed"));
+        if (!bz.write(zeros.constData(), (kBlock - size % kBlock) % kBlock))
+            return fail(bz.error());
+        ++result.files;
+    }
+    if (!bz.write(zeros.constData(), zeros.size()) || !bz.finish())
+        return fail(bz.error());
+    if (!out.commit()) {
+        result.error = out.errorString();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputDirPath, const QString& filePathMatchStr,
+                                 const QString& fileName)
+{
+    ExtractResult result;
+    QFile file(filePath);
+    if (!QFileInfo(filePath).isFile() || !file.open(QIODevice::ReadOnly)) {
+        printConsoleLine(QStringLiteral("压缩文件不存在"));
+        result.error = QStringLiteral("压缩文件不存在");
+        return result;
+    }
+    if (!createDirectoryPath(outputDirPath)) {
+        result.error = QStringLiteral("cannot create ") + outputDirPath;
+        ddErr(QStringLiteral("解压文件夹错误") + filePath + QStringLiteral(" ----> ") + outputDirPath, result.error);
+        return result;
+    }
+    TarReader tar(&file);
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    Entry entry;
+    while (tar.next(&entry)) {
+        if (!filePathMatchStr.isEmpty() && !QString::fromLatin1(entry.rawName).contains(filePathMatchStr)) {
+            printConsoleLine(QStringLiteral("忽略了-----------------") + entry.name);
+            continue;
+        }
+        const bool regular = entry.type == '0' || entry.type == '7';
+        const bool folder = entry.type == '5';
+        const auto segments = safeSegments(entry.name);
+        if ((!regular && !folder) || !segments) {
+            result.skipped << entry.name;
+            continue;
+        }
+        if (folder) {
+            QString made;
+            if (!makeFolders(outputDirPath, *segments, &made))
+                result.failed << entry.name;
+            continue;
+        }
+        QStringList target = *segments;
+        if (!fileName.isEmpty()) {
+            const auto single = safeSegments(fileName);
+            if (!single || single->size() != 1) {
+                result.skipped << entry.name;
+                continue;
+            }
+            target = *single;
+        }
+        const QString leaf = target.takeLast();
+        QString parent;
+        if (!makeFolders(outputDirPath, target, &parent)) {
+            result.failed << entry.name;
+            continue;
+        }
+        QTemporaryFile part(parent + QStringLiteral("/.zorvu-XXXXXX.part"));
+        if (!part.open()) {
+            result.failed << entry.name;
+            continue;
+        }
+        bool whole = true;
+        for (;;) {
+            const qint64 n = tar.read(buffer.get(), kChunk);
+            if (n < 0) {
+                whole = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            if (part.write(buffer.get(), n) != n) {
+                whole = false;
+                break;
+            }
+        }
+        if (!tar.error().isEmpty())
+            break;
+        const QString targetPath = parent + QLatin1Char('/') + leaf;
+        part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                            | QFileDevice::ReadOther);
+        if (!whole || !part.flush()
+            || ::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(targetPath).constData()) != 0) {
+            result.failed << entry.name;
+            continue;
+        }
+        part.setAutoRemove(false);
+        ++result.written;
+    }
+    result.error = tar.error();
+    result.ok = result.error.isEmpty() && result.failed.isEmpty();
+    if (result.ok) {
+        printConsoleLine(QStringLiteral("解压文件夹成功") + filePath + QStringLiteral(" ----> ") + outputDirPath);
+    } else {
+        ddErr(QStringLiteral("解压文件夹错误") + filePath + QStringLiteral(" ----> ") + outputDirPath,
+              result.error.isEmpty() ? result.failed.join(QStringLiteral(", ")) : result.error);
+    }
+    return result;
+}
+
+bool testTarBz2(const QString& filePath, QString* error)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    TarReader tar(&file);
+    Entry entry;
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    while (tar.next(&entry)) {
+        while (tar.read(buffer.get(), kChunk) > 0) {
+        }
+    }
+    if (error)
+        *error = tar.error();
+    return tar.error().isEmpty();
+}
+
+} // namespace zorvu

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace zorvu {
+
+// The backup archive (".tbz"): old-style tar headers without "ustar", a "././@LongLink"
+// entry of type '0' ahead of a name over 100 bytes, GBK names, one bzip2 stream of block
+// size 9. Other clients and the service's stored archives fix this form byte for byte.
+// Everything streams: no file or archive is held in memory whole.
+
+namespace archive {
+// The packing time written into every header; tests fix it.
+using Clock = std::function<QDateTime()>;
+void setClock(Clock clock);
+} // namespace archive
+
+struct PackResult {
+    bool ok = false;
+    QString error;
+    int files = 0;   // entries written
+};
+
+// Packs a folder (names "/" + path below it) or one file (its base name) into `archivePath`,
+// written to a temporary file renamed on success. Files of `maxFileSize` bytes or more
+// (0: no cap) and paths ending in ".bak" or ".exe" are left out. A missing source, an
+// unreadable file, a file that changes length while packed or one of 8 GiB or more fails.
+PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qint64 maxFileSize);
+
+struct ExtractResult {
+    bool ok = false;        // the whole archive was read and every wanted entry written
+    QString error;          // what stopped the extraction, if anything
+    QStringList failed;     // entries that could not be written
+    QStringList skipped;    // entries refused: outside the folder, links, devices
+    int written = 0;
+};
+
+// Unpacks into `outputDirPath` (created when missing): only regular files and folders inside
+// it, never through an existing link; each file written under a temporary name and renamed
+// when whole. `filePathMatchStr` keeps entries whose raw name contains it; `fileName` writes
+// every entry under that one name. Never on the interface thread.
+ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputDirPath,
+                                 const QString& filePathMatchStr = {}, const QString& fileName = {});
+
+// Decodes the whole archive (bzip2, headers, checksums, sizes) writing nothing.
+bool testTarBz2(const QString& filePath, QString* error = nullptr);
+
+} // namespace zorvu

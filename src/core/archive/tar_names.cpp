@@ -1,0 +1,110 @@
+#include "core/archive/tar_names.h"
+
+#include "core/process/output_decoder.h"
+
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace zorvu {
+
+namespace {
+
+const QByteArray kMissing("\xA7\xF6", 2);
+
+// One character (one or two UTF-16 units) in GBK through iconv, so the writer uses the same
+// table as decodeGbkStrict; empty when GBK has no such character.
+QByteArray gbkOf(const QString& character)
+{
+    static thread_local iconv_t cd = ::iconv_open("GBK", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    QByteArray in = character.toUtf8();
+    char out[16];
+    char* inPtr = in.data();
+    size_t inLeft = size_t(in.size());
+    char* outPtr = out;
+    size_t outLeft = sizeof out;
+    if (::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1) || inLeft != 0)
+        return {};
+    const QByteArray bytes(out, qsizetype(sizeof out - outLeft));
+    // Only what reads back as the same character counts.
+    const auto back = decodeGbkStrict(bytes);
+    return back && *back == character ? bytes : QByteArray();
+}
+
+std::optional<QString> decodeGbkWithMissing(const QByteArray& raw)
+{
+    QString text;
+    QByteArray run;
+    const qsizetype n = raw.size();
+    for (qsizetype i = 0; i < n;) {
+        const auto c = uchar(raw[i]);
+        if (c >= 0x81 && c <= 0xFE && i + 1 < n) {
+            if (c == 0xA7 && uchar(raw[i + 1]) == 0xF6) {
+                const auto part = decodeGbkStrict(run);
+                if (!part)
+                    return std::nullopt;
+                text += *part + QChar(QChar::ReplacementCharacter);
+                run.clear();
+            } else {
+                run += raw.mid(i, 2);
+            }
+            i += 2;
+        } else {
+            run += char(c);
+            ++i;
+        }
+    }
+    const auto rest = decodeGbkStrict(run);
+    if (!rest)
+        return std::nullopt;
+    return text + *rest;
+}
+
+} // namespace
+
+QByteArray encodeTarName(const QString& name)
+{
+    bool ascii = true;
+    for (QChar c : name) {
+        if (c.unicode() > 0x7F) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return name.toLatin1();
+    QByteArray out;
+    for (qsizetype i = 0; i < name.size();) {
+        const qsizetype len = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const QString character = name.mid(i, len);
+        i += len;
+        if (character.at(0).unicode() < 0x80) {
+            out += char(character.at(0).unicode());
+            continue;
+        }
+        const QByteArray bytes = gbkOf(character);
+        out += bytes.isEmpty() ? kMissing : bytes;
+    }
+    return out;
+}
+
+QString decodeTarName(const QByteArray& raw)
+{
+    QString text;
+    if (auto gbk = decodeGbkWithMissing(raw)) {
+        text = *gbk;
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(raw);
+        if (utf8.hasError())
+            text = QString::fromLatin1(raw);
+    }
+    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return text;
+}
+
+} // namespace zorvu

@@ -1,0 +1,440 @@
+#include "core/archive/archive_jobs.h"
+#include "core/archive/tar_bz2.h"
+#include "core/archive/tar_names.h"
+#include "core/notifier.h"
+#include "support/game_folder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <bzlib.h>
+
+using namespace zorvu;
+using namespace zorvu::test;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A header written from the format table, independently of the codec.
+QByteArray header(const QByteArray& name, qint64 size, qint64 time, char type = '0', const QByteArray& mode = "0000644",
+                  const QByteArray& link = {})
+{
+    QByteArray h(512, '\0');
+    h.replace(0, std::min<qsizetype>(name.size(), 100), name.left(100));
+    h.replace(100, 8, mode + '\0');
+    h.replace(108, 8, QByteArray("0000000") + '\0');
+    h.replace(116, 8, QByteArray("0000000") + '\0');
+    h.replace(124, 12, QByteArray::number(size, 8).rightJustified(11, '0') + '\0');
+    h.replace(136, 12, QByteArray::number(time, 8).rightJustified(11, '0') + '\0');
+    h.replace(148, 8, QByteArray(8, ' '));
+    h[156] = type;
+    if (!link.isEmpty())
+        h.replace(157, link.size(), link);
+    unsigned sum = 0;
+    for (char c : h)
+        sum += uchar(c);
+    h.replace(148, 8, QByteArray::number(sum, 8).rightJustified(6, '0') + '\0' + ' ');
+    return h;
+}
+
+QByteArray entry(const QByteArray& name, const QByteArray& content, char type = '0', const QByteArray& link = {})
+{
+    QByteArray out = header(name, content.size(), 1700000000, type, "0000644", link) + content;
+    out += QByteArray((512 - content.size() % 512) % 512, '\0');
+    return out;
+}
+
+QByteArray bz2(const QByteArray& data)
+{
+    QByteArray out(data.size() + data.size() / 100 + 1024, '\0');
+    unsigned length = unsigned(out.size());
+    if (BZ2_bzBuffToBuffCompress(out.data(), &length, const_cast<char*>(data.constData()), unsigned(data.size()), 9, 0, 0)
+        != BZ_OK)
+        return {};
+    out.resize(length);
+    return out;
+}
+
+QByteArray run(const QString& program, const QStringList& args, const QByteArray& input = {}, int* code = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    if (code)
+        *code = p.exitCode();
+    return p.readAllStandardOutput();
+}
+
+QStringList filesBelow(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next().mid(root.size());
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class TestArchive : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        archive::setClock([] { return QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC); });
+    }
+
+    void goldenBytes()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.path() + "/src/a.txt", "hello\n"));
+        const QString archivePath = dir.path() + "/a.tbz";
+        const PackResult packed = packTarBz2(dir.path() + "/src", archivePath, 0);
+        QVERIFY2(packed.ok, qPrintable(packed.error));
+        const QByteArray tar = entry("/a.txt", "hello\n") + QByteArray(1024, '\0');
+        const QByteArray archiveBytes = readAll(archivePath);
+        QCOMPARE(run("bzip2", {"-dc"}, archiveBytes), tar);
+        QCOMPARE(archiveBytes, run("bzip2", {"-9", "-c"}, tar));
+        int code = -1;
+        run("bzip2", {"-t", archivePath}, {}, &code);
+        QCOMPARE(code, 0);
+
+        // Single file source: its base name.
+        QVERIFY(packTarBz2(dir.path() + "/src/a.txt", archivePath, 0).ok);
+        QCOMPARE(run("bzip2", {"-dc"}, readAll(archivePath)), entry("a.txt", "hello\n") + QByteArray(1024, '\0'));
+    }
+
+    void emptyAndFiltered()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.path() + "/empty"));
+        QVERIFY(writeFile(dir.path() + "/filtered/x.bak", "x"));
+        QVERIFY(writeFile(dir.path() + "/filtered/y.exe", "y"));
+        for (const QString& source : {QStringLiteral("empty"), QStringLiteral("filtered")}) {
+            const QString archivePath = dir.path() + "/" + source + ".tbz";
+            QVERIFY(packTarBz2(dir.path() + "/" + source, archivePath, 0).ok);
+            QCOMPARE(run("bzip2", {"-dc"}, readAll(archivePath)), QByteArray(1024, '\0'));
+        }
+        const PackResult missing = packTarBz2(dir.path() + "/none", dir.path() + "/none.tbz", 0);
+        QVERIFY(!missing.ok);
+        QVERIFY(!QFileInfo::exists(dir.path() + "/none.tbz"));
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<qint64>("maxFileSize");
+        QTest::addColumn<QStringList>("packed");
+        QTest::newRow("cap 10") << qint64(10) << QStringList{"/UPPER.BAK", "/small.txt"};
+        QTest::newRow("no cap") << qint64(0) << QStringList{"/UPPER.BAK", "/exact.txt", "/small.txt"};
+    }
+
+    void filters()
+    {
+        QFETCH(qint64, maxFileSize);
+        QFETCH(QStringList, packed);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.path() + "/src/exact.txt", QByteArray(10, 'e')));
+        QVERIFY(writeFile(dir.path() + "/src/small.txt", QByteArray(9, 's')));
+        QVERIFY(writeFile(dir.path() + "/src/old.bak", "b"));
+        QVERIFY(writeFile(dir.path() + "/src/tool.exe", "e"));
+        QVERIFY(writeFile(dir.path() + "/src/UPPER.BAK", "B"));
+        QVERIFY(packTarBz2(dir.path() + "/src", dir.path() + "/a.tbz", maxFileSize).ok);
+        const ExtractResult out = extractTarBz2ToDIr(dir.path() + "/a.tbz", dir.path() + "/out");
+        QVERIFY(out.ok);
+        QCOMPARE(filesBelow(dir.path() + "/out"), packed);
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ascii") << "Sub/Foo.lua" << "Sub/Foo.lua";
+        QTest::newRow("chinese file") << "中.lua" << "中.lua";
+        QTest::newRow("chinese folder") << "插件/设置/a.lua" << "插件/设置/a.lua";
+        QTest::newRow("trail byte 0x5c") << "乗" << "乗";
+        QTest::newRow("latin") << "é" << "é";
+        QTest::newRow("100 bytes") << QString(99, 'a') << QString(99, 'a');     // "/" + 99
+        QTest::newRow("101 bytes") << QString(100, 'b') << QString(100, 'b');
+        QTest::newRow("120-byte gbk") << QString(59, QChar(0x4E2D)) + "x" << QString(59, QChar(0x4E2D)) + "x";
+        QTest::newRow("not in gbk") << QStringLiteral("ß中") << QStringLiteral("\uFFFD中");
+        QTest::newRow("emoji") << QStringLiteral("a\U0001F600b") << QStringLiteral("a\uFFFDb");
+    }
+
+    void roundTrip()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.path() + "/src/" + name, name.toUtf8()));
+        QVERIFY(packTarBz2(dir.path() + "/src", dir.path() + "/a.tbz", 0).ok);
+        const ExtractResult out = extractTarBz2ToDIr(dir.path() + "/a.tbz", dir.path() + "/out");
+        QVERIFY2(out.ok, qPrintable(out.error));
+        QCOMPARE(filesBelow(dir.path() + "/out"), QStringList{"/" + expected});
+        QCOMPARE(readAll(dir.path() + "/out/" + expected), name.toUtf8());
+        QVERIFY(testTarBz2(dir.path() + "/a.tbz"));
+    }
+
+    void peersReadOurArchives()
+    {
+        QTemporaryDir dir;
+        const QString longName = QString(120, 'L');
+        QVERIFY(writeFile(dir.path() + "/src/plain.txt", "p"));
+        QVERIFY(writeFile(dir.path() + "/src/" + longName, "l"));
+        QVERIFY(writeFile(dir.path() + "/src/中.lua", "c"));
+        QVERIFY(packTarBz2(dir.path() + "/src", dir.path() + "/a.tbz", 0).ok);
+        const QByteArray listing = run("tar", {"--quoting-style=literal", "-tjf", dir.path() + "/a.tbz"});
+        const QList<QByteArray> lines = listing.split('\n');
+        QVERIFY2(lines.contains("/plain.txt"), listing.constData());
+        QVERIFY(lines.contains("././@LongLink"));
+        QVERIFY(lines.contains("/" + QByteArray(99, 'L')));
+        QVERIFY(lines.contains(QByteArray("/\xD6\xD0.lua")));
+    }
+
+    void peerArchivesUnpack()
+    {
+        QTemporaryDir dir;
+        const QString longName = QString(130, 'g') + ".lua";
+        QVERIFY(writeFile(dir.path() + "/gnu/" + longName, "gnu"));
+        QVERIFY(writeFile(dir.path() + "/pax/中文.lua", "pax"));
+        int code = -1;
+        run("tar", {"--format=gnu", "-cjf", dir.path() + "/gnu.tbz", "-C", dir.path() + "/gnu", longName}, {}, &code);
+        QCOMPARE(code, 0);
+        run("tar", {"--format=pax", "-cjf", dir.path() + "/pax.tbz", "-C", dir.path() + "/pax", "中文.lua"}, {}, &code);
+        QCOMPARE(code, 0);
+        QVERIFY(extractTarBz2ToDIr(dir.path() + "/gnu.tbz", dir.path() + "/out").ok);
+        QVERIFY(extractTarBz2ToDIr(dir.path() + "/pax.tbz", dir.path() + "/out").ok);
+        QCOMPARE(filesBelow(dir.path() + "/out"), (QStringList{"/" + longName, "/中文.lua"}));
+        QCOMPARE(readAll(dir.path() + "/out/中文.lua"), QByteArray("pax"));
+    }
+
+    void hostileArchives()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path() + "/root";
+        const QString out = root + "/out";
+        const QString outside = dir.path() + "/outside";
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(QDir().mkpath(outside));
+        QVERIFY(QFile::link(outside, out + "/existing"));
+
+        QByteArray tar;
+        tar += entry("../x", "1");
+        tar += entry("/a/../../x", "2");
+        tar += entry("C:/x", "3");
+        tar += entry("..\\x", "4");
+        tar += entry("././@LongLink", "../long");
+        tar += entry("ignored", "5");
+        QByteArray pax = "15 path=../pax\n";
+        tar += entry("PaxHeader", pax, 'x');
+        tar += entry("paxfile", "6");
+        tar += entry("link", QByteArray(), '2', outside.toUtf8());
+        tar += entry("link/through", "7");
+        tar += entry("hard", QByteArray(), '1', "/etc/passwd");
+        tar += entry("dev", QByteArray(), '3');
+        tar += entry("existing/inside", "8");
+        tar += entry("good.txt", "ok");
+        tar += QByteArray(1024, '\0');
+        QVERIFY(writeFile(dir.path() + "/hostile.tbz", bz2(tar)));
+
+        const ExtractResult result = extractTarBz2ToDIr(dir.path() + "/hostile.tbz", out);
+        QVERIFY(result.error.isEmpty());
+        QCOMPARE(readAll(out + "/good.txt"), QByteArray("ok"));
+        QCOMPARE(filesBelow(outside), QStringList());
+        // "link" was refused as a link, so "link/through" lands in a plain folder inside.
+        QCOMPARE(filesBelow(root), (QStringList{"/out/good.txt", "/out/link/through"}));
+        QVERIFY(!QFileInfo(out + "/link").isSymLink());
+        QVERIFY(!QFileInfo::exists(out + "/hard"));
+        QVERIFY(!QFileInfo::exists(out + "/dev"));
+        QVERIFY(result.skipped.size() >= 8);
+        QVERIFY(!result.ok);   // the entry through the existing link could not be written
+    }
+
+    void truncatedArchive()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.path() + "/src/1first.txt", "first"));
+        QByteArray big;
+        for (int i = 0; i < 200000; ++i)
+            big += QByteArray::number(i * 7919) + '\n';
+        QVERIFY(writeFile(dir.path() + "/src/2big.txt", big));
+        QByteArray tar = entry("/1first.txt", "first") + entry("/2big.txt", big) + QByteArray(1024, '\0');
+        const QByteArray whole = bz2(tar);
+        QVERIFY(writeFile(dir.path() + "/whole.tbz", whole));
+        QVERIFY(writeFile(dir.path() + "/cut.tbz", whole.left(whole.size() * 2 / 3)));
+
+        QVERIFY(testTarBz2(dir.path() + "/whole.tbz"));
+        QString error;
+        QVERIFY(!testTarBz2(dir.path() + "/cut.tbz", &error));
+        QVERIFY(!error.isEmpty());
+        const ExtractResult result = extractTarBz2ToDIr(dir.path() + "/cut.tbz", dir.path() + "/out");
+        QVERIFY(!result.ok);
+        QCOMPARE(filesBelow(dir.path() + "/out"), QStringList{"/1first.txt"});
+
+        const ExtractResult missing = extractTarBz2ToDIr(dir.path() + "/missing.tbz", dir.path() + "/out2");
+        QVERIFY(!missing.ok);
+        QVERIFY(!QFileInfo::exists(dir.path() + "/out2"));
+    }
+
+    void fileNameAndMatch()
+    {
+        QTemporaryDir dir;
+        QByteArray tar = entry("/SavedVariables/a.lua", "A") + entry("/layout-local.txt", "L")
+                         + entry("/SavedVariables/b.lua", "B") + QByteArray(1024, '\0');
+        QVERIFY(writeFile(dir.path() + "/c.tbz", bz2(tar)));
+        QVERIFY(extractTarBz2ToDIr(dir.path() + "/c.tbz", dir.path() + "/one", {}, "macros-cache.txt").ok);
+        QCOMPARE(filesBelow(dir.path() + "/one"), QStringList{"/macros-cache.txt"});
+        QCOMPARE(readAll(dir.path() + "/one/macros-cache.txt"), QByteArray("B"));
+        QVERIFY(extractTarBz2ToDIr(dir.path() + "/c.tbz", dir.path() + "/sv", "SavedVariables").ok);
+        QCOMPARE(filesBelow(dir.path() + "/sv"), (QStringList{"/SavedVariables/a.lua", "/SavedVariables/b.lua"}));
+    }
+
+    void nineUnpackJobs()
+    {
+        QTemporaryDir dir;
+        QList<UnCompressClass> jobs;
+        for (int i = 0; i < 9; ++i) {
+            QVERIFY(writeFile(dir.path() + QStringLiteral("/src%1/f.txt").arg(i), QByteArray::number(i)));
+            QVERIFY(packTarBz2(dir.path() + QStringLiteral("/src%1").arg(i), dir.path() + QStringLiteral("/%1.tbz").arg(i), 0).ok);
+            jobs << UnCompressClass{dir.path() + QStringLiteral("/%1.tbz").arg(i), dir.path() + QStringLiteral("/out%1").arg(i), {}, {}};
+        }
+        jobs[8].filePath = dir.path() + "/missing.tbz";
+        IntNotifier progress;
+        std::optional<QList<ExtractResult>> results;
+        unCompressFiles(jobs, &progress, nullptr, [&](const QList<ExtractResult>& r) { results = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(results.has_value(), 30000);
+        QCOMPARE(progress.value(), 9);
+        QCOMPARE(results->size(), 9);
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(results->at(i).ok);
+        QVERIFY(!results->at(8).ok);
+        QCOMPARE(readAll(dir.path() + "/out7/f.txt"), QByteArray("7"));
+
+        // A caller gone mid-run: the jobs finish, nothing is called.
+        auto* notifier = new IntNotifier;
+        auto* context = new QObject;
+        bool called = false;
+        for (auto& job : jobs)
+            job.outputDirPath += "_again";
+        unCompressFiles(jobs, notifier, context, [&](const QList<ExtractResult>&) { called = true; });
+        delete notifier;
+        delete context;
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.path() + "/out7_again/f.txt"), 30000);
+        QTest::qWait(200);
+        QVERIFY(!called);
+
+        IntNotifier untouched;
+        unCompressFiles({}, &untouched);
+        compressFolderToTarBz2({}, &untouched);
+        QCOMPARE(untouched.value(), 0);
+    }
+
+    void packingJobsReport()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.path() + "/a/x.txt", "x"));
+        QList<CompressClass> jobs(2);
+        jobs[0].sourcePath = dir.path() + "/a";
+        jobs[0].archivePath = dir.path() + "/a.tbz";
+        jobs[1].sourcePath = dir.path() + "/gone";
+        jobs[1].archivePath = dir.path() + "/gone.tbz";
+        IntNotifier progress;
+        std::optional<QList<PackResult>> results;
+        compressFolderToTarBz2(jobs, &progress, nullptr, [&](const QList<PackResult>& r) { results = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(results.has_value(), 30000);
+        QCOMPARE(progress.value(), 2);
+        QVERIFY(results->at(0).ok);
+        QVERIFY(!results->at(1).ok);
+        QVERIFY(QFileInfo::exists(dir.path() + "/a.tbz"));
+        QVERIFY(!QFileInfo::exists(dir.path() + "/gone.tbz"));
+    }
+
+    void uploadJobTable()
+    {
+        GameFolder game;
+        game.addon("Kept").addon("Vanished")
+            .account("ON").savedVariables("ON", "X.lua", "x")
+            .character("ON", "Realm", "Hero")
+            .file("WTF/Account/ON/Realm/Hero/big.bin", QByteArray(50000000, 'b'))
+            .file("WTF/Account/ON/Realm/Hero/small.txt", "s")
+            .account("MAC", {"macros-cache.txt"})
+            .account("OFF")
+            .savedVariables("OFF", "Y.lua", "y")
+            .texture("MyTex")
+            .font("big.ttf", QByteArray(50000000, 'f'));
+        UploadSources sources;
+        sources.clientFolder = game.root();
+        sources.tempDir = game.path("tmp");
+        QDir().mkpath(sources.tempDir);
+        for (const QString& name : {QStringLiteral("Kept"), QStringLiteral("Vanished")}) {
+            Addons addon;
+            addon.path = game.path("Interface/AddOns/" + name);
+            addon.dirname = name;
+            addon.version = "1.0";
+            sources.addons << addon;
+        }
+        QVERIFY(QDir(game.path("Interface/AddOns/Vanished")).removeRecursively());
+        const auto wtf = WtfClass::scanWtf(game.root());
+        QVERIFY(wtf.ok());
+        sources.accounts = wtf.value.accounts;
+        for (auto& account : sources.accounts)
+            account.selected = account.name != "OFF";
+        sources.textures = TextureClass::scanTextures(game.root()).value;
+        sources.fonts = FontsClass::scanFonts(game.root()).value;
+
+        const QList<CompressClass> jobs = buildUploadJobs(sources);
+        QStringList names;
+        for (const CompressClass& job : jobs) {
+            names << QStringLiteral("%1:%2").arg(job.type).arg(job.archiveName);
+            QCOMPARE(job.archivePath, sources.tempDir + "/" + job.archiveName);
+            QCOMPARE(job.md5Root, 1);
+        }
+        QVERIFY2(names.first() == "1:addons_Kept.tbz", qPrintable(names.join(' ')));
+        QVERIFY(names.contains("2:wtf_ON_SavedVariables.tbz"));
+        QVERIFY(names.contains("3:wtf_ON_Realm_Hero.tbz"));
+        QVERIFY(names.contains("6:wtf_MAC_macros_cache.tbz"));
+        QVERIFY(!names.contains("2:wtf_MAC_SavedVariables.tbz"));
+        QVERIFY(!names.join(' ').contains("OFF"));
+        QVERIFY(!names.join(' ').contains("Vanished"));
+        QCOMPARE(names.at(names.size() - 2), QStringLiteral("4:textures_MyTex.tbz"));
+        QCOMPARE(names.last(), QStringLiteral("5:fonts_big.ttf.tbz"));
+        QCOMPARE(jobs.at(names.size() - 2).name, QStringLiteral("MyTex"));
+        QVERIFY(!jobs.first().md5.isEmpty());
+        QVERIFY(!jobs.last().md5.isEmpty());
+
+        IntNotifier progress;
+        std::optional<QList<PackResult>> results;
+        compressFolderToTarBz2(jobs, &progress, nullptr, [&](const QList<PackResult>& r) { results = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(results.has_value(), 60000);
+        for (const PackResult& r : *results)
+            QVERIFY2(r.ok, qPrintable(r.error));
+        const ExtractResult hero = extractTarBz2ToDIr(sources.tempDir + "/wtf_ON_Realm_Hero.tbz", game.path("hero"));
+        QVERIFY(hero.ok);
+        QVERIFY(!QFileInfo::exists(game.path("hero/big.bin")));
+        QVERIFY(QFileInfo::exists(game.path("hero/small.txt")));
+        const ExtractResult font = extractTarBz2ToDIr(sources.tempDir + "/fonts_big.ttf.tbz", game.path("font"));
+        QVERIFY(font.ok);
+        QCOMPARE(QFileInfo(game.path("font/big.ttf")).size(), 50000000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestArchive)
+#include "tst_archive.moc"
