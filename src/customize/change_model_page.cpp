@@ -176,7 +176,9 @@ QList<QWidget*> ChangeModelPage::buildScrollable()
     auto* guide = new QWidget;
     auto* guideRow = new QHBoxLayout(guide);
     guideRow->setContentsMargins(0, 0, 0, 0);
-    guideRow->addWidget(textLabel(QStringLiteral("Zorvu修改模型器使用说明书")));
+    QLabel* guideTitle = textLabel(QStringLiteral("Zorvu修改模型器使用说明书"));
+    guideTitle->setWordWrap(false);
+    guideRow->addWidget(guideTitle);
     QPushButton* reference = linkButton(QStringLiteral("命令详解"), "change_model_book_2");
     reference->setObjectName(QStringLiteral("commandReferenceLink"));
     guideRow->addWidget(reference);
