@@ -181,8 +181,12 @@ void ModelModifierController::set()
 
 void ModelModifierController::portCheck()
 {
+    if (m_checking)
+        return;
+    m_checking = true;
     const int port = m_port;
     whenFinished(CheckProcessByPort(port), this, [this, port](bool listening) {
+        m_checking = false;
         // An answer about a port the page has left, or one that came during a start, says nothing.
         if (port != m_port || m_starting)
             return;

@@ -119,6 +119,7 @@ private:
     bool m_running = false;
     bool m_starting = false;
     bool m_loaded = false;
+    bool m_checking = false; // a check is under way: on Windows one runs netstat
     int m_port;
     QString m_temDir;
     qint64 m_dropCall = 0;
