@@ -131,11 +131,6 @@ bool checkLaunchTarget(const LaunchTarget& target)
     return true;
 }
 
-QString portHeldNotice(int port)
-{
-    return QStringLiteral("端口%1已被其他程序占用，请更换端口").arg(port);
-}
-
 QObject* launchContext()
 {
     // Leaked on purpose: destroying it at exit would take pending restores with it.

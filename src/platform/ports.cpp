@@ -6,10 +6,21 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+
 namespace zorvu {
+
+namespace {
+
+std::atomic<qint64> g_portReleaseTimeoutMs{3000};
+constexpr int kPortReleasePollMs = 50;
+
+} // namespace
 
 QFuture<bool> CheckProcessByPort(int port)
 {
@@ -27,6 +38,30 @@ QFuture<PortOwner> checkPortOwner(int port)
 {
     const QString tools = toolsDir();
     return QtConcurrent::run([port, tools] { return portOwner(port, tools); });
+}
+
+QFuture<void> waitForPortRelease(int port)
+{
+    const QDeadlineTimer deadline(portReleaseTimeout());
+    return QtConcurrent::run([port, deadline] {
+        while (isPortListening(port) && !deadline.hasExpired())
+            QThread::msleep(kPortReleasePollMs);
+    });
+}
+
+void setPortReleaseTimeout(std::chrono::milliseconds timeout)
+{
+    g_portReleaseTimeoutMs.store(timeout.count());
+}
+
+std::chrono::milliseconds portReleaseTimeout()
+{
+    return std::chrono::milliseconds(g_portReleaseTimeoutMs.load());
+}
+
+QString portHeldNotice(int port)
+{
+    return QStringLiteral("端口%1已被其他程序占用，请更换端口").arg(port);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 namespace zorvu {
@@ -37,6 +38,15 @@ PortKillResult endPortListener(int port, const QString& toolsFolder);
 QFuture<bool> CheckProcessByPort(int port);
 QFuture<PortKillResult> killProcessByPort(int port);
 QFuture<PortOwner> checkPortOwner(int port);
+
+// An ended tool may hold its port for a moment, and a new one started too early cannot
+// bind: done once nothing listens on the port, or after portReleaseTimeout().
+QFuture<void> waitForPortRelease(int port);
+void setPortReleaseTimeout(std::chrono::milliseconds timeout);
+std::chrono::milliseconds portReleaseTimeout();
+
+// The notice for a tool port that a program other than ours holds.
+QString portHeldNotice(int port);
 
 // Whether the model modifier's proxy of each release listens on its configured port.
 QFuture<bool> checkCm112Proxy();
