@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
 
@@ -35,19 +34,6 @@ PatchResult failed(const QString& error)
     return {PatchResult::Failed, {}, error};
 }
 
-// Written through a temporary file renamed into place, so the copy is either whole or the
-// earlier one. It keeps the executable's permissions (it is started like the original).
-bool writeCopy(const QString& path, const QByteArray& content, QFileDevice::Permissions permissions,
-               QString* error)
-{
-    QSaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.setPermissions(permissions)
-        && file.write(content) == content.size() && file.commit();
-    if (!ok)
-        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-    return ok;
-}
-
 } // namespace
 
 QString Client112Plus::copyPath(const QString& clientPath)
@@ -65,6 +51,9 @@ PatchResult Client112Plus::patchExecutable(const QString& clientPath, qint64 fov
         dd(QStringLiteral("客户端本身就是 WowClassic.exe，跳过改文件版增强"));
         return configured(clientPath);
     }
+    // A relative path would put the copy into whatever the working folder is.
+    if (!isUsableClientPath(clientPath))
+        return failed(QStringLiteral("%1: 客户端路径不是绝对路径").arg(clientPath));
     const QFileInfo original(clientPath);
     if (!original.isFile())
         return configured(clientPath);
@@ -95,16 +84,20 @@ PatchResult Client112Plus::patchExecutable(const QString& clientPath, qint64 fov
     }
 
     const QString copy = copyPath(clientPath);
-    const bool copyExisted = QFileInfo(copy).isFile();
-    QString error;
     if (!patched) {
-        // A copy from an earlier launch must not be started with the patches now off.
-        if (!QFileInfo::exists(copy) || QFile::remove(copy))
-            return configured(clientPath);
-        error = QStringLiteral("%1: cannot delete").arg(copy);
-    } else if (writeCopy(copy, content, original.permissions(), &error)) {
-        return {PatchResult::UseCopy, copy, {}};
+        // With the patches off the configured executable is started, also when a copy of an
+        // earlier launch cannot be removed: that copy holds patches the player switched off.
+        if (QFileInfo::exists(copy) && !QFile::remove(copy))
+            ddErr(QStringLiteral("开启改文件版增强错误，程序继续运行"), QStringLiteral("%1: cannot delete").arg(copy));
+        return configured(clientPath);
     }
+    const QFileInfo earlier(copy);
+    const bool copyExisted = earlier.isFile() && !earlier.isSymLink();
+    // Written through a temporary file renamed into place, so the copy is either whole or the
+    // earlier one. It keeps the executable's permissions (it is started like the original).
+    QString error;
+    if (replaceFileContent(copy, content, &error, original.permissions()))
+        return {PatchResult::UseCopy, copy, {}};
     ddErr(QStringLiteral("开启改文件版增强错误，程序继续运行"), error);
     return copyExisted ? PatchResult{PatchResult::UseCopy, copy, {}} : configured(clientPath);
 }

@@ -123,6 +123,10 @@ bool checkLaunchTarget(const LaunchTarget& target)
         errAlert().add(QStringLiteral("客户端路径未设置"));
         return false;
     }
+    if (!isUsableClientPath(target.realm.clientPath)) {
+        errAlert().add(S::current().clientPathInvalid());
+        return false;
+    }
     // It would break out of the realmlist line (or the proxy's realm.txt).
     if (!isWritableRealmAddress(target.realm.realmAddress)) {
         errAlert().add(S::current().ServerAddress() + QStringLiteral("不能包含引号或换行"));
@@ -165,11 +169,10 @@ void writeLaunchRealmList(const LaunchSessionPtr& session, const LaunchTarget& t
             session->fail(QStringLiteral("检测修改模型端口失败"), error);
             return;
         }
-        // The client would log in through whatever holds the port: only our modifier.
-        if (*owner == PortOwner::Foreign) {
-            session->fail(portHeldNotice(port), QStringLiteral("model modifier port %1 held by another program").arg(port));
-            return;
-        }
+        // A program of someone else's on the modifier's port is no modifier: the client must
+        // never log in through it, but a player who does not use the modifier still plays.
+        if (*owner == PortOwner::Foreign)
+            dd(QStringLiteral("端口%1被其他程序占用，不是我们的修改模型程序，写入正常realmlist").arg(port));
         const bool viaModifier = *owner == PortOwner::OurTool;
         if (!writeRealmListFileVia(target.release, target.realm, viaModifier ? std::optional<int>(port) : std::nullopt)) {
             session->busyOff();
@@ -190,6 +193,10 @@ void runModelModifierDetour(const LaunchSessionPtr& session, const LaunchTarget&
     scheduleRealmListRestore(target);
     if (addonRelease.isEmpty()) {
         next();
+        return;
+    }
+    if (const QString problem = clientFolderProblem(target.realm.clientPath); !problem.isEmpty()) {
+        session->fail(QStringLiteral("插件复制失败：") + problem, target.realm.clientPath);
         return;
     }
     const QString source = addonSourceDir(addonRelease);

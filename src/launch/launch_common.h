@@ -46,8 +46,8 @@ struct LaunchTarget {
 
 LaunchTarget captureLaunchTarget(RealmListRelease release);
 
-// The checks before busy-on: a realm address, a client path, and an address that can be
-// written into realmlist.wtf. Each failure raises its notice; false ends the launch.
+// The checks before busy-on: a realm address, an absolute client path, and an address that
+// can be written into realmlist.wtf. Each failure raises its notice; false ends the launch.
 bool checkLaunchTarget(const LaunchTarget& target);
 
 // The notice for a tool port that a program other than ours holds.
@@ -65,9 +65,9 @@ void setRealmListRestoreDelay(std::chrono::milliseconds delay);
 void scheduleRealmListRestore(const LaunchTarget& target);
 
 // Asks (off the interface thread) who listens on the release's model-modifier port, then
-// writes the realm list: through our modifier when it listens, the plain list otherwise.
-// A port held by another program, or a write that fails, ends the session with a notice;
-// else `next` learns whether our modifier takes the login.
+// writes the realm list: through our modifier when it listens, the plain list otherwise
+// (also when another program holds the port: logged, never pointed at). A write that fails
+// ends the session with a notice; else `next` learns whether our modifier takes the login.
 void writeLaunchRealmList(const LaunchSessionPtr& session, const LaunchTarget& target,
                           std::function<void(bool viaModifier)> next);
 

@@ -1,5 +1,6 @@
 #include "platform/ports.h"
 
+#include "core/log/log.h"
 #include "core/process/port_check.h"
 #include "core/process/tool_paths.h"
 #include "core/settings/store.h"
@@ -90,7 +91,12 @@ QFuture<bool> checkCm335Proxy()
 
 void installPortCheck()
 {
-    setPortCheck([](int port) { return portOwner(port, toolsDir()) == PortOwner::OurTool; });
+    setPortCheck([](int port) {
+        const PortOwner owner = portOwner(port, toolsDir());
+        if (owner == PortOwner::Foreign)
+            dd(QStringLiteral("端口%1被其他程序占用，不是我们的修改模型程序，按未启动处理").arg(port));
+        return owner == PortOwner::OurTool;
+    });
 }
 
 namespace ports {

@@ -20,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 using namespace zorvu;
 using namespace zorvu::app;
 using namespace zorvu::test;
@@ -162,6 +165,49 @@ private slots:
         QVERIFY(accepting(foreignPort));
         // Without close the program goes on: tray and window stay.
         QVERIFY(tray()->icon());
+        QDir::setCurrent(oldCwd);
+    }
+
+    void exitStopsOurToolOnEverySixPorts()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString program = dir.filePath("program");
+        const QString oldCwd = QDir::currentPath();
+        QVERIFY(QDir().mkpath(program + "/tools"));
+        QVERIFY(QDir::setCurrent(program));
+
+        // One of our tools on a free port behind each port setting: a setting left out of
+        // the exit's list keeps its tool running.
+        const QList<StoreKeys> keys{StoreKeys::velmoProxyPort80, StoreKeys::velmoProxyPort70,
+                                    StoreKeys::velmoProxyPort,   StoreKeys::cm112ProxyPort,
+                                    StoreKeys::cm243ProxyPort,   StoreKeys::cm335ProxyPort};
+        Store store = Store::getInstance();
+        std::vector<std::unique_ptr<QProcess>> tools;
+        QList<int> ports;
+        for (StoreKeys key : keys) {
+            const int port = freePort();
+            FakeToolScript script;
+            script.listenPort = port;
+            const QString folder = program + "/tools/tool" + QString::number(ports.size());
+            QVERIFY(QDir().mkpath(folder));
+            const QString exe = installFakeTool(folder, "VelmoProxy.exe", script);
+            QVERIFY(!exe.isEmpty());
+            auto& tool = tools.emplace_back(std::make_unique<QProcess>());
+            tool->start(exe, {});
+            QVERIFY(tool->waitForStarted(5000));
+            QTRY_VERIFY_WITH_TIMEOUT(accepting(port), 10000);
+            store.setInt(key, port);
+            ports << port;
+        }
+
+        bool done = false;
+        closeApp(false, [&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        for (int i = 0; i < ports.size(); ++i) {
+            QTRY_COMPARE_WITH_TIMEOUT(tools[i]->state(), QProcess::NotRunning, 5000);
+            QVERIFY2(!isPortListening(ports[i]), qPrintable(QString::number(i)));
+        }
         QDir::setCurrent(oldCwd);
     }
 };

@@ -102,6 +102,8 @@ private:
 
 void TestTurtle::initTestCase()
 {
+    // The tests shorten the restore; the launcher's own is ten minutes.
+    QCOMPARE(realmListRestoreDelay(), std::chrono::milliseconds(600s));
     setFilePickers(&m_pickers);
 }
 
