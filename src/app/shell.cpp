@@ -6,12 +6,14 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/tray.h"
+#include "app/zv_keyboard.h"
 
 namespace zorvu::app {
 
 void installShell()
 {
     registerFeaturePages();
+    installBossKey();
     StartupHooks& hooks = startupHooks();
     hooks.makeFrame = [](MainWindow& window) -> QWidget* {
         auto* frame = new MyHomePage;
