@@ -3,10 +3,12 @@
 #include "app/connection_sequence.h"
 #include "app/feature_pages.h"
 #include "app/home_frame.h"
+#include "app/login/login_dialog.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/tray.h"
 #include "app/zv_keyboard.h"
+#include "ui/login_prompt.h"
 
 namespace zorvu::app {
 
@@ -14,6 +16,9 @@ void installShell()
 {
     registerFeaturePages();
     installBossKey();
+    setLoginPrompt([](QWidget* owner, std::function<void(bool)> done) {
+        LoginDialog::showModal(owner, std::move(done));
+    });
     StartupHooks& hooks = startupHooks();
     hooks.makeFrame = [](MainWindow& window) -> QWidget* {
         auto* frame = new MyHomePage;
