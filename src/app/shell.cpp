@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/tray.h"
+#include "app/zv_keyboard.h"
 #include "ui/login_prompt.h"
 
 namespace zorvu::app {
@@ -14,6 +15,7 @@ namespace zorvu::app {
 void installShell()
 {
     registerFeaturePages();
+    installBossKey();
     setLoginPrompt([](QWidget* owner, std::function<void(bool)> done) {
         LoginDialog::showModal(owner, std::move(done));
     });
