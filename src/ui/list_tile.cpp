@@ -26,6 +26,9 @@ ListTile::ListTile(const QString& title, QWidget* parent) : QWidget(parent)
     m_subtitle->setFont(AppTheme::textFont(TextStyle::Caption));
     m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::secondaryTextColor().name(QColor::HexArgb)));
     m_subtitle->hide();
+    // Long texts give way, so the trailing widget always stays inside the row.
+    for (QLabel* label : {m_title, m_subtitle})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     m_layout->addLayout(texts, 1);

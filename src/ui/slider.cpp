@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace zorvu {
@@ -12,7 +13,6 @@ namespace zorvu {
 namespace {
 constexpr int kThumb = 20;
 constexpr int kTrack = 4;
-constexpr int kLabelRoom = 30; // beside the track, for the value shown while dragging
 } // namespace
 
 Slider::Slider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), m_orientation(orientation)
@@ -47,14 +47,13 @@ QString Slider::valueLabel() const
 
 QSize Slider::sizeHint() const
 {
-    return m_orientation == Qt::Horizontal ? QSize(200, kThumb + kLabelRoom) : QSize(kThumb + 2 * kLabelRoom, 200);
+    return m_orientation == Qt::Horizontal ? QSize(200, kThumb + 4) : QSize(kThumb + 4, 200);
 }
 
 QRectF Slider::track() const
 {
-    // The label room sits above a horizontal track and beside a vertical one.
     if (m_orientation == Qt::Horizontal)
-        return QRectF(kThumb / 2.0, kLabelRoom + kThumb / 2.0, std::max(1, width() - kThumb), 0);
+        return QRectF(kThumb / 2.0, height() / 2.0, std::max(1, width() - kThumb), 0);
     return QRectF(width() / 2.0, kThumb / 2.0, 0, std::max(1, height() - kThumb));
 }
 
@@ -105,23 +104,14 @@ void Slider::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(thumb, kThumb / 2.0 + 2, kThumb / 2.0 + 2);
     }
-    if (m_dragging) {
-        const QString label = valueLabel();
-        p.setFont(AppTheme::textFont(TextStyle::Caption));
-        const int w = p.fontMetrics().horizontalAdvance(label) + 12;
-        QRectF box(0, 0, w, 22);
-        if (m_orientation == Qt::Horizontal)
-            box.moveCenter(QPointF(std::clamp(thumb.x(), w / 2.0, width() - w / 2.0), kLabelRoom / 2.0));
-        else
-            box.moveCenter(QPointF(thumb.x() - kThumb / 2.0 - w / 2.0 - 2 < w / 2.0 ? thumb.x() + kThumb / 2.0 + w / 2.0 + 2
-                                                                                  : thumb.x() - kThumb / 2.0 - w / 2.0 - 2,
-                                   thumb.y()));
-        p.setPen(QPen(AppTheme::strokeColor(), 1));
-        p.setBrush(AppTheme::surfaceColor());
-        p.drawRoundedRect(box, 4, 4);
-        p.setPen(AppTheme::textColor());
-        p.drawText(box, Qt::AlignCenter, label);
-    }
+}
+
+void Slider::showValueLabel()
+{
+    // A floating label, so the slider needs no room of its own for it.
+    const QPoint thumb = positionOf(m_value);
+    const QPoint at = m_orientation == Qt::Horizontal ? QPoint(thumb.x() - 12, -34) : QPoint(kThumb + 6, thumb.y() - 28);
+    QToolTip::showText(mapToGlobal(at), valueLabel(), this);
 }
 
 void Slider::mousePressEvent(QMouseEvent* event)
@@ -130,19 +120,23 @@ void Slider::mousePressEvent(QMouseEvent* event)
         return QWidget::mousePressEvent(event);
     m_dragging = true;
     setValue(valueAt(event->position().toPoint()));
+    showValueLabel();
     update();
 }
 
 void Slider::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_dragging)
+    if (m_dragging) {
         setValue(valueAt(event->position().toPoint()));
+        showValueLabel();
+    }
 }
 
 void Slider::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && m_dragging) {
         m_dragging = false;
+        QToolTip::hideText();
         update();
     }
 }

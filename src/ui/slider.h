@@ -45,6 +45,7 @@ protected:
 
 private:
     QRectF track() const;
+    void showValueLabel();
 
     Qt::Orientation m_orientation;
     double m_min = 0;

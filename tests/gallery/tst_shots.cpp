@@ -4,7 +4,10 @@
 #include "app/home_frame.h"
 #include "app/router.h"
 #include "core/log/log.h"
+#include "ui/app_theme.h"
 #include "ui/navigation_view.h"
+
+#include <QApplication>
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,6 +57,8 @@ private slots:
     {
         g_previous = qInstallMessageHandler(recordMessage);
         QDir().mkpath(QStringLiteral(ZORVU_BUILD_DIR "/gallery"));
+        // As the program starts: the dark theme applied to the whole application.
+        AppTheme::instance().apply(*qApp);
     }
 
     void pageOpensScrollsAndLeavesCleanly_data()
