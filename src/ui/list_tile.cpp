@@ -32,7 +32,9 @@ ListTile::ListTile(const QString& title, QWidget* parent) : QWidget(parent)
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     m_layout->addLayout(texts, 1);
-    setMinimumHeight(40);
+    // At least 40 high, and never squeezed below what the leading widget needs.
+    m_layout->addStrut(40);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 QString ListTile::title() const { return m_title->text(); }
