@@ -4,6 +4,7 @@
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
 #include "core/net/built_in.h"
+#include "gallery/gallery_pages.h"
 #include "launch/start_page.h"
 
 namespace zorvu::app {
@@ -32,6 +33,13 @@ Route pageRoute(const char* path, const char* name, const char* pageName)
 {
     const QString page = QString::fromLatin1(pageName);
     return {QString::fromLatin1(path), QString::fromLatin1(name), page, 0, placeholder(page)};
+}
+
+template <typename PageT>
+Route galleryRoute(const char* path, const char* name, const char* pageName)
+{
+    return {QString::fromLatin1(path), QString::fromLatin1(name), QString::fromLatin1(pageName), 0,
+            []() -> QWidget* { return new PageT; }};
 }
 
 Route countedRoute(const char* path, const char* name, const char* pageName)
@@ -79,19 +87,19 @@ QList<Route> makeRoutes()
         pageRoute("/navigation/navigation_view", "navigation_nav_view", "NavigationViewPage"),
         pageRoute("/navigation/tab_view", "navigation_tab_view", "TabViewPage"),
         pageRoute("/navigation/tree_view", "navigation_tree_view", "TreeViewPage"),
-        pageRoute("/surfaces/acrylic", "surfaces_acrylic", "AcrylicPage"),
-        pageRoute("/surfaces/command_bar", "surfaces_command_bar", "CommandBarsPage"),
-        pageRoute("/surfaces/expander", "surfaces_expander", "ExpanderPage"),
-        pageRoute("/surfaces/info_bar", "surfaces_info_bar", "InfoBarsPage"),
-        pageRoute("/surfaces/progress_indicators", "surfaces_progress_indicators", "ProgressIndicatorsPage"),
-        pageRoute("/surfaces/tiles", "surfaces_tiles", "TilesPage"),
-        pageRoute("/popups/content_dialog", "popups_content_dialog", "ContentDialogPage"),
-        countedRoute("/popups/tooltip", "popups_tooltip", "TooltipPage"),
-        pageRoute("/popups/flyout", "popups_flyout", "Flyout2Screen"),
-        countedRoute("/theming/colors", "theming_colors", "ColorsPage"),
-        pageRoute("/theming/typography", "theming_typography", "TypographyPage"),
-        pageRoute("/theming/icons", "theming_icons", "IconsPage"),
-        countedRoute("/theming/reveal_focus", "theming_reveal_focus", "RevealFocusPage"),
+        galleryRoute<gallery::AcrylicPage>("/surfaces/acrylic", "surfaces_acrylic", "AcrylicPage"),
+        galleryRoute<gallery::CommandBarsPage>("/surfaces/command_bar", "surfaces_command_bar", "CommandBarsPage"),
+        galleryRoute<gallery::ExpanderPage>("/surfaces/expander", "surfaces_expander", "ExpanderPage"),
+        galleryRoute<gallery::InfoBarsPage>("/surfaces/info_bar", "surfaces_info_bar", "InfoBarsPage"),
+        galleryRoute<gallery::ProgressIndicatorsPage>("/surfaces/progress_indicators", "surfaces_progress_indicators", "ProgressIndicatorsPage"),
+        galleryRoute<gallery::TilesPage>("/surfaces/tiles", "surfaces_tiles", "TilesPage"),
+        galleryRoute<gallery::ContentDialogPage>("/popups/content_dialog", "popups_content_dialog", "ContentDialogPage"),
+        galleryRoute<gallery::TooltipPage>("/popups/tooltip", "popups_tooltip", "TooltipPage"),
+        galleryRoute<gallery::Flyout2Screen>("/popups/flyout", "popups_flyout", "Flyout2Screen"),
+        galleryRoute<gallery::ColorsPage>("/theming/colors", "theming_colors", "ColorsPage"),
+        galleryRoute<gallery::TypographyPage>("/theming/typography", "theming_typography", "TypographyPage"),
+        galleryRoute<gallery::IconsPage>("/theming/icons", "theming_icons", "IconsPage"),
+        galleryRoute<gallery::RevealFocusPage>("/theming/reveal_focus", "theming_reveal_focus", "RevealFocusPage"),
     };
 }
 
