@@ -6,12 +6,22 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/tray.h"
+#include "core/download/fastest_address.h"
+#include "core/download/native_download.h"
 
 namespace zorvu::app {
+
+void installConnectionHooks()
+{
+    ConnectionHooks& hooks = connectionHooks();
+    hooks.findAwsFastestIP = [] { findAwsFastestIP(); };
+    hooks.startPolling = [] { startPolling(); };
+}
 
 void installShell()
 {
     registerFeaturePages();
+    installConnectionHooks();
     StartupHooks& hooks = startupHooks();
     hooks.makeFrame = [](MainWindow& window) -> QWidget* {
         auto* frame = new MyHomePage;

@@ -1,5 +1,7 @@
 #include "core/net/http.h"
 
+#include "core/log/log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,13 +117,6 @@ QByteArray multipartName(const QString& name)
     QByteArray bytes = name.toUtf8();
     bytes.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
     return bytes;
-}
-
-void printConsoleLine(const QString& line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
 }
 
 } // namespace
