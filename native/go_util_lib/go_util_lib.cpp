@@ -301,6 +301,8 @@ Outcome download(int32_t id, const std::shared_ptr<Job>& job, const std::string&
         outcome = {2, where + "download stopped"};
     else if (code == CURLE_HTTP_RETURNED_ERROR)
         outcome = {0, where + "the server answered HTTP " + std::to_string(status)};
+    else if (code == CURLE_UNSUPPORTED_PROTOCOL && parts.scheme == "https")
+        outcome = {2, where + "refused a redirect away from https"};
     else if (code == CURLE_OPERATION_TIMEDOUT)
         outcome = {2, where + "not finished within " + std::to_string(limitMs) + " ms"};
     else if (t.writeFailed || (code == CURLE_OK && !closed))

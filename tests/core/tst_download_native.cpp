@@ -285,6 +285,8 @@ void TestDownloadNative::tlsChecksTheAddressHostThroughTheConnectAddress()
     qunsetenv("ZORVU_DOWNLOAD_EXTRA_CA");
 
     QCOMPARE(events.succeeded(), succeeds);
+    if (QByteArray(QTest::currentDataTag()).startsWith("redirect"))
+        QVERIFY2(events.last().contains("redirect"), qPrintable(events.last()));
     QCOMPARE(QFile::exists(target), succeeds);
     if (succeeds)
         QCOMPARE(readFile(target), QByteArray("tls bytes"));

@@ -2,6 +2,7 @@
 
 #include "core/download/native_download.h"
 #include "core/files/paths.h"
+#include "core/log/console_line.h"
 #include "core/log/log.h"
 #include "core/net/built_in.h"
 #include "core/net/service_config.h"

@@ -1,5 +1,6 @@
 #include "core/download/native_download.h"
 
+#include "core/log/console_line.h"
 #include "core/log/log.h"
 #include "core/process/tool_paths.h"
 

@@ -1,4 +1,5 @@
 #include "core/log/log.h"
+#include "core/log/console_line.h"
 
 #include "core/files/paths.h"
 

@@ -16,9 +16,6 @@ void dd(const QString& message);
 // Safe from any thread; entries are written on the interface thread in call order.
 void ddErr(const QString& message, const QString& error = {}, const QStringList& stackTrace = {});
 
-// A line on standard output, apart from the log (the program's console trace).
-void printConsoleLine(const QString& line);
-
 namespace logging {
 // Tests control the clock that stamps entries; elapsed times then count from the moment
 // the clock is installed. An empty clock restores the system time.

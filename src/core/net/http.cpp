@@ -1,6 +1,6 @@
 #include "core/net/http.h"
 
-#include "core/log/log.h"
+#include "core/log/console_line.h"
 
 #include <QDir>
 #include <QFile>
