@@ -17,6 +17,8 @@ private slots:
     {
         ProgramFolder folder{QString()};
         QVERIFY(folder.isValid());
+        // The log file outlives a run: count only what this one adds.
+        const int logged = failuresLogged();
 
         startPolling();
         int calls = 0;
@@ -38,10 +40,15 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(calls, 0);
 
+        QCOMPARE(failuresLogged() - logged, 1);
+    }
+
+private:
+    static int failuresLogged()
+    {
         logging::flushPending();
         QFile log(logging::logFilePath());
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(log.readAll()).count(QStringLiteral("下载库加载失败")), 1);
+        return log.open(QIODevice::ReadOnly) ? int(QString::fromUtf8(log.readAll()).count(QStringLiteral("下载库加载失败"))) : 0;
     }
 };
 
