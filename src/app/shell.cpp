@@ -3,11 +3,13 @@
 #include "app/connection_sequence.h"
 #include "app/feature_pages.h"
 #include "app/home_frame.h"
+#include "app/login/login_dialog.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/tray.h"
 #include "core/download/fastest_address.h"
 #include "core/download/native_download.h"
+#include "ui/login_prompt.h"
 
 namespace zorvu::app {
 
@@ -22,6 +24,9 @@ void installShell()
 {
     registerFeaturePages();
     installConnectionHooks();
+    setLoginPrompt([](QWidget* owner, std::function<void(bool)> done) {
+        LoginDialog::showModal(owner, std::move(done));
+    });
     StartupHooks& hooks = startupHooks();
     hooks.makeFrame = [](MainWindow& window) -> QWidget* {
         auto* frame = new MyHomePage;

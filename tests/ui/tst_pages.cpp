@@ -9,7 +9,6 @@
 #include "ui/web_link.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -20,6 +19,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextBlock>
 
 using namespace zorvu;
@@ -205,19 +205,28 @@ void TestPages::consoleTextStaysFastUpToTheBufferLimit()
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
     // The console grows in chunks up to its limit of 262144 characters; the card gets the
-    // whole buffer every time and scrolls to its end, as the launch page does.
+    // whole buffer every time and scrolls to its end, as the launch page does. Each update
+    // must touch only the appended part of the document, or the cost grows with the buffer.
     const QString chunk = QStringLiteral("[velmo] 连接 realm 127.0.0.1:3724 成功 ...........\n");
     QString buffer;
-    QElapsedTimer clock;
-    clock.start();
+    int updates = 0;
+    qint64 touched = 0;
+    qint64 removed = 0;
+    connect(card.textArea()->document(), &QTextDocument::contentsChange, this,
+            [&](int, int charsRemoved, int charsAdded) {
+                touched += charsAdded;
+                removed += charsRemoved;
+            });
     while (buffer.size() + chunk.size() <= 262144) {
         buffer += chunk;
         card.setText(buffer);
         card.scrollContentToDown();
+        ++updates;
     }
-    const qint64 elapsed = clock.elapsed();
     QCOMPARE(card.textArea()->toPlainText(), buffer);
-    QVERIFY2(elapsed < 4000, qPrintable(QStringLiteral("%1 ms for %2 updates").arg(elapsed).arg(buffer.size() / chunk.size())));
+    QVERIFY2(removed <= 1 && touched <= buffer.size() + updates,
+             qPrintable(QStringLiteral("%1 characters rewritten, %2 removed, for %3 characters in %4 updates")
+                            .arg(touched).arg(removed).arg(buffer.size()).arg(updates)));
 
     // The buffer overflows and restarts: the area shows the new text only.
     card.setText(QStringLiteral("Zorvu v1.0.0\n"));
