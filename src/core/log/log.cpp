@@ -413,6 +413,13 @@ QString logFilePath()
 
 } // namespace logging
 
+void printConsoleLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
 void dd(const QString& message)
 {
     if (!logging::internal::passes(logging::internal::Level::Info))
@@ -425,13 +432,6 @@ void dd(const QString& message)
     using namespace logging::internal;
     const bool captured = stackTrace.isEmpty();
     enqueue({Level::Error, message, error, captured ? captureTrace() : stackTrace, captured});
-}
-
-void printConsoleLine(const QString& line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
 }
 
 } // namespace zorvu
