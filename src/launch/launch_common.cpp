@@ -136,6 +136,22 @@ QString portHeldNotice(int port)
     return QStringLiteral("端口%1已被其他程序占用，请更换端口").arg(port);
 }
 
+QString portNotFreedNotice(int port)
+{
+    return QStringLiteral("端口%1上的程序无法关闭").arg(port);
+}
+
+QString portKillNotice(int port, PortKillResult result)
+{
+    switch (result) {
+    case PortKillResult::Foreign: return portHeldNotice(port);
+    case PortKillResult::Failed: return portNotFreedNotice(port);
+    case PortKillResult::NothingListened:
+    case PortKillResult::Ended: break;
+    }
+    return {};
+}
+
 QObject* launchContext()
 {
     // Leaked on purpose: destroying it at exit would take pending restores with it.

@@ -12,6 +12,8 @@ class QObject;
 
 namespace zorvu {
 
+enum class PortKillResult;
+
 // The busy contract every launch action keeps: busy-on once, after the checks; after that
 // busy-off exactly once, when the game or launcher has been handed over or a handled step
 // failed. A check that fails first calls neither.
@@ -52,6 +54,10 @@ bool checkLaunchTarget(const LaunchTarget& target);
 
 // The notice for a tool port that a program other than ours holds.
 QString portHeldNotice(int port);
+// Our tool on the port could not be ended.
+QString portNotFreedNotice(int port);
+// The notice for a kill that left the port taken; "" when the port is free.
+QString portKillNotice(int port, PortKillResult result);
 
 // Owner of what a launch leaves running (restore timers, watchers of started programs).
 // Never destroyed: launches outlive the page that started them.

@@ -1,5 +1,6 @@
 #include "platform/ports.h"
 
+#include "core/log/log.h"
 #include "core/process/port_check.h"
 #include "core/process/tool_paths.h"
 #include "core/settings/store.h"
@@ -135,6 +136,22 @@ std::optional<qint64> findNetstatListener(const QString& text, int port)
             return listener.pid;
     }
     return std::nullopt;
+}
+
+PortKillResult endListenerProcesses(int port, const QList<qint64>& pids, const ProcessEnder& end)
+{
+    bool allEnded = !pids.isEmpty();
+    for (qint64 pid : pids) {
+        QString error;
+        if (!end(pid, &error)) {
+            allEnded = false;
+            ddErr(QStringLiteral("结束端口进程失败"), QStringLiteral("port %1, pid %2: %3").arg(port).arg(pid).arg(error));
+        }
+    }
+    if (!allEnded)
+        return PortKillResult::Failed;
+    dd(QStringLiteral("关闭成功"));
+    return PortKillResult::Ended;
 }
 
 bool isExecutableUnder(const QString& executable, const QString& folder)
