@@ -12,6 +12,8 @@ class QObject;
 
 namespace zorvu {
 
+enum class PortKillResult;
+
 // The busy contract every launch action keeps: busy-on once, after the checks; after that
 // busy-off exactly once, when the game or launcher has been handed over or a handled step
 // failed. A check that fails first calls neither.
@@ -50,8 +52,6 @@ LaunchTarget captureLaunchTarget(RealmListRelease release);
 // can be written into realmlist.wtf. Each failure raises its notice; false ends the launch.
 bool checkLaunchTarget(const LaunchTarget& target);
 
-// The notice for a tool port that a program other than ours holds.
-QString portHeldNotice(int port);
 
 // Owner of what a launch leaves running (restore timers, watchers of started programs).
 // Never destroyed: launches outlive the page that started them.

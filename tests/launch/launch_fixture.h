@@ -6,6 +6,7 @@
 
 #include "core/settings/store_keys.h"
 #include "support/fake_tool_helper.h"
+#include "support/process_state.h"
 #include "ui/file_pickers.h"
 
 #include <QByteArray>
@@ -32,7 +33,6 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 // The whole file; "<missing>" when it cannot be read, so an absent file never passes for
 // an empty one.
 QByteArray readFile(const QString& path);
-bool processAlive(qint64 pid);
 // The first argument of every signal the spy caught: the texts of the notices.
 QStringList texts(const QSignalSpy& spy);
 
