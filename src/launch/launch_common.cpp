@@ -8,7 +8,6 @@
 #include "core/process/process_runner.h"
 #include "core/process/tool_paths.h"
 #include "core/settings/store.h"
-#include "launch/client_112_plus.h"
 #include "platform/ports.h"
 
 #include <QFutureWatcher>
@@ -170,11 +169,10 @@ void writeLaunchRealmList(const LaunchSessionPtr& session, const LaunchTarget& t
             session->fail(QStringLiteral("检测修改模型端口失败"), error);
             return;
         }
-        // The client would log in through whatever holds the port: only our modifier.
-        if (*owner == PortOwner::Foreign) {
-            session->fail(portHeldNotice(port), QStringLiteral("model modifier port %1 held by another program").arg(port));
-            return;
-        }
+        // The client is pointed only at our modifier; whatever else holds the port is left be.
+        if (*owner == PortOwner::Foreign)
+            ddErr(QStringLiteral("修改模型端口被其他程序占用，按普通方式启动"),
+                  QStringLiteral("model modifier port %1 held by another program").arg(port));
         const bool viaModifier = *owner == PortOwner::OurTool;
         if (!writeRealmListFileVia(target.release, target.realm, viaModifier ? std::optional<int>(port) : std::nullopt)) {
             session->busyOff();
@@ -213,11 +211,10 @@ void runModelModifierDetour(const LaunchSessionPtr& session, const LaunchTarget&
     });
 }
 
-void runPatchStep(const LaunchSessionPtr& session, const LaunchTarget& target, qint64 fovSwitch,
-                  qint64 largeAddressSwitch, std::function<void(const QString& launchPath)> next)
+void runPatchStep(const LaunchSessionPtr& session, std::function<QFuture<PatchResult>()> patcher,
+                  std::function<void(const QString& launchPath)> next)
 {
-    whenSettled(Client112Plus::createPlusClient(target.realm.clientPath, fovSwitch, largeAddressSwitch),
-                 [session, next](std::optional<PatchResult> result, const QString& error) {
+    whenSettled(patcher(), [session, next](std::optional<PatchResult> result, const QString& error) {
         if (!result || result->kind == PatchResult::Failed) {
             session->fail(QStringLiteral("开启改文件版增强失败："), result ? result->error : error, true);
             return;
@@ -226,21 +223,27 @@ void runPatchStep(const LaunchSessionPtr& session, const LaunchTarget& target, q
     });
 }
 
-void startClientAndRestore(const LaunchSessionPtr& session, const QString& launchPath,
-                           const LaunchTarget& target)
+ProcessRunner* createClientProcess(const QString& launchPath)
 {
-    session->busyOff();
     ProcessOptions options;
     // The game looks for its data beside itself.
     options.workingDirectory = clientFolder(launchPath);
     ProcessRunner* game = ProcessRunner::create(launchPath, {}, options);
-    QObject::connect(game, &ProcessRunner::finished, launchContext(), [target](int, bool) {
-        scheduleRealmListRestore(target);
-    });
     QObject::connect(game, &ProcessRunner::startFailed, launchContext(), [](const QString& error) {
         dd(QStringLiteral("启动游戏异常"));
         ddErr(QStringLiteral("游戏启动失败"), error);
         errAlert().add(QStringLiteral("游戏启动失败，请检查配置") + error);
+    });
+    return game;
+}
+
+void startClientAndRestore(const LaunchSessionPtr& session, const QString& launchPath,
+                           const LaunchTarget& target)
+{
+    session->busyOff();
+    ProcessRunner* game = createClientProcess(launchPath);
+    QObject::connect(game, &ProcessRunner::finished, launchContext(), [target](int, bool) {
+        scheduleRealmListRestore(target);
     });
     game->start();
 }

@@ -68,6 +68,7 @@ private slots:
     void launcherAlertErrorsBecomeNotices();
     void modelModifierModeRestoresTheLaunchedClient();
     void plainStartRestoresAfterTheGameExits();
+    void foreignListenerOnTheModifierPort();
     void busyContract_data();
     void busyContract();
 
@@ -396,6 +397,25 @@ void TestLaunch112::plainStartRestoresAfterTheGameExits()
     QCOMPARE(readFile(m_client + "/realmlist.wtf"), "SET realmlist " + kRealm.toUtf8());
 }
 
+void TestLaunch112::foreignListenerOnTheModifierPort()
+{
+    installClient("Wow.exe");
+    // Not our modifier: the client is never pointed at it, and the launch goes on as usual.
+    QVERIFY(startModelModifier(m_fx.path("elsewhere")) > 0);
+
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    QSignalSpy successes(&successAlert(), &Notice::notified);
+    BusyLog busy;
+    start112Button(busy.on(), busy.off());
+    QVERIFY(waitForBusyOff(busy));
+    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QVERIFY(waitForRecordedCalls(clientExe(), 1));
+    QCOMPARE(readFile(m_client + "/realmlist.wtf"), "SET realmlist " + kRealm.toUtf8());
+    QVERIFY(!QFileInfo::exists(m_program + "/tools/velmo-proxy/realm.txt"));
+    QCOMPARE(texts(errors), QStringList());
+    QCOMPARE(texts(successes), QStringList());
+}
+
 namespace {
 
 enum class Setup {
@@ -406,7 +426,6 @@ enum class Setup {
     RealmWithLf,
     ClientFolderMissing,
     RealmTxtUnwritable,
-    ModifierForeign,
     AddonsMissing,
     ExecutableTooShort,
     DllsBackupBlocked,
@@ -437,8 +456,6 @@ void TestLaunch112::busyContract_data()
         << Setup::ClientFolderMissing << QString::fromUtf8("realmlist.wft文件写入失败") << onOff;
     QTest::newRow("realm.txt cannot be written")
         << Setup::RealmTxtUnwritable << QString::fromUtf8("realm.txt") << onOff;
-    QTest::newRow("model modifier port held by another program")
-        << Setup::ModifierForeign << QString::fromUtf8("端口") << onOff;
     QTest::newRow("add-on folder missing") << Setup::AddonsMissing << QString::fromUtf8("插件复制失败：") << onOff;
     QTest::newRow("executable too short for the patch")
         << Setup::ExecutableTooShort << QString::fromUtf8("开启改文件版增强失败：") << onOff;
@@ -482,10 +499,6 @@ void TestLaunch112::busyContract()
         // Our modifier listens, but the program has no velmo-proxy folder for its realm.txt.
         QVERIFY(startModelModifier(m_program + "/tools/modifier") > 0);
         break;
-    case Setup::ModifierForeign:
-        // Not our modifier: the client must not be pointed at it.
-        QVERIFY(startModelModifier(m_fx.path("elsewhere")) > 0);
-        break;
     case Setup::AddonsMissing:
         QVERIFY(startModelModifier(m_program + "/tools/velmo-proxy") > 0);
         break;
@@ -518,8 +531,6 @@ void TestLaunch112::busyContract()
     const QStringList raised = texts(errors);
     QCOMPARE(raised.size(), 1);
     QVERIFY2(raised.first().startsWith(notice), qPrintable(raised.first()));
-    if (setup == Setup::ModifierForeign)
-        QVERIFY(!readFile(m_client + "/realmlist.wtf").contains("127.0.0.1"));
     if (setup != Setup::GameCannotStart)
         QVERIFY(readRecordedCalls(exe).isEmpty());
     if (setup != Setup::LauncherMissing)
