@@ -3,15 +3,20 @@
 #include "app/connection_sequence.h"
 #include "app/feature_pages.h"
 #include "app/home_frame.h"
+#include "app/login/login_dialog.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/tray.h"
+#include "ui/login_prompt.h"
 
 namespace zorvu::app {
 
 void installShell()
 {
     registerFeaturePages();
+    setLoginPrompt([](QWidget* owner, std::function<void(bool)> done) {
+        LoginDialog::showModal(owner, std::move(done));
+    });
     StartupHooks& hooks = startupHooks();
     hooks.makeFrame = [](MainWindow& window) -> QWidget* {
         auto* frame = new MyHomePage;

@@ -2,8 +2,8 @@
 #include "../ui/manual_timer_source.h"
 
 #include "app/login/login_dialog.h"
-#include "app/login/need_login_page.h"
 #include "app/login/user_button.h"
+#include "app/shell.h"
 #include "core/account/login_state.h"
 #include "core/account/token_store.h"
 #include "core/l10n/l10n.h"
@@ -11,6 +11,7 @@
 #include "support/memory_token_store.h"
 #include "ui/info_bar.h"
 #include "ui/menu_flyout.h"
+#include "ui/need_login_page.h"
 #include "ui/web_link.h"
 #include "ui/window_chrome.h"
 
@@ -100,6 +101,8 @@ void TestLogin::initTestCase()
     m_stored = std::make_shared<MemoryTokenStore::Shared>();
     setTokenStore(std::make_unique<MemoryTokenStore>(m_stored));
     setLogoutPortStopper({});
+    // The application's wiring, so the feature-side sign-in prompt opens the real dialog.
+    installShell();
     m_noticeConnection = connect(&successAlert(), &Notice::notified, this,
                                  [this](const QString& text) { m_successNotices << text; });
 }

@@ -71,12 +71,7 @@ std::optional<HttpMapModel> readEnvelope(const HttpResult& result)
         ddErr(QStringLiteral("全局错误"), result.description());
         return std::nullopt;
     }
-    QString error;
-    const auto json = parseJsonObject(result.body, &error);
-    auto envelope = json ? HttpMapModel::fromJson(*json, &error) : std::nullopt;
-    if (!envelope)
-        ddErr(QString(), error);
-    return envelope;
+    return readMapReply(result);
 }
 
 } // namespace

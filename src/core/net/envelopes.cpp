@@ -1,6 +1,8 @@
 #include "core/net/envelopes.h"
 
+#include "core/log/log.h"
 #include "core/log/notices.h"
+#include "core/net/http.h"
 #include "core/text/text_helpers.h"
 
 #include <QJsonDocument>
@@ -62,6 +64,18 @@ bool envelope::readHead(const QJsonObject& json, int* code, QString* msg, QStrin
     if (*code != 200 && *code > 998)
         errAlert().add(QStringLiteral("操作失败:") + *msg);
     return true;
+}
+
+std::optional<HttpMapModel> readMapReply(const HttpResult& result)
+{
+    if (!result.ok())
+        return std::nullopt;
+    QString error;
+    const auto json = parseJsonObject(result.body, &error);
+    auto envelope = json ? HttpMapModel::fromJson(*json, &error) : std::nullopt;
+    if (!envelope)
+        ddErr(QString(), error);
+    return envelope;
 }
 
 std::optional<HttpMapModel> HttpMapModel::fromJson(const QJsonObject& json, QString* error)

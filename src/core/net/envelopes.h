@@ -10,6 +10,8 @@
 
 namespace zorvu {
 
+struct HttpResult;
+
 // Every service reply is one JSON object: code, msg and content. The readers below share
 // one rule: a code other than 200 above 998 raises "操作失败:" followed by msg before the
 // rest is read. A reply of the wrong shape gives nullopt and, when asked, the reason;
@@ -25,6 +27,10 @@ struct HttpMapModel {
 
     static std::optional<HttpMapModel> fromJson(const QJsonObject& json, QString* error = nullptr);
 };
+
+// The envelope of an API reply. nullopt after a transport failure (the API client has shown
+// and logged it) and for a reply that cannot be read, which is logged here.
+std::optional<HttpMapModel> readMapReply(const HttpResult& result);
 
 struct HttpListModel {
     int code = 0;

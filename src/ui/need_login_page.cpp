@@ -1,15 +1,15 @@
-#include "app/login/need_login_page.h"
+#include "ui/need_login_page.h"
 
-#include "app/login/login_dialog.h"
 #include "ui/app_theme.h"
 #include "ui/card.h"
 #include "ui/content_dialog.h"
+#include "ui/login_prompt.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace zorvu::app {
+namespace zorvu {
 
 NeedLoginPage::NeedLoginPage(QWidget* parent) : QWidget(parent), m_start(new QPushButton(QStringLiteral("立即开始登陆")))
 {
@@ -21,7 +21,7 @@ NeedLoginPage::NeedLoginPage(QWidget* parent) : QWidget(parent), m_start(new QPu
     m_start->setObjectName(QStringLiteral("needLoginStart"));
     styleDialogButton(m_start, true);
     m_start->setCursor(Qt::PointingHandCursor);
-    connect(m_start, &QPushButton::clicked, this, [this] { LoginDialog::showModal(this); });
+    connect(m_start, &QPushButton::clicked, this, [this] { promptLogin(this); });
 
     auto* card = new Card;
     card->setFixedHeight(180);
@@ -37,4 +37,4 @@ NeedLoginPage::NeedLoginPage(QWidget* parent) : QWidget(parent), m_start(new QPu
     layout->addStretch(1);
 }
 
-} // namespace zorvu::app
+} // namespace zorvu

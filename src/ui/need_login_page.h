@@ -4,10 +4,11 @@
 
 class QPushButton;
 
-namespace zorvu::app {
+namespace zorvu {
 
-// Stands in for a page that needs a signed-in user. It only opens the sign-in: the page
-// that shows it swaps in its own content when the login state reports the sign-in.
+// Stands in for a page that needs a signed-in user. It only opens the sign-in, through the
+// application's login prompt: the page that shows it swaps in its own content when the login
+// state reports the sign-in.
 class NeedLoginPage : public QWidget {
     Q_OBJECT
 public:
@@ -19,4 +20,4 @@ private:
     QPushButton* m_start;
 };
 
-} // namespace zorvu::app
+} // namespace zorvu
