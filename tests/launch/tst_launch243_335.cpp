@@ -359,6 +359,11 @@ void TestLaunch243335::modelModifierMode()
     // The plain list comes back though the modifier still listens and the client still runs.
     for (const QString& list : std::as_const(lists))
         QTRY_COMPARE_WITH_TIMEOUT(readFile(list), plainList(), 10000);
+    // 2.4.3 writes it once more after the client's exit: let that land while the folder
+    // still exists, or it would fail into a later test.
+    if (release == Release::V243)
+        QTest::qWait(3000);
+    QCOMPARE(readFile(m_client + "/realmlist.wtf"), plainList());
     QCOMPARE(texts(errors), QStringList());
 }
 
