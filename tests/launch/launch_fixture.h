@@ -79,9 +79,9 @@ struct FakePickers : FilePickers {
     void reset();
 };
 
-// A game-client executable of fake_tool in `folder`, padded so the executable patches of
-// the 1.12.1 clients lie inside it; empty on failure.
-QString installPatchableClient(const QString& folder, const QString& name, int exitAfterMs = 0);
+// A game-client executable of fake_tool in `folder`, padded to `minSize` bytes (by default
+// so that the executable patches of the 1.12.1 clients lie inside it); empty on failure.
+QString installPatchableClient(const QString& folder, const QString& name, int exitAfterMs = 0, qint64 minSize = 0);
 
 // Once the n-th recorded start of `exe` (1-based) has been seen and `port` listens, that
 // start's pid; 0 on time-out.
