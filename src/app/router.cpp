@@ -4,6 +4,7 @@
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
 #include "core/net/built_in.h"
+#include "launch/realm_login_log_page.h"
 #include "launch/start_page.h"
 
 namespace zorvu::app {
@@ -40,6 +41,14 @@ Route countedRoute(const char* path, const char* name, const char* pageName)
     return {QString::fromLatin1(path), QString::fromLatin1(name), page, 0, countedPlaceholder(page)};
 }
 
+// A route whose page is built anew at every visit.
+template <typename PageType>
+Route builtRoute(const char* path, const char* name, const char* pageName)
+{
+    return {QString::fromLatin1(path), QString::fromLatin1(name), QString::fromLatin1(pageName), 0,
+            []() -> QWidget* { return new PageType; }};
+}
+
 QList<Route> makeRoutes()
 {
     return {
@@ -61,8 +70,8 @@ QList<Route> makeRoutes()
         pageRoute("/settings_0", "settings_0", "SettingsPage"),
         startRoute("/yellow", "yellow", 4),
         startRoute("/yellow_0", "yellow_0", 4),
-        pageRoute("/realm_login_log", "realm_login_log", "RealmLoginLogPage"),
-        pageRoute("/realm_login_log_0", "realm_login_log_0", "RealmLoginLogPage"),
+        builtRoute<RealmLoginLogPage>("/realm_login_log", "realm_login_log", "RealmLoginLogPage"),
+        builtRoute<RealmLoginLogPage>("/realm_login_log_0", "realm_login_log_0", "RealmLoginLogPage"),
         pageRoute("/boss_breaker", "boss_breaker", "BossBreakerPage"),
         pageRoute("/boss_breaker_0", "boss_breaker_0", "BossBreakerPage"),
 
