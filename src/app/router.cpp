@@ -1,5 +1,6 @@
 #include "app/router.h"
 
+#include "app/boss_breaker_page.h"
 #include "app/placeholder_page.h"
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
@@ -40,6 +41,12 @@ Route countedRoute(const char* path, const char* name, const char* pageName)
     return {QString::fromLatin1(path), QString::fromLatin1(name), page, 0, countedPlaceholder(page)};
 }
 
+Route bossBreakerRoute(const char* path, const char* name)
+{
+    return {QString::fromLatin1(path), QString::fromLatin1(name), QStringLiteral("BossBreakerPage"), 0,
+            []() -> QWidget* { return new BossBreakerPage; }};
+}
+
 QList<Route> makeRoutes()
 {
     return {
@@ -63,8 +70,8 @@ QList<Route> makeRoutes()
         startRoute("/yellow_0", "yellow_0", 4),
         pageRoute("/realm_login_log", "realm_login_log", "RealmLoginLogPage"),
         pageRoute("/realm_login_log_0", "realm_login_log_0", "RealmLoginLogPage"),
-        pageRoute("/boss_breaker", "boss_breaker", "BossBreakerPage"),
-        pageRoute("/boss_breaker_0", "boss_breaker_0", "BossBreakerPage"),
+        bossBreakerRoute("/boss_breaker", "boss_breaker"),
+        bossBreakerRoute("/boss_breaker_0", "boss_breaker_0"),
 
         // The control gallery: reachable by location only.
         pageRoute("/inputs/buttons", "inputs_buttons", "ButtonPage"),
