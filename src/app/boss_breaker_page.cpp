@@ -19,6 +19,8 @@ namespace zorvu::app {
 
 namespace {
 
+constexpr int kCardGap = 4;
+
 QLabel* plainText(const QString& text, TextStyle style = TextStyle::Body)
 {
     auto* label = new QLabel(text);
@@ -63,19 +65,25 @@ QList<QWidget*> BossBreakerPage::buildScrollable()
         description(QStringLiteral(
             "PS:  在任务栏右下角，右键点击Zorvu小图标，点击 \"老板走了\" ，同样也可以还原所有应用")),
         description(QStringLiteral("请注意:  [ 游戏 ESC - 视频设置 - 窗口模式 ] 要勾选。否则隐藏不会生效还会卡住桌面 !!!")),
-        hotKeyCard(QStringLiteral("自定义按键 - 隐藏当前窗口"), ZvKeyboard::bossComeKey(),
-                   QStringLiteral("bossComeKey"), m_come),
-        hotKeyCard(QStringLiteral("自定义按键 - 还原所有窗口"), ZvKeyboard::bossGoKey(),
-                   QStringLiteral("bossGoKey"), m_go),
-        rowCard(plainText(QStringLiteral("以下是你隐藏的窗口列表"), TextStyle::BodyStrong), nullptr),
     };
+    auto* cards = new QWidget;
+    auto* cardLayout = new QVBoxLayout(cards);
+    cardLayout->setContentsMargins(0, 8, 0, 0);
+    cardLayout->setSpacing(kCardGap);
+    cardLayout->addWidget(hotKeyCard(QStringLiteral("自定义按键 - 隐藏当前窗口"), ZvKeyboard::bossComeKey(),
+                                     QStringLiteral("bossComeKey"), m_come));
+    cardLayout->addWidget(hotKeyCard(QStringLiteral("自定义按键 - 还原所有窗口"), ZvKeyboard::bossGoKey(),
+                                     QStringLiteral("bossGoKey"), m_go));
+    cardLayout->addWidget(
+        rowCard(plainText(QStringLiteral("以下是你隐藏的窗口列表"), TextStyle::BodyStrong), nullptr));
     auto* windows = new QWidget;
     windows->setObjectName(QStringLiteral("hiddenWindows"));
     auto* layout = new QVBoxLayout(windows);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(kCardGap);
+    cardLayout->addWidget(windows);
     m_windows = windows;
-    column << windows;
+    column << cards;
     fillWindowList();
     return column;
 }

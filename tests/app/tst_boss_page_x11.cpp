@@ -68,6 +68,7 @@ private slots:
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         QVERIFY2(x11 && x11->connection(), "needs an X server");
         AppTheme::instance().setLocale(QLocale(QLocale::Chinese));
+        AppTheme::instance().apply(*qApp);
     }
 
     void init()
