@@ -1,5 +1,6 @@
 #include "app/router.h"
 
+#include "app/boss_breaker_page.h"
 #include "app/placeholder_page.h"
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
@@ -73,8 +74,8 @@ QList<Route> makeRoutes()
         startRoute("/yellow_0", "yellow_0", 4),
         builtRoute<RealmLoginLogPage>("/realm_login_log", "realm_login_log", "RealmLoginLogPage"),
         builtRoute<RealmLoginLogPage>("/realm_login_log_0", "realm_login_log_0", "RealmLoginLogPage"),
-        pageRoute("/boss_breaker", "boss_breaker", "BossBreakerPage"),
-        pageRoute("/boss_breaker_0", "boss_breaker_0", "BossBreakerPage"),
+        builtRoute<BossBreakerPage>("/boss_breaker", "boss_breaker", "BossBreakerPage"),
+        builtRoute<BossBreakerPage>("/boss_breaker_0", "boss_breaker_0", "BossBreakerPage"),
 
         // The control gallery: reachable by location only.
         pageRoute("/inputs/buttons", "inputs_buttons", "ButtonPage"),
