@@ -103,4 +103,7 @@ void registerDemoRoutes(FakeService& service, const QString& publicBase)
     service.on(QStringLiteral("/api/slide/data"), FakeReply::json(envelope(banners)));
     service.on(QStringLiteral("/api/slide/list"), FakeReply::json(envelope(slides)));
     service.on(QStringLiteral("/api/index/live"), FakeReply::json(envelope(QJsonValue::Null, QStringLiteral("ok"))));
+    // The running version: the launcher finds nothing newer and shows no update panel.
+    service.on(QStringLiteral("/api/index/get_new_version_info"), FakeReply::json(envelope(QJsonObject{
+        {"version", QStringLiteral(ZORVU_VERSION)}, {"des", QString()}, {"auto_download", 0}, {"type", 3}})));
 }
