@@ -18,11 +18,6 @@ std::function<QWidget*()> placeholder(const QString& pageName)
     return [pageName] { return new PlaceholderPage(pageName); };
 }
 
-std::function<QWidget*()> countedPlaceholder(const QString& pageName)
-{
-    return [pageName] { return new CountedPlaceholderPage(pageName); };
-}
-
 Route startRoute(const char* path, const char* name, int section)
 {
     return {QString::fromLatin1(path), QString::fromLatin1(name), QStringLiteral("StartPage"), section,
@@ -40,12 +35,6 @@ Route galleryRoute(const char* path, const char* name, const char* pageName)
 {
     return {QString::fromLatin1(path), QString::fromLatin1(name), QString::fromLatin1(pageName), 0,
             []() -> QWidget* { return new PageT; }};
-}
-
-Route countedRoute(const char* path, const char* name, const char* pageName)
-{
-    const QString page = QString::fromLatin1(pageName);
-    return {QString::fromLatin1(path), QString::fromLatin1(name), page, 0, countedPlaceholder(page)};
 }
 
 QList<Route> makeRoutes()
@@ -75,15 +64,15 @@ QList<Route> makeRoutes()
         pageRoute("/boss_breaker_0", "boss_breaker_0", "BossBreakerPage"),
 
         // The control gallery: reachable by location only.
-        pageRoute("/inputs/buttons", "inputs_buttons", "ButtonPage"),
-        pageRoute("/inputs/checkbox", "inputs_checkbox", "CheckBoxPage"),
-        pageRoute("/inputs/slider", "inputs_slider", "SliderPage"),
-        pageRoute("/inputs/toggle_switch", "inputs_toggle_switch", "ToggleSwitchPage"),
-        countedRoute("/forms/text_box", "forms_text_box", "TextBoxPage"),
+        galleryRoute<gallery::ButtonPage>("/inputs/buttons", "inputs_buttons", "ButtonPage"),
+        galleryRoute<gallery::CheckBoxPage>("/inputs/checkbox", "inputs_checkbox", "CheckBoxPage"),
+        galleryRoute<gallery::SliderPage>("/inputs/slider", "inputs_slider", "SliderPage"),
+        galleryRoute<gallery::ToggleSwitchPage>("/inputs/toggle_switch", "inputs_toggle_switch", "ToggleSwitchPage"),
+        galleryRoute<gallery::TextBoxPage>("/forms/text_box", "forms_text_box", "TextBoxPage"),
         pageRoute("/forms/auto_suggest_box", "forms_auto_suggest_box", "AutoSuggestBoxPage"),
         pageRoute("/forms/combobox", "forms_combobox", "ComboBoxPage"),
-        pageRoute("/forms/time_picker", "forms_time_picker", "TimePickerPage"),
-        pageRoute("/forms/date_picker", "forms_date_picker", "DatePickerPage"),
+        galleryRoute<gallery::TimePickerPage>("/forms/time_picker", "forms_time_picker", "TimePickerPage"),
+        galleryRoute<gallery::DatePickerPage>("/forms/date_picker", "forms_date_picker", "DatePickerPage"),
         pageRoute("/navigation/navigation_view", "navigation_nav_view", "NavigationViewPage"),
         pageRoute("/navigation/tab_view", "navigation_tab_view", "TabViewPage"),
         pageRoute("/navigation/tree_view", "navigation_tree_view", "TreeViewPage"),
