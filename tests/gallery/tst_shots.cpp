@@ -68,7 +68,9 @@ private slots:
         const char* paths[] = {"/surfaces/acrylic", "/surfaces/expander", "/surfaces/progress_indicators",
                                "/surfaces/tiles", "/theming/colors", "/theming/icons", "/theming/typography",
                                "/theming/reveal_focus", "/popups/content_dialog", "/popups/flyout", "/popups/tooltip",
-                               "/surfaces/command_bar", "/surfaces/info_bar"};
+                               "/surfaces/command_bar", "/surfaces/info_bar", "/inputs/buttons", "/inputs/checkbox",
+                               "/inputs/slider", "/inputs/toggle_switch", "/forms/text_box",
+                               "/forms/date_picker", "/forms/time_picker"};
         for (const char* path : paths)
             for (const QSize& size : {QSize(1400, 900), QSize(1920, 1080), QSize(1200, 800)})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3").arg(QString::fromLatin1(path)).arg(size.width()).arg(size.height())))
