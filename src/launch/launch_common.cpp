@@ -8,7 +8,6 @@
 #include "core/process/process_runner.h"
 #include "core/process/tool_paths.h"
 #include "core/settings/store.h"
-#include "launch/client_112_plus.h"
 #include "platform/ports.h"
 
 #include <QFutureWatcher>
@@ -215,11 +214,10 @@ void runModelModifierDetour(const LaunchSessionPtr& session, const LaunchTarget&
     });
 }
 
-void runPatchStep(const LaunchSessionPtr& session, const LaunchTarget& target, qint64 fovSwitch,
-                  qint64 largeAddressSwitch, std::function<void(const QString& launchPath)> next)
+void runPatchStep(const LaunchSessionPtr& session, std::function<QFuture<PatchResult>()> patcher,
+                  std::function<void(const QString& launchPath)> next)
 {
-    whenSettled(Client112Plus::createPlusClient(target.realm.clientPath, fovSwitch, largeAddressSwitch),
-                 [session, next](std::optional<PatchResult> result, const QString& error) {
+    whenSettled(patcher(), [session, next](std::optional<PatchResult> result, const QString& error) {
         if (!result || result->kind == PatchResult::Failed) {
             session->fail(QStringLiteral("开启改文件版增强失败："), result ? result->error : error, true);
             return;
@@ -228,21 +226,27 @@ void runPatchStep(const LaunchSessionPtr& session, const LaunchTarget& target, q
     });
 }
 
-void startClientAndRestore(const LaunchSessionPtr& session, const QString& launchPath,
-                           const LaunchTarget& target)
+ProcessRunner* createClientProcess(const QString& launchPath)
 {
-    session->busyOff();
     ProcessOptions options;
     // The game looks for its data beside itself.
     options.workingDirectory = clientFolder(launchPath);
     ProcessRunner* game = ProcessRunner::create(launchPath, {}, options);
-    QObject::connect(game, &ProcessRunner::finished, launchContext(), [target](int, bool) {
-        scheduleRealmListRestore(target);
-    });
     QObject::connect(game, &ProcessRunner::startFailed, launchContext(), [](const QString& error) {
         dd(QStringLiteral("启动游戏异常"));
         ddErr(QStringLiteral("游戏启动失败"), error);
         errAlert().add(QStringLiteral("游戏启动失败，请检查配置") + error);
+    });
+    return game;
+}
+
+void startClientAndRestore(const LaunchSessionPtr& session, const QString& launchPath,
+                           const LaunchTarget& target)
+{
+    session->busyOff();
+    ProcessRunner* game = createClientProcess(launchPath);
+    QObject::connect(game, &ProcessRunner::finished, launchContext(), [target](int, bool) {
+        scheduleRealmListRestore(target);
     });
     game->start();
 }

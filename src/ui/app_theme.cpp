@@ -146,6 +146,15 @@ QFont AppTheme::textFont(TextStyle style)
     return font;
 }
 
+AccentColor AppTheme::toolkitAccent(const QString& name)
+{
+    for (const NamedAccent& accent : toolkitAccents()) {
+        if (accent.name == name)
+            return accent.color;
+    }
+    return toolkitAccents().constFirst().color;
+}
+
 const QList<NamedAccent>& AppTheme::toolkitAccents()
 {
     static const QList<NamedAccent> accents = [] {

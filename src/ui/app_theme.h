@@ -79,6 +79,8 @@ public:
 
     // Yellow, Orange, Red, Magenta, Purple, Blue, Teal, Green with their seven shades.
     static const QList<NamedAccent>& toolkitAccents();
+    // One of them by name; the first (Yellow) for an unknown name.
+    static AccentColor toolkitAccent(const QString& name);
 
     // Severity colours: the strong fill (toasts, colour blocks) and the dark surface of an
     // in-page bar, plus the glyph colour that reads on that surface.

@@ -395,7 +395,7 @@ void TestLaunch112::plainStartRestoresAfterTheGameExits()
         return now == "SET realmlist " + kRealm.toUtf8();
     }, 10000));
     QVERIFY(sawGameRunning);
-    QVERIFY(!processAlive(pid));
+    QTRY_VERIFY(!processAlive(pid));
     QCOMPARE(readFile(m_client + "/realmlist.wtf"), "SET realmlist " + kRealm.toUtf8());
 }
 

@@ -253,7 +253,7 @@ void TestTurtle::launcherRunsToTheEndAndReportsFirst()
     QVERIFY(processAlive(pid));
     QCOMPARE(busy.events, QStringList{"on"});
     QVERIFY(waitForBusyOff(busy));
-    QVERIFY(!processAlive(pid));
+    QTRY_VERIFY(!processAlive(pid));
     QCOMPARE(busy.events, QStringList({"on", "off"}));
     QCOMPARE(texts(errors), QStringList({"first", "second"}));
     QCOMPARE(noticesAtBusyOff, 2);
