@@ -25,13 +25,14 @@ void httpGetAwsDownloadUrlSingle(const QString& awsKey, QObject* context,
             const auto json = parseJsonObject(result.body, &why);
             using Reply = ApiResponse<QString>;
             const auto reply = json ? Reply::fromJson(*json,
-                                                      [](const QJsonValue& content) -> std::optional<QString> {
+                                                      [](const QJsonValue& content, std::optional<QString>& data) {
                                                           const QJsonObject o = content.toObject();
                                                           const QJsonValue url = o.value(QLatin1String("download_url"));
                                                           if (!content.isObject() || !url.isString()
                                                               || !o.value(QLatin1String("aws_key")).isString())
-                                                              return std::nullopt;
-                                                          return url.toString();
+                                                              return false;
+                                                          data = url.toString();
+                                                          return true;
                                                       },
                                                       &why)
                                     : std::nullopt;
