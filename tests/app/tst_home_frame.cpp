@@ -11,6 +11,7 @@
 #include "core/notifier.h"
 #include "core/settings/store.h"
 #include "fake_hosts.h"
+#include "support/free_port.h"
 #include "support/memory_token_store.h"
 #include "ui/app_theme.h"
 #include "ui/drop_down_button.h"
@@ -27,6 +28,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -438,6 +440,45 @@ private slots:
         QCOMPARE(m_opened, QList<QUrl>{QUrl("https://ad.example/x")});
         frame.resize(1400, 1000);
         QCOMPARE(ad->geometry().topLeft(), QPoint(12, 1000 - 200 - 91));
+    }
+
+    // With the service down the sequence retries without end and reports every failure;
+    // the window shows each text once and never more than the cap.
+    void offlineNoticesStayWithinTheCap()
+    {
+        const QString dead = QStringLiteral("http://127.0.0.1:%1/").arg(freePort());
+        NetSettings net = builtInNetSettings();
+        net.primaryApiBase = net.fallbackApiBase = dead;
+        net.primaryStaticBase = net.fallbackStaticBase = dead + QStringLiteral("static/");
+        net.probeTimeouts = {300, 300};
+        net.apiTimeouts = {300, 300};
+        setNetSettings(net);
+        ConnectionSequence::setRetryDelay(std::chrono::milliseconds(20));
+        const auto restore = qScopeGuard([] { ConnectionSequence::setRetryDelay(std::chrono::milliseconds(1000)); });
+
+        MyHomePage frame;
+        frame.resize(1200, 800);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        int most = 0;
+        QStringList shownTexts;
+        const QString failure = QString::fromUtf8(ConnectionSequence::kFailureNotice);
+        int failures = 0;
+        connect(&errAlert(), &Notice::notified, &frame, [&](const QString& text) {
+            failures += text == failure;
+            const auto toasts = frame.toasts()->toasts();
+            most = qMax(most, int(toasts.size()));
+            shownTexts.clear();
+            for (InfoBar* t : toasts)
+                shownTexts << t->title();
+        });
+        frame.connection()->start();
+        // At 1 s per retry, a minute offline is some thirty failed attempts.
+        QTRY_VERIFY_WITH_TIMEOUT(failures >= 30, 60000);
+        QVERIFY(!frame.connection()->isConnected());
+        QVERIFY2(most <= ToastHost::kMaxToasts, qPrintable(QString::number(most)));
+        QVERIFY2(shownTexts.contains(failure), qPrintable(shownTexts.join('|')));
+        QCOMPARE(shownTexts.removeDuplicates(), qsizetype(0));
     }
 };
 
