@@ -229,8 +229,8 @@ QFuture<bool> ModelModifierController::runProxy()
         console().add(QStringLiteral("Zorvu修改模型器启动中...\n"));
 
         whenFinished(killProcessByPort(port), this, [this, port, settle](PortKillResult killed) {
-            if (killed == PortKillResult::Foreign) {
-                errAlert().add(portHeldNotice(port));
+            if (const QString notice = portKillNotice(port, killed); !notice.isEmpty()) {
+                errAlert().add(notice);
                 settle(false);
                 return;
             }
@@ -301,8 +301,8 @@ void ModelModifierController::switchToggled(bool on)
             return;
         }
         whenFinished(killProcessByPort(port), this, [port](PortKillResult killed) {
-            if (killed == PortKillResult::Foreign)
-                errAlert().add(portHeldNotice(port));
+            if (const QString notice = portKillNotice(port, killed); !notice.isEmpty())
+                errAlert().add(notice);
         });
     });
 }
@@ -311,8 +311,8 @@ void ModelModifierController::closeCompletely()
 {
     const int port = m_port;
     whenFinished(killProcessByPort(port), this, [this, port](PortKillResult killed) {
-        if (killed == PortKillResult::Foreign)
-            errAlert().add(portHeldNotice(port));
+        if (const QString notice = portKillNotice(port, killed); !notice.isEmpty())
+            errAlert().add(notice);
         m_running = false;
         console().clear();
         emit changed();
@@ -325,8 +325,8 @@ void ModelModifierController::portEdited(const QString& text)
     if (m_running) {
         const int oldPort = m_port;
         whenFinished(killProcessByPort(oldPort), this, [oldPort](PortKillResult killed) {
-            if (killed == PortKillResult::Foreign)
-                errAlert().add(portHeldNotice(oldPort));
+            if (const QString notice = portKillNotice(oldPort, killed); !notice.isEmpty())
+                errAlert().add(notice);
         });
         m_running = false;
     }

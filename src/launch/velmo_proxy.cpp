@@ -74,9 +74,9 @@ void startFresh(VelmoFamily family, const Promise& promise, const QString& clien
     console.add(QStringLiteral("AccountDataDir=") + options.accountDataDir + u'\n');
 
     killProcessByPort(options.port).then(launchContext(), [family, promise, options, program](PortKillResult killed) {
-        // Someone else took the port since the check.
-        if (killed == PortKillResult::Foreign) {
-            errAlert().add(portHeldNotice(options.port));
+        // Someone else took the port since the check, or our proxy there would not end.
+        if (killed == PortKillResult::Foreign || killed == PortKillResult::Failed) {
+            errAlert().add(portKillNotice(options.port, killed));
             settle(promise, false);
             return;
         }
