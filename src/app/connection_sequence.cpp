@@ -44,7 +44,9 @@ ConnectionHooks& connectionHooks()
 
 QString appVersionText()
 {
-    return getVersion();
+    // Start-up records the version once; before that (and in tools) the program's own.
+    const QString& version = state().appVersion;
+    return version.isEmpty() ? getVersion() : version;
 }
 
 void liveFn(bool init)
