@@ -29,19 +29,6 @@ QLabel* plainText(const QString& text, TextStyle style = TextStyle::Body)
     return label;
 }
 
-// A card with `leading` at the left and `trailing` (may be null) at the right.
-Card* rowCard(QWidget* leading, QWidget* trailing)
-{
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    layout->addWidget(leading, 1);
-    if (trailing)
-        layout->addWidget(trailing, 0, Qt::AlignVCenter);
-    return new Card(row);
-}
-
 } // namespace
 
 BossBreakerPage::BossBreakerPage(QWidget* parent) : ScrollablePage(parent)
