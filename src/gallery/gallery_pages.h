@@ -1,14 +1,18 @@
 #pragma once
 
 #include "gallery/gallery_frame.h"
+#include "gallery/gallery_rules.h"
 #include "ui/app_theme.h"
 #include "ui/content_dialog.h"
 #include "ui/flyout.h"
+#include "ui/navigation_view.h"
 #include "ui/page.h"
+#include "ui/tab_view.h"
 
 #include <QDate>
 #include <QPointer>
 #include <QTime>
+#include <chrono>
 #include <optional>
 
 class QLabel;
@@ -40,6 +44,11 @@ class DropDownButton;
 class TreeView;
 class DatePicker;
 class TimePicker;
+class AutoSuggestBox;
+class EditableComboBox;
+class ComboBoxFormField;
+class TabView;
+class NavigationView;
 }
 
 namespace zorvu::gallery {
@@ -422,6 +431,160 @@ public:
 private:
     QList<TimePicker*> m_pickers;
     QList<std::optional<QTime>> m_times{std::nullopt, std::nullopt, std::nullopt};
+};
+
+class AutoSuggestBoxPage : public GalleryFrame {
+    Q_OBJECT
+public:
+    explicit AutoSuggestBoxPage(QWidget* parent = nullptr);
+    ToggleSwitch* disabledSwitch() const { return m_disabled; }
+    AutoSuggestBox* breedBox() const { return m_breedBox; }
+    AutoSuggestBox* catBox() const { return m_catBox; }
+    QLabel* breedLabel() const { return m_breedLabel; }
+    QLabel* catLabel() const { return m_catLabel; }
+    std::optional<QString> selectedBreed() const { return m_breed; }
+    std::optional<Cat> selectedCat() const { return m_cat; }
+
+private:
+    void refresh();
+    ToggleSwitch* m_disabled = nullptr;
+    AutoSuggestBox* m_breedBox = nullptr;
+    AutoSuggestBox* m_catBox = nullptr;
+    QLabel* m_breedLabel = nullptr;
+    QLabel* m_catLabel = nullptr;
+    bool m_enabled = true;
+    std::optional<QString> m_breed;
+    std::optional<Cat> m_cat;
+};
+
+class ComboBoxPage : public GalleryFrame {
+    Q_OBJECT
+public:
+    explicit ComboBoxPage(QWidget* parent = nullptr);
+    ~ComboBoxPage() override;
+    ToggleSwitch* disabledSwitch() const { return m_disabled; }
+    // Samples 3, 10 (inside the field) and 12.
+    QList<ComboBox*> colorBoxes() const;
+    ComboBoxFormField* formField() const { return m_field; }
+    QList<QWidget*> swatches() const { return m_swatches; }
+    ComboBox* breedBox() const { return m_breedBox; }
+    QLabel* breedLabel() const { return m_breedLabel; }
+    EditableComboBox* fontSizeBox() const { return m_fontBox; }
+    QLabel* fontSample() const { return m_fontSample; }
+    QPushButton* openPopupButton() const { return m_openPopup; }
+    // The box "Open popup" reaches; null while it is not built.
+    ComboBox* keyedBox() const;
+    ContentDialog* fontSizeDialog() const { return m_dialog; }
+    QString selectedColor() const { return m_color; }
+    double fontSize() const { return m_fontSize; }
+
+    // Runs the typed-size rule on the box's text.
+    void applyTypedFontSize(const QString& text);
+
+private:
+    void refresh();
+    ToggleSwitch* m_disabled = nullptr;
+    ComboBox* m_colorBox = nullptr;
+    ComboBoxFormField* m_field = nullptr;
+    QPointer<ComboBox> m_keyed;
+    QList<QWidget*> m_swatches;
+    ComboBox* m_breedBox = nullptr;
+    QLabel* m_breedLabel = nullptr;
+    EditableComboBox* m_fontBox = nullptr;
+    QLabel* m_fontSample = nullptr;
+    QPushButton* m_openPopup = nullptr;
+    QPointer<ContentDialog> m_dialog;
+    QString m_color = QStringLiteral("Green");
+    std::optional<QString> m_breed;
+    double m_fontSize = 20.0;
+};
+
+// --- Navigation -----------------------------------------------------------------------
+
+class TreeViewPage : public GalleryFrame {
+    Q_OBJECT
+public:
+    explicit TreeViewPage(QWidget* parent = nullptr);
+    TreeView* tree() const { return m_tree; }
+    TreeView* lazyTree() const { return m_lazy; }
+    static constexpr std::chrono::milliseconds kLazyWait{2000};
+
+private:
+    void report(TreeView* tree);
+    TreeView* m_tree = nullptr;
+    TreeView* m_lazy = nullptr;
+};
+
+class TabViewPage : public GalleryFrame {
+    Q_OBJECT
+public:
+    explicit TabViewPage(QWidget* parent = nullptr);
+    TabView* tabView() const { return m_tabs; }
+    ComboBox* widthChoice() const { return m_widthChoice; }
+    ComboBox* closeChoice() const { return m_closeChoice; }
+    CheckBox* scrollCheck() const { return m_scrollCheck; }
+    CheckBox* wheelCheck() const { return m_wheelCheck; }
+    CardHighlight* card() const { return m_card; }
+    int currentIndex() const { return m_current; }
+    // The numbers of the tabs, in order.
+    QList<int> tabNumbers() const;
+    // The body colour of each tab, in order.
+    QList<QColor> tabColors() const;
+
+    // A tab numbered `number` with a random accent body.
+    TabItem generateTab(int number);
+
+private:
+    struct Tab {
+        int number;
+        QColor color;
+    };
+    void refreshSettings();
+    TabView* m_tabs = nullptr;
+    ComboBox* m_widthChoice = nullptr;
+    ComboBox* m_closeChoice = nullptr;
+    CheckBox* m_scrollCheck = nullptr;
+    CheckBox* m_wheelCheck = nullptr;
+    CardHighlight* m_card = nullptr;
+    QList<Tab> m_list;
+    int m_current = 0;
+    TabWidthBehavior m_width = TabWidthBehavior::Equal;
+    CloseButtonVisibility m_close = CloseButtonVisibility::Always;
+    bool m_scrollButtons = true;
+    bool m_wheel = false;
+};
+
+class NavigationViewPage : public GalleryFrame {
+    Q_OBJECT
+public:
+    enum class Transition { Default, Entrance, DrillIn, Horizontal };
+
+    explicit NavigationViewPage(QWidget* parent = nullptr);
+    // The modes in their section order: top, open, compact, minimal.
+    static QList<PaneDisplayMode> modes();
+    // The combo boxes and view of the section shown now.
+    ComboBox* modeChoice() const { return m_modeChoice; }
+    ComboBox* transitionChoice() const { return m_transitionChoice; }
+    ComboBox* indicatorChoice() const { return m_indicatorChoice; }
+    NavigationView* view() const { return m_view; }
+    // The subtitle of the section shown now.
+    QString sectionTitle() const;
+    PaneDisplayMode displayMode() const { return m_mode; }
+    int selectedIndex() const { return m_selected; }
+
+private:
+    void rebuild();
+    QWidget* buildDisplayMode(PaneDisplayMode mode, const QString& title, const QString& description);
+    QWidget* m_section = nullptr;
+    ComboBox* m_modeChoice = nullptr;
+    ComboBox* m_transitionChoice = nullptr;
+    ComboBox* m_indicatorChoice = nullptr;
+    NavigationView* m_view = nullptr;
+    QLabel* m_sectionTitle = nullptr;
+    int m_selected = 0;
+    PaneDisplayMode m_mode = PaneDisplayMode::Open;
+    Transition m_transition = Transition::Default;
+    QString m_indicator = QStringLiteral("Sticky");
 };
 
 } // namespace zorvu::gallery

@@ -55,4 +55,41 @@ QString wholeNumber(double value);
 // indeterminate (none) for unticked, unticked for none.
 std::optional<bool> threeStateNext(std::optional<bool> reported);
 
+// --- Form pages ---
+
+// The 101 cat breeds in the samples' order (not strictly alphabetical).
+const QStringList& catBreeds();
+
+struct Cat {
+    int id = 0;
+    QString name;
+    bool hasTag = false;
+};
+// Record k (1 to 101) holds the k-th breed.
+const QList<Cat>& cats();
+// Cat #3 "American Bobtail" [❌ NON TAGGED]
+QString catLine(const Cat& cat);
+
+// The colour choices in their order, each with its toolkit colour.
+QStringList colorNames();
+QColor namedColor(const QString& name);
+// The form field's judgement: empty for an accepted value.
+QString colorValidator(const QString& value);
+
+// The editable box's font sizes.
+QList<double> fontSizes();
+// A typed font size: a whole decimal number from 8 to 100, else nothing.
+std::optional<int> parseFontSize(const QString& text);
+
+// --- Tab view ---
+
+// Where the current tab goes when the tab at `closed` closes: a closed current tab passes
+// the choice one to the left (0 stays 0); any other keeps its tab.
+int currentAfterClose(int current, int closed);
+// The final index of a tab dropped before position `dropAt` (the drop counts the tab itself).
+int finalIndexOfDrop(int from, int dropAt);
+// Where the current tab goes when the tab at `from` moves to final index `to`: it stays on
+// the same tab.
+int currentAfterMove(int current, int from, int to);
+
 } // namespace zorvu::gallery

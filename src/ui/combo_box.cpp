@@ -5,6 +5,12 @@
 #include "ui/menu_flyout.h"
 
 #include <QAction>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -142,6 +148,159 @@ void ComboBox::paintEvent(QPaintEvent*)
     p.drawPixmap(width() - kPadding - kChevron, (height() - kChevron) / 2,
                  icons::pixmap(QString::fromLatin1(icons::ChevronDown), kChevron, AppTheme::secondaryTextColor(),
                                devicePixelRatioF()));
+}
+
+// ---------------------------------------------------------------------------------------
+
+EditableComboBox::EditableComboBox(QWidget* parent)
+    : QWidget(parent), m_edit(new QLineEdit), m_open(new QPushButton), m_menu(new MenuFlyout(this))
+{
+    setAttribute(Qt::WA_Hover);
+    setFocusProxy(m_edit);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(1, 1, 4, 1);
+    layout->setSpacing(0);
+    m_edit->setFrame(false);
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding-left: 10px; }"));
+    m_edit->setMinimumHeight(30);
+    m_edit->installEventFilter(this);
+    m_open->setFlat(true);
+    m_open->setFocusPolicy(Qt::NoFocus);
+    m_open->setCursor(Qt::PointingHandCursor);
+    m_open->setFixedSize(24, 24);
+    m_open->setIcon(icons::icon(QString::fromLatin1(icons::ChevronDown), AppTheme::secondaryTextColor()));
+    m_open->setIconSize(QSize(kChevron, kChevron));
+    m_open->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    layout->addWidget(m_edit, 1);
+    layout->addWidget(m_open, 0, Qt::AlignVCenter);
+    m_menu->setPlacement(FlyoutPlacement::BottomLeft);
+    connect(m_open, &QPushButton::clicked, this, &EditableComboBox::showPopup);
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] { emit submitted(m_edit->text()); });
+    connect(m_menu, &MenuFlyout::triggered, this, [this](QAction* action) {
+        const int index = m_menu->items().indexOf(action);
+        if (index < 0)
+            return;
+        m_edit->setText(action->text());
+        emit activated(index);
+    });
+}
+
+void EditableComboBox::setPlaceholder(const QString& text)
+{
+    m_edit->setPlaceholderText(text);
+}
+
+int EditableComboBox::addItem(const QString& text, const QVariant& data)
+{
+    m_menu->addItem(text);
+    m_data.append(data);
+    return int(m_data.size()) - 1;
+}
+
+QString EditableComboBox::itemText(int index) const
+{
+    const QList<QAction*> actions = m_menu->items();
+    return index >= 0 && index < actions.size() ? actions[index]->text() : QString();
+}
+
+QVariant EditableComboBox::itemData(int index) const
+{
+    return m_data.value(index);
+}
+
+QString EditableComboBox::text() const
+{
+    return m_edit->text();
+}
+
+void EditableComboBox::setText(const QString& text)
+{
+    m_edit->setText(text);
+}
+
+void EditableComboBox::showPopup()
+{
+    if (!isEnabled() || m_menu->isOpen() || m_data.isEmpty())
+        return;
+    m_menu->setMinimumWidth(width());
+    m_menu->showAt(this);
+}
+
+bool EditableComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    // Opening our own list takes the keyboard for a moment, and another window taking it
+    // leaves the box where it was: neither is a focus loss.
+    const auto reason = event->type() == QEvent::FocusOut ? static_cast<QFocusEvent*>(event)->reason() : Qt::OtherFocusReason;
+    if (watched == m_edit && event->type() == QEvent::FocusOut && reason != Qt::PopupFocusReason
+        && reason != Qt::ActiveWindowFocusReason && !m_menu->isOpen()) {
+        emit focusLost(m_edit->text());
+    }
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void EditableComboBox::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+void EditableComboBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(m_edit->hasFocus() ? AppTheme::currentAccent().light : AppTheme::strokeColor(), 1));
+    p.setBrush(QColor(255, 255, 255, !isEnabled() ? 6 : underMouse() ? 21 : 15));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+}
+
+ComboBoxFormField::ComboBoxFormField(QWidget* parent) : QWidget(parent), m_box(new ComboBox), m_message(new QLabel)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::severityPrimaryColor(InfoSeverity::Error).lighter(130).name()));
+    m_message->hide();
+    layout->addWidget(m_box, 0, Qt::AlignLeft);
+    layout->addWidget(m_message);
+    connect(m_box, &ComboBox::currentIndexChanged, this, &ComboBoxFormField::validate);
+    connect(m_box, &ComboBox::activated, this, &ComboBoxFormField::activated);
+}
+
+void ComboBoxFormField::setValidator(Validator validator)
+{
+    m_validator = std::move(validator);
+    validate();
+}
+
+void ComboBoxFormField::setValue(const QString& text)
+{
+    int found = -1;
+    for (int i = 0; i < m_box->count(); ++i)
+        if (m_box->itemText(i) == text)
+            found = i;
+    m_box->setCurrentIndex(found);
+    validate();
+}
+
+QString ComboBoxFormField::value() const
+{
+    return m_box->currentText();
+}
+
+QString ComboBoxFormField::message() const
+{
+    return m_message->text();
+}
+
+void ComboBoxFormField::validate()
+{
+    const QString message = m_validator ? m_validator(value()) : QString();
+    m_message->setText(message);
+    m_message->setVisible(!message.isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -3,7 +3,11 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QPushButton>
+#include <functional>
 #include <optional>
+
+class QLabel;
+class QLineEdit;
 
 namespace zorvu {
 
@@ -61,6 +65,70 @@ private:
     MenuFlyout* m_menu;
     int m_current = -1;
     int m_boxSize = 16;
+};
+
+// A combo box whose text can also be typed. Picking an item puts its text in the box and
+// reports activated(); a typed text is handed to the owner on Return (submitted) and when the
+// box loses the keyboard to anything but its own list (focusLost). The owner decides what
+// the text becomes.
+class EditableComboBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditableComboBox(QWidget* parent = nullptr);
+
+    void setPlaceholder(const QString& text);
+    int addItem(const QString& text, const QVariant& data = {});
+    int count() const { return int(m_data.size()); }
+    QString itemText(int index) const;
+    QVariant itemData(int index) const;
+
+    QString text() const;
+    void setText(const QString& text);
+    QLineEdit* lineEdit() const { return m_edit; }
+    MenuFlyout* popup() const { return m_menu; }
+    void showPopup();
+
+signals:
+    void activated(int index);
+    void submitted(const QString& text);
+    void focusLost(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QLineEdit* m_edit;
+    QPushButton* m_open;
+    MenuFlyout* m_menu;
+    QList<QVariant> m_data;
+};
+
+// A combo box as a form field: its validator judges the chosen text at every change and the
+// message (empty: valid) shows under the box.
+class ComboBoxFormField : public QWidget {
+    Q_OBJECT
+public:
+    using Validator = std::function<QString(const QString& value)>;
+
+    explicit ComboBoxFormField(QWidget* parent = nullptr);
+    ComboBox* comboBox() const { return m_box; }
+    void setValidator(Validator validator);
+    // Chooses the item with this text (none when there is no such item) and validates.
+    void setValue(const QString& text);
+    QString value() const;
+    QString message() const;
+    QLabel* messageLabel() const { return m_message; }
+
+signals:
+    void activated(int index);
+
+private:
+    void validate();
+    ComboBox* m_box;
+    QLabel* m_message;
+    Validator m_validator;
 };
 
 // A check box with a text beside it. Two-state by default: a click flips it. A three-state

@@ -1,6 +1,7 @@
 #include "ui/navigation_view.h"
 
 #include "ui/app_theme.h"
+#include "ui/buttons.h"
 #include "ui/icons.h"
 #include "ui/paint_helpers.h"
 #include "ui/plain_text.h"
@@ -9,7 +10,11 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,11 +31,60 @@ std::chrono::milliseconds g_indicatorDuration{300};
 constexpr int kItemHeight = 36;
 constexpr int kCompactWidth = 48;
 constexpr int kIconSize = 16;
+constexpr int kIndent = 16;
+constexpr int kBodyTransitionMs = 250;
+
+int countSelectable(const QList<PaneItem>& entries)
+{
+    int n = 0;
+    for (const PaneItem& entry : entries)
+        n += (entry.isSelectable() ? 1 : 0) + countSelectable(entry.children);
+    return n;
+}
+
+// The selectable entry `index` places further on, counting children after their expander.
+const PaneItem* findSelectable(const QList<PaneItem>& entries, int& index)
+{
+    for (const PaneItem& entry : entries) {
+        if (entry.isSelectable() && index-- == 0)
+            return &entry;
+        if (const PaneItem* found = findSelectable(entry.children, index))
+            return found;
+    }
+    return nullptr;
+}
+
+void collectBodies(const QList<PaneItem>& entries, QList<QWidget*>& out)
+{
+    for (const PaneItem& entry : entries) {
+        if (entry.body)
+            out << entry.body;
+        collectBodies(entry.children, out);
+    }
+}
+
+// Catches a click beside the opened pane and closes it.
+class Scrim final : public QWidget {
+public:
+    Scrim(QWidget* parent, std::function<void()> onClick) : QWidget(parent), m_onClick(std::move(onClick)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
 
 class PaneItemButton final : public QAbstractButton {
 public:
-    PaneItemButton(const PaneItem& item, PaneDisplayMode mode, QWidget* parent)
-        : QAbstractButton(parent), m_title(item.title), m_icon(item.icon), m_badge(item.infoBadge), m_mode(mode)
+    PaneItemButton(const PaneItem& item, PaneDisplayMode mode, int depth, QWidget* parent)
+        : QAbstractButton(parent), m_title(item.title), m_icon(item.icon), m_badge(item.infoBadge),
+          m_trailing(item.trailingIcon), m_trailingSize(item.trailingIconSize),
+          m_flipTrailing(item.kind == PaneItem::Kind::Expander && item.expanded), m_indent(depth * kIndent), m_mode(mode)
     {
         // Painted by hand and kept out of setText(): a "&" in a title must not become a
         // keyboard shortcut.
@@ -61,7 +115,8 @@ public:
         const int textWidth = fontMetrics().horizontalAdvance(m_title);
         const int iconPart = m_icon.isEmpty() ? 0 : kIconSize + (m_mode == PaneDisplayMode::Top ? 8 : 16);
         const int badgePart = m_badge.isEmpty() ? 0 : badgeWidth() + 8;
-        return QSize(12 + iconPart + textWidth + badgePart + 12, kItemHeight);
+        const int trailingPart = m_trailing.isEmpty() ? 0 : m_trailingSize + 8;
+        return QSize(12 + m_indent + iconPart + textWidth + badgePart + trailingPart + 12, kItemHeight);
     }
     QSize minimumSizeHint() const override
     {
@@ -85,7 +140,7 @@ protected:
             p.fillPath(roundedPath(r, 4, 4), fill);
 
         const QColor textColor = isEnabled() ? AppTheme::textColor() : AppTheme::disabledTextColor();
-        int x = 12;
+        int x = 12 + (m_mode == PaneDisplayMode::Compact ? 0 : m_indent);
         if (!m_icon.isEmpty()) {
             QRect iconRect(x, (height() - kIconSize) / 2, kIconSize, kIconSize);
             if (m_mode == PaneDisplayMode::Compact)
@@ -96,6 +151,13 @@ protected:
         if (m_mode == PaneDisplayMode::Compact)
             return;
         int right = width() - 12;
+        if (!m_trailing.isEmpty()) {
+            QPixmap glyph = icons::pixmap(m_trailing, m_trailingSize, textColor, devicePixelRatioF());
+            if (m_flipTrailing)
+                glyph = glyph.transformed(QTransform().rotate(180));
+            p.drawPixmap(right - m_trailingSize, (height() - m_trailingSize) / 2, m_trailingSize, m_trailingSize, glyph);
+            right -= m_trailingSize + 8;
+        }
         if (!m_badge.isEmpty()) {
             const int w = badgeWidth();
             const QRectF badge(right - w, (height() - 16) / 2.0, w, 16);
@@ -132,6 +194,10 @@ private:
     QString m_title;
     QString m_icon;
     QString m_badge;
+    QString m_trailing;
+    int m_trailingSize;
+    bool m_flipTrailing;
+    int m_indent;
     PaneDisplayMode m_mode;
     bool m_selected = false;
 };
@@ -241,11 +307,36 @@ PaneItem PaneItem::header(const QString& title)
     return entry;
 }
 
+PaneItem PaneItem::expander(const QString& title, const QString& icon, const QString& key, const QList<PaneItem>& children)
+{
+    PaneItem entry = item(title, icon, key);
+    entry.kind = Kind::Expander;
+    entry.children = children;
+    entry.trailingIcon = QString::fromLatin1(icons::ChevronDown);
+    return entry;
+}
+
 // ---------------------------------------------------------------------------------------
 
 void NavigationView::setIndicatorDuration(std::chrono::milliseconds duration)
 {
     g_indicatorDuration = duration;
+}
+
+void NavigationView::setIndicatorTiming(std::chrono::milliseconds duration, const QEasingCurve& curve)
+{
+    m_ownDuration = duration;
+    m_curve = curve;
+}
+
+std::chrono::milliseconds NavigationView::indicatorDuration() const
+{
+    return m_ownDuration.value_or(g_indicatorDuration);
+}
+
+QEasingCurve NavigationView::indicatorCurve() const
+{
+    return m_curve;
 }
 
 NavigationView::NavigationView(QWidget* parent) : QWidget(parent)
@@ -334,7 +425,9 @@ void NavigationView::setAppBar(QWidget* title, QWidget* actions)
         m_appBarLayout->addStretch(1);
     if (actions)
         m_appBarLayout->addWidget(actions, 0, Qt::AlignRight | Qt::AlignTop);
-    m_appBar->setVisible(title || actions);
+    if (m_menuButton && m_menuButton->parentWidget() == m_appBar)
+        m_appBarLayout->insertWidget(0, m_menuButton, 0, Qt::AlignVCenter);
+    m_appBar->setVisible(title || actions || (m_menuButton && m_menuButton->parentWidget() == m_appBar));
 }
 
 void NavigationView::setPaneHeader(QWidget* header)
@@ -369,46 +462,78 @@ void NavigationView::setFooterItems(const QList<PaneItem>& items)
 
 void NavigationView::adoptBodies(const QList<PaneItem>& entries)
 {
-    for (const PaneItem& entry : entries)
-        if (entry.body && entry.body->parent() != m_stack)
-            m_stack->addWidget(entry.body);
+    QList<QWidget*> bodies;
+    collectBodies(entries, bodies);
+    for (QWidget* body : bodies)
+        if (body->parent() != m_stack)
+            m_stack->addWidget(body);
 }
 
 void NavigationView::dropBodiesNotIn(const QList<PaneItem>& previous)
 {
-    auto stillUsed = [this](QWidget* body) {
-        for (const auto* list : {&m_items, &m_footer})
-            for (const PaneItem& entry : *list)
-                if (entry.body == body)
-                    return true;
-        return body == m_content;
-    };
-    for (const PaneItem& entry : previous)
-        if (entry.body && !stillUsed(entry.body)) {
-            m_stack->removeWidget(entry.body);
-            entry.body->deleteLater();
+    QList<QWidget*> used, old;
+    collectBodies(m_items, used);
+    collectBodies(m_footer, used);
+    collectBodies(previous, old);
+    for (QWidget* body : old)
+        if (!used.contains(body) && body != m_content) {
+            m_stack->removeWidget(body);
+            body->deleteLater();
         }
 }
 
 int NavigationView::selectableCount() const
 {
-    int count = 0;
-    for (const auto* list : {&m_items, &m_footer})
-        for (const PaneItem& entry : *list)
-            count += entry.isSelectable() ? 1 : 0;
-    return count;
+    return countSelectable(m_items) + countSelectable(m_footer);
 }
 
 const PaneItem* NavigationView::itemAt(int index) const
 {
     if (index < 0)
         return nullptr;
-    int i = 0;
-    for (const auto* list : {&m_items, &m_footer})
-        for (const PaneItem& entry : *list)
-            if (entry.isSelectable() && i++ == index)
-                return &entry;
-    return nullptr;
+    int i = index;
+    if (const PaneItem* found = findSelectable(m_items, i))
+        return found;
+    return findSelectable(m_footer, i);
+}
+
+PaneItem* NavigationView::entryAt(int index)
+{
+    return const_cast<PaneItem*>(itemAt(index));
+}
+
+void NavigationView::setExpanded(int index, bool expanded)
+{
+    PaneItem* entry = entryAt(index);
+    if (!entry || entry->kind != PaneItem::Kind::Expander || entry->expanded == expanded)
+        return;
+    entry->expanded = expanded;
+    rebuildPane();
+}
+
+bool NavigationView::isExpanded(int index) const
+{
+    const PaneItem* entry = itemAt(index);
+    return entry && entry->kind == PaneItem::Kind::Expander && entry->expanded;
+}
+
+void NavigationView::setCompactPaneToggle(bool on)
+{
+    if (m_compactToggle == on)
+        return;
+    m_compactToggle = on;
+    rebuildPane();
+}
+
+void NavigationView::setPaneOpen(bool open)
+{
+    const PaneDisplayMode mode = effectiveDisplayMode();
+    if (!((mode == PaneDisplayMode::Compact && m_compactToggle) || mode == PaneDisplayMode::Minimal))
+        open = false;
+    if (open == m_paneOpen)
+        return;
+    m_paneOpen = open;
+    rebuildPane();
 }
 
 void NavigationView::setSelectedIndex(int index)
@@ -485,11 +610,62 @@ QWidget* NavigationView::itemWidget(int index) const
 
 void NavigationView::showSelectedContent()
 {
+    QWidget* before = m_stack->currentWidget();
     const PaneItem* item = itemAt(m_selected);
     if (item && item->body)
         m_stack->setCurrentWidget(item->body);
     else if (m_content)
         m_stack->setCurrentWidget(m_content);
+    if (m_stack->currentWidget() != before && m_stack->currentWidget())
+        animateBody(m_stack->currentWidget());
+}
+
+void NavigationView::animateBody(QWidget* body)
+{
+    if (m_transition == BodyTransition::Default || !isVisible())
+        return;
+    const QRect end = m_stack->rect();
+    QRect start = end;
+    switch (m_transition) {
+    case BodyTransition::Default:
+        return;
+    case BodyTransition::Entrance:
+        start.translate(0, 40);
+        break;
+    case BodyTransition::DrillIn:
+        start = end.adjusted(end.width() / 10, end.height() / 10, -end.width() / 10, -end.height() / 10);
+        break;
+    case BodyTransition::HorizontalFromLeft:
+        start.translate(-end.width(), 0);
+        break;
+    }
+    auto* group = new QParallelAnimationGroup(body);
+    auto* move = new QPropertyAnimation(body, "geometry", group);
+    move->setDuration(kBodyTransitionMs);
+    move->setStartValue(start);
+    move->setEndValue(end);
+    move->setEasingCurve(QEasingCurve::OutCubic);
+    group->addAnimation(move);
+    if (m_transition != BodyTransition::HorizontalFromLeft) {
+        auto* effect = new QGraphicsOpacityEffect(body);
+        effect->setOpacity(0);
+        body->setGraphicsEffect(effect);
+        auto* fade = new QPropertyAnimation(effect, "opacity", group);
+        fade->setDuration(kBodyTransitionMs);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        group->addAnimation(fade);
+    }
+    QPointer<QWidget> target(body);
+    QPointer<QStackedWidget> stack(m_stack);
+    connect(group, &QAbstractAnimation::finished, body, [target, stack] {
+        if (!target)
+            return;
+        target->setGraphicsEffect(nullptr);
+        if (stack)
+            target->setGeometry(stack->rect());
+    });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void NavigationView::tap(int index)
@@ -507,9 +683,14 @@ void NavigationView::tap(int index)
     }
     // Copied: the handler may replace the items (and this entry) while it runs.
     const std::function<void()> onTap = item->onTap;
+    const bool expander = item->kind == PaneItem::Kind::Expander;
     setSelectedIndex(index);
     if (!self)
         return;
+    if (expander)
+        setExpanded(index, !isExpanded(index));
+    else if (m_paneOpen)
+        setPaneOpen(false);
     emit itemTapped(index);
     if (self && onTap)
         onTap();
@@ -520,14 +701,49 @@ void NavigationView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_mode == PaneDisplayMode::Auto && effectiveDisplayMode() != m_builtMode)
         rebuildPane();
+    placeOverlay();
+}
+
+void NavigationView::placeOverlay()
+{
+    if (!m_paneOpen || !m_pane)
+        return;
+    const int top = m_appBar->isHidden() ? 0 : kAppBarHeight;
+    const QRect body(0, top, width(), height() - top);
+    if (m_scrim) {
+        m_scrim->setGeometry(body);
+        m_scrim->raise();
+    }
+    m_pane->setGeometry(QRect(body.topLeft(), QSize(std::min(m_openWidth, body.width()), body.height())));
+    m_pane->raise();
 }
 
 void NavigationView::rebuildPane()
 {
     m_indicatorAnimation->stop();
-    const PaneDisplayMode mode = effectiveDisplayMode();
+    const PaneDisplayMode viewMode = effectiveDisplayMode();
+    const bool overlayCapable = (viewMode == PaneDisplayMode::Compact && m_compactToggle) || viewMode == PaneDisplayMode::Minimal;
+    if (!overlayCapable)
+        m_paneOpen = false;
+    // An opened pane lists its items as the open mode does.
+    const PaneDisplayMode mode = m_paneOpen ? PaneDisplayMode::Open : viewMode;
     m_builtMode = mode;
     const bool top = mode == PaneDisplayMode::Top;
+
+    if (m_menuButton) {
+        m_menuButton->hide();
+        m_menuButton->deleteLater();
+        m_menuButton = nullptr;
+    }
+    if (m_scrim) {
+        m_scrim->deleteLater();
+        m_scrim = nullptr;
+    }
+    if (m_compactSpacer) {
+        m_bodyLayout->removeWidget(m_compactSpacer);
+        m_compactSpacer->deleteLater();
+        m_compactSpacer = nullptr;
+    }
 
     if (m_paneHeader)
         m_paneHeader->setParent(this);   // keep it while the old pane goes
@@ -547,8 +763,7 @@ void NavigationView::rebuildPane()
     m_pane->installEventFilter(this);
 
     // Footer entries are numbered after the selectable entries of the items.
-    const auto footerStart = int(std::count_if(m_items.cbegin(), m_items.cend(),
-                                               [](const PaneItem& entry) { return entry.isSelectable(); }));
+    const int footerStart = countSelectable(m_items);
     if (top) {
         m_pane->setFixedHeight(m_topHeight);
         auto* row = new QHBoxLayout(m_pane);
@@ -566,6 +781,16 @@ void NavigationView::rebuildPane()
         auto* column = new QVBoxLayout(m_pane);
         column->setContentsMargins(0, 4, 0, 4);
         column->setSpacing(0);
+        if (viewMode == PaneDisplayMode::Compact && m_compactToggle) {
+            auto* menu = new IconButton(QStringLiteral("global_nav"), 16);
+            menu->setFixedSize(kCompactWidth - 8, kItemHeight);
+            m_menuButton = menu;
+            auto* holder = new QHBoxLayout;
+            holder->setContentsMargins(4, 0, 4, 4);
+            holder->addWidget(menu);
+            holder->addStretch(1);
+            column->addLayout(holder);
+        }
         if (m_paneHeader) {
             column->addWidget(m_paneHeader, 0, Qt::AlignHCenter);
             m_paneHeader->setVisible(mode == PaneDisplayMode::Open);
@@ -595,14 +820,53 @@ void NavigationView::rebuildPane()
         column->addLayout(footerLayout);
     }
 
+    if (viewMode == PaneDisplayMode::Minimal) {
+        auto* menu = new IconButton(QStringLiteral("global_nav"), 16, m_appBar);
+        menu->setFixedSize(kCompactWidth - 8, kItemHeight);
+        m_menuButton = menu;
+        m_appBarLayout->insertWidget(0, menu, 0, Qt::AlignVCenter);
+        m_appBar->show();
+    } else {
+        m_appBar->setVisible(m_appBarTitle || m_appBarActions);
+    }
+    if (m_menuButton) {
+        m_menuButton->setAccessibleName(QStringLiteral("Menu"));
+        connect(m_menuButton, &QAbstractButton::clicked, this, [this] { setPaneOpen(!m_paneOpen); });
+    }
+
     m_bodyLayout->setDirection(top ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    m_bodyLayout->insertWidget(0, m_pane);
-    static_cast<ContentFrame*>(m_contentFrame)->setRounded(!top);
+    if (m_paneOpen) {
+        // Over the content: the compact strip keeps its room, the content does not move.
+        if (viewMode == PaneDisplayMode::Compact) {
+            m_compactSpacer = new QWidget(this);
+            m_compactSpacer->setFixedWidth(kCompactWidth);
+            m_bodyLayout->insertWidget(0, m_compactSpacer);
+        }
+        m_scrim = new Scrim(this, [this] { setPaneOpen(false); });
+        m_scrim->show();
+        m_pane->setAutoFillBackground(true);
+        QPalette palette = m_pane->palette();
+        palette.setColor(QPalette::Window, AppTheme::surfaceColor());
+        m_pane->setPalette(palette);
+        m_pane->show();
+        placeOverlay();
+    } else if (viewMode == PaneDisplayMode::Minimal) {
+        m_pane->hide();
+    } else {
+        m_bodyLayout->insertWidget(0, m_pane);
+    }
+    static_cast<ContentFrame*>(m_contentFrame)->setRounded(!top && viewMode != PaneDisplayMode::Minimal);
     m_indicator->raise();
     moveIndicator(false);
 }
 
 void NavigationView::addEntries(QBoxLayout* layout, const QList<PaneItem>& entries, int firstIndex, PaneDisplayMode mode)
+{
+    addEntriesAt(layout, entries, firstIndex, mode, 0);
+}
+
+int NavigationView::addEntriesAt(QBoxLayout* layout, const QList<PaneItem>& entries, int firstIndex,
+                                 PaneDisplayMode mode, int depth)
 {
     const bool top = mode == PaneDisplayMode::Top;
     int index = firstIndex;
@@ -616,13 +880,14 @@ void NavigationView::addEntries(QBoxLayout* layout, const QList<PaneItem>& entri
                 auto* label = new QLabel(entry.title);
                 label->setTextFormat(Qt::PlainText);
                 label->setFont(AppTheme::textFont(TextStyle::BodyStrong));
-                label->setContentsMargins(12, 8, 8, 4);
+                label->setContentsMargins(12 + depth * kIndent, 8, 8, 4);
                 layout->addWidget(label);
             }
             break;
         case PaneItem::Kind::Item:
-        case PaneItem::Kind::Link: {
-            auto* button = new PaneItemButton(entry, mode, nullptr);
+        case PaneItem::Kind::Link:
+        case PaneItem::Kind::Expander: {
+            auto* button = new PaneItemButton(entry, mode, depth, nullptr);
             button->setObjectName(QStringLiteral("paneItem_%1").arg(index));
             button->setSelected(index == m_selected);
             if (top)
@@ -635,10 +900,17 @@ void NavigationView::addEntries(QBoxLayout* layout, const QList<PaneItem>& entri
             m_buttons[index] = button;
             layout->addWidget(button);
             ++index;
+            if (entry.kind == PaneItem::Kind::Expander) {
+                // Children keep their indexes while hidden.
+                if (entry.expanded)
+                    addEntriesAt(layout, entry.children, index, mode, depth + 1);
+                index += countSelectable(entry.children);
+            }
             break;
         }
         }
     }
+    return index;
 }
 
 QRect NavigationView::indicatorTarget() const
@@ -673,11 +945,13 @@ void NavigationView::moveIndicator(bool animate)
         m_indicator->hide();
         return;
     }
-    const bool canAnimate = animate && g_indicatorDuration.count() > 0 && m_indicator->isVisible() && isVisible();
+    const auto duration = indicatorDuration();
+    const bool canAnimate = animate && duration.count() > 0 && m_indicator->isVisible() && isVisible();
     if (canAnimate) {
         m_indicatorFrom = m_indicator->geometry();
         m_indicatorAnimation->stop();
-        m_indicatorAnimation->setDuration(int(g_indicatorDuration.count()));
+        m_indicatorAnimation->setDuration(int(duration.count()));
+        m_indicatorAnimation->setEasingCurve(m_curve);
         m_indicatorAnimation->start();
         return;
     }

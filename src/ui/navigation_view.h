@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QEasingCurve>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <optional>
 
+class QAbstractButton;
 class QBoxLayout;
 class QHBoxLayout;
 class QScrollArea;
@@ -16,7 +19,7 @@ namespace zorvu {
 
 // One entry of the navigation pane.
 struct PaneItem {
-    enum class Kind { Item, Link, Separator, Header };
+    enum class Kind { Item, Link, Separator, Header, Expander };
 
     Kind kind = Kind::Item;
     QString title;
@@ -29,18 +32,33 @@ struct PaneItem {
     QString url;        // link items open it in the browser and are never selected
     QString infoBadge;  // a small count beside the title
     bool enabled = true;
+    // Expanders: the entries shown under it while it is open (items and headers).
+    QList<PaneItem> children;
+    bool expanded = false;
+    // A small glyph at the end of the row (expanders: their chevron) and its size.
+    QString trailingIcon;
+    int trailingIconSize = 8;
 
     static PaneItem item(const QString& title, const QString& icon, const QString& key,
                          std::function<void()> onTap = {});
     static PaneItem link(const QString& title, const QString& icon, const QString& key, const QString& url);
     static PaneItem separator();
     static PaneItem header(const QString& title);
+    // An item that opens and closes the entries under it; it is selected like an item.
+    static PaneItem expander(const QString& title, const QString& icon, const QString& key,
+                             const QList<PaneItem>& children);
 
-    // Items and links count for the selected index; separators and headers do not.
-    bool isSelectable() const { return kind == Kind::Item || kind == Kind::Link; }
+    // Items, links and expanders count for the selected index (an expander's children right
+    // after it); separators and headers do not.
+    bool isSelectable() const { return kind == Kind::Item || kind == Kind::Link || kind == Kind::Expander; }
 };
 
-enum class PaneDisplayMode { Open, Compact, Top, Auto };
+// Minimal shows only a menu button until the pane is opened; compact shows icons. In both the
+// opened pane lies over the content.
+enum class PaneDisplayMode { Open, Compact, Top, Auto, Minimal };
+// How a newly selected body comes in: the view's own (none), rising and fading in, growing
+// in from the middle, or sliding in from the left.
+enum class BodyTransition { Default, Entrance, DrillIn, HorizontalFromLeft };
 enum class IndicatorStyle { Sticky, End };
 
 // A navigation pane (left, or a bar on top) beside the content it switches. The selection
@@ -87,6 +105,25 @@ public:
     void setIndicatorStyle(IndicatorStyle style);
     IndicatorStyle indicatorStyle() const { return m_indicatorStyle; }
     static void setIndicatorDuration(std::chrono::milliseconds duration);
+    // This view's own timing, in place of the shared duration (and the linear curve).
+    void setIndicatorTiming(std::chrono::milliseconds duration, const QEasingCurve& curve);
+    std::chrono::milliseconds indicatorDuration() const;
+    QEasingCurve indicatorCurve() const;
+
+    void setBodyTransition(BodyTransition transition) { m_transition = transition; }
+    BodyTransition bodyTransition() const { return m_transition; }
+
+    // Compact mode offers a menu button that opens the pane over the content only when asked
+    // (the home frame's compact pane stays a plain strip of icons).
+    void setCompactPaneToggle(bool on);
+    // Compact (with the toggle) and minimal modes: the pane opened over the content.
+    bool isPaneOpen() const { return m_paneOpen; }
+    void setPaneOpen(bool open);
+    // The button that opens and closes the pane; nullptr in open and top modes.
+    QAbstractButton* menuButton() const { return m_menuButton; }
+    // Expands or collapses the expander at a selected index.
+    void setExpanded(int index, bool expanded);
+    bool isExpanded(int index) const;
 
     // The content shown while the selected entry has no body; the view takes ownership and
     // deletes the content it replaces.
@@ -112,11 +149,16 @@ protected:
 private:
     void rebuildPane();
     void addEntries(QBoxLayout* layout, const QList<PaneItem>& entries, int firstIndex, PaneDisplayMode mode);
+    // Returns the index after the entries (hidden children included).
+    int addEntriesAt(QBoxLayout* layout, const QList<PaneItem>& entries, int firstIndex, PaneDisplayMode mode, int depth);
     void tap(int index);
     void showSelectedContent();
     void moveIndicator(bool animate);
     void adoptBodies(const QList<PaneItem>& entries);
     void dropBodiesNotIn(const QList<PaneItem>& kept);
+    PaneItem* entryAt(int index);
+    void animateBody(QWidget* body);
+    void placeOverlay();
 
     QWidget* m_appBar = nullptr;
     QHBoxLayout* m_appBarLayout = nullptr;
@@ -141,6 +183,14 @@ private:
     PaneDisplayMode m_builtMode = PaneDisplayMode::Open;
     IndicatorStyle m_indicatorStyle = IndicatorStyle::Sticky;
     int m_openWidth = 185;
+    std::optional<std::chrono::milliseconds> m_ownDuration;
+    QEasingCurve m_curve = QEasingCurve::Linear;
+    BodyTransition m_transition = BodyTransition::Default;
+    bool m_paneOpen = false;
+    bool m_compactToggle = false;
+    QAbstractButton* m_menuButton = nullptr;
+    QWidget* m_scrim = nullptr;
+    QWidget* m_compactSpacer = nullptr;
     int m_topHeight = 40;
 };
 

@@ -80,7 +80,9 @@ private slots:
                                "/theming/reveal_focus", "/popups/content_dialog", "/popups/flyout", "/popups/tooltip",
                                "/surfaces/command_bar", "/surfaces/info_bar", "/inputs/buttons", "/inputs/checkbox",
                                "/inputs/slider", "/inputs/toggle_switch", "/forms/text_box",
-                               "/forms/date_picker", "/forms/time_picker"};
+                               "/forms/date_picker", "/forms/time_picker", "/forms/auto_suggest_box",
+                               "/forms/combobox", "/navigation/navigation_view", "/navigation/tab_view",
+                               "/navigation/tree_view"};
         for (const char* path : paths)
             for (const QSize& size : {QSize(1400, 900), QSize(1920, 1080), QSize(1200, 800)})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3").arg(QString::fromLatin1(path)).arg(size.width()).arg(size.height())))
