@@ -60,7 +60,7 @@ TreeViewPage::TreeViewPage(QWidget* parent) : GalleryFrame(QStringLiteral("TreeV
         t->addItem(tax, QStringLiteral("2021"), QStringLiteral("tax_2021"));
         t->addItem(tax, QStringLiteral("Current Year"), QStringLiteral("tax_cur"));
     }
-    m_tree->setFixedHeight(380);
+    m_tree->setFixedHeight(300);
     report(m_tree);
     addSample(m_tree, QStringLiteral(
                           "TreeView(\n  key: treeViewKey,\n  selectionMode: TreeViewSelectionMode.multiple,\n  shrinkWrap: true,\n"

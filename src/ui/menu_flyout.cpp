@@ -7,6 +7,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace zorvu {
 
@@ -93,6 +96,12 @@ public:
             return;
         m_current = row;
         update();
+        // Keys may move past the part of a long list that shows.
+        if (auto* area = qobject_cast<QScrollArea*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
+            area && row >= 0) {
+            const QRect r = rowRect(row);
+            area->ensureVisible(r.center().x(), r.center().y(), 0, r.height() / 2 + 1);
+        }
     }
 
     int nextSelectable(int from, int step) const
@@ -269,18 +278,52 @@ private:
     int m_current = -1;
 };
 
+namespace {
+
+// Holds the list and shows at most what fits on the screen; a longer list scrolls.
+class MenuScroll final : public QScrollArea {
+public:
+    explicit MenuScroll(QWidget* list)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        viewport()->setAutoFillBackground(false);
+        setWidget(list);
+        setFocusProxy(list);
+    }
+    QSize sizeHint() const override
+    {
+        QSize size = widget()->sizeHint();
+        const QScreen* s = screen();
+        const int room = s ? s->availableGeometry().height() * 2 / 3 : 600;
+        if (size.height() > room) {
+            size.setHeight(room);
+            size.rwidth() += verticalScrollBar()->sizeHint().width();
+        }
+        return size;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+} // namespace
+
 MenuFlyout::MenuFlyout(QWidget* parent) : Flyout(parent), m_list(new MenuFlyoutList(this))
 {
     setContentMargin(kMenuMargin);
-    setContent(m_list);
+    setContent(new MenuScroll(m_list));
     connect(this, &Flyout::closed, m_list, [this] { m_list->setCurrent(-1); });
 }
 
 QAction* MenuFlyout::addEntry(QAction* action)
 {
     m_items.append(action);
-    connect(action, &QAction::changed, m_list, [this] { m_list->itemsChanged(); });
+    connect(action, &QAction::changed, m_list, [this] {
+        m_list->itemsChanged();
+        content()->updateGeometry();
+    });
     m_list->itemsChanged();
+    content()->updateGeometry();
     return action;
 }
 
@@ -321,6 +364,7 @@ void MenuFlyout::clear()
     m_items.clear();
     m_list->setCurrent(-1);
     m_list->itemsChanged();
+    content()->updateGeometry();
 }
 
 QRect MenuFlyout::itemGeometry(QAction* item) const

@@ -13,6 +13,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -169,6 +172,26 @@ private slots:
         box->setEnabled(false);
         box->showPopup();
         QVERIFY(!box->popup()->isOpen());
+    }
+
+    void longComboListScrollsWithinTheScreen()
+    {
+        Window w;
+        auto* box = w.add(new ComboBox);
+        for (int i = 0; i < 101; ++i)
+            box->addItem(QStringLiteral("Item %1").arg(i));
+        w.show();
+        box->showPopup();
+        QTRY_VERIFY(box->popup()->isOpen());
+        const int room = box->screen()->availableGeometry().height();
+        QVERIFY(box->popup()->height() <= room);
+        // The last item is reached with the keys and can be chosen.
+        auto* area = qobject_cast<QScrollArea*>(box->popup()->content());
+        QVERIFY(area && area->verticalScrollBar()->maximum() > 0);
+        QTest::keyClick(area->widget(), Qt::Key_Up);
+        QVERIFY(area->verticalScrollBar()->value() > 0); // scrolled to the last item
+        QTest::keyClick(area->widget(), Qt::Key_Return);
+        QCOMPARE(box->currentIndex(), 100);
     }
 
     void formFieldShowsItsValidatorsMessage()
