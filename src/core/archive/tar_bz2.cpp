@@ -1,5 +1,6 @@
 #include "core/archive/tar_bz2.h"
 
+#include "core/archive/bz2_blocks.h"
 #include "core/archive/tar_names.h"
 #include "core/files/files.h"
 #include "core/log/log.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <limits>
 #include <cerrno>
 #include <cstdio>
@@ -45,6 +47,12 @@ archive::Clock& clockRef()
 {
     static archive::Clock clock;
     return clock;
+}
+
+std::atomic<bool>& parallelPacking()
+{
+    static std::atomic<bool> on{true};
+    return on;
 }
 
 qint64 packingTime()
@@ -131,6 +139,25 @@ private:
     bool m_ok = false;
     bool m_started = false;
     QString m_error;
+};
+
+// The archive's compressed side: blocks compressed in parallel, or one libbz2 stream.
+class Compressor {
+public:
+    explicit Compressor(QIODevice* out)
+    {
+        if (parallelPacking())
+            m_blocks.emplace(out);
+        else
+            m_stream.emplace(out);
+    }
+    bool write(const char* data, qint64 size) { return m_blocks ? m_blocks->write(data, size) : m_stream->write(data, size); }
+    bool finish() { return m_blocks ? m_blocks->finish() : m_stream->finish(); }
+    QString error() const { return m_blocks ? m_blocks->error() : m_stream->error(); }
+
+private:
+    std::optional<archive::BlockBz2Writer> m_blocks;
+    std::optional<Bz2Writer> m_stream;
 };
 
 class Bz2Reader {
@@ -554,6 +581,11 @@ QString consumePackingCheck(const QString& path, qint64 maxFileSize, qint64 size
 
 } // namespace
 
+void archive::setParallelPacking(bool on)
+{
+    parallelPacking() = on;
+}
+
 void archive::setClock(Clock clock)
 {
     QMutexLocker lock(&clockMutex());
@@ -595,7 +627,7 @@ PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qin
         result.error = out.errorString();
         return result;
     }
-    Bz2Writer bz(&out);
+    Compressor bz(&out);
     const qint64 time = packingTime();
     std::unique_ptr<char[]> buffer(new char[kChunk]);
     const QByteArray zeros(kBlock * 2, '\0');

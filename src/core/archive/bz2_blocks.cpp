@@ -1,0 +1,296 @@
+#include "core/archive/bz2_blocks.h"
+
+#include <QIODevice>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <bzlib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+namespace zorvu::archive {
+
+namespace {
+
+constexpr quint64 kBlockMagic = 0x314159265359ULL;
+constexpr quint64 kEndMagic = 0x177245385090ULL;
+constexpr qint64 kOutFlush = 1 << 20;
+constexpr int kChunkPriority = 1;   // ahead of packing jobs still queued
+
+int poolWidth()
+{
+    return std::max(1, QThread::idealThreadCount());
+}
+
+QSemaphore& chunkBudget()
+{
+    static QSemaphore budget(2 * poolWidth());
+    return budget;
+}
+
+// A blocking wait on a pool thread lends its slot to the compressors it waits for.
+template <typename Wait>
+void waitLendingSlot(Wait wait)
+{
+    QThreadPool& pool = workPool();
+    const bool inPool = pool.contains(QThread::currentThread());
+    if (inPool)
+        pool.releaseThread();
+    wait();
+    if (inPool)
+        pool.reserveThread();
+}
+
+quint64 readBits(const uchar* data, qint64 bit, int count)
+{
+    quint64 value = 0;
+    for (int i = 0; i < count; ++i, ++bit)
+        value = (value << 1) | ((data[bit >> 3] >> (7 - (bit & 7))) & 1);
+    return value;
+}
+
+QByteArray compressOneShot(const QByteArray& input, int* rc)
+{
+    QByteArray out(input.size() + input.size() / 100 + 1024, Qt::Uninitialized);
+    unsigned length = unsigned(out.size());
+    *rc = BZ2_bzBuffToBuffCompress(out.data(), &length, const_cast<char*>(input.constData()), unsigned(input.size()),
+                                   9, 0, 0);
+    out.resize(*rc == BZ_OK ? qsizetype(length) : 0);
+    return out;
+}
+
+} // namespace
+
+QThreadPool& workPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(poolWidth());
+        return p;
+    }();
+    return *pool;
+}
+
+struct BlockBz2Writer::Chunk {
+    QByteArray input;
+    QByteArray stream;
+    int rc = BZ_OK;
+    std::mutex mutex;
+    std::condition_variable ready;
+    bool done = false;
+
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [this] { return done; });
+    }
+    bool isDone()
+    {
+        std::lock_guard lock(mutex);
+        return done;
+    }
+};
+
+BlockBz2Writer::BlockBz2Writer(QIODevice* out) : m_out(out)
+{
+    m_pending.reserve(kChunkSize);
+}
+
+BlockBz2Writer::~BlockBz2Writer()
+{
+    for (const auto& chunk : m_inFlight) {
+        if (!chunk->isDone())
+            waitLendingSlot([&] { chunk->wait(); });
+        chunkBudget().release();
+    }
+}
+
+bool BlockBz2Writer::write(const char* data, qint64 size)
+{
+    if (!m_error.isEmpty() || m_finished)
+        return false;
+    while (size > 0) {
+        // A full chunk goes out only once more data follows, so that an input of exactly one
+        // chunk still ends up as libbz2's own one-shot stream.
+        if (m_pending.size() == kChunkSize && !submit())
+            return false;
+        const qint64 n = std::min(size, kChunkSize - m_pending.size());
+        m_pending.append(data, n);
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool BlockBz2Writer::finish()
+{
+    if (!m_error.isEmpty() || m_finished)
+        return false;
+    m_finished = true;
+    if (m_submitted == 0) {
+        int rc = BZ_OK;
+        const QByteArray stream = compressOneShot(m_pending, &rc);
+        if (rc != BZ_OK)
+            return fail(QStringLiteral("bzip2 error %1").arg(rc));
+        m_bytes = stream;
+        return flushOut(true);
+    }
+    if (!m_pending.isEmpty() && !submit())
+        return false;
+    while (!m_inFlight.empty()) {
+        if (!drainFront(true))
+            return false;
+    }
+    putBits(kEndMagic, 48);
+    putBits(m_combinedCrc, 32);
+    if (m_carryBits > 0)
+        putBits(0, 8 - m_carryBits);
+    return flushOut(true);
+}
+
+bool BlockBz2Writer::submit()
+{
+    if (!takeBudget())
+        return false;
+    auto chunk = std::make_shared<Chunk>();
+    chunk->input = std::move(m_pending);
+    m_pending = QByteArray();
+    m_pending.reserve(kChunkSize);
+    m_inFlight.push_back(chunk);
+    ++m_submitted;
+    workPool().start(
+        [chunk] {
+            int rc = BZ_OK;
+            QByteArray stream = compressOneShot(chunk->input, &rc);
+            std::lock_guard lock(chunk->mutex);
+            chunk->input = QByteArray();
+            chunk->stream = std::move(stream);
+            chunk->rc = rc;
+            chunk->done = true;
+            chunk->ready.notify_all();
+        },
+        kChunkPriority);
+    // Splice what is already done, keeping the output moving.
+    while (!m_inFlight.empty() && m_inFlight.front()->isDone()) {
+        if (!drainFront(false))
+            return false;
+    }
+    return true;
+}
+
+// One permit per chunk in flight, across all writers. Without a free permit the writer
+// first finishes its own oldest chunk: a writer waits for others only while it holds none,
+// and every held permit belongs to a chunk its writer will take out, so nobody deadlocks.
+bool BlockBz2Writer::takeBudget()
+{
+    while (!chunkBudget().tryAcquire()) {
+        if (m_inFlight.empty()) {
+            waitLendingSlot([] { chunkBudget().acquire(); });
+            return true;
+        }
+        if (!drainFront(true))
+            return false;
+    }
+    return true;
+}
+
+bool BlockBz2Writer::drainFront(bool wait)
+{
+    const std::shared_ptr<Chunk> chunk = m_inFlight.front();
+    if (!chunk->isDone()) {
+        if (!wait)
+            return true;
+        waitLendingSlot([&] { chunk->wait(); });
+    }
+    m_inFlight.pop_front();
+    chunkBudget().release();
+    if (chunk->rc != BZ_OK)
+        return fail(QStringLiteral("bzip2 error %1").arg(chunk->rc));
+    if (!spliceBlock(chunk->stream))
+        return false;
+    return flushOut(false);
+}
+
+// A one-block stream: "BZh9" (32 bits), the block from its magic on, the end marker and the
+// stream CRC (equal to the block CRC), zero-padded. The marker is found from the end, since
+// the block's bit length is not stored; the CRC after it must repeat the block's.
+bool BlockBz2Writer::spliceBlock(const QByteArray& stream)
+{
+    const auto* data = reinterpret_cast<const uchar*>(stream.constData());
+    const qint64 bits = qint64(stream.size()) * 8;
+    if (bits < 14 * 8 || std::memcmp(data, "BZh9", 4) != 0 || readBits(data, 32, 48) != kBlockMagic)
+        return fail(QStringLiteral("bzip2 gave an unexpected stream"));
+    const auto blockCrc = quint32(readBits(data, 80, 32));
+    qint64 end = -1;
+    for (int padding = 0; padding < 8 && end < 0; ++padding) {
+        const qint64 at = bits - padding - 80;
+        if (at > 112 && readBits(data, at, 48) == kEndMagic && readBits(data, at + 48, 32) == blockCrc)
+            end = at;
+    }
+    if (end < 0)
+        return fail(QStringLiteral("bzip2 block end not found"));
+    if (!m_headerWritten) {
+        putBytes("BZh9", 4);
+        m_headerWritten = true;
+    }
+    putBytes(stream.constData() + 4, end / 8 - 4);
+    if (end % 8)
+        putBits(data[end / 8] >> (8 - end % 8), int(end % 8));
+    m_combinedCrc = ((m_combinedCrc << 1) | (m_combinedCrc >> 31)) ^ blockCrc;
+    return true;
+}
+
+void BlockBz2Writer::putBits(quint64 value, int count)
+{
+    // count <= 48 and m_carryBits < 8: fits 64 bits.
+    quint64 acc = (quint64(m_carry) << count) | (value & ((quint64(1) << count) - 1));
+    int have = m_carryBits + count;
+    while (have >= 8) {
+        have -= 8;
+        m_bytes.append(char(acc >> have));
+    }
+    m_carry = quint32(acc & ((1u << have) - 1));
+    m_carryBits = have;
+}
+
+void BlockBz2Writer::putBytes(const char* data, qint64 size)
+{
+    if (m_carryBits == 0) {
+        m_bytes.append(data, size);
+        return;
+    }
+    const qsizetype at = m_bytes.size();
+    m_bytes.resize(at + size);
+    auto* out = reinterpret_cast<uchar*>(m_bytes.data() + at);
+    const auto* in = reinterpret_cast<const uchar*>(data);
+    const int k = m_carryBits;
+    quint32 carry = m_carry;
+    for (qint64 i = 0; i < size; ++i) {
+        out[i] = uchar((carry << (8 - k)) | (in[i] >> k));
+        carry = in[i] & ((1u << k) - 1);
+    }
+    m_carry = carry;
+}
+
+bool BlockBz2Writer::flushOut(bool all)
+{
+    if (m_bytes.isEmpty() || (!all && m_bytes.size() < kOutFlush))
+        return true;
+    if (m_out->write(m_bytes) != m_bytes.size())
+        return fail(m_out->errorString());
+    m_bytes.clear();
+    return true;
+}
+
+bool BlockBz2Writer::fail(const QString& error)
+{
+    if (m_error.isEmpty())
+        m_error = error;
+    return false;
+}
+
+} // namespace zorvu::archive
