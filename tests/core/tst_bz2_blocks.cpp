@@ -11,10 +11,15 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <bzlib.h>
 
+#include <cstring>
+#include <cstring>
 #include <functional>
+#include <string_view>
+#include <string_view>
 
 using namespace zorvu;
 
@@ -30,6 +35,8 @@ void randomBytes(qint64 offset, QByteArray& out)
 {
     QRandomGenerator gen(quint32(offset / kPiece) + 7);
     gen.fillRange(reinterpret_cast<quint32*>(out.data()), out.size() / 4);
+    for (qsizetype i = out.size() / 4 * 4; i < out.size(); ++i)
+        out[i] = char(gen.generate());
 }
 
 // Four equal bytes, then a different byte: the first run-length stage's worst growth.
@@ -39,20 +46,30 @@ void runsOfFour(qint64 offset, QByteArray& out)
         out[i] = char(((offset + i) / 4) % 251);
 }
 
-// Add-on-like text: words from a small vocabulary, lines of varying length.
+// Add-on-like text: words from a small vocabulary, lines of varying length. Made once and
+// read from offsets that differ per piece, since generating 200 MB word by word is slow.
 void text(qint64 offset, QByteArray& out)
 {
-    static const char* const words[] = {"local", "function", "end", "if", "then", "return", "self", "frame",
-                                         "SetPoint", "nil", "true", "for", "in", "pairs", "do", "=", "GetName",
-                                         "UnitHealth", "\"player\"", "--", "tooltip", "AddLine", "else", "and"};
-    QRandomGenerator gen(quint32(offset / kPiece) + 11);
-    qsizetype i = 0;
-    while (i < out.size()) {
-        const QByteArray word = QByteArray(words[gen.bounded(int(std::size(words)))]) + (gen.bounded(8) ? " " : "\n");
-        const qsizetype n = std::min(word.size(), out.size() - i);
-        std::memcpy(out.data() + i, word.constData(), size_t(n));
-        i += n;
-    }
+    static const QByteArray made = [] {
+        static constexpr std::string_view words[] = {
+            "local ", "function ", "end\n", "if ", "then ", "return ", "self.", "frame:", "SetPoint(", "nil ",
+            "true\n", "for ", "in ", "pairs(", "do\n", "= ", "GetName() ", "UnitHealth(", "\"player\") ", "-- ",
+            "tooltip:", "AddLine(", "else\n", "and "};
+        QByteArray bytes(4 * kPiece, '\0');
+        QRandomGenerator gen(11);
+        char* p = bytes.data();
+        char* const end = p + bytes.size();
+        while (p < end) {
+            const std::string_view word = words[gen.bounded(int(std::size(words)))];
+            const size_t n = std::min<size_t>(word.size(), size_t(end - p));
+            std::memcpy(p, word.data(), n);
+            p += n;
+        }
+        return bytes;
+    }();
+    const qint64 start = (offset * 7919) % (made.size() - kPiece);
+    for (qsizetype i = 0; i < out.size(); i += kPiece)
+        std::memcpy(out.data() + i, made.constData() + start, size_t(std::min<qsizetype>(kPiece, out.size() - i)));
 }
 
 QByteArray oneShot(const QByteArray& data)
@@ -211,12 +228,21 @@ private slots:
         if (size == 0)
             QCOMPARE(QFile(path).size(), 14);   // "BZh9", the end marker and a zero CRC
 
-        QCOMPARE(bzip2Test(path), 0);
-        int code = -1;
-        QCOMPARE(bzip2Digest(path, &code), hash.result());
-        QCOMPARE(code, 0);
+        // Three independent decodes of the same file, side by side to keep the test short.
+        QProcess test;
+        test.start(QStringLiteral("bzip2"), {QStringLiteral("-t"), path});
         QString why;
-        QVERIFY2(singleStreamDecode(path, hash.result(), &why), qPrintable(why));
+        const QByteArray digest = hash.result();
+        QFuture<bool> ours = QtConcurrent::run([&] { return singleStreamDecode(path, digest, &why); });
+        int code = -1;
+        const QByteArray theirs = bzip2Digest(path, &code);
+        const bool oursOk = ours.result();
+        QVERIFY(test.waitForFinished(-1));
+        QCOMPARE(theirs, digest);
+        QCOMPARE(code, 0);
+        QVERIFY2(oursOk, qPrintable(why));
+        QCOMPARE(test.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(test.exitCode(), 0);
     }
 
     // A damaged splice must not pass a reader's check: the stream CRC covers every block.
