@@ -28,6 +28,8 @@ set(ZORVU_CDN_DOMAIN_PUB "cdn-pub.zorvu.example" CACHE STRING "Default second co
 # Shared with the tool programs, which check the signature with the same two values.
 set(ZORVU_TOOL_SIGN_SEPARATOR "Zv7kQ2mRx9LpT4wB8nHc3YsD" CACHE STRING "Tool signature separator: 24 letters and digits")
 set(ZORVU_TOOL_SIGN_FIXED_TEXT "Kx_Vorn.Tel!Quas+Mird=Pell~Hax@Zon:Brel*Fyr_Glim-Saq" CACHE STRING "Tool signature fixed text: 52 printable ASCII characters")
+# Shared with the model modifier, which checks the account files' signatures with it.
+set(ZORVU_MODEL_MODIFIER_ACCOUNT_CONSTANT "58203914" CACHE STRING "Model modifier account-file constant: 8 decimal digits")
 
 foreach(var ZORVU_PRIMARY_API_BASE ZORVU_FALLBACK_API_BASE ZORVU_PRIMARY_STATIC_BASE ZORVU_FALLBACK_STATIC_BASE)
     if(NOT "${${var}}" MATCHES "^http://[^/?#]+/([^?#]*/)?$")
@@ -54,6 +56,9 @@ if(NOT _zorvu_len EQUAL 52)
     message(FATAL_ERROR "ZORVU_TOOL_SIGN_FIXED_TEXT must be 52 characters long (is ${_zorvu_len})")
 endif()
 unset(_zorvu_len)
+if(NOT ZORVU_MODEL_MODIFIER_ACCOUNT_CONSTANT MATCHES "^[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]$")
+    message(FATAL_ERROR "ZORVU_MODEL_MODIFIER_ACCOUNT_CONSTANT must be 8 decimal digits (got \"${ZORVU_MODEL_MODIFIER_ACCOUNT_CONSTANT}\")")
+endif()
 
 # Compile definitions for the two files that read these values; only they rebuild when a
 # value changes.
@@ -82,3 +87,5 @@ set(ZORVU_BUILT_IN_ADDRESS_DEFINITIONS
 set(ZORVU_TOOL_SIGN_DEFINITIONS
     ZORVU_TOOL_SIGN_SEPARATOR="${ZORVU_TOOL_SIGN_SEPARATOR}"
     ZORVU_TOOL_SIGN_FIXED_TEXT="${ZORVU_TOOL_SIGN_FIXED_TEXT}")
+set(ZORVU_MODEL_MODIFIER_DEFINITIONS
+    ZORVU_MODEL_MODIFIER_ACCOUNT_CONSTANT="${ZORVU_MODEL_MODIFIER_ACCOUNT_CONSTANT}")

@@ -1,12 +1,18 @@
 #include "app/feature_pages.h"
 
+#include "customize/change_model_page.h"
+#include "customize/model_modifier.h"
 #include "launch/section_pages.h"
+#include "launch/velmo_proxy.h"
 
 namespace zorvu::app {
 
 void registerFeaturePages()
 {
     // Each feature library adds its section here; sections left out show the pending page.
+    registerSectionPage(3, [](int type, QWidget* parent) { return createChangeModelPage(type, parent); });
+    // The model modifier runs the login proxy's copy, which the launch feature keeps current.
+    setProxyCopyHook([] { return Velmo::velmoProxyCopy(); });
 }
 
 } // namespace zorvu::app

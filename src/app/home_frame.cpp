@@ -6,6 +6,7 @@
 #include "app/login/user_button.h"
 #include "app/router.h"
 #include "app/title_text.h"
+#include "app/zv_keyboard.h"
 #include "core/account/login_state.h"
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
@@ -104,9 +105,13 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent)
 
     rebuild();
     showLocation();
+    ZvKeyboard::init();
 }
 
-MyHomePage::~MyHomePage() = default;
+MyHomePage::~MyHomePage()
+{
+    ZvKeyboard::unregisterAll();
+}
 
 QString MyHomePage::titleText() const
 {

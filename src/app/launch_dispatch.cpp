@@ -4,22 +4,10 @@
 #include "core/settings/store.h"
 #include "launch/launch_112.h"
 #include "launch/launch_114.h"
+#include "launch/launch_243_335.h"
 #include "launch/launch_turtle.h"
 
 namespace zorvu::app {
-
-namespace {
-
-// The releases whose launch is not built yet say so instead of starting anything. Like a
-// failed check, this calls neither busy callback.
-LaunchAction notBuiltYet(const QString& actionName)
-{
-    return [actionName](std::function<void()>, std::function<void()>) {
-        errAlert().add(QStringLiteral("该版本的启动功能尚未完成: ") + actionName);
-    };
-}
-
-} // namespace
 
 LaunchAction launchActionFor(int type)
 {
@@ -27,11 +15,11 @@ LaunchAction launchActionFor(int type)
     case ClientType::V112: return &start112Button;
     case ClientType::V114:
     case ClientType::V114b: return &start114Button;
-    case ClientType::V243: return notBuiltYet(QStringLiteral("start243Button"));
-    case ClientType::V253: return notBuiltYet(QStringLiteral("start253Button"));
+    case ClientType::V243: return &start243Button;
+    case ClientType::V253: return &start253Button;
     case ClientType::Turtle: return &start112TurtleButton;
-    case ClientType::V335: return notBuiltYet(QStringLiteral("start335Button"));
-    case ClientType::V343: return notBuiltYet(QStringLiteral("start343Button"));
+    case ClientType::V335: return &start335Button;
+    case ClientType::V343: return &start343Button;
     default: return {};
     }
 }

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/app_state.h"
+#include "app/zv_keyboard.h"
 #include "core/settings/store.h"
 #include "ui/window_chrome.h"
 
@@ -9,6 +10,8 @@
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zorvu::app {
 
@@ -45,6 +48,14 @@ void MainWindow::setUp()
 
 void MainWindow::bringToFront()
 {
+    // The boss key hides the native window behind Qt's back: Qt still takes it for shown,
+    // so show() alone would not bring it back.
+    if (isVisible()) {
+        const quintptr handle = winId();
+        const QList<Win>& hidden = keyboardConsole().list();
+        if (std::any_of(hidden.cbegin(), hidden.cend(), [handle](const Win& win) { return win.hwnd == handle; }))
+            showWinByHWnd(handle);
+    }
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();

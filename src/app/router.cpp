@@ -4,6 +4,8 @@
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
 #include "core/net/built_in.h"
+#include "gallery/gallery_pages.h"
+#include "launch/realm_login_log_page.h"
 #include "launch/start_page.h"
 
 namespace zorvu::app {
@@ -40,6 +42,14 @@ Route countedRoute(const char* path, const char* name, const char* pageName)
     return {QString::fromLatin1(path), QString::fromLatin1(name), page, 0, countedPlaceholder(page)};
 }
 
+// A route whose page is built anew at every visit.
+template <typename PageType>
+Route builtRoute(const char* path, const char* name, const char* pageName)
+{
+    return {QString::fromLatin1(path), QString::fromLatin1(name), QString::fromLatin1(pageName), 0,
+            []() -> QWidget* { return new PageType; }};
+}
+
 QList<Route> makeRoutes()
 {
     return {
@@ -61,8 +71,8 @@ QList<Route> makeRoutes()
         pageRoute("/settings_0", "settings_0", "SettingsPage"),
         startRoute("/yellow", "yellow", 4),
         startRoute("/yellow_0", "yellow_0", 4),
-        pageRoute("/realm_login_log", "realm_login_log", "RealmLoginLogPage"),
-        pageRoute("/realm_login_log_0", "realm_login_log_0", "RealmLoginLogPage"),
+        builtRoute<RealmLoginLogPage>("/realm_login_log", "realm_login_log", "RealmLoginLogPage"),
+        builtRoute<RealmLoginLogPage>("/realm_login_log_0", "realm_login_log_0", "RealmLoginLogPage"),
         pageRoute("/boss_breaker", "boss_breaker", "BossBreakerPage"),
         pageRoute("/boss_breaker_0", "boss_breaker_0", "BossBreakerPage"),
 
@@ -79,19 +89,19 @@ QList<Route> makeRoutes()
         pageRoute("/navigation/navigation_view", "navigation_nav_view", "NavigationViewPage"),
         pageRoute("/navigation/tab_view", "navigation_tab_view", "TabViewPage"),
         pageRoute("/navigation/tree_view", "navigation_tree_view", "TreeViewPage"),
-        pageRoute("/surfaces/acrylic", "surfaces_acrylic", "AcrylicPage"),
-        pageRoute("/surfaces/command_bar", "surfaces_command_bar", "CommandBarsPage"),
-        pageRoute("/surfaces/expander", "surfaces_expander", "ExpanderPage"),
-        pageRoute("/surfaces/info_bar", "surfaces_info_bar", "InfoBarsPage"),
-        pageRoute("/surfaces/progress_indicators", "surfaces_progress_indicators", "ProgressIndicatorsPage"),
-        pageRoute("/surfaces/tiles", "surfaces_tiles", "TilesPage"),
-        pageRoute("/popups/content_dialog", "popups_content_dialog", "ContentDialogPage"),
-        countedRoute("/popups/tooltip", "popups_tooltip", "TooltipPage"),
-        pageRoute("/popups/flyout", "popups_flyout", "Flyout2Screen"),
-        countedRoute("/theming/colors", "theming_colors", "ColorsPage"),
-        pageRoute("/theming/typography", "theming_typography", "TypographyPage"),
-        pageRoute("/theming/icons", "theming_icons", "IconsPage"),
-        countedRoute("/theming/reveal_focus", "theming_reveal_focus", "RevealFocusPage"),
+        builtRoute<gallery::AcrylicPage>("/surfaces/acrylic", "surfaces_acrylic", "AcrylicPage"),
+        builtRoute<gallery::CommandBarsPage>("/surfaces/command_bar", "surfaces_command_bar", "CommandBarsPage"),
+        builtRoute<gallery::ExpanderPage>("/surfaces/expander", "surfaces_expander", "ExpanderPage"),
+        builtRoute<gallery::InfoBarsPage>("/surfaces/info_bar", "surfaces_info_bar", "InfoBarsPage"),
+        builtRoute<gallery::ProgressIndicatorsPage>("/surfaces/progress_indicators", "surfaces_progress_indicators", "ProgressIndicatorsPage"),
+        builtRoute<gallery::TilesPage>("/surfaces/tiles", "surfaces_tiles", "TilesPage"),
+        builtRoute<gallery::ContentDialogPage>("/popups/content_dialog", "popups_content_dialog", "ContentDialogPage"),
+        builtRoute<gallery::TooltipPage>("/popups/tooltip", "popups_tooltip", "TooltipPage"),
+        builtRoute<gallery::Flyout2Screen>("/popups/flyout", "popups_flyout", "Flyout2Screen"),
+        builtRoute<gallery::ColorsPage>("/theming/colors", "theming_colors", "ColorsPage"),
+        builtRoute<gallery::TypographyPage>("/theming/typography", "theming_typography", "TypographyPage"),
+        builtRoute<gallery::IconsPage>("/theming/icons", "theming_icons", "IconsPage"),
+        builtRoute<gallery::RevealFocusPage>("/theming/reveal_focus", "theming_reveal_focus", "RevealFocusPage"),
     };
 }
 

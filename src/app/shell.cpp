@@ -7,13 +7,25 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/tray.h"
+#include "app/zv_keyboard.h"
+#include "core/download/fastest_address.h"
+#include "core/download/native_download.h"
 #include "ui/login_prompt.h"
 
 namespace zorvu::app {
 
+void installConnectionHooks()
+{
+    ConnectionHooks& hooks = connectionHooks();
+    hooks.findAwsFastestIP = [] { findAwsFastestIP(); };
+    hooks.startPolling = [] { startPolling(); };
+}
+
 void installShell()
 {
     registerFeaturePages();
+    installBossKey();
+    installConnectionHooks();
     setLoginPrompt([](QWidget* owner, std::function<void(bool)> done) {
         LoginDialog::showModal(owner, std::move(done));
     });

@@ -6,4 +6,8 @@ namespace zorvu::app {
 // before its sequence runs.
 void installShell();
 
+// The connection sequence's download steps: the fastest-address search and the download
+// poll. Part of installShell.
+void installConnectionHooks();
+
 } // namespace zorvu::app

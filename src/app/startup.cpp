@@ -7,7 +7,6 @@
 #include "core/account/token_store.h"
 #include "core/files/files.h"
 #include "core/log/log.h"
-#include "core/settings/settings_file.h"
 #include "core/settings/store.h"
 #include "core/when_finished.h"
 #include "platform/ports.h"
@@ -16,7 +15,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFile>
 #include <QIcon>
 #include <cstdio>
 #include <exception>
@@ -66,11 +64,12 @@ bool handleClearArgument(const QStringList& arguments)
 {
     if (!arguments.contains(QStringLiteral("clear")))
         return false;
-    // The keyring copy of the token goes too; the settings-file copy goes with the file.
+    // The settings go first, loaded values included: clearing the token afterwards finds an
+    // empty store and cannot write the old values back.
+    if (!Store::erase())
+        ddErr(QStringLiteral("设置文件删除失败"), Store::settingsFilePath());
+    // The keyring copy of the token goes too.
     clearStoredToken();
-    const QString path = SettingsFile::location();
-    if (!path.isEmpty() && QFile::exists(path))
-        deleteFilePath(path);
     if (startupHooks().onClear)
         startupHooks().onClear();
     return true;

@@ -141,6 +141,9 @@ void closeApp(bool close, std::function<void()> done)
         if (g_exiting)
             return;
         g_exiting = true;
+        // Nothing would be left to bring back what the boss key hid.
+        if (const auto& bossGo = bossGoHook())
+            bossGo();
     }
     const Store store = Store::getInstance();
     QList<int> ports;

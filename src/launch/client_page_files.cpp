@@ -22,6 +22,13 @@ QString inClient(const QString& clientPath, const QString& name)
     return clientFolder(clientPath) + u'/' + name;
 }
 
+// Client files go only into a client folder that exists, named by an absolute path.
+bool clientFileTarget(const QString& clientPath, QString* error)
+{
+    *error = clientPath.isEmpty() ? QStringLiteral("客户端路径未设置") : clientFolderProblem(clientPath);
+    return error->isEmpty();
+}
+
 bool copyReplacing(const QString& source, const QString& target, QString* error)
 {
     if (!QFileInfo(source).isFile()) {
@@ -68,40 +75,36 @@ QString plus112ToolFile(const QString& name)
 
 bool dxvkInstalled(const QString& clientPath)
 {
-    return !clientPath.isEmpty() && QFileInfo::exists(inClient(clientPath, kD3d9))
+    return isUsableClientPath(clientPath) && QFileInfo::exists(inClient(clientPath, kD3d9))
         && QFileInfo::exists(inClient(clientPath, kDxvkConf));
 }
 
 bool installDxvk(const QString& clientPath, QString* error)
 {
-    if (clientPath.isEmpty()) {
-        *error = QStringLiteral("客户端路径未设置");
+    if (!clientFileTarget(clientPath, error))
         return false;
-    }
     return copyReplacing(plus112ToolFile(kD3d9), inClient(clientPath, kD3d9), error)
         && copyReplacing(plus112ToolFile(kDxvkConf), inClient(clientPath, kDxvkConf), error);
 }
 
 bool removeDxvk(const QString& clientPath, QString* error)
 {
-    if (clientPath.isEmpty())
-        return true;
+    if (!isUsableClientPath(clientPath))
+        return true; // names no client folder: nothing of ours is in one
     return removeIfPresent(inClient(clientPath, kD3d9), error) && removeIfPresent(inClient(clientPath, kDxvkConf), error);
 }
 
 bool installMonitorFixFile(const QString& clientPath, QString* error)
 {
-    if (clientPath.isEmpty()) {
-        *error = QStringLiteral("客户端路径未设置");
+    if (!clientFileTarget(clientPath, error))
         return false;
-    }
     return copyReplacing(plus112ToolFile(kMonitorFix), inClient(clientPath, kMonitorFix), error);
 }
 
 bool removeMonitorFixFile(const QString& clientPath, QString* error)
 {
-    if (clientPath.isEmpty())
-        return true;
+    if (!isUsableClientPath(clientPath))
+        return true; // names no client folder: nothing of ours is in one
     return removeIfPresent(inClient(clientPath, kMonitorFix), error);
 }
 

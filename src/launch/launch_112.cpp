@@ -19,8 +19,13 @@ constexpr qint64 kDefaultNameplateRange = 20;
 constexpr qint64 kMaxNameplateRange = 40;
 
 // vanillafixes brings its own dll list; the client's one is kept aside as the backup.
-bool moveDllsListAside(const QString& folder, QString* error)
+bool moveDllsListAside(const QString& clientPath, QString* error)
 {
+    if (const QString problem = clientFolderProblem(clientPath); !problem.isEmpty()) {
+        *error = problem;
+        return false;
+    }
+    const QString folder = clientFolder(clientPath);
     const QString list = folder + QStringLiteral("/dlls.txt");
     const QString backup = folder + QStringLiteral("/dlls-备份.txt");
     if (!QFileInfo::exists(list))
@@ -45,7 +50,7 @@ void startPatchLauncher(const LaunchSessionPtr& session, const LaunchTarget& tar
 
     if (settings.pPatcher == 1) {
         QString error;
-        if (!moveDllsListAside(clientFolder(target.realm.clientPath), &error)) {
+        if (!moveDllsListAside(target.realm.clientPath, &error)) {
             session->fail(QStringLiteral("dlls.txt 备份失败"), error);
             return;
         }

@@ -18,7 +18,17 @@ namespace zorvu {
 
 namespace {
 
-void startArctiumLauncher(const LaunchSessionPtr& session, const QString& clientPath)
+StoreKeys accountKey(VelmoFamily family)
+{
+    switch (family) {
+    case VelmoFamily::V114: return StoreKeys::accountName;
+    case VelmoFamily::V253: return StoreKeys::accountName70;
+    case VelmoFamily::V343: return StoreKeys::accountName80;
+    }
+    return StoreKeys::accountName;
+}
+
+void startArctiumLauncher(VelmoFamily family, const LaunchSessionPtr& session, const QString& clientPath)
 {
     const QString launcher = arctiumLauncherPath();
     if (!QFileInfo::exists(launcher)) {
@@ -32,10 +42,11 @@ void startArctiumLauncher(const LaunchSessionPtr& session, const QString& client
     const bool debug = Store::getInstance().integer(StoreKeys::velmoPrintDebugLog) == 1;
     if (debug)
         options.output = OutputEncoding::Gbk;
-    ProcessRunner* runner = ProcessRunner::create(launcher, arctiumLauncherArguments(clientPath), options);
+    ProcessRunner* runner = ProcessRunner::create(launcher, arctiumLauncherArguments(family, clientPath), options);
     if (debug) {
-        QObject::connect(runner, &ProcessRunner::outputChunk, &velmoProxyConsole(),
-                         [](const QString& text, const QByteArray&) { velmoProxyConsole().add(text); });
+        VelmoProxyConsole* console = &velmoFamilyConsole(family);
+        QObject::connect(runner, &ProcessRunner::outputChunk, console,
+                         [console](const QString& text, const QByteArray&) { console->add(text); });
     }
     QObject::connect(runner, &ProcessRunner::finished, launchContext(), [session](int, bool) {
         dd(QStringLiteral("启动游戏完毕"));
@@ -50,15 +61,17 @@ void startArctiumLauncher(const LaunchSessionPtr& session, const QString& client
 
 } // namespace
 
-QStringList arctiumLauncherArguments(const QString& clientPath)
+QStringList arctiumLauncherArguments(VelmoFamily family, const QString& clientPath)
 {
-    return {QStringLiteral("--path"), clientFolder(clientPath), QStringLiteral("--version=ClassicEra")};
+    const QString version = family == VelmoFamily::V114 ? QStringLiteral("--version=ClassicEra")
+                                                        : QStringLiteral("--version=Classic");
+    return {QStringLiteral("--path"), clientFolder(clientPath), version};
 }
 
-void start114Button(std::function<void()> busyOn, std::function<void()> busyOff)
+void startVelmoLaunch(VelmoFamily family, std::function<void()> busyOn, std::function<void()> busyOff)
 {
     const Store store = Store::getInstance();
-    const int port = int(store.integer(StoreKeys::velmoProxyPort));
+    const int port = int(store.integer(velmoFamilyTraits(family).portKey));
 
     // Address first, then path, before anything is written: an empty path would otherwise
     // put a Config.wtf into the working folder.
@@ -71,19 +84,34 @@ void start114Button(std::function<void()> busyOn, std::function<void()> busyOff)
 
     auto session = makeLaunchSession(std::move(busyOn), std::move(busyOff));
     const QString clientPath = target.realm.clientPath;
-    Velmo::runVelmo114Proxy().then(launchContext(), [session, port, clientPath](bool running) {
+    Velmo::runProxy(family).then(launchContext(), [family, session, port, clientPath](bool running) {
         if (!running)
             return;
         if (!checkConfigWtf(clientPath, port))
             return;
         if (!checkModernWowClientBuildInfo(clientPath))
             return;
-        setConfigAccountName(clientPath, Store::getInstance().string(StoreKeys::accountName));
+        setConfigAccountName(clientPath, Store::getInstance().string(accountKey(family)));
 
         dd(QStringLiteral("启动游戏"));
         session->busyOn();
-        startArctiumLauncher(session, clientPath);
+        startArctiumLauncher(family, session, clientPath);
     });
+}
+
+void start114Button(std::function<void()> busyOn, std::function<void()> busyOff)
+{
+    startVelmoLaunch(VelmoFamily::V114, std::move(busyOn), std::move(busyOff));
+}
+
+void start253Button(std::function<void()> busyOn, std::function<void()> busyOff)
+{
+    startVelmoLaunch(VelmoFamily::V253, std::move(busyOn), std::move(busyOff));
+}
+
+void start343Button(std::function<void()> busyOn, std::function<void()> busyOff)
+{
+    startVelmoLaunch(VelmoFamily::V343, std::move(busyOn), std::move(busyOff));
 }
 
 } // namespace zorvu

@@ -8,7 +8,6 @@
 #include "core/process/process_runner.h"
 #include "core/process/tool_paths.h"
 #include "core/settings/store.h"
-#include "launch/client_112_plus.h"
 #include "platform/ports.h"
 
 #include <QFutureWatcher>
@@ -123,17 +122,16 @@ bool checkLaunchTarget(const LaunchTarget& target)
         errAlert().add(QStringLiteral("客户端路径未设置"));
         return false;
     }
+    if (!isUsableClientPath(target.realm.clientPath)) {
+        errAlert().add(S::current().clientPathInvalid());
+        return false;
+    }
     // It would break out of the realmlist line (or the proxy's realm.txt).
     if (!isWritableRealmAddress(target.realm.realmAddress)) {
         errAlert().add(S::current().ServerAddress() + QStringLiteral("不能包含引号或换行"));
         return false;
     }
     return true;
-}
-
-QString portHeldNotice(int port)
-{
-    return QStringLiteral("端口%1已被其他程序占用，请更换端口").arg(port);
 }
 
 QObject* launchContext()
@@ -170,11 +168,10 @@ void writeLaunchRealmList(const LaunchSessionPtr& session, const LaunchTarget& t
             session->fail(QStringLiteral("检测修改模型端口失败"), error);
             return;
         }
-        // The client would log in through whatever holds the port: only our modifier.
-        if (*owner == PortOwner::Foreign) {
-            session->fail(portHeldNotice(port), QStringLiteral("model modifier port %1 held by another program").arg(port));
-            return;
-        }
+        // A program of someone else's on the modifier's port is no modifier: the client must
+        // never log in through it, but a player who does not use the modifier still plays.
+        if (*owner == PortOwner::Foreign)
+            dd(QStringLiteral("端口%1被其他程序占用，不是我们的修改模型程序，写入正常realmlist").arg(port));
         const bool viaModifier = *owner == PortOwner::OurTool;
         if (!writeRealmListFileVia(target.release, target.realm, viaModifier ? std::optional<int>(port) : std::nullopt)) {
             session->busyOff();
@@ -197,6 +194,10 @@ void runModelModifierDetour(const LaunchSessionPtr& session, const LaunchTarget&
         next();
         return;
     }
+    if (const QString problem = clientFolderProblem(target.realm.clientPath); !problem.isEmpty()) {
+        session->fail(QStringLiteral("插件复制失败：") + problem, target.realm.clientPath);
+        return;
+    }
     const QString source = addonSourceDir(addonRelease);
     const QString addOns = clientFolder(target.realm.clientPath) + QStringLiteral("/Interface/AddOns");
     auto copy = QtConcurrent::run([source, addOns] {
@@ -213,11 +214,10 @@ void runModelModifierDetour(const LaunchSessionPtr& session, const LaunchTarget&
     });
 }
 
-void runPatchStep(const LaunchSessionPtr& session, const LaunchTarget& target, qint64 fovSwitch,
-                  qint64 largeAddressSwitch, std::function<void(const QString& launchPath)> next)
+void runPatchStep(const LaunchSessionPtr& session, std::function<QFuture<PatchResult>()> patcher,
+                  std::function<void(const QString& launchPath)> next)
 {
-    whenSettled(Client112Plus::createPlusClient(target.realm.clientPath, fovSwitch, largeAddressSwitch),
-                 [session, next](std::optional<PatchResult> result, const QString& error) {
+    whenSettled(patcher(), [session, next](std::optional<PatchResult> result, const QString& error) {
         if (!result || result->kind == PatchResult::Failed) {
             session->fail(QStringLiteral("开启改文件版增强失败："), result ? result->error : error, true);
             return;
@@ -226,21 +226,27 @@ void runPatchStep(const LaunchSessionPtr& session, const LaunchTarget& target, q
     });
 }
 
-void startClientAndRestore(const LaunchSessionPtr& session, const QString& launchPath,
-                           const LaunchTarget& target)
+ProcessRunner* createClientProcess(const QString& launchPath)
 {
-    session->busyOff();
     ProcessOptions options;
     // The game looks for its data beside itself.
     options.workingDirectory = clientFolder(launchPath);
     ProcessRunner* game = ProcessRunner::create(launchPath, {}, options);
-    QObject::connect(game, &ProcessRunner::finished, launchContext(), [target](int, bool) {
-        scheduleRealmListRestore(target);
-    });
     QObject::connect(game, &ProcessRunner::startFailed, launchContext(), [](const QString& error) {
         dd(QStringLiteral("启动游戏异常"));
         ddErr(QStringLiteral("游戏启动失败"), error);
         errAlert().add(QStringLiteral("游戏启动失败，请检查配置") + error);
+    });
+    return game;
+}
+
+void startClientAndRestore(const LaunchSessionPtr& session, const QString& launchPath,
+                           const LaunchTarget& target)
+{
+    session->busyOff();
+    ProcessRunner* game = createClientProcess(launchPath);
+    QObject::connect(game, &ProcessRunner::finished, launchContext(), [target](int, bool) {
+        scheduleRealmListRestore(target);
     });
     game->start();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/client/realm_list.h"
+#include "launch/client_112_plus.h"
 
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -11,6 +13,8 @@
 class QObject;
 
 namespace zorvu {
+
+class ProcessRunner;
 
 // The busy contract every launch action keeps: busy-on once, after the checks; after that
 // busy-off exactly once, when the game or launcher has been handed over or a handled step
@@ -46,12 +50,10 @@ struct LaunchTarget {
 
 LaunchTarget captureLaunchTarget(RealmListRelease release);
 
-// The checks before busy-on: a realm address, a client path, and an address that can be
-// written into realmlist.wtf. Each failure raises its notice; false ends the launch.
+// The checks before busy-on: a realm address, an absolute client path, and an address that
+// can be written into realmlist.wtf. Each failure raises its notice; false ends the launch.
 bool checkLaunchTarget(const LaunchTarget& target);
 
-// The notice for a tool port that a program other than ours holds.
-QString portHeldNotice(int port);
 
 // Owner of what a launch leaves running (restore timers, watchers of started programs).
 // Never destroyed: launches outlive the page that started them.
@@ -65,9 +67,9 @@ void setRealmListRestoreDelay(std::chrono::milliseconds delay);
 void scheduleRealmListRestore(const LaunchTarget& target);
 
 // Asks (off the interface thread) who listens on the release's model-modifier port, then
-// writes the realm list: through our modifier when it listens, the plain list otherwise.
-// A port held by another program, or a write that fails, ends the session with a notice;
-// else `next` learns whether our modifier takes the login.
+// writes the realm list: through our modifier when it listens, the plain list otherwise
+// (also when another program holds the port: logged, never pointed at). A write that fails
+// ends the session with a notice; else `next` learns whether our modifier takes the login.
 void writeLaunchRealmList(const LaunchSessionPtr& session, const LaunchTarget& target,
                           std::function<void(bool viaModifier)> next);
 
@@ -78,11 +80,15 @@ void writeLaunchRealmList(const LaunchSessionPtr& session, const LaunchTarget& t
 void runModelModifierDetour(const LaunchSessionPtr& session, const LaunchTarget& target, bool viaModifier,
                             const QString& addonRelease, std::function<void()> next);
 
-// Writes the patched executable copy when a patch switch is on, then calls `next` with the
-// path to start: the copy, or the configured executable. A patch that cannot be made ends
-// the session with a notice.
-void runPatchStep(const LaunchSessionPtr& session, const LaunchTarget& target, qint64 fovSwitch,
-                  qint64 largeAddressSwitch, std::function<void(const QString& launchPath)> next);
+// Runs an executable patcher (it writes the patched copy when a patch is on), then calls
+// `next` with the path to start: the copy, or the configured executable. A patch that cannot
+// be made ends the session with a notice.
+void runPatchStep(const LaunchSessionPtr& session, std::function<QFuture<PatchResult>()> patcher,
+                  std::function<void(const QString& launchPath)> next);
+
+// The game client, started in its own folder; a start that fails is logged and shown. The
+// caller connects what it wants and starts it.
+ProcessRunner* createClientProcess(const QString& launchPath);
 
 // The plain start: busy off, then the game runs on its own; when it has exited, the plain
 // realm list is written back after the restore delay.

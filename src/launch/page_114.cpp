@@ -344,9 +344,14 @@ void Start114Page::consoleSwitched(bool on)
             Velmo::runVelmo114Proxy();
             return;
         }
-        whenFinished(killProcessByPort(port), this, [port](PortKillResult killed) {
-            if (killed == PortKillResult::Foreign)
-                errAlert().add(portHeldNotice(port));
+        whenFinished(killProcessByPort(port), this, [this, port](PortKillResult killed) {
+            const QString notice = portKillNotice(port, killed);
+            if (notice.isEmpty())
+                return;
+            errAlert().add(notice);
+            // Still running: the next check shows it so.
+            m_running = true;
+            refresh();
         });
     });
 }
@@ -365,8 +370,9 @@ void Start114Page::debugSwitched(bool on)
     if (m_running) {
         const int port = m_port;
         whenFinished(killProcessByPort(port), this, [this, port](PortKillResult killed) {
-            if (killed == PortKillResult::Foreign) {
-                errAlert().add(portHeldNotice(port));
+            const QString notice = portKillNotice(port, killed);
+            if (!notice.isEmpty()) {
+                errAlert().add(notice);
                 return;
             }
             m_running = false;
@@ -383,8 +389,9 @@ void Start114Page::portEdited(const QString& text)
     if (m_running) {
         const int oldPort = m_port;
         whenFinished(killProcessByPort(oldPort), this, [oldPort](PortKillResult killed) {
-            if (killed == PortKillResult::Foreign)
-                errAlert().add(portHeldNotice(oldPort));
+            const QString notice = portKillNotice(oldPort, killed);
+            if (!notice.isEmpty())
+                errAlert().add(notice);
         });
         // The flag was about the old port; the next check tells about the new one.
         m_running = false;

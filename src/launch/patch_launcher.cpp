@@ -1,6 +1,7 @@
 #include "launch/patch_launcher.h"
 
 #include "core/log/log.h"
+#include "launch/client_112_plus.h"
 #include "core/process/process_runner.h"
 #include "core/settings/store.h"
 
@@ -50,8 +51,12 @@ void startPatchedClient(const LaunchSessionPtr& session, const LaunchTarget& tar
                         const PatchLauncherSwitches& switches, bool useLauncher,
                         std::function<void(const QString& launchPath)> startLauncher)
 {
-    runPatchStep(session, target, switches.fov, switches.largeAddressAware,
-                 [session, target, useLauncher, startLauncher](const QString& launchPath) {
+    const QString clientPath = target.realm.clientPath;
+    const qint64 fov = switches.fov;
+    const qint64 largeAddress = switches.largeAddressAware;
+    runPatchStep(session, [clientPath, fov, largeAddress] {
+        return Client112Plus::createPlusClient(clientPath, fov, largeAddress);
+    }, [session, target, useLauncher, startLauncher](const QString& launchPath) {
         if (useLauncher)
             startLauncher(launchPath);
         else

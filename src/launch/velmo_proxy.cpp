@@ -14,7 +14,6 @@
 #include "launch/launch_common.h"
 #include "platform/ports.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
@@ -27,9 +26,6 @@
 namespace zorvu {
 
 namespace {
-
-constexpr auto kPortReleasePoll = std::chrono::milliseconds(50);
-std::atomic<qint64> g_portReleaseTimeoutMs{3000};
 
 using Promise = std::shared_ptr<QPromise<bool>>;
 
@@ -44,20 +40,6 @@ void settle(const Promise& promise, bool value)
 {
     promise->addResult(value);
     promise->finish();
-}
-
-// An ended proxy may hold its port for a moment; a new one started too early cannot bind.
-void whenPortReleased(int port, QDeadlineTimer deadline, std::function<void()> next)
-{
-    CheckProcessByPort(port).then(launchContext(), [port, deadline, next = std::move(next)](bool listening) mutable {
-        if (!listening || deadline.hasExpired()) {
-            next();
-            return;
-        }
-        QTimer::singleShot(kPortReleasePoll, launchContext(), [port, deadline, next = std::move(next)]() mutable {
-            whenPortReleased(port, deadline, std::move(next));
-        });
-    });
 }
 
 void startProxyProgram(VelmoFamily family, const VelmoProxyOptions& options, const QString& program)
@@ -92,9 +74,9 @@ void startFresh(VelmoFamily family, const Promise& promise, const QString& clien
     console.add(QStringLiteral("AccountDataDir=") + options.accountDataDir + u'\n');
 
     killProcessByPort(options.port).then(launchContext(), [family, promise, options, program](PortKillResult killed) {
-        // Someone else took the port since the check.
-        if (killed == PortKillResult::Foreign) {
-            errAlert().add(portHeldNotice(options.port));
+        // Someone else took the port since the check, or our proxy there would not end.
+        if (killed == PortKillResult::Foreign || killed == PortKillResult::Failed) {
+            errAlert().add(portKillNotice(options.port, killed));
             settle(promise, false);
             return;
         }
@@ -108,7 +90,7 @@ void startFresh(VelmoFamily family, const Promise& promise, const QString& clien
             settle(promise, true);
         };
         if (killed == PortKillResult::Ended)
-            whenPortReleased(options.port, QDeadlineTimer(Velmo::portReleaseTimeout()), start);
+            waitForPortRelease(options.port).then(launchContext(), start);
         else
             start();
     });
@@ -306,12 +288,12 @@ QString Velmo::programPath(bool accelerator)
 
 void Velmo::setPortReleaseTimeout(std::chrono::milliseconds timeout)
 {
-    g_portReleaseTimeoutMs.store(timeout.count());
+    zorvu::setPortReleaseTimeout(timeout);
 }
 
 std::chrono::milliseconds Velmo::portReleaseTimeout()
 {
-    return std::chrono::milliseconds(g_portReleaseTimeoutMs.load());
+    return zorvu::portReleaseTimeout();
 }
 
 } // namespace zorvu

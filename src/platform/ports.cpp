@@ -1,15 +1,27 @@
 #include "platform/ports.h"
 
+#include "core/log/log.h"
 #include "core/process/port_check.h"
 #include "core/process/tool_paths.h"
 #include "core/settings/store.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+
 namespace zorvu {
+
+namespace {
+
+std::atomic<qint64> g_portReleaseTimeoutMs{3000};
+constexpr int kPortReleasePollMs = 50;
+
+} // namespace
 
 QFuture<bool> CheckProcessByPort(int port)
 {
@@ -27,6 +39,46 @@ QFuture<PortOwner> checkPortOwner(int port)
 {
     const QString tools = toolsDir();
     return QtConcurrent::run([port, tools] { return portOwner(port, tools); });
+}
+
+QFuture<void> waitForPortRelease(int port)
+{
+    const QDeadlineTimer deadline(portReleaseTimeout());
+    return QtConcurrent::run([port, deadline] {
+        while (isPortListening(port) && !deadline.hasExpired())
+            QThread::msleep(kPortReleasePollMs);
+    });
+}
+
+void setPortReleaseTimeout(std::chrono::milliseconds timeout)
+{
+    g_portReleaseTimeoutMs.store(timeout.count());
+}
+
+std::chrono::milliseconds portReleaseTimeout()
+{
+    return std::chrono::milliseconds(g_portReleaseTimeoutMs.load());
+}
+
+QString portHeldNotice(int port)
+{
+    return QStringLiteral("端口%1已被其他程序占用，请更换端口").arg(port);
+}
+
+QString portNotFreedNotice(int port)
+{
+    return QStringLiteral("端口%1上的程序无法关闭").arg(port);
+}
+
+QString portKillNotice(int port, PortKillResult result)
+{
+    switch (result) {
+    case PortKillResult::Foreign: return portHeldNotice(port);
+    case PortKillResult::Failed: return portNotFreedNotice(port);
+    case PortKillResult::NothingListened:
+    case PortKillResult::Ended: break;
+    }
+    return {};
 }
 
 namespace {
@@ -55,7 +107,12 @@ QFuture<bool> checkCm335Proxy()
 
 void installPortCheck()
 {
-    setPortCheck([](int port) { return portOwner(port, toolsDir()) == PortOwner::OurTool; });
+    setPortCheck([](int port) {
+        const PortOwner owner = portOwner(port, toolsDir());
+        if (owner == PortOwner::Foreign)
+            dd(QStringLiteral("端口%1被其他程序占用，不是我们的修改模型程序，按未启动处理").arg(port));
+        return owner == PortOwner::OurTool;
+    });
 }
 
 namespace ports {
@@ -135,6 +192,22 @@ std::optional<qint64> findNetstatListener(const QString& text, int port)
             return listener.pid;
     }
     return std::nullopt;
+}
+
+PortKillResult endListenerProcesses(int port, const QList<qint64>& pids, const ProcessEnder& end)
+{
+    bool allEnded = !pids.isEmpty();
+    for (qint64 pid : pids) {
+        QString error;
+        if (!end(pid, &error)) {
+            allEnded = false;
+            ddErr(QStringLiteral("结束端口进程失败"), QStringLiteral("port %1, pid %2: %3").arg(port).arg(pid).arg(error));
+        }
+    }
+    if (!allEnded)
+        return PortKillResult::Failed;
+    dd(QStringLiteral("关闭成功"));
+    return PortKillResult::Ended;
 }
 
 bool isExecutableUnder(const QString& executable, const QString& folder)

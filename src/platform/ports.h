@@ -4,6 +4,8 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace zorvu {
@@ -19,6 +21,7 @@ enum class PortKillResult {
     NothingListened, // nothing listens on the port
     Ended,           // the listener was our tool and has been told to end
     Foreign,         // another program holds the port; it was left alone
+    Failed,          // our tool listens there but could not be ended
 };
 
 // Who listens on a port: nobody, one of our tools, or some other program. A tool is
@@ -37,6 +40,19 @@ PortKillResult endPortListener(int port, const QString& toolsFolder);
 QFuture<bool> CheckProcessByPort(int port);
 QFuture<PortKillResult> killProcessByPort(int port);
 QFuture<PortOwner> checkPortOwner(int port);
+
+// An ended tool may hold its port for a moment, and a new one started too early cannot
+// bind: done once nothing listens on the port, or after portReleaseTimeout().
+QFuture<void> waitForPortRelease(int port);
+void setPortReleaseTimeout(std::chrono::milliseconds timeout);
+std::chrono::milliseconds portReleaseTimeout();
+
+// The notice for a tool port that a program other than ours holds.
+QString portHeldNotice(int port);
+// Our tool on the port could not be ended.
+QString portNotFreedNotice(int port);
+// The notice for a kill that left the port taken; "" when the port is free.
+QString portKillNotice(int port, PortKillResult result);
 
 // Whether the model modifier's proxy of each release listens on its configured port.
 QFuture<bool> checkCm112Proxy();
@@ -66,6 +82,15 @@ struct NetstatListener {
 QList<NetstatListener> parseNetstatListeners(const QString& text);
 // The process of the first listener on the port.
 std::optional<qint64> findNetstatListener(const QString& text, int port);
+
+// Tells one process to end; false (with the reason) when the system refused.
+using ProcessEnder = std::function<bool(qint64 pid, QString* error)>;
+// Ends every listener process of a port: Ended only when each one was told to end, Failed
+// (logged) when any could not be. Both backends report through this.
+PortKillResult endListenerProcesses(int port, const QList<qint64>& pids, const ProcessEnder& end);
+// How the Linux backend ends a process: SIGTERM unless replaced. Tests replace it to see a
+// refused kill; an empty function restores the default.
+void setProcessEnder(ProcessEnder end);
 
 // Whether an executable path as the system reports it (a trailing " (deleted)" allowed)
 // lies below `folder`. Both are made canonical where they exist.

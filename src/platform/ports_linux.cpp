@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -93,6 +94,32 @@ QList<pid_t> socketOwners(quint64 inode)
     return owners;
 }
 
+bool terminate(qint64 pid, QString* error)
+{
+    if (::kill(pid_t(pid), SIGTERM) == 0 || errno == ESRCH)   // ESRCH: it has ended already
+        return true;
+    *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+std::mutex& enderMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+ports::ProcessEnder& enderSlot()
+{
+    static ports::ProcessEnder end;
+    return end;
+}
+
+ports::ProcessEnder processEnder()
+{
+    std::lock_guard lock(enderMutex());
+    return enderSlot() ? enderSlot() : ports::ProcessEnder(terminate);
+}
+
 } // namespace
 
 bool isPortListening(int port)
@@ -140,13 +167,16 @@ PortKillResult endPortListener(int port, const QString& toolsFolder)
         return PortKillResult::NothingListened;
     if (listener.owner == PortOwner::Foreign)
         return PortKillResult::Foreign;
-    for (pid_t pid : listener.processes) {
-        if (::kill(pid, SIGTERM) != 0)
-            ddErr(QStringLiteral("结束端口进程失败"),
-                  QStringLiteral("port %1, pid %2: %3").arg(port).arg(pid).arg(QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    dd(QStringLiteral("关闭成功"));
-    return PortKillResult::Ended;
+    QList<qint64> pids;
+    for (pid_t pid : listener.processes)
+        pids << pid;
+    return ports::endListenerProcesses(port, pids, processEnder());
+}
+
+void ports::setProcessEnder(ProcessEnder end)
+{
+    std::lock_guard lock(enderMutex());
+    enderSlot() = std::move(end);
 }
 
 } // namespace zorvu

@@ -69,14 +69,18 @@ PortKillResult endPortListener(int port, const QString& toolsFolder)
         return PortKillResult::Foreign;
     PortKillResult result = PortKillResult::Foreign;
     if (ports::isExecutableUnder(executableOf(process), toolsFolder)) {
-        if (!::TerminateProcess(process, 15))
-            ddErr(QStringLiteral("结束端口进程失败"), QStringLiteral("port %1, pid %2: error %3").arg(port).arg(*pid).arg(::GetLastError()));
-        dd(QStringLiteral("关闭成功"));
-        result = PortKillResult::Ended;
+        result = ports::endListenerProcesses(port, {*pid}, [process](qint64, QString* error) {
+            if (::TerminateProcess(process, 15))
+                return true;
+            *error = QStringLiteral("error %1").arg(::GetLastError());
+            return false;
+        });
     }
     ::CloseHandle(process);
     return result;
 }
+
+void ports::setProcessEnder(ProcessEnder) {}
 
 } // namespace zorvu
 

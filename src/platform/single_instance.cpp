@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <memory>
 
 namespace zorvu {
@@ -15,6 +16,7 @@ namespace zorvu {
 namespace {
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kWriteTimeoutMs = 2000;
+constexpr int kLockTimeoutMs = 15000;
 }
 
 SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent), m_name(name) {}
@@ -34,22 +36,38 @@ QString SingleInstance::serverPath() const
 #endif
 }
 
+QString SingleInstance::lockPath() const
+{
+#ifdef Q_OS_WIN
+    const QString dir = getTemDir();
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/zorvu-") + m_name + QStringLiteral(".lock");
+#else
+    const QString path = serverPath();
+    return path.isEmpty() ? QString() : path + QStringLiteral(".lock");
+#endif
+}
+
 SingleInstance::Role SingleInstance::start(const QStringList& arguments)
 {
     const QString path = serverPath();
-    if (path.isEmpty()) {
+    const QString lockFile = lockPath();
+    if (path.isEmpty() || lockFile.isEmpty()) {
         ddErr(QStringLiteral("单实例监听失败"), QStringLiteral("no private folder for the socket"));
         return Role::Failed;
+    }
+    // Starts at the same moment take turns: otherwise one could remove a leftover socket
+    // file just after another had put its own there, and both would listen. The lock of a
+    // start that died goes with its process.
+    QLockFile lock(lockFile);
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(kLockTimeoutMs)) {
+        ddErr(QStringLiteral("单实例锁定失败"), lockFile);
+        return handOver(path, arguments) ? Role::HandedOver : Role::Failed;
     }
     // Asking first: listening blindly would replace a live instance's socket file.
     if (handOver(path, arguments))
         return Role::HandedOver;
-    if (listen(path))
-        return Role::Primary;
-    // Another start may have won the race between our two attempts.
-    if (handOver(path, arguments))
-        return Role::HandedOver;
-    return Role::Failed;
+    return listen(path) ? Role::Primary : Role::Failed;
 }
 
 bool SingleInstance::handOver(const QString& path, const QStringList& arguments)

@@ -30,6 +30,7 @@ signals:
     void messageReceived(const QStringList& arguments);
 
 private:
+    QString lockPath() const;
     bool handOver(const QString& path, const QStringList& arguments);
     bool listen(const QString& path);
     static bool anotherIsListening(const QString& path);

@@ -146,6 +146,15 @@ QFont AppTheme::textFont(TextStyle style)
     return font;
 }
 
+AccentColor AppTheme::toolkitAccent(const QString& name)
+{
+    for (const NamedAccent& accent : toolkitAccents()) {
+        if (accent.name == name)
+            return accent.color;
+    }
+    return toolkitAccents().constFirst().color;
+}
+
 const QList<NamedAccent>& AppTheme::toolkitAccents()
 {
     static const QList<NamedAccent> accents = [] {
@@ -168,6 +177,39 @@ const QList<NamedAccent>& AppTheme::toolkitAccents()
         };
     }();
     return accents;
+}
+
+QColor AppTheme::severitySecondaryColor(InfoSeverity severity, bool dark)
+{
+    switch (severity) {
+    case InfoSeverity::Warning: return QColor::fromRgba(dark ? 0xFF433519 : 0xFFFFF4CE);
+    case InfoSeverity::Error: return QColor::fromRgba(dark ? 0xFF442726 : 0xFFFDE7E9);
+    case InfoSeverity::Success: return QColor::fromRgba(dark ? 0xFF393D1B : 0xFFDFF6DD);
+    case InfoSeverity::Info: break;
+    }
+    return cardColor();
+}
+
+namespace {
+constexpr QRgb kGreys[22] = {0xFFFAF9F8, 0xFFF3F2F1, 0xFFEDEBE9, 0xFFE1DFDD, 0xFFD2D0CE, 0xFFC8C6C4,
+                             0xFFBEBBB8, 0xFFB3B0AD, 0xFFA19F9D, 0xFF979593, 0xFF8A8886, 0xFF797775,
+                             0xFF605E5C, 0xFF484644, 0xFF3B3A39, 0xFF323130, 0xFF292827, 0xFF252423,
+                             0xFF201F1E, 0xFF1B1A19, 0xFF161514, 0xFF11100F};
+} // namespace
+
+QList<int> AppTheme::greyKeys()
+{
+    QList<int> keys;
+    for (int i = 1; i <= 22; ++i)
+        keys << i * 10;
+    return keys;
+}
+
+QColor AppTheme::grey(int key)
+{
+    if (key < 10 || key > 220 || key % 10)
+        return {};
+    return QColor::fromRgba(kGreys[key / 10 - 1]);
 }
 
 QColor AppTheme::severityPrimaryColor(InfoSeverity severity)

@@ -79,12 +79,22 @@ public:
 
     // Yellow, Orange, Red, Magenta, Purple, Blue, Teal, Green with their seven shades.
     static const QList<NamedAccent>& toolkitAccents();
+    // One of them by name; the first (Yellow) for an unknown name.
+    static AccentColor toolkitAccent(const QString& name);
 
     // Severity colours: the strong fill (toasts, colour blocks) and the dark surface of an
     // in-page bar, plus the glyph colour that reads on that surface.
     static QColor severityPrimaryColor(InfoSeverity severity);
     static QColor severitySurfaceColor(InfoSeverity severity);
     static QColor severityIconColor(InfoSeverity severity);
+    // The light two-shade companions of the warning, error and success colours (Info has
+    // none and gives the card colour): `dark` picks the darker shade.
+    static QColor severitySecondaryColor(InfoSeverity severity, bool dark);
+
+    // The neutral ramp, keyed 10 (lightest) to 220 (darkest) in steps of 10; other keys give
+    // an invalid colour.
+    static QList<int> greyKeys();
+    static QColor grey(int key);
 
 signals:
     void changed();

@@ -43,6 +43,15 @@ QWidget* firstFocusable(QWidget* root)
 
 } // namespace
 
+void styleFilledButton(QPushButton* button, const QColor& fill)
+{
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: #ffffff; border: none; "
+                                         "border-radius: 4px; padding: 5px 12px; min-height: 20px; }"
+                                         "QPushButton:hover { background-color: %2; }"
+                                         "QPushButton:pressed { background-color: %3; }")
+                              .arg(fill.name(), fill.lighter(112).name(), fill.darker(112).name()));
+}
+
 void styleDialogButton(QPushButton* button, bool accent)
 {
     const AccentColor a = AppTheme::instance().accent();

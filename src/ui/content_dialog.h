@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QColor;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -11,6 +12,8 @@ namespace zorvu {
 
 // The look of dialog buttons: plain, or filled with the accent colour.
 void styleDialogButton(QPushButton* button, bool accent);
+// A button filled with one colour of the toolkit's palette (white text).
+void styleFilledButton(QPushButton* button, const QColor& fill);
 
 // A dimmed layer over the whole window of its owner with one centred panel. While open it
 // keeps clicks, focus and shortcuts away from the window below; clicks on the dimmed part do

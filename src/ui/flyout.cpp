@@ -343,12 +343,17 @@ void Flyout::forwardMouseEvent(Flyout* to, QMouseEvent* event)
     QCoreApplication::sendEvent(receiver, &copy);
 }
 
+QColor Flyout::backgroundColor() const
+{
+    return m_backgroundColor.isValid() ? m_backgroundColor : AppTheme::surfaceColor();
+}
+
 void Flyout::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(AppTheme::strokeColor(), kBorder));
-    p.setBrush(AppTheme::surfaceColor());
+    p.setBrush(backgroundColor());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }
 

@@ -50,6 +50,9 @@ public:
     bool dismissOnPointerMoveAway() const { return m_dismissOnPointerMoveAway; }
     // Dims the target's window while open; transparent (the default) leaves it as it is.
     void setBarrierColor(const QColor& color) { m_barrierColor = color; }
+    // The panel's fill; an invalid colour (the default) gives the theme's surface colour.
+    void setBackgroundColor(const QColor& color) { m_backgroundColor = color; update(); }
+    QColor backgroundColor() const;
 
     void showAt(QWidget* target);
     void showAtPoint(const QPoint& globalPos);
@@ -93,6 +96,7 @@ private:
     QPointer<QWidget> m_barrier;
     QRect m_targetRect;
     QColor m_barrierColor = Qt::transparent;
+    QColor m_backgroundColor;
     FlyoutPlacement m_placement = FlyoutPlacement::Auto;
     FlyoutPlacement m_shownPlacement = FlyoutPlacement::Auto;
     bool m_barrierDismissible = true;

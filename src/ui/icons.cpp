@@ -134,4 +134,23 @@ QPixmap pixmap(const QString& name, int size, const QColor& color, qreal deviceP
     return pm;
 }
 
+QString glyphFor(char32_t codePoint)
+{
+    // One table for every code point a page names, so each maps to the same glyph everywhere.
+    static const QHash<char32_t, QString> table{
+        {0xE35D, QStringLiteral("graph")},        {0xE710, QStringLiteral("add")},
+        {0xE711, QStringLiteral("cancel")},       {0xE718, QStringLiteral("pin")},
+        {0xE721, QStringLiteral("search")},       {0xE72A, QStringLiteral("forward")},
+        {0xE72B, QStringLiteral("back")},         {0xE72C, QStringLiteral("refresh")},
+        {0xE72D, QStringLiteral("share")},        {0xE74D, QStringLiteral("delete")},
+        {0xE74E, QStringLiteral("save")},         {0xE77A, QStringLiteral("unpin")},
+        {0xE7C2, QStringLiteral("move")},         {0xE894, QStringLiteral("clear")},
+        {0xE8C8, QStringLiteral("copy")},         {0xE8FB, QStringLiteral("accept")},
+        {0xE947, QStringLiteral("reject")},       {0xE97A, QStringLiteral("reply")},
+        {0xEE0A, QStringLiteral("reply_all")},    {0xF03F, QStringLiteral("archive")},
+        {0xF0C8, QStringLiteral("favorite_star")}, {0xF142, QStringLiteral("info")},
+    };
+    return table.value(codePoint);
+}
+
 } // namespace zorvu::icons

@@ -29,6 +29,10 @@ inline constexpr const char* ErrorBadge = "error_badge";
 inline constexpr const char* Info = "info";
 inline constexpr const char* Warning = "warning";
 
+// The glyph of ours that stands for a code point of the classic symbol font the sample
+// texts name (U+E710 is "add"); empty for a code point we do not draw.
+QString glyphFor(char32_t codePoint);
+
 // Every glyph name, in alphabetical order.
 QStringList names();
 bool exists(const QString& name);

@@ -34,8 +34,9 @@ void ProgressBar::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const double w = width();
     const double cy = height() / 2.0;
-    const QRectF bar(0, cy - kBarHeight / 2, w, kBarHeight);
-    const double radius = kBarHeight / 2;
+    const double thickness = strokeWidth() > 0 ? strokeWidth() : double(kBarHeight);
+    const QRectF bar(0, cy - thickness / 2, w, thickness);
+    const double radius = thickness / 2;
 
     if (!isIndeterminate()) {
         p.setPen(QPen(AppTheme::strokeColor(), 1));

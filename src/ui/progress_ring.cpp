@@ -99,12 +99,19 @@ QSize ProgressRing::sizeHint() const
     return {32, 32};
 }
 
+void ProgressIndicator::setStrokeWidth(double width)
+{
+    m_strokeWidth = std::max(0.0, width);
+    updateGeometry();
+    update();
+}
+
 void ProgressRing::paintEvent(QPaintEvent*)
 {
     const int side = std::min(width(), height());
     if (side <= 0)
         return;
-    const double stroke = std::max(2.0, side * 0.12);
+    const double stroke = strokeWidth() > 0 ? strokeWidth() : std::max(2.0, side * 0.12);
     QRectF box(0, 0, side - stroke, side - stroke);
     box.moveCenter(QRectF(rect()).center());
 

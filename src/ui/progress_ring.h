@@ -27,6 +27,10 @@ public:
     void setAnimationPeriod(int msecs);
     bool isAnimating() const;
 
+    // Width of the drawn stroke; 0 (the default) lets each control pick its own.
+    void setStrokeWidth(double width);
+    double strokeWidth() const { return m_strokeWidth; }
+
 protected:
     explicit ProgressIndicator(QWidget* parent);
     // Position in the current animation cycle, 0 to 1.
@@ -43,6 +47,7 @@ private:
     double m_minimum = 0;
     double m_maximum = 100;
     double m_value = 0;
+    double m_strokeWidth = 0;
     bool m_indeterminate = false;
 };
 

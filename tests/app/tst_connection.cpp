@@ -56,6 +56,14 @@ class TestConnection : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The tests set these lengths themselves; the program's own are one second between
+        // attempts and an hour between live reports.
+        QCOMPARE(ConnectionSequence::retryDelay(), std::chrono::milliseconds(1000));
+        QCOMPARE(ConnectionSequence::liveInterval(), std::chrono::milliseconds(3600 * 1000));
+    }
+
     void init()
     {
         connectionHooks() = {};

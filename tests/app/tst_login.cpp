@@ -97,6 +97,8 @@ private:
 
 void TestLogin::initTestCase()
 {
+    // The tests set the poll length themselves; the program's own is one second.
+    QCOMPARE(LoginDialog::pollInterval(), 1000ms);
     m_hosts = std::make_unique<TwoHosts>();
     m_stored = std::make_shared<MemoryTokenStore::Shared>();
     setTokenStore(std::make_unique<MemoryTokenStore>(m_stored));

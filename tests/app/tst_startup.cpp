@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -63,12 +64,28 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(bool, deleted);
-        Store::getInstance().setInt(StoreKeys::showCase, 5);
+        Store store = Store::getInstance();
+        store.setInt(StoreKeys::showCase, 5);
+        store.setInt(StoreKeys::appWidth, 1600);
+        store.setString(StoreKeys::clientPath_112, QStringLiteral("/games/wow/Wow.exe"));
         Store::flush();
         const QString path = Store::settingsFilePath();
         QVERIFY(QFile::exists(path));
         app::handleClearArgument(arguments);
         QCOMPARE(!QFile::exists(path), deleted);
+
+        // Nothing loaded before "clear" survives it, neither in memory nor with the next write.
+        QCOMPARE(store.getAppWidth(), deleted ? 1440 : 1600);
+        QCOMPARE(store.getClientPathById(1).isEmpty(), deleted);
+        store.setInt(StoreKeys::showCase, 1);
+        Store::flush();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QCOMPARE(!written.contains("/games/wow/Wow.exe"), deleted);
+        QCOMPARE(!written.contains("appWidth"), deleted);
+        file.close();
+        QFile::remove(path);
         Store::reload();
     }
 
@@ -122,12 +139,19 @@ private slots:
     void launcherStartedWithClearForgetsItsSettings()
     {
         LauncherEnv env;
-        env.writeSettings(R"({"StoreKeys.appWidth": 1600, "StoreKeys.token": "secret"})");
+        env.writeSettings(R"({"StoreKeys.appWidth": 1600, "StoreKeys.clientPath_112": "/games/wow/Wow.exe",)"
+                          R"( "StoreKeys.token": "secret"})");
         QProcess launcher;
         QVERIFY(startLauncher(launcher, env, {QStringLiteral("other"), QStringLiteral("clear")}));
         test::endChild(launcher);
         QFile file(env.settingsFile());
-        QVERIFY(!file.exists() || (file.open(QIODevice::ReadOnly) && !file.readAll().contains("secret")));
+        if (file.exists()) {
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray written = file.readAll();
+            QVERIFY2(!written.contains("secret"), written.constData());
+            QVERIFY2(!written.contains("/games/wow/Wow.exe"), written.constData());
+            QVERIFY2(!written.contains("1600"), written.constData());
+        }
     }
 
     void corruptSettingsDoNotStopTheLauncher()
@@ -137,7 +161,9 @@ private slots:
         QProcess launcher;
         QVERIFY(startLauncher(launcher, env, {}));
         test::endChild(launcher);
-        QVERIFY(QFile::exists(env.settingsFile() + ".bad"));
+        const QFileInfo settings(env.settingsFile());
+        const QStringList copies = settings.dir().entryList({settings.fileName() + ".*.bad"}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
     }
 };
 

@@ -5,6 +5,8 @@
 #include "child_process.h"
 #include "core/log/notices.h"
 #include "core/settings/store.h"
+#include "launch/launch_114.h"
+#include "launch/launch_243_335.h"
 #include "platform/ports.h"
 #include "support/fake_tool_helper.h"
 #include "support/free_port.h"
@@ -19,6 +21,9 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 using namespace zorvu;
 using namespace zorvu::app;
@@ -85,15 +90,15 @@ private slots:
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("notice");
-        // Only the level-60 realm address is set: each launch stops at its first check that
-        // fails, which tells the launches apart.
+        // Only the realm addresses of levels 60, 70 and 80 are set, no client path: each
+        // launch stops at its first check that fails, which tells the launches apart.
         QTest::newRow("1.12.1") << 1 << "客户端路径未设置";
         QTest::newRow("1.14.2") << 2 << "客户端路径未设置";
         QTest::newRow("community realm") << 5 << "服务器地址未设置";
-        QTest::newRow("2.4.3") << 3 << "该版本的启动功能尚未完成: start243Button";
-        QTest::newRow("2.5.3") << 4 << "该版本的启动功能尚未完成: start253Button";
-        QTest::newRow("3.3.5") << 7 << "该版本的启动功能尚未完成: start335Button";
-        QTest::newRow("3.4.3") << 8 << "该版本的启动功能尚未完成: start343Button";
+        QTest::newRow("2.4.3") << 3 << "客户端路径未设置";
+        QTest::newRow("2.5.3") << 4 << "客户端路径未设置";
+        QTest::newRow("3.3.5") << 7 << "客户端路径未设置";
+        QTest::newRow("3.4.3") << 8 << "客户端路径未设置";
         QTest::newRow("unknown 0") << 0 << "无法启动游戏，游戏类型无匹配";
         QTest::newRow("unknown 9") << 9 << "无法启动游戏，游戏类型无匹配";
     }
@@ -102,7 +107,9 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, notice);
         AppTheme::instance().setLocale(QLocale(QLocale::Chinese));
-        Store::getInstance().setString(StoreKeys::realmlist, QStringLiteral("realm.example"));
+        Store store = Store::getInstance();
+        for (StoreKeys key : {StoreKeys::realmlist, StoreKeys::realmlist70, StoreKeys::realmlist80})
+            store.setString(key, QStringLiteral("realm.example"));
         setCurrentClientVersionType(type);
         QSignalSpy notices(&errAlert(), &Notice::notified);
         tray()->launchAction()->trigger();
@@ -110,6 +117,26 @@ private slots:
         QCOMPARE(notices.first().first().toString(), notice);
         QTest::qWait(50);
         QCOMPARE(notices.size(), 1);
+    }
+
+    void eachTypeReachesItsLaunch_data()
+    {
+        using Action = void (*)(std::function<void()>, std::function<void()>);
+        QTest::addColumn<int>("type");
+        QTest::addColumn<quintptr>("action");
+        QTest::newRow("2.4.3") << 3 << quintptr(Action(&start243Button));
+        QTest::newRow("2.5.3") << 4 << quintptr(Action(&start253Button));
+        QTest::newRow("3.3.5") << 7 << quintptr(Action(&start335Button));
+        QTest::newRow("3.4.3") << 8 << quintptr(Action(&start343Button));
+    }
+    void eachTypeReachesItsLaunch()
+    {
+        using Action = void (*)(std::function<void()>, std::function<void()>);
+        QFETCH(int, type);
+        QFETCH(quintptr, action);
+        const LaunchAction launch = launchActionFor(type);
+        QVERIFY(launch.target<Action>());
+        QCOMPARE(quintptr(*launch.target<Action>()), action);
     }
 
     void theSecond114TypeLaunchesLikeTheFirst()
@@ -162,6 +189,49 @@ private slots:
         QVERIFY(accepting(foreignPort));
         // Without close the program goes on: tray and window stay.
         QVERIFY(tray()->icon());
+        QDir::setCurrent(oldCwd);
+    }
+
+    void exitStopsOurToolOnEverySixPorts()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString program = dir.filePath("program");
+        const QString oldCwd = QDir::currentPath();
+        QVERIFY(QDir().mkpath(program + "/tools"));
+        QVERIFY(QDir::setCurrent(program));
+
+        // One of our tools on a free port behind each port setting: a setting left out of
+        // the exit's list keeps its tool running.
+        const QList<StoreKeys> keys{StoreKeys::velmoProxyPort80, StoreKeys::velmoProxyPort70,
+                                    StoreKeys::velmoProxyPort,   StoreKeys::cm112ProxyPort,
+                                    StoreKeys::cm243ProxyPort,   StoreKeys::cm335ProxyPort};
+        Store store = Store::getInstance();
+        std::vector<std::unique_ptr<QProcess>> tools;
+        QList<int> ports;
+        for (StoreKeys key : keys) {
+            const int port = freePort();
+            FakeToolScript script;
+            script.listenPort = port;
+            const QString folder = program + "/tools/tool" + QString::number(ports.size());
+            QVERIFY(QDir().mkpath(folder));
+            const QString exe = installFakeTool(folder, "VelmoProxy.exe", script);
+            QVERIFY(!exe.isEmpty());
+            auto& tool = tools.emplace_back(std::make_unique<QProcess>());
+            tool->start(exe, {});
+            QVERIFY(tool->waitForStarted(5000));
+            QTRY_VERIFY_WITH_TIMEOUT(accepting(port), 10000);
+            store.setInt(key, port);
+            ports << port;
+        }
+
+        bool done = false;
+        closeApp(false, [&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        for (int i = 0; i < ports.size(); ++i) {
+            QTRY_COMPARE_WITH_TIMEOUT(tools[i]->state(), QProcess::NotRunning, 5000);
+            QVERIFY2(!isPortListening(ports[i]), qPrintable(QString::number(i)));
+        }
         QDir::setCurrent(oldCwd);
     }
 };

@@ -3,6 +3,7 @@
 #include "core/client/config_wtf.h"
 #include "core/net/built_in.h"
 #include "core/client/realm_list.h"
+#include "core/l10n/l10n.h"
 #include "core/log/notices.h"
 #include "core/process/port_check.h"
 #include "core/settings/store.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 #include <memory>
@@ -53,7 +55,8 @@ void setClient(int type, const QString& exePath, const QString& realm)
     Store store = Store::getInstance();
     switch (type) {
     case ClientType::V112: store.setString(StoreKeys::clientPath_112, exePath); store.setString(StoreKeys::realmlist, realm); break;
-    case ClientType::V114: store.setString(StoreKeys::clientPath_114, exePath); store.setString(StoreKeys::realmlist, realm); break;
+    case ClientType::V114:
+    case ClientType::V114b: store.setString(StoreKeys::clientPath_114, exePath); store.setString(StoreKeys::realmlist, realm); break;
     case ClientType::V243: store.setString(StoreKeys::clientPath_243, exePath); store.setString(StoreKeys::realmlist70, realm); break;
     case ClientType::V253: store.setString(StoreKeys::clientPath_253, exePath); store.setString(StoreKeys::realmlist70, realm); break;
     case ClientType::Turtle: store.setString(StoreKeys::clientPath_turtle, exePath); store.setString(StoreKeys::turtleServerAddress, realm); break;
@@ -184,6 +187,91 @@ private slots:
         QSignalSpy errors(&errAlert(), &Notice::notified);
         QVERIFY(!checkConfigWtf(m_exe, 9123));
         QCOMPARE(errors.count(), 1);
+    }
+
+    void configWtfNeedsAClientFolder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("no client path") << QString() << QStringLiteral("客户端路径未设置");
+        QTest::newRow("relative path") << "Wow.exe" << S::current().clientPathInvalid();
+        // "已经自动创建" is for a missing WTF folder only: a missing client is no client.
+        QTest::newRow("client folder missing") << "MISSING" << S::current().clientFolderMissing();
+    }
+
+    void configWtfNeedsAClientFolder()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, notice);
+        if (path == "MISSING")
+            path = m_dir->filePath("nowhere/Wow.exe");
+        setCurrentClientVersionType(2);
+        QSignalSpy errors(&errAlert(), &Notice::notified);
+        QVERIFY(!checkConfigWtf(path, 9123));
+        QCOMPARE(texts(errors), QStringList{notice});
+        QVERIFY(!QFileInfo::exists(m_program + "/WTF"));
+        QVERIFY(!QFileInfo::exists(m_dir->filePath("nowhere")));
+    }
+
+    void accountNameNeedsAnAbsolutePath()
+    {
+        // The working folder holds a Config.wtf that a relative client path would reach.
+        const QByteArray before = "SET accountName \"old\"";
+        QVERIFY(put(m_program + "/WTF/Config.wtf", before));
+        QSignalSpy errors(&errAlert(), &Notice::notified);
+        setConfigAccountName(QStringLiteral("Wow.exe"), QStringLiteral("bob"));
+        QCOMPARE(contentOf(m_program + "/WTF/Config.wtf"), before);
+        QCOMPARE(texts(errors), QStringList{});
+    }
+
+    // A client file that is a link to a file elsewhere: the writer puts a file of its own in
+    // the link's place and leaves the other file alone.
+    void writersReplaceALink_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("file");  // relative to the client folder
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("realmlist.wtf") << "realmlist112" << "realmlist.wtf" << QByteArray("SET realmlist r.example");
+        QTest::newRow("3.3.5 realmlist.wtf") << "realmlist335" << "realmlist.wtf" << QByteArray("SET realmlist r.example");
+        QTest::newRow("3.3.5 Data copy") << "realmlist335" << "Data/zhCN/realmlist.wtf"
+                                         << QByteArray("SET realmlist r.example");
+        QTest::newRow("Config.wtf, portal") << "portal" << "WTF/Config.wtf"
+                                            << QByteArray("SET accountName \"old\"\nSET portal \"127.0.0.1:9123\"\n");
+        QTest::newRow("Config.wtf, account") << "account" << "WTF/Config.wtf"
+                                             << QByteArray("SET portal \"eu\"\nSET accountName \"bob\"\n");
+    }
+
+    void writersReplaceALink()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, after);
+        const QByteArray outsideBytes = "SET accountName \"old\"\nSET portal \"eu\"";
+        const QString outside = m_dir->filePath("elsewhere/settings.txt");
+        QVERIFY(put(outside, outsideBytes));
+        const QString link = m_client + '/' + file;
+        QVERIFY(QDir().mkpath(QFileInfo(link).absolutePath()));
+        QVERIFY(QFile::link(outside, link));
+        QVERIFY(QFileInfo(link).isSymLink());
+
+        QSignalSpy errors(&errAlert(), &Notice::notified);
+        if (writer == "realmlist112") {
+            setClient(1, m_exe, QStringLiteral("r.example"));
+            QVERIFY(writeRealmListFile112());
+        } else if (writer == "realmlist335") {
+            setClient(7, m_exe, QStringLiteral("r.example"));
+            QVERIFY(writeRealmListFile335());
+        } else if (writer == "portal") {
+            setCurrentClientVersionType(2);
+            QVERIFY(checkConfigWtf(m_exe, 9123));
+        } else {
+            setConfigAccountName(m_exe, QStringLiteral("bob"));
+        }
+        QCOMPARE(texts(errors), QStringList{});
+        QCOMPARE(contentOf(outside), outsideBytes);
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo(link).isFile());
+        QCOMPARE(contentOf(link), after);
     }
 
     void accountName_data()
@@ -340,6 +428,8 @@ private slots:
         QTest::newRow("address with a quote") << "EXE" << "r.example\"" << failed << kMissing;
         // The model modifier has been told the realm before the client's file fails.
         QTest::newRow("client folder missing") << "MISSING" << "r.example" << failed << QByteArray("r.example:3724");
+        // It would land in the working folder.
+        QTest::newRow("relative client path") << "Wow.exe" << "r.example" << failed << kMissing;
     }
 
     void realmListNothingToWrite()
@@ -358,6 +448,7 @@ private slots:
         QVERIFY(!writeRealmListFile112(true));
         QCOMPARE(texts(errors), notices);
         QCOMPARE(contentOf(m_client + "/realmlist.wtf"), kMissing);
+        QCOMPARE(contentOf(m_program + "/realmlist.wtf"), kMissing);
         QCOMPARE(contentOf(m_program + "/tools/velmo-proxy/realm.txt"), realmTxt);
     }
 
@@ -469,10 +560,14 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("deleted");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("1.12.1 clears WDB") << 1 << "WDB" << "Cache";
-        QTest::newRow("1.14.2 clears Cache") << 2 << "Cache" << "WDB";
-        QTest::newRow("3.4.3 clears Cache") << 8 << "Cache" << "WDB";
-        QTest::newRow("3.3.5 clears WDB") << 7 << "WDB" << "Cache";
+        QTest::newRow("1 (1.12.1) clears WDB") << 1 << "WDB" << "Cache";
+        QTest::newRow("2 (1.14.2) clears Cache") << 2 << "Cache" << "WDB";
+        QTest::newRow("3 (2.4.3) clears WDB") << 3 << "WDB" << "Cache";
+        QTest::newRow("4 (2.5.3) clears Cache") << 4 << "Cache" << "WDB";
+        QTest::newRow("5 (community realm) clears WDB") << 5 << "WDB" << "Cache";
+        QTest::newRow("6 (second 1.14.2 value) clears WDB") << 6 << "WDB" << "Cache";
+        QTest::newRow("7 (3.3.5) clears WDB") << 7 << "WDB" << "Cache";
+        QTest::newRow("8 (3.4.3) clears Cache") << 8 << "Cache" << "WDB";
     }
 
     void deleteCache()
@@ -498,12 +593,35 @@ private slots:
         QCOMPARE(texts(errors), QStringList{});
     }
 
-    void deleteCacheWithoutPath()
+    void deleteCacheWithoutClientFolder_data()
     {
-        setClient(1, QString(), QStringLiteral("r.example"));
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("no client path") << QString() << QStringLiteral("未设置服务器路径");
+        // Relative to the working folder, which holds a WDB folder of its own.
+        QTest::newRow("relative path") << "Wow.exe" << S::current().clientPathInvalid();
+        QTest::newRow("client folder missing") << "MISSING" << S::current().clientFolderMissing();
+    }
+
+    void deleteCacheWithoutClientFolder()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, notice);
+        if (path == "MISSING")
+            path = m_dir->filePath("nowhere/Wow.exe");
+        setClient(1, path, QStringLiteral("r.example"));
+        QVERIFY(put(m_program + "/WDB/keep.wdb", "x"));
+        QSignalSpy ok(&successAlert(), &Notice::notified);
         QSignalSpy errors(&errAlert(), &Notice::notified);
         deleteWDB();
-        QCOMPARE(texts(errors), QStringList{QStringLiteral("未设置服务器路径")});
+        QCOMPARE(texts(errors), QStringList{notice});
+        // Whatever a worker might still do has been done and reported.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(texts(ok), QStringList{});
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(QFileInfo::exists(m_program + "/WDB/keep.wdb"));
+        QVERIFY(!QFileInfo::exists(m_dir->filePath("nowhere")));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "core/files/files.h"
 #include "core/log/log.h"
+#include "support/deletion_lock.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,13 +10,8 @@
 #include <QTest>
 #include <QUrl>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace zorvu;
+using zorvu::test::DeletionLock;
 
 namespace {
 
@@ -52,49 +48,6 @@ qint64 logSize()
 }
 
 const QString kEmptyDigest = QStringLiteral("1B2M2Y8AsgTpgAmY7PhCfg==");
-
-// Makes one file impossible to delete, also for root (which ignores folder permissions).
-class DeletionLock {
-public:
-    explicit DeletionLock(const QString& file) : m_file(file), m_folder(QFileInfo(file).absolutePath())
-    {
-        if (::geteuid() != 0) {
-            m_locked = ::chmod(QFile::encodeName(m_folder).constData(), 0500) == 0;
-            m_byFolder = true;
-            return;
-        }
-        m_locked = setImmutable(true);
-    }
-    ~DeletionLock()
-    {
-        if (m_byFolder)
-            ::chmod(QFile::encodeName(m_folder).constData(), 0700);
-        else if (m_locked)
-            setImmutable(false);
-    }
-    bool locked() const { return m_locked; }
-
-private:
-    bool setImmutable(bool on)
-    {
-        const int fd = ::open(QFile::encodeName(m_file).constData(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return ok;
-    }
-
-    QString m_file;
-    QString m_folder;
-    bool m_locked = false;
-    bool m_byFolder = false;
-};
 
 } // namespace
 

@@ -20,6 +20,30 @@ using namespace zorvu;
 namespace {
 
 const char* const kChildVariable = "ZORVU_TST_LOG_CHILD";
+constexpr qint64 kTestSizeLimit = 16 * 1024;
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The numbers of the "entry-N." messages in a log file, in file order.
+QList<int> entryNumbers(const QByteArray& log)
+{
+    static const QRegularExpression number(QStringLiteral("entry-(\\d+)\\."));
+    QList<int> out;
+    for (auto it = number.globalMatch(QString::fromUtf8(log)); it.hasNext();)
+        out << it.next().captured(1).toInt();
+    return out;
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
 
 QString red(const QString& line)
 {
@@ -55,6 +79,14 @@ QString logSince(qint64 offset, const QString& marker)
 int childMain(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariable(kChildVariable) == QLatin1String("rotate")) {
+        logging::setFileSizeLimit(kTestSizeLimit);
+        const int entries = qEnvironmentVariableIntValue("ZORVU_TST_LOG_ENTRIES");
+        for (int i = 0; i < entries; ++i)
+            ddErr(QStringLiteral("entry-%1.").arg(i), {}, {QStringLiteral("frame")});
+        logging::flushPending();
+        return 0;
+    }
     const QString folder = QDir::tempPath() + QStringLiteral("/zorvu");
     QDir().mkpath(folder + QStringLiteral("/zorvu.log"));
     ::chmod(QFile::encodeName(folder).constData(), 0700);
@@ -264,6 +296,59 @@ private slots:
         QVERIFY(console.indexOf(QLatin1String("child one")) < console.indexOf(QLatin1String("child two")));
         QVERIFY(!console.contains(QLatin1String("child dd")));
         QVERIFY(QFileInfo(tmp.path() + QStringLiteral("/zorvu/zorvu.log")).isDir());
+    }
+
+    void logFileIsMovedAsideWhenFull_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::newRow("one entry after a full file") << 1;
+        QTest::newRow("many entries") << 200;
+    }
+
+    // Appended across runs, the file would grow without end while the service is down.
+    void logFileIsMovedAsideWhenFull()
+    {
+        QFETCH(int, entries);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString folder = tmp.path() + QStringLiteral("/zorvu");
+        QVERIFY(QDir().mkpath(folder));
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        const QByteArray earlierRun = QByteArray("earlier run\n").repeated(int(kTestSizeLimit / 12 + 1));
+        writeAll(folder + QStringLiteral("/zorvu.log"), earlierRun);
+        writeAll(folder + QStringLiteral("/zorvu.log.1"), "the run before\n");
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("rotate"));
+        env.insert(QStringLiteral("ZORVU_TST_LOG_ENTRIES"), QString::number(entries));
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), QStringList({"zorvu.log", "zorvu.log.1"}));
+        const QByteArray current = readAll(folder + QStringLiteral("/zorvu.log"));
+        const QByteArray previous = readAll(folder + QStringLiteral("/zorvu.log.1"));
+        QVERIFY(current.size() <= kTestSizeLimit);
+        QVERIFY(current.contains(QStringLiteral("entry-%1.").arg(entries - 1).toUtf8()));
+        QVERIFY(!previous.contains("the run before"));
+        if (entries == 1) {
+            // The full file is kept once, whole; the new one holds only what came after.
+            QCOMPARE(previous, earlierRun);
+            QVERIFY(!current.contains("earlier run"));
+        } else {
+            QVERIFY(previous.size() <= kTestSizeLimit);
+            QVERIFY(!previous.contains("earlier run"));
+            // Nothing between the two files is lost: the last entry of the previous file is
+            // the one before the first entry of the current file.
+            const QList<int> before = entryNumbers(previous);
+            const QList<int> now = entryNumbers(current);
+            QVERIFY(!before.isEmpty() && !now.isEmpty());
+            QCOMPARE(now.first(), before.last() + 1);
+            QCOMPARE(now.last(), entries - 1);
+        }
     }
 
     void noticeNotifiesEveryAdd()

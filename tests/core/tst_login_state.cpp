@@ -241,6 +241,8 @@ void TestLoginState::hourlyTicksRenew()
 {
     Fixture f(QStringLiteral("old-token"));
     f.hosts.primary.on("POST", kRefresh, FakeReply::json(renewal(R"("token":"same",)")));
+    // Every hour in the program; the test shortens it.
+    QCOMPARE(f.login.renewalIntervalMs(), 3600 * 1000);
     f.login.setRenewalIntervalMs(100);
     QVERIFY(f.initToken());
     QVERIFY(f.hosts.primary.waitForRequestsTo(kRefresh, 4, 3000));

@@ -16,7 +16,7 @@ using namespace zorvu::test;
 
 namespace {
 
-enum class Scenario { Status401, Status500, NotJson, Huge, NeverEnds, TooSlowOverall, HostDown };
+enum class Scenario { Status401, Status500, NotJson, Huge, NeverEnds, TooSlowOverall, HostDown, RedirectLoop };
 
 const QByteArray kOkEnvelope = R"({"code":200,"msg":""})";
 
@@ -134,6 +134,7 @@ void TestNetApiClient::failuresAreNoticedLoggedAndPassedOn_data()
     QTest::newRow("never ends") << Scenario::NeverEnds << HttpFailureKind::ReceiveTimeout << 0;
     QTest::newRow("too slow overall") << Scenario::TooSlowOverall << HttpFailureKind::ReceiveTimeout << 0;
     QTest::newRow("host down") << Scenario::HostDown << HttpFailureKind::ConnectionError << 0;
+    QTest::newRow("redirect loop") << Scenario::RedirectLoop << HttpFailureKind::BadResponse << 302;
 }
 
 void TestNetApiClient::failuresAreNoticedLoggedAndPassedOn()
@@ -162,6 +163,9 @@ void TestNetApiClient::failuresAreNoticedLoggedAndPassedOn()
     case Scenario::NeverEnds: hosts.primary.on(path, FakeReply::noAnswer(10000)); break;
     case Scenario::TooSlowOverall: hosts.primary.on(path, FakeReply::json(kOkEnvelope).delayed(2000)); break;
     case Scenario::HostDown: hosts.primary.stop(); break;
+    case Scenario::RedirectLoop:
+        hosts.primary.on(path, FakeReply::withStatus(302).withHeader("Location", hosts.primary.url(path).toString().toUtf8()));
+        break;
     }
     NoticeWatch notices;
 
@@ -179,6 +183,11 @@ void TestNetApiClient::failuresAreNoticedLoggedAndPassedOn()
     const QString log = logText();
     QVERIFY(log.contains(hosts.primary.baseUrl() + "/api/fail"));
     QVERIFY(log.contains(r.description().section('\n', 0, 0)));
+    if (scenario == Scenario::RedirectLoop) {
+        // A few redirects are followed, then the call gives up and says why.
+        QCOMPARE(r.message, QStringLiteral("too many redirects"));
+        QCOMPARE(hosts.primary.requestCountTo(path), ApiClient::kMaxRedirects + 1);
+    }
 }
 
 void TestNetApiClient::tokenNeverLeavesTheServiceHost()

@@ -85,6 +85,10 @@ void TestNetEndpoints::probeChoosesTheHost()
 void TestNetEndpoints::primaryWinsWhenItAnswersLast()
 {
     TwoHosts hosts;
+    // Time-outs far beyond the delay: on a loaded machine the late answer must still count.
+    NetSettings settings = netSettings();
+    settings.probeTimeouts = {5000, 5000};
+    setNetSettings(settings);
     hosts.primary.on("GET", "/", FakeReply::withStatus(200).delayed(300));
     hosts.fallback.on("GET", "/", FakeReply::withStatus(200));
     setEndpointIndex(2);

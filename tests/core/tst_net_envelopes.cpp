@@ -14,13 +14,15 @@ struct Conversion {
     int calls = 0;
     ApiResponse<QString>::Conversion fn()
     {
-        return [this](const QJsonValue& content) -> std::optional<QString> {
+        // Null content is a call without a result: no data, and still a good reply.
+        return [this](const QJsonValue& content, std::optional<QString>& data) {
             ++calls;
             if (content.isNull())
-                return QStringLiteral("null");
+                return true;
             if (!content.isObject())
-                return std::nullopt;
-            return QString::fromUtf8(QJsonDocument(content.toObject()).toJson(QJsonDocument::Compact));
+                return false;
+            data = QString::fromUtf8(QJsonDocument(content.toObject()).toJson(QJsonDocument::Compact));
+            return true;
         };
     }
 };
@@ -100,11 +102,12 @@ void TestNetEnvelopes::readersAgree()
 void TestNetEnvelopes::apiResponseConvertsOnlyOnSuccess_data()
 {
     QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<QString>("data");   // "-": reading fails; "none": no data
+    QTest::addColumn<QString>("data");   // "-": reading fails; "none": read, without data
     QTest::addColumn<int>("conversions");
 
     QTest::newRow("200 with content") << QByteArray(R"({"code":200,"msg":"","content":{"a":1}})") << R"({"a":1})" << 1;
-    QTest::newRow("200 without content") << QByteArray(R"({"code":200,"msg":"ok"})") << "null" << 1;
+    QTest::newRow("200 without content") << QByteArray(R"({"code":200,"msg":"ok"})") << "none" << 1;
+    QTest::newRow("200 with null content") << QByteArray(R"({"code":200,"msg":"ok","content":null})") << "none" << 1;
     QTest::newRow("500") << QByteArray(R"({"code":500,"msg":"no","content":{"a":1}})") << "none" << 0;
     QTest::newRow("conversion refuses") << QByteArray(R"({"code":200,"msg":"","content":[1]})") << "-" << 1;
     QTest::newRow("msg missing") << QByteArray(R"({"code":200,"content":{}})") << "-" << 0;

@@ -110,9 +110,8 @@ void TestNetStaticClient::retriesByTheRule()
         QCOMPARE(outcome.result->body, QByteArray("PNG"));
     QTest::qWait(150);
     QCOMPARE(hosts.primary.requestCountTo("/static/img/a.png"), requests);
+    // The request count shows that no retry ran; an upper time bound would only measure the machine's load.
     QVERIFY2(elapsed >= minElapsedMs, qPrintable(QString::number(elapsed)));
-    if (requests == 1)
-        QVERIFY2(elapsed < 100, qPrintable(QString::number(elapsed)));
     QCOMPARE(notices.spy.count(), 0);
     const QString logged = logText().mid(before.size());
     QCOMPARE(logged.contains(hosts.primary.baseUrl() + "/static/img/a.png"), !ok);

@@ -2,6 +2,7 @@
 #include "core/process/process_runner.h"
 
 #include "support/fake_tool_helper.h"
+#include "support/process_state.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,17 +28,6 @@ const char* const kChildVariable = "ZORVU_TST_PROCESS_RUNNER_CHILD";
 const QByteArray kNi("\xC4\xE3");
 const QByteArray kHao("\xBA\xC3");
 const QByteArray kHuai("\xBB\xB5");
-
-bool processAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    // "pid (name) S ...": a zombie has ended already.
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && line.mid(close + 2, 1) != "Z";
-}
 
 void endProcess(qint64 pid)
 {

@@ -2,7 +2,9 @@
 #include "core/settings/store.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -225,16 +227,33 @@ private slots:
 
     void unreadableFileIsMovedAside()
     {
-        writeSettingsFile("{ this is not json");
-        Store store = Store::getInstance();
-        QCOMPARE(store.getAppWidth(), 1440);
-        QVERIFY(QFile::exists(Store::settingsFilePath() + QStringLiteral(".bad")));
-        QFile bad(Store::settingsFilePath() + QStringLiteral(".bad"));
-        QVERIFY(bad.open(QIODevice::ReadOnly));
-        QCOMPARE(bad.readAll(), QByteArray("{ this is not json"));
-        // Start-up goes on: writes work again.
-        store.setInt(StoreKeys::showCase, 5);
-        QCOMPARE(fileContents().value(QStringLiteral("StoreKeys.showCase")).toInt(), 5);
+        const QFileInfo settings(Store::settingsFilePath());
+        const QStringList pattern{settings.fileName() + QStringLiteral(".*.bad")};
+        for (const QString& old : settings.dir().entryList(pattern, QDir::Files))
+            QFile::remove(settings.dir().filePath(old));
+
+        // A second damaged file in the same second must not replace the first copy: that
+        // one may hold the user's real settings.
+        const QList<QByteArray> damaged{"{ this is not json", "[\"second\"]"};
+        for (const QByteArray& bytes : damaged) {
+            writeSettingsFile(bytes);
+            Store store = Store::getInstance();
+            QCOMPARE(store.getAppWidth(), 1440);
+            QVERIFY(!QFile::exists(Store::settingsFilePath()));
+            // Start-up goes on: writes work again.
+            store.setInt(StoreKeys::showCase, 5);
+            QCOMPARE(fileContents().value(QStringLiteral("StoreKeys.showCase")).toInt(), 5);
+        }
+        QList<QByteArray> kept;
+        for (const QString& name : settings.dir().entryList(pattern, QDir::Files)) {
+            QFile bad(settings.dir().filePath(name));
+            QVERIFY(bad.open(QIODevice::ReadOnly));
+            kept << bad.readAll();
+        }
+        std::sort(kept.begin(), kept.end());
+        QList<QByteArray> expected = damaged;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(kept, expected);
     }
 
     void roundTripThroughAnotherProcess()

@@ -30,11 +30,6 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
-}
-
 QStringList texts(const QSignalSpy& spy)
 {
     QStringList out;
@@ -107,7 +102,7 @@ void FakePickers::reset()
     lastGroup = {};
 }
 
-QString installPatchableClient(const QString& folder, const QString& name, int exitAfterMs)
+QString installPatchableClient(const QString& folder, const QString& name, int exitAfterMs, qint64 minSize)
 {
     FakeToolScript script;
     script.exitAfterMs = exitAfterMs;
@@ -116,7 +111,8 @@ QString installPatchableClient(const QString& folder, const QString& name, int e
     if (exe.isEmpty() || !file.open(QIODevice::Append))
         return {};
     // Trailing bytes do not disturb the program; the patch offsets must lie inside the file.
-    const qint64 missing = Client112Plus::kFovOffset + 4096 - file.size();
+    const qint64 size = minSize > 0 ? minSize : Client112Plus::kFovOffset + 4096;
+    const qint64 missing = size - file.size();
     if (missing > 0)
         file.write(QByteArray(missing, '\0'));
     return exe;

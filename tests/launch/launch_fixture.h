@@ -6,6 +6,7 @@
 
 #include "core/settings/store_keys.h"
 #include "support/fake_tool_helper.h"
+#include "support/process_state.h"
 #include "ui/file_pickers.h"
 
 #include <QByteArray>
@@ -32,7 +33,6 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 // The whole file; "<missing>" when it cannot be read, so an absent file never passes for
 // an empty one.
 QByteArray readFile(const QString& path);
-bool processAlive(qint64 pid);
 // The first argument of every signal the spy caught: the texts of the notices.
 QStringList texts(const QSignalSpy& spy);
 
@@ -79,9 +79,9 @@ struct FakePickers : FilePickers {
     void reset();
 };
 
-// A game-client executable of fake_tool in `folder`, padded so the executable patches of
-// the 1.12.1 clients lie inside it; empty on failure.
-QString installPatchableClient(const QString& folder, const QString& name, int exitAfterMs = 0);
+// A game-client executable of fake_tool in `folder`, padded to `minSize` bytes (by default
+// so that the executable patches of the 1.12.1 clients lie inside it); empty on failure.
+QString installPatchableClient(const QString& folder, const QString& name, int exitAfterMs = 0, qint64 minSize = 0);
 
 // Once the n-th recorded start of `exe` (1-based) has been seen and `port` listens, that
 // start's pid; 0 on time-out.

@@ -68,6 +68,7 @@ private slots:
     void launcherAlertErrorsBecomeNotices();
     void modelModifierModeRestoresTheLaunchedClient();
     void plainStartRestoresAfterTheGameExits();
+    void foreignProgramOnTheModifierPortIsNoModifier();
     void busyContract_data();
     void busyContract();
 
@@ -88,6 +89,8 @@ private:
 
 void TestLaunch112::initTestCase()
 {
+    // The tests shorten the restore; the launcher's own is ten minutes.
+    QCOMPARE(realmListRestoreDelay(), std::chrono::milliseconds(600s));
     installPortCheck();
     setCurrentClientVersionType(ClientType::V112);
 }
@@ -392,8 +395,34 @@ void TestLaunch112::plainStartRestoresAfterTheGameExits()
         return now == "SET realmlist " + kRealm.toUtf8();
     }, 10000));
     QVERIFY(sawGameRunning);
-    QVERIFY(!processAlive(pid));
+    QTRY_VERIFY(!processAlive(pid));
     QCOMPARE(readFile(m_client + "/realmlist.wtf"), "SET realmlist " + kRealm.toUtf8());
+}
+
+void TestLaunch112::foreignProgramOnTheModifierPortIsNoModifier()
+{
+    // Someone else's program on the modifier's port: the player never asked for the modifier,
+    // so the game starts as usual, with the real realm, and nothing is pointed at that program.
+    const QString exe = installClient("Wow.exe");
+    const QString launcher = installLauncher();
+    const int port = int(startModelModifier(m_fx.path("elsewhere")));
+    QVERIFY(port > 0);
+    QVERIFY(writeFile(m_program + "/tools/velmo-proxy/realm.txt", "untouched"));
+
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    QSignalSpy successes(&successAlert(), &Notice::notified);
+    BusyLog busy;
+    start112Button(busy.on(), busy.off());
+    QVERIFY(waitForBusyOff(busy));
+    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QVERIFY(waitForRecordedCalls(exe, 1));
+
+    QCOMPARE(readFile(m_client + "/realmlist.wtf"), "SET realmlist " + kRealm.toUtf8());
+    QCOMPARE(readFile(m_program + "/tools/velmo-proxy/realm.txt"), QByteArray("untouched"));
+    QVERIFY(!QFileInfo::exists(m_client + "/Interface/AddOns"));
+    QVERIFY(readRecordedCalls(launcher).isEmpty());
+    QCOMPARE(texts(errors), QStringList());
+    QCOMPARE(texts(successes), QStringList());
 }
 
 namespace {
@@ -406,7 +435,6 @@ enum class Setup {
     RealmWithLf,
     ClientFolderMissing,
     RealmTxtUnwritable,
-    ModifierForeign,
     AddonsMissing,
     ExecutableTooShort,
     DllsBackupBlocked,
@@ -437,8 +465,6 @@ void TestLaunch112::busyContract_data()
         << Setup::ClientFolderMissing << QString::fromUtf8("realmlist.wft文件写入失败") << onOff;
     QTest::newRow("realm.txt cannot be written")
         << Setup::RealmTxtUnwritable << QString::fromUtf8("realm.txt") << onOff;
-    QTest::newRow("model modifier port held by another program")
-        << Setup::ModifierForeign << QString::fromUtf8("端口") << onOff;
     QTest::newRow("add-on folder missing") << Setup::AddonsMissing << QString::fromUtf8("插件复制失败：") << onOff;
     QTest::newRow("executable too short for the patch")
         << Setup::ExecutableTooShort << QString::fromUtf8("开启改文件版增强失败：") << onOff;
@@ -482,10 +508,6 @@ void TestLaunch112::busyContract()
         // Our modifier listens, but the program has no velmo-proxy folder for its realm.txt.
         QVERIFY(startModelModifier(m_program + "/tools/modifier") > 0);
         break;
-    case Setup::ModifierForeign:
-        // Not our modifier: the client must not be pointed at it.
-        QVERIFY(startModelModifier(m_fx.path("elsewhere")) > 0);
-        break;
     case Setup::AddonsMissing:
         QVERIFY(startModelModifier(m_program + "/tools/velmo-proxy") > 0);
         break;
@@ -518,8 +540,6 @@ void TestLaunch112::busyContract()
     const QStringList raised = texts(errors);
     QCOMPARE(raised.size(), 1);
     QVERIFY2(raised.first().startsWith(notice), qPrintable(raised.first()));
-    if (setup == Setup::ModifierForeign)
-        QVERIFY(!readFile(m_client + "/realmlist.wtf").contains("127.0.0.1"));
     if (setup != Setup::GameCannotStart)
         QVERIFY(readRecordedCalls(exe).isEmpty());
     if (setup != Setup::LauncherMissing)

@@ -49,6 +49,8 @@ private slots:
     void stopsBeforeBusy();
     void launcherFailuresEndBusy_data();
     void launcherFailuresEndBusy();
+    void level70And80Launches_data();
+    void level70And80Launches();
 
 private:
     QString installProxy() { return m_fx.installVelmoProxy(); }
@@ -283,6 +285,123 @@ void TestLaunch114::launcherFailuresEndBusy()
         QCOMPARE(text, "Zorvu文件缺失，可能被杀毒误杀，请重装Zorvu。文件路径:" + launcher);
     else
         QVERIFY2(text.startsWith("游戏启动失败，请检查配置") && text.size() > 12, qPrintable(text));
+}
+
+namespace {
+
+struct FamilySetup {
+    int type;
+    StoreKeys clientPathKey;
+    StoreKeys realmKey;
+    StoreKeys portKey;
+    StoreKeys accountKey;
+    void (*action)(std::function<void()>, std::function<void()>);
+};
+
+FamilySetup familySetup(VelmoFamily family)
+{
+    if (family == VelmoFamily::V253) {
+        return {ClientType::V253, StoreKeys::clientPath_253, StoreKeys::realmlist70, StoreKeys::velmoProxyPort70,
+                StoreKeys::accountName70, &start253Button};
+    }
+    return {ClientType::V343, StoreKeys::clientPath_343, StoreKeys::realmlist80, StoreKeys::velmoProxyPort80,
+            StoreKeys::accountName80, &start343Button};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(VelmoFamily)
+
+void TestLaunch114::level70And80Launches_data()
+{
+    QTest::addColumn<VelmoFamily>("family");
+    QTest::addColumn<QByteArray>("build");
+    QTest::addColumn<int>("debug");
+    QTest::addColumn<QByteArray>("configAfter"); // "" = refused before busy-on
+
+    const QByteArray config = "SET overrideArchive \"0\"\nSET gxWindow \"1\"\n";
+    const QByteArray portal = "SET portal \"127.0.0.1:%PORT%\"\n";
+    const QByteArray account = "SET accountName \"player\"\n";
+    const QByteArray kept253 = config + portal + account;
+    const QByteArray kept343 = "SET gxWindow \"1\"\n" + portal + account;
+
+    QTest::newRow("2.5.3, debug off") << VelmoFamily::V253 << QByteArray("2.5.3.42328") << 0 << kept253;
+    QTest::newRow("2.5.3, debug on") << VelmoFamily::V253 << QByteArray("2.5.3.42328") << 1 << kept253;
+    QTest::newRow("3.4.3 52237, debug off") << VelmoFamily::V343 << QByteArray("3.4.3.52237") << 0 << kept343;
+    QTest::newRow("3.4.3 54261, debug on") << VelmoFamily::V343 << QByteArray("3.4.3.54261") << 1 << kept343;
+    QTest::newRow("3.4.3 refuses a 2.5.3 build") << VelmoFamily::V343 << QByteArray("2.5.3.42328") << 1 << QByteArray();
+    QTest::newRow("2.5.3 refuses a 1.14.2 build") << VelmoFamily::V253 << QByteArray("1.14.2.42597") << 0 << QByteArray();
+}
+
+void TestLaunch114::level70And80Launches()
+{
+    QFETCH(VelmoFamily, family);
+    QFETCH(QByteArray, build);
+    QFETCH(int, debug);
+    QFETCH(QByteArray, configAfter);
+
+    const FamilySetup setup = familySetup(family);
+    const QString folder = m_fx.path("client70_80/_classic_");
+    const QString exe = folder + "/WowClassic.exe";
+    const QString config = folder + "/WTF/Config.wtf";
+    const QByteArray configBefore = "SET overrideArchive \"0\"\nSET gxWindow \"1\"\n";
+    QVERIFY(writeFile(m_fx.path("client70_80/.build.info"), "Branch!STRING:0|Version!STRING:0\neu|" + build + "\n"));
+    QVERIFY(writeFile(config, configBefore));
+
+    setCurrentClientVersionType(setup.type);
+    removeSettings({setup.clientPathKey, setup.realmKey, setup.portKey, setup.accountKey});
+    const int port = freePortRange(4);
+    QVERIFY(port > 0);
+    Store store = Store::getInstance();
+    store.setInt(setup.portKey, port);
+    store.setString(setup.realmKey, kRealm);
+    store.setString(setup.clientPathKey, exe);
+    store.setString(setup.accountKey, "player");
+    // Another family's account, which must not be written.
+    store.setString(StoreKeys::accountName, "player114");
+    store.setInt(StoreKeys::velmoPrintDebugLog, debug);
+    VelmoProxyConsole& console = velmoFamilyConsole(family);
+    console.clear();
+
+    const QString proxy = installProxy();
+    QStringEncoder gbk("GBK");
+    const QByteArray launcherText = gbk.encode(QStringLiteral("正在启动\n"));
+    // Runs a while: busy must wait for its end, not for its start.
+    const QString launcher = installLauncher({{launcherText, 0, false}}, 400);
+
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    BusyLog busy;
+    setup.action(busy.on(), busy.off());
+
+    if (configAfter.isEmpty()) {
+        QTRY_COMPARE(errors.count(), 1);
+        QVERIFY(texts(errors).value(0).startsWith("检查到客户端不是 "));
+        QTest::qWait(300);
+        QVERIFY(busy.events.isEmpty());
+        QVERIFY(readRecordedCalls(launcher).isEmpty());
+        setCurrentClientVersionType(ClientType::V114);
+        return;
+    }
+
+    QVERIFY(waitForRecordedCalls(launcher, 1));
+    QCOMPARE(readRecordedArgs(launcher).value(0), QStringList({"--path", folder, "--version=Classic"}));
+    QCOMPARE(busy.events, QStringList{"on"});
+    QVERIFY(waitForBusyOff(busy));
+    QCOMPARE(busy.events, QStringList({"on", "off"}));
+
+    QCOMPARE(readFile(realmTxt()), kRealm.toUtf8());
+    QVERIFY(waitForRecordedCalls(proxy, 1));
+    QVERIFY(readRecordedArgs(proxy).value(0).contains("-BNetPort=" + QString::number(port)));
+    QCOMPARE(readFile(config), configAfter.replace("%PORT%", QByteArray::number(port)));
+
+    // The launcher's output reaches the family's console only with the debug output on.
+    const QString text = console.text();
+    const qsizetype header = text.indexOf("AccountDataDir=");
+    QVERIFY(header >= 0);
+    QCOMPARE(text.mid(text.indexOf('\n', header) + 1), debug == 1 ? QStringLiteral("正在启动\n") : QString());
+    QVERIFY(!velmoProxyConsole().text().contains(QStringLiteral("正在启动")));
+    QCOMPARE(texts(errors), QStringList());
+    setCurrentClientVersionType(ClientType::V114);
 }
 
 QTEST_GUILESS_MAIN(TestLaunch114)

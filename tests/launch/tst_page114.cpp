@@ -327,7 +327,7 @@ void TestPage114::preCastRestartsWithTheNewOption()
     QCOMPARE(Store::getInstance().getInt(StoreKeys::velmoSpecialSetting3), std::optional<qint64>(0));
     QVERIFY(waitForListeningCall(2) > 0);
     QVERIFY(readRecordedArgs(m_proxy).value(1).contains("-velmoSpecialSetting3=0"));
-    QVERIFY(!processAlive(first));
+    QTRY_VERIFY(!processAlive(first));
 }
 
 void TestPage114::preCastWithoutRealmOnlyNotifies()

@@ -1,4 +1,5 @@
 #include "launch/client_112_plus.h"
+#include "support/deletion_lock.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,6 +73,9 @@ private slots:
     void shortExecutable_data();
     void shortExecutable();
     void unwritableCopyIsNotUsed();
+    void undeletableCopyIsNotUsedWithThePatchesOff();
+    void copyThatIsALinkIsReplaced();
+    void relativePathIsRefused();
     void copyPathKeepsTheSeparator_data();
     void copyPathKeepsTheSeparator();
 };
@@ -228,6 +232,56 @@ void TestPatcher112::unwritableCopyIsNotUsed()
     result = Client112Plus::patchExecutable(exe, 0, 0);
     QCOMPARE(result.kind, PatchResult::UseConfigured);
     QVERIFY(QFileInfo(root.filePath("WowClassic.exe")).isDir());
+}
+
+void TestPatcher112::undeletableCopyIsNotUsedWithThePatchesOff()
+{
+    QTemporaryDir root;
+    const QString exe = root.filePath("Wow.exe");
+    const QString copy = root.filePath("WowClassic.exe");
+    QVERIFY(writeFile(exe, executableBytes(kFov + 8), kExecutable));
+    QVERIFY(writeFile(copy, "copy with the patches of the last launch", kExecutable));
+    zorvu::test::DeletionLock lock(copy);
+    if (!lock.locked())
+        QSKIP("no way to make a file undeletable on this file system");
+
+    // The player switched the patches off: the old copy must not start, deleted or not.
+    const PatchResult result = Client112Plus::patchExecutable(exe, 0, 0);
+    QCOMPARE(result.kind, PatchResult::UseConfigured);
+    QCOMPARE(result.launchPath, exe);
+    QVERIFY(QFileInfo::exists(copy)); // the lock held: this was the case under test
+}
+
+void TestPatcher112::copyThatIsALinkIsReplaced()
+{
+    QTemporaryDir root;
+    const QString exe = root.filePath("client/Wow.exe");
+    const QString copy = root.filePath("client/WowClassic.exe");
+    const QString outside = root.filePath("elsewhere/program.exe");
+    const QByteArray original = executableBytes(kFov + 8);
+    QVERIFY(writeFile(exe, original, kExecutable));
+    QVERIFY(writeFile(outside, "a program of someone else's", kExecutable));
+    QVERIFY(QFile::link(outside, copy));
+
+    const PatchResult result = Client112Plus::patchExecutable(exe, 1, 0);
+    QCOMPARE(result.kind, PatchResult::UseCopy);
+    QCOMPARE(readFile(outside), QByteArray("a program of someone else's"));
+    QVERIFY(!QFileInfo(copy).isSymLink());
+    const QByteArray patched = readFile(copy);
+    QCOMPARE(patched.size(), original.size());
+    QCOMPARE(patched.mid(kFov, 4), QByteArray("\x66\x66\xF6\x3F", 4));
+}
+
+void TestPatcher112::relativePathIsRefused()
+{
+    QTemporaryDir root;
+    QVERIFY(writeFile(root.filePath("Wow.exe"), executableBytes(kFov + 8), kExecutable));
+    const QString oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(root.path()));
+    const PatchResult result = Client112Plus::patchExecutable(QStringLiteral("Wow.exe"), 1, 0);
+    QDir::setCurrent(oldCwd);
+    QCOMPARE(result.kind, PatchResult::Failed);
+    QVERIFY(!QFileInfo::exists(root.filePath("WowClassic.exe")));
 }
 
 void TestPatcher112::copyPathKeepsTheSeparator_data()

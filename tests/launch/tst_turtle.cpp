@@ -102,6 +102,8 @@ private:
 
 void TestTurtle::initTestCase()
 {
+    // The tests shorten the restore; the launcher's own is ten minutes.
+    QCOMPARE(realmListRestoreDelay(), std::chrono::milliseconds(600s));
     setFilePickers(&m_pickers);
 }
 
@@ -251,7 +253,7 @@ void TestTurtle::launcherRunsToTheEndAndReportsFirst()
     QVERIFY(processAlive(pid));
     QCOMPARE(busy.events, QStringList{"on"});
     QVERIFY(waitForBusyOff(busy));
-    QVERIFY(!processAlive(pid));
+    QTRY_VERIFY(!processAlive(pid));
     QCOMPARE(busy.events, QStringList({"on", "off"}));
     QCOMPARE(texts(errors), QStringList({"first", "second"}));
     QCOMPARE(noticesAtBusyOff, 2);

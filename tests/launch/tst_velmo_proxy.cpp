@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -74,6 +75,7 @@ private slots:
     void realmTxtFailures();
     void reusesOurListeningProxy();
     void killReplacesOurProxy();
+    void refusedKillStartsNothing();
     void foreignListenerIsLeftAlone_data();
     void foreignListenerIsLeftAlone();
     void checksBeforeAnything_data();
@@ -315,6 +317,27 @@ void TestVelmoProxy::killReplacesOurProxy()
     QVERIFY(readRecordedArgs(exe).value(1).contains("-velmoSpecialSetting3=1"));
     QVERIFY(velmoProxyConsole().text().startsWith("Zorvu v"));
     QVERIFY(!velmoProxyConsole().text().contains("old output"));
+}
+
+void TestVelmoProxy::refusedKillStartsNothing()
+{
+    const QString exe = installProxy();
+    QCOMPARE(await(Velmo::runVelmo114Proxy()), std::optional<bool>(true));
+    const qint64 first = waitForListeningCall(exe, 1, m_port);
+    QVERIFY(first > 0);
+
+    // The system refuses to end our proxy: a restart must not report success nor start a
+    // second proxy beside it.
+    ports::setProcessEnder([](qint64, QString* error) {
+        *error = QStringLiteral("Operation not permitted");
+        return false;
+    });
+    auto restore = qScopeGuard([] { ports::setProcessEnder({}); });
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    QCOMPARE(await(Velmo::runVelmo114Proxy(true)), std::optional<bool>(false));
+    QTRY_COMPARE(texts(errors), QStringList{portNotFreedNotice(m_port)});
+    QCOMPARE(readRecordedCalls(exe).size(), 1);
+    QVERIFY(processAlive(first));
 }
 
 void TestVelmoProxy::foreignListenerIsLeftAlone_data()

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -19,6 +20,8 @@
 
 using namespace zorvu;
 using namespace zorvu::test;
+
+Q_DECLARE_METATYPE(zorvu::PortKillResult)
 
 namespace {
 
@@ -229,6 +232,53 @@ private slots:
         QCOMPARE(await(killProcessByPort(port)), PortKillResult::Ended);
         QTRY_COMPARE_WITH_TIMEOUT(tool->state(), QProcess::NotRunning, 5000);
         QTRY_VERIFY(!isPortListening(port));
+    }
+
+    // A kill the system refuses is no success: the tool keeps the port.
+    void refusedKillIsAFailure()
+    {
+        const int port = freePort();
+        auto tool = startListener(m_program + "/tools", "WoW.exe", port);
+        QVERIFY(tool);
+        QList<qint64> asked;
+        ports::setProcessEnder([&asked](qint64 pid, QString* error) {
+            asked << pid;
+            *error = QStringLiteral("Operation not permitted");
+            return false;
+        });
+        auto restore = qScopeGuard([] { ports::setProcessEnder({}); });
+        QCOMPARE(await(killProcessByPort(port)), PortKillResult::Failed);
+        QCOMPARE(asked, QList<qint64>{tool->processId()});
+        QCOMPARE(tool->state(), QProcess::Running);
+        QVERIFY(isPortListening(port));
+
+        ports::setProcessEnder({});
+        QCOMPARE(await(killProcessByPort(port)), PortKillResult::Ended);
+        QTRY_COMPARE_WITH_TIMEOUT(tool->state(), QProcess::NotRunning, 5000);
+    }
+
+    void endingSeveralListeners_data()
+    {
+        QTest::addColumn<QList<qint64>>("refused");
+        QTest::addColumn<PortKillResult>("result");
+        QTest::newRow("all end") << QList<qint64>{} << PortKillResult::Ended;
+        QTest::newRow("the second refuses") << QList<qint64>{12} << PortKillResult::Failed;
+        QTest::newRow("all refuse") << QList<qint64>{11, 12} << PortKillResult::Failed;
+    }
+    // The rule both backends report through, the Windows one included.
+    void endingSeveralListeners()
+    {
+        QFETCH(QList<qint64>, refused);
+        QFETCH(PortKillResult, result);
+        QList<qint64> asked;
+        const PortKillResult got = ports::endListenerProcesses(9100, {11, 12}, [&](qint64 pid, QString* error) {
+            asked << pid;
+            *error = QStringLiteral("refused");
+            return !refused.contains(pid);
+        });
+        QCOMPARE(got, result);
+        // A refusal does not stop the others from being told.
+        QCOMPARE(asked, (QList<qint64>{11, 12}));
     }
 
     void replacedCopyIsStillOurs()

@@ -1,15 +1,68 @@
 #include "platform/single_instance.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
 using namespace zorvu;
 
 namespace {
+
+constexpr int kRacers = 6;
+
+// A start in a race: waits for the go file, then starts. The one that listens stays until it
+// has heard from every other start or the stop file appears, and prints what it heard.
+int racerMain(const QString& goFile, const QString& stopFile)
+{
+    while (!QFileInfo::exists(goFile))
+        QThread::usleep(200);
+    SingleInstance instance(QStringLiteral("race"));
+    const SingleInstance::Role role = instance.start({QStringLiteral("racer")});
+    if (role != SingleInstance::Role::Primary)
+        return role == SingleInstance::Role::HandedOver ? 10 : 12;
+    int heard = 0;
+    QObject::connect(&instance, &SingleInstance::messageReceived, [&heard] { ++heard; });
+    QDeadlineTimer deadline(30000);
+    while (heard < kRacers - 1 && !QFileInfo::exists(stopFile) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::printf("heard %d\n", heard);
+    return 11;
+}
+
+// A socket file whose listener is gone, as a killed instance leaves it.
+bool leaveStaleSocket(const QString& path)
+{
+    QFile::remove(path);
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+                       && ::listen(fd, 1) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound && QFileInfo::exists(path);
+}
+
 // The second start runs as a separate process: this test program in its child role.
 int childMain(const QStringList& arguments)
 {
@@ -65,6 +118,52 @@ private slots:
         QTRY_COMPARE(received.count(), 1);
     }
 
+    // A killed instance left its socket file, and several starts come at the same instant:
+    // exactly one listens, every other hands over to it.
+    void simultaneousStartsOverAStaleSocketMakeOnePrimary()
+    {
+        SingleInstance probe(QStringLiteral("race"));
+        const QString path = probe.serverPath();
+        QTemporaryDir flags;
+        QVERIFY(flags.isValid());
+        for (int round = 0; round < 30; ++round) {
+            QVERIFY(leaveStaleSocket(path));
+            const QString go = flags.filePath(QStringLiteral("go%1").arg(round));
+            const QString stop = flags.filePath(QStringLiteral("stop%1").arg(round));
+            std::vector<std::unique_ptr<QProcess>> racers;
+            for (int i = 0; i < kRacers; ++i) {
+                racers.push_back(std::make_unique<QProcess>());
+                racers.back()->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--race"), go, stop});
+                QVERIFY(racers.back()->waitForStarted(10000));
+            }
+            QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+            auto finished = [&] {
+                return std::count_if(racers.begin(), racers.end(),
+                                     [](const auto& p) { return p->state() == QProcess::NotRunning; });
+            };
+            // Two primaries would each wait for the others; the stop file ends them.
+            const bool allEnded = QTest::qWaitFor([&] { return finished() == kRacers; }, 20000);
+            Q_UNUSED(allEnded);
+            QVERIFY(QFile(stop).open(QIODevice::WriteOnly));
+            QTRY_VERIFY_WITH_TIMEOUT(finished() == kRacers, 20000);
+
+            QList<int> codes;
+            QByteArray heard;
+            for (const auto& racer : racers) {
+                codes << racer->exitCode();
+                heard += racer->readAllStandardOutput();
+            }
+            std::sort(codes.begin(), codes.end());
+            QList<int> expected(kRacers - 1, 10);
+            expected << 11;
+            QStringList shown;
+            for (int code : codes)
+                shown << QString::number(code);
+            QVERIFY2(codes == expected, qPrintable(QStringLiteral("round %1: exit codes %2").arg(round).arg(shown.join(' '))));
+            QCOMPARE(heard.trimmed(), QByteArray("heard ") + QByteArray::number(kRacers - 1));
+        }
+    }
+
     void oversizedOrMalformedMessagesAreDropped()
     {
         SingleInstance first(QStringLiteral("junk"));
@@ -90,6 +189,8 @@ private slots:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc >= 4 && qstrcmp(argv[1], "--race") == 0)
+        return racerMain(app.arguments().at(2), app.arguments().at(3));
     if (argc >= 2 && qstrcmp(argv[1], "--child") == 0)
         return childMain(app.arguments().mid(2));
     TestSingleInstance test;

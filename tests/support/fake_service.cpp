@@ -107,6 +107,7 @@ void shutdownConnections(int serverPort, int remotePort)
 struct Script {
     QList<FakeReply> replies;
     int next = 0;
+    FakeService::Responder responder;
 };
 
 struct StoredObject {
@@ -327,6 +328,8 @@ std::optional<FakeReply> FakeService::Impl::scriptedReply(const FakeRequest& req
         it = scripts.find(scriptKey("GET", request.path));
     if (it == scripts.end())
         it = scripts.find(scriptKey("*", request.path));
+    if (it != scripts.end() && it->responder)
+        return it->responder(request);
     if (it == scripts.end() || it->replies.isEmpty())
         return std::nullopt;
     const FakeReply reply = it->replies.at(it->next);
@@ -510,6 +513,12 @@ void FakeService::onSequence(const QByteArray& method, const QString& path,
 {
     std::lock_guard lock(d->mutex);
     d->scripts.insert(scriptKey(method, path), Script{replies, 0});
+}
+
+void FakeService::onRequest(const QByteArray& method, const QString& path, Responder responder)
+{
+    std::lock_guard lock(d->mutex);
+    d->scripts.insert(scriptKey(method, path), Script{{}, 0, std::move(responder)});
 }
 
 void FakeService::clearScripts()

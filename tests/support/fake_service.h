@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -92,6 +93,10 @@ public:
     void on(const QByteArray& method, const QString& path, const FakeReply& reply);
     void onSequence(const QString& path, const QList<FakeReply>& replies);
     void onSequence(const QByteArray& method, const QString& path, const QList<FakeReply>& replies);
+    // Answers computed from each request (on the service's own thread: the function must not
+    // touch Qt objects of the test's thread). Wins over the fixed scripts of the same key.
+    using Responder = std::function<FakeReply(const FakeRequest&)>;
+    void onRequest(const QByteArray& method, const QString& path, Responder responder);
     void clearScripts();
 
     // Object storage for pre-signed addresses: PUT below prefix stores the body under the path,

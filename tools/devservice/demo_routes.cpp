@@ -103,4 +103,23 @@ void registerDemoRoutes(FakeService& service, const QString& publicBase)
     service.on(QStringLiteral("/api/slide/data"), FakeReply::json(envelope(banners)));
     service.on(QStringLiteral("/api/slide/list"), FakeReply::json(envelope(slides)));
     service.on(QStringLiteral("/api/index/live"), FakeReply::json(envelope(QJsonValue::Null, QStringLiteral("ok"))));
+
+    // The realm login log: a few demo realms; a name matches when it is part of the realm's.
+    service.onRequest("POST", QStringLiteral("/api/velmo/realm_login_log_page"), [](const zorvu::test::FakeRequest& r) {
+        static const QList<QPair<QString, QString>> realms{
+            {QStringLiteral("演示服务器"), QStringLiteral("logon.demo-realm.example")},
+            {QStringLiteral("演示服务器 - 怀旧"), QStringLiteral("classic.demo-realm.example:3725")},
+            {QStringLiteral("Demo Realm"), QStringLiteral("logon.demo.example")},
+        };
+        const QString name = r.field(QStringLiteral("realm"));
+        const int page = r.field(QStringLiteral("page_num")).toInt();
+        QJsonArray list;
+        if (page == 0) {
+            for (const auto& [realm, address] : realms) {
+                if (!name.isEmpty() && realm.contains(name, Qt::CaseInsensitive))
+                    list.append(QJsonObject{{"realm", realm}, {"auth_addr", address}});
+            }
+        }
+        return FakeReply::json(envelope(QJsonObject{{"list", list}}));
+    });
 }

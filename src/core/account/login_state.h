@@ -38,6 +38,7 @@ public:
 
     bool renewalScheduled() const { return m_hourly.isActive(); }
     void setRenewalIntervalMs(int ms);
+    int renewalIntervalMs() const { return m_hourly.interval(); }
 
 signals:
     void changed();

@@ -71,6 +71,11 @@ void deleteWDB()
         errAlert().add(QStringLiteral("未设置服务器路径"));
         return;
     }
+    // A client folder that is gone has no cache to clear: saying "cleared" would hide it.
+    if (const QString problem = clientFolderProblem(clientPath); !problem.isEmpty()) {
+        errAlert().add(problem);
+        return;
+    }
     const int type = currentClientVersionType();
     const bool modern = type == ClientType::V114 || type == ClientType::V253 || type == ClientType::V343;
     const QString folder = clientFolder(clientPath) + (modern ? QStringLiteral("/Cache") : QStringLiteral("/WDB"));

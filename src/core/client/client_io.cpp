@@ -1,6 +1,10 @@
 #include "core/client/client_io.h"
 
+#include "core/l10n/l10n.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace zorvu {
@@ -17,10 +21,34 @@ QString clientFolder(const QString& clientPath)
     return clientPath.left(cut);
 }
 
-bool replaceFileContent(const QString& path, const QByteArray& content, QString* error)
+bool isUsableClientPath(const QString& clientPath)
 {
+    // ":/" names Qt's built-in resources, which QDir counts as absolute.
+    return !clientPath.isEmpty() && !clientPath.startsWith(u':') && QDir::isAbsolutePath(clientPath);
+}
+
+QString clientFolderProblem(const QString& clientPath)
+{
+    if (!isUsableClientPath(clientPath))
+        return S::current().clientPathInvalid();
+    if (!QFileInfo(clientFolder(clientPath)).isDir())
+        return S::current().clientFolderMissing();
+    return {};
+}
+
+bool replaceFileContent(const QString& path, const QByteArray& content, QString* error,
+                        std::optional<QFileDevice::Permissions> permissions)
+{
+    // QSaveFile follows a link and rewrites its target, which may lie anywhere: the link goes
+    // first, so the new file takes its place.
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
+        if (error)
+            *error = QStringLiteral("%1: cannot delete the link").arg(path);
+        return false;
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || (permissions && !file.setPermissions(*permissions))
+        || file.write(content) != content.size() || !file.commit()) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;

@@ -35,6 +35,14 @@ bool configWriteFailed(const QString& error)
 
 bool checkConfigWtf(const QString& clientPath, int port)
 {
+    // Only the WTF folder may be missing: a client folder that is not there (or a path that
+    // names none) is no client, and nothing is created for it.
+    const QString problem = clientPath.isEmpty() ? QStringLiteral("客户端路径未设置") : clientFolderProblem(clientPath);
+    if (!problem.isEmpty()) {
+        ddErr(QStringLiteral("Config.wtf未写入"), QStringLiteral("%1: %2").arg(clientPath, problem));
+        errAlert().add(problem);
+        return false;
+    }
     const QString target = QStringLiteral("SET portal \"127.0.0.1:%1\"").arg(port);
     const QString path = configWtfPath(clientPath);
     QString error;
@@ -89,6 +97,10 @@ void setConfigAccountName(const QString& clientPath, const QString& accountName)
 {
     if (accountName.isEmpty())
         return;
+    if (!isUsableClientPath(clientPath)) {
+        ddErr(QStringLiteral("默认账号未写入"), QStringLiteral("client path is not absolute: %1").arg(clientPath));
+        return;
+    }
     const QString path = configWtfPath(clientPath);
     if (!QFileInfo::exists(path))
         return;

@@ -9,12 +9,13 @@ namespace zorvu {
 
 // Makes the portal line point at the local login proxy on `port`, creating the file with
 // the portal and zhCN locale lines when missing. For client version type 8 it also drops
-// "overrideArchive" lines. False (logged, with a notice) only when the file cannot be read
-// or written.
+// "overrideArchive" lines. False (logged, with a notice) when the file cannot be read or
+// written, or when the client path is empty, relative or names a folder that does not exist
+// (then nothing is created).
 bool checkConfigWtf(const QString& clientPath, int port);
 
 // Sets the default login account, dropping every accountName and accountList line. Does
-// nothing for an empty name or a missing file. A name that cannot be written as it is
+// nothing for an empty name, a missing file or a client path that is not absolute. A name that cannot be written as it is
 // (see isWritableAccountName) or a file error leaves the file untouched and raises a notice;
 // the launch goes on either way.
 void setConfigAccountName(const QString& clientPath, const QString& accountName);

@@ -72,6 +72,8 @@ bool writeRealmListFileVia(RealmListRelease release, const RealmListTarget& targ
     dd(QStringLiteral("写入正常realmlist"));
     if (target.clientPath.isEmpty() || target.realmAddress.isEmpty())
         return false;
+    if (!isUsableClientPath(target.clientPath))
+        return realmListWriteFailed(QStringLiteral("client path is not absolute: %1").arg(target.clientPath));
     if (!isWritableRealmAddress(target.realmAddress))
         return realmListWriteFailed(QStringLiteral("realm address holds a quote or a line break"));
 

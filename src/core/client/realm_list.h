@@ -23,7 +23,8 @@ RealmListTarget currentRealmListTarget();
 // exist). With `checkChangeModel` and the release's model modifier proxy listening, the
 // real realm goes to the proxy's realm.txt and the client is pointed at the proxy.
 // False without a notice when the path or the address is empty; false with a logged error
-// and a notice when a file cannot be written (or the address cannot be written safely).
+// and a notice when a file cannot be written (or the address cannot be written safely, or
+// the client path is relative).
 // The model-modifier question walks every process (runs netstat on Windows): with
 // `checkChangeModel` call this from a worker, or ask asynchronously and use writeRealmListFileVia.
 bool writeRealmListFile(RealmListRelease release, const RealmListTarget& target, bool checkChangeModel = false);

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -234,6 +235,12 @@ void reportOnConsole(const QString& text)
     std::fflush(stderr);
 }
 
+std::atomic<qint64>& fileSizeLimit()
+{
+    static std::atomic<qint64> limit{kDefaultFileSizeLimit};
+    return limit;
+}
+
 class FileOutput {
 public:
     void open()
@@ -255,6 +262,9 @@ public:
         if (!m_file.isOpen())
             return;
         const QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+        const qint64 limit = fileSizeLimit().load();
+        if (m_file.size() > 0 && m_file.size() + bytes.size() > limit)
+            moveAside();
         if (m_file.write(bytes) != bytes.size() || !m_file.flush()) {
             if (!m_writeFailureReported) {
                 m_writeFailureReported = true;
@@ -264,6 +274,22 @@ public:
     }
 
 private:
+    // A service that stays unreachable logs megabytes an hour, across runs: the full file
+    // becomes "zorvu.log.1" (replacing the one before) and a new one starts.
+    void moveAside()
+    {
+        const QString path = m_file.fileName();
+        const QString previous = path + QStringLiteral(".1");
+        m_file.close();
+        QFile::remove(previous);
+        if (!QFile::rename(path, previous)) {
+            reportOnConsole(QStringLiteral("cannot move %1 aside; starting it anew").arg(path));
+            QFile::remove(path);
+        }
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+            reportOnConsole(QStringLiteral("cannot open %1 (%2); logging to the console only").arg(path, m_file.errorString()));
+    }
+
     QFile m_file;
     bool m_writeFailureReported = false;
 };
@@ -400,6 +426,11 @@ void setClock(Clock clock)
         q.logger->printer().restart(installedAt);
 }
 
+void setFileSizeLimit(qint64 bytes)
+{
+    internal::fileSizeLimit() = bytes > 0 ? bytes : kDefaultFileSizeLimit;
+}
+
 void flushPending()
 {
     internal::flush();
@@ -413,6 +444,13 @@ QString logFilePath()
 
 } // namespace logging
 
+void printConsoleLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
 void dd(const QString& message)
 {
     if (!logging::internal::passes(logging::internal::Level::Info))
@@ -425,13 +463,6 @@ void dd(const QString& message)
     using namespace logging::internal;
     const bool captured = stackTrace.isEmpty();
     enqueue({Level::Error, message, error, captured ? captureTrace() : stackTrace, captured});
-}
-
-void printConsoleLine(const QString& line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
 }
 
 } // namespace zorvu

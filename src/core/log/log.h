@@ -24,6 +24,10 @@ namespace logging {
 // the clock is installed. An empty clock restores the system time.
 using Clock = std::function<QDateTime()>;
 void setClock(Clock clock);
+// Past this size the log file is moved aside to "zorvu.log.1" (replacing the previous
+// one) and a new file starts. Tests set a smaller size; 0 restores the default.
+constexpr qint64 kDefaultFileSizeLimit = 4 * 1024 * 1024;
+void setFileSizeLimit(qint64 bytes);
 // Writes every entry still waiting for its timer (used at exit and by tests).
 void flushPending();
 // Full path of the log file ("<temporary folder>/zorvu.log"), "" without a usable

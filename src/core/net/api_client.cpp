@@ -44,7 +44,7 @@ void setCurrentToken(const QString& token)
 
 ApiClient::ApiClient(const QString& base, const HttpTimeouts& timeouts, int idleTimeoutSec, qint64 maxReplyBytes,
                      int maxReceiveMs, QObject* parent)
-    : HttpClient(Options{base, timeouts, maxReplyBytes, maxReceiveMs, {}, true}, parent)
+    : HttpClient(Options{base, timeouts, maxReplyBytes, maxReceiveMs, {}, true, kMaxRedirects}, parent)
     , m_idleTimeoutSec(idleTimeoutSec)
 {
 }
@@ -125,7 +125,7 @@ bool ApiClient::accept(const Request&, HttpResult& result)
 
 StaticClient::StaticClient(const QString& base, const HttpTimeouts& timeouts, const QList<int>& retryDelaysMs,
                            qint64 maxReplyBytes, QObject* parent)
-    : HttpClient(Options{base, timeouts, maxReplyBytes, 0, retryDelaysMs, false}, parent)
+    : HttpClient(Options{base, timeouts, maxReplyBytes, 0, retryDelaysMs, false, 0}, parent)
 {
 }
 

@@ -16,6 +16,9 @@ void setCurrentToken(const QString& token);
 class ApiClient final : public HttpClient {
     Q_OBJECT
 public:
+    // A service that redirects in a loop must not be asked again and again.
+    static constexpr int kMaxRedirects = 5;
+
     ApiClient(const QString& base, const HttpTimeouts& timeouts, int idleTimeoutSec, qint64 maxReplyBytes,
               int maxReceiveMs, QObject* parent = nullptr);
 

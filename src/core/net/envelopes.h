@@ -51,14 +51,16 @@ namespace envelope {
 bool readHead(const QJsonObject& json, int* code, QString* msg, QString* error);
 } // namespace envelope
 
-// An envelope whose content the caller converts. The conversion runs only for code 200;
-// nullopt from it fails the reading.
+// An envelope whose content the caller converts. The conversion runs only for code 200.
+// It answers false when the content cannot be read, which fails the reading; a content
+// that converts to nothing (null content, a call without a result) leaves `data` empty
+// and the reading succeeds.
 template <typename T>
 struct ApiResponse {
     int code = 0;
-    std::optional<T> data;   // set exactly when code is 200
+    std::optional<T> data;   // empty for any code but 200, and where the conversion gave none
 
-    using Conversion = std::function<std::optional<T>(const QJsonValue& content)>;
+    using Conversion = std::function<bool(const QJsonValue& content, std::optional<T>& data)>;
 
     static std::optional<ApiResponse> fromJson(const QJsonObject& json, const Conversion& convert,
                                                QString* error = nullptr)
@@ -70,8 +72,7 @@ struct ApiResponse {
         if (response.code != 200)
             return response;
         const QJsonValue content = json.value(QStringLiteral("content"));
-        response.data = convert(content.isUndefined() ? QJsonValue(QJsonValue::Null) : content);
-        if (!response.data) {
+        if (!convert(content.isUndefined() ? QJsonValue(QJsonValue::Null) : content, response.data)) {
             if (error)
                 *error = QStringLiteral("content cannot be read");
             return std::nullopt;

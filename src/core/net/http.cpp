@@ -366,6 +366,8 @@ void HttpClient::startAttempt(HttpCall* call)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          m_options.sameOriginRedirectsOnly ? QNetworkRequest::SameOriginRedirectPolicy
                                                            : QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (m_options.maxRedirects > 0)
+        request.setMaximumRedirectsAllowed(m_options.maxRedirects);
     for (const auto& [name, value] : s.request.headers)
         request.setRawHeader(name, value);
     if (!s.request.body.contentType().isEmpty())
@@ -478,6 +480,10 @@ void HttpClient::finishAttempt(HttpCall* call)
         result.failure = s.abortKind;
         result.message = s.abortMessage;
         s.retryableResult = s.abortRetryable;
+    } else if (reply->error() == QNetworkReply::TooManyRedirectsError) {
+        // The last redirect's status would only say "302".
+        result.failure = HttpFailureKind::BadResponse;
+        result.message = QStringLiteral("too many redirects");
     } else if (isRefusedStatus(result.status)) {
         result.failure = HttpFailureKind::BadResponse;
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();

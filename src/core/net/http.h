@@ -113,6 +113,7 @@ public:
         int maxReceiveMs = 0;         // whole reply, from the request being sent; 0: none
         QList<int> retryDelaysMs;     // one entry per retry
         bool sameOriginRedirectsOnly = false;
+        int maxRedirects = 0;         // 0: Qt's own limit
     };
 
     explicit HttpClient(Options options, QObject* parent = nullptr);

@@ -29,6 +29,11 @@ QString plus112LauncherPath()
     return programPath(QStringLiteral("tools/plus_112/Zorvu112Plus.exe"));
 }
 
+QString plus335LauncherPath()
+{
+    return programPath(QStringLiteral("plus_wow_launcher_335.exe"));
+}
+
 QString arctiumLauncherPath()
 {
     return programPath(QStringLiteral("tools/arctium-launcher/Arctium WoW Launcher.exe"));

@@ -4,7 +4,9 @@
 #include "core/log/log.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
 
@@ -13,6 +15,16 @@ namespace zorvu {
 namespace {
 constexpr auto kFileName = "settings.json";
 constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// "settings.json.20261214-170913.bad", with a counter where that name is taken.
+QString asideName(const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = path + u'.' + stamp + QStringLiteral(".bad");
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = path + u'.' + stamp + u'-' + QString::number(n) + QStringLiteral(".bad");
+    return name;
+}
 }
 
 SettingsFile& SettingsFile::instance()
@@ -68,9 +80,9 @@ void SettingsFile::ensureLoaded()
         m_values = doc.object();
         return;
     }
-    // Keep the damaged file for the user to inspect and carry on with defaults.
-    const QString aside = m_path + QStringLiteral(".bad");
-    QFile::remove(aside);
+    // Keep the damaged file for the user to inspect and carry on with defaults. An earlier
+    // copy may hold the user's real settings, so each copy gets a name of its own.
+    const QString aside = asideName(m_path);
     QFile::rename(m_path, aside);
     ddErr(QStringLiteral("设置文件无法读取，已移至 ") + aside,
           readable ? error.errorString() : file.errorString());
@@ -143,6 +155,21 @@ void SettingsFile::flush()
 {
     m_writer.waitForDone();
     writeSnapshot();
+}
+
+bool SettingsFile::erase()
+{
+    // A write already under way must not bring the file back after it is gone.
+    m_writer.waitForDone();
+    QMutexLocker writeLock(&m_writeMutex);
+    QMutexLocker lock(&m_mutex);
+    m_values = {};
+    m_dirty = false;
+    m_loaded = true;
+    m_path = location();
+    if (m_path.isEmpty() || !QFileInfo::exists(m_path))
+        return true;
+    return QFile::remove(m_path);
 }
 
 void SettingsFile::reload()

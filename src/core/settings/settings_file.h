@@ -23,6 +23,9 @@ public:
     void load();
     void flush();
     void reload();
+    // Deletes the file and forgets every loaded value: the store starts empty. False when
+    // the file could not be deleted.
+    bool erase();
 
 private:
     SettingsFile();

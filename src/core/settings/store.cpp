@@ -274,4 +274,9 @@ void Store::reload()
     SettingsFile::instance().reload();
 }
 
+bool Store::erase()
+{
+    return SettingsFile::instance().erase();
+}
+
 } // namespace zorvu

@@ -76,9 +76,11 @@ public:
     static QString settingsFilePath();
     // Writes pending changes now and waits for them (at exit).
     static void flush();
-    // Drops the loaded values so the next getInstance() loads the file again (tests,
-    // and start-up after "clear").
+    // Drops the loaded values so the next getInstance() loads the file again (tests).
     static void reload();
+    // For "clear": deletes the settings file and every loaded value, so nothing that was
+    // loaded before comes back with the next write. False when the file stays.
+    static bool erase();
 
 private:
     Store() = default;

@@ -1,0 +1,392 @@
+// The download library behind go_util_lib.h: one thread per download over libcurl's easy
+// interface, events queued under one lock and handed out by the watch call.
+
+#include "go_util_lib.h"
+
+#include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <arpa/inet.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#define GO_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr int kProgressEvery = 100; // ms between two progress events of one download
+constexpr int kExitWaitMs = 3000;   // how long process exit waits for running downloads
+
+struct Event {
+    int32_t id;
+    int32_t type;
+    int32_t progress;
+    std::string message;
+};
+
+struct Job {
+    std::atomic<bool> stop{false};
+};
+
+// Never destroyed: download threads may still touch it while the process exits.
+struct State {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::deque<Event> events;
+    std::unordered_map<int32_t, std::shared_ptr<Job>> jobs;
+    int running = 0;
+    bool exiting = false;
+};
+
+State& state()
+{
+    static State* s = new State;
+    return *s;
+}
+
+void push(int32_t id, int32_t type, int32_t progress, std::string message)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.events.push_back({id, type, progress, std::move(message)});
+}
+
+// Asks every download to end and gives them a moment, so none is inside TLS or a file
+// when the libraries' own exit handlers run.
+void onExit()
+{
+    State& s = state();
+    std::unique_lock lock(s.mutex);
+    s.exiting = true;
+    for (auto& [id, job] : s.jobs)
+        job->stop = true;
+    s.idle.wait_for(lock, std::chrono::milliseconds(kExitWaitMs), [&s] { return s.running == 0; });
+}
+
+bool initCurl()
+{
+    static const bool ok = [] {
+        const bool good = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        // Registered after curl (and through it OpenSSL) set up theirs, so it runs first.
+        std::atexit(onExit);
+        return good;
+    }();
+    return ok;
+}
+
+// "<IPv4>:<port>" with a dotted-quad address and a port of 1..65535.
+bool parseConnectAddress(const std::string& text, std::string& ip, std::string& port)
+{
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos)
+        return false;
+    ip = text.substr(0, colon);
+    port = text.substr(colon + 1);
+    in_addr addr{};
+    if (ip.empty() || inet_pton(AF_INET, ip.c_str(), &addr) != 1)
+        return false;
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int value = std::atoi(port.c_str());
+    return value >= 1 && value <= 65535;
+}
+
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+    std::string redacted; // scheme://host[:port]/path, never the query or user info
+};
+
+bool parseUrl(const std::string& url, UrlParts& parts)
+{
+    CURLU* u = curl_url();
+    if (!u)
+        return false;
+    bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    auto get = [u, &ok](CURLUPart part, std::string& out, bool required) {
+        char* value = nullptr;
+        if (curl_url_get(u, part, &value, 0) == CURLUE_OK && value) {
+            out = value;
+            curl_free(value);
+        } else if (required) {
+            ok = false;
+        }
+    };
+    std::string port, path;
+    if (ok) {
+        get(CURLUPART_SCHEME, parts.scheme, true);
+        get(CURLUPART_HOST, parts.host, true);
+        get(CURLUPART_PORT, port, false);
+        get(CURLUPART_PATH, path, false);
+    }
+    curl_url_cleanup(u);
+    if (ok)
+        parts.redacted = parts.scheme + "://" + parts.host + (port.empty() ? "" : ":" + port) + path;
+    return ok;
+}
+
+// Adds the certificates of ZORVU_DOWNLOAD_EXTRA_CA to the ones curl already trusts.
+CURLcode addExtraTrust(CURL*, void* sslctx, void* path)
+{
+    FILE* file = std::fopen(static_cast<const char*>(path), "r");
+    if (!file)
+        return CURLE_SSL_CACERT_BADFILE;
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
+    int added = 0;
+    while (X509* cert = PEM_read_X509(file, nullptr, nullptr, nullptr)) {
+        added += X509_STORE_add_cert(store, cert) == 1;
+        X509_free(cert);
+    }
+    std::fclose(file);
+    return added ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+}
+
+struct Transfer {
+    int32_t id;
+    std::shared_ptr<Job> job;
+    FILE* file = nullptr;
+    bool writeFailed = false;
+    std::chrono::steady_clock::time_point lastProgress{};
+    bool reported = false;
+    curl_off_t reportedDone = -1;
+    curl_off_t done = 0;
+    curl_off_t total = 0;
+};
+
+size_t onData(char* data, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (std::fwrite(data, 1, bytes, t->file) != bytes) {
+        t->writeFailed = true;
+        return 0;
+    }
+    return bytes;
+}
+
+void reportProgress(Transfer& t)
+{
+    const int percent = t.total > 0 ? int(t.done * 100 / t.total) : 0;
+    push(t.id, 1, percent > 100 ? 100 : percent,
+         std::to_string(t.done) + "/" + std::to_string(t.total));
+    t.lastProgress = std::chrono::steady_clock::now();
+    t.reported = true;
+    t.reportedDone = t.done;
+}
+
+int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
+{
+    auto* t = static_cast<Transfer*>(user);
+    if (t->job->stop)
+        return 1;
+    if (dlnow == t->done && dltotal == t->total && t->reported)
+        return 0;
+    t->done = dlnow;
+    t->total = dltotal;
+    const auto now = std::chrono::steady_clock::now();
+    if (!t->reported || now - t->lastProgress >= std::chrono::milliseconds(kProgressEvery))
+        reportProgress(*t);
+    return 0;
+}
+
+struct Outcome {
+    int32_t type;
+    std::string message;
+};
+
+Outcome download(int32_t id, const std::shared_ptr<Job>& job, const std::string& url,
+                 const std::string& connectTo, const std::string& target, int32_t limitMs)
+{
+    UrlParts parts;
+    if (!parseUrl(url, parts))
+        return {2, "invalid download address"};
+    const std::string where = parts.redacted + ": ";
+    if (parts.scheme != "http" && parts.scheme != "https")
+        return {2, where + "only http and https downloads are supported"};
+    std::string ip, port;
+    if (!connectTo.empty() && !parseConnectAddress(connectTo, ip, port))
+        return {2, where + "invalid connect address \"" + connectTo + "\""};
+    if (target.empty())
+        return {2, where + "no target path"};
+    if (!initCurl())
+        return {2, where + "the download library could not start libcurl"};
+
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path targetPath(target);
+    if (targetPath.has_parent_path()) {
+        fs::create_directories(targetPath.parent_path(), ec);
+        if (ec)
+            return {2, where + "cannot create the folder " + targetPath.parent_path().string() + ": " + ec.message()};
+    }
+    std::string partName = target + ".XXXXXX.part";
+    const int fd = mkstemps(partName.data(), 5);
+    if (fd < 0)
+        return {2, where + "cannot create " + partName + ": " + std::strerror(errno)};
+    fchmod(fd, 0644);
+
+    Transfer t{id, job};
+    t.file = fdopen(fd, "wb");
+    if (!t.file) {
+        ::close(fd);
+        ::unlink(partName.c_str());
+        return {2, where + "cannot write " + partName};
+    }
+    std::setvbuf(t.file, nullptr, _IOFBF, 1024 * 1024);
+
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        std::fclose(t.file);
+        ::unlink(partName.c_str());
+        return {2, where + "libcurl failed to start"};
+    }
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_slist* connectList = nullptr;
+    if (!connectTo.empty()) {
+        // Only the address's own host goes elsewhere; redirects to other hosts connect directly.
+        connectList = curl_slist_append(nullptr, (parts.host + "::" + ip + ":" + port).c_str());
+        curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectList);
+    }
+    const char* extraCa = std::getenv("ZORVU_DOWNLOAD_EXTRA_CA");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, parts.scheme == "https" ? "https" : "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (extraCa && *extraCa) {
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, addExtraTrust);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, extraCa);
+    }
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "zorvu-download/1");
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onData);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    if (limitMs > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(limitMs));
+
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    curl_slist_free_all(connectList);
+    const bool closed = std::fclose(t.file) == 0;
+
+    Outcome outcome{0, "success"};
+    if (job->stop && code == CURLE_ABORTED_BY_CALLBACK)
+        outcome = {2, where + "download stopped"};
+    else if (code == CURLE_HTTP_RETURNED_ERROR)
+        outcome = {0, where + "the server answered HTTP " + std::to_string(status)};
+    else if (code == CURLE_UNSUPPORTED_PROTOCOL && parts.scheme == "https")
+        outcome = {2, where + "refused a redirect away from https"};
+    else if (code == CURLE_OPERATION_TIMEDOUT)
+        outcome = {2, where + "not finished within " + std::to_string(limitMs) + " ms"};
+    else if (t.writeFailed || (code == CURLE_OK && !closed))
+        outcome = {2, where + "cannot write " + partName};
+    else if (code != CURLE_OK)
+        outcome = {2, where + (errorText[0] ? errorText : curl_easy_strerror(code))};
+    else if (std::rename(partName.c_str(), target.c_str()) != 0)
+        outcome = {2, where + "cannot move the download to " + target + ": " + std::strerror(errno)};
+
+    if (outcome.type != 0 || outcome.message != "success") {
+        ::unlink(partName.c_str());
+    } else if (t.reportedDone != t.done || t.total <= 0) {
+        // The last figures may have fallen to the throttle: end on the whole size.
+        if (t.total <= 0)
+            t.total = t.done;
+        reportProgress(t);
+    }
+    return outcome;
+}
+
+void run(int32_t id, std::shared_ptr<Job> job, std::string url, std::string connectTo,
+         std::string target, int32_t limitMs)
+{
+    Outcome outcome = download(id, job, url, connectTo, target, limitMs);
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.jobs.erase(id);
+    s.events.push_back({id, outcome.type, 0, std::move(outcome.message)});
+    if (--s.running == 0)
+        s.idle.notify_all();
+}
+
+} // namespace
+
+GO_EXPORT void go_http_download_async(int32_t id, const char* url, const char* connect_to,
+                                      const char* target_path, int32_t limit_ms)
+{
+    initCurl();
+    State& s = state();
+    auto job = std::make_shared<Job>();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.exiting) {
+            s.events.push_back({id, 2, 0, "the program is closing"});
+            return;
+        }
+        if (!s.jobs.emplace(id, job).second) {
+            s.events.push_back({id, 2, 0, "a download with this id is already running"});
+            return;
+        }
+        ++s.running;
+    }
+    try {
+        std::thread(run, id, job, std::string(url ? url : ""), std::string(connect_to ? connect_to : ""),
+                    std::string(target_path ? target_path : ""), limit_ms)
+            .detach();
+    } catch (const std::exception& e) {
+        std::lock_guard lock(s.mutex);
+        s.jobs.erase(id);
+        --s.running;
+        s.events.push_back({id, 2, 0, std::string("cannot start the download: ") + e.what()});
+    }
+}
+
+GO_EXPORT void watch_go_http_download_async(go_download_event_callback callback)
+{
+    if (!callback)
+        return;
+    std::deque<Event> batch;
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        batch.swap(s.events);
+    }
+    // Without the lock: a callback may start or stop downloads.
+    for (const Event& e : batch)
+        callback(e.id, e.type, e.progress, e.message.c_str());
+}
+
+GO_EXPORT void stop_download(int32_t id)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    const auto it = s.jobs.find(id);
+    if (it != s.jobs.end())
+        it->second->stop = true;
+}

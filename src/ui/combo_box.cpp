@@ -1,0 +1,207 @@
+#include "ui/combo_box.h"
+
+#include "ui/app_theme.h"
+#include "ui/icons.h"
+#include "ui/menu_flyout.h"
+
+#include <QAction>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace zorvu {
+
+namespace {
+constexpr int kPadding = 11;
+constexpr int kChevron = 12;
+constexpr int kGap = 8;
+} // namespace
+
+QPixmap colorBoxPixmap(const QColor& color, int side, qreal radius, qreal devicePixelRatio)
+{
+    QPixmap pixmap(QSize(side, side) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(0, 0, side, side), radius, radius);
+    return pixmap;
+}
+
+ComboBox::ComboBox(QWidget* parent) : QPushButton(parent), m_menu(new MenuFlyout(this))
+{
+    setCursor(Qt::PointingHandCursor);
+    m_menu->setPlacement(FlyoutPlacement::BottomLeft);
+    connect(this, &QPushButton::clicked, this, &ComboBox::showPopup);
+    connect(m_menu, &MenuFlyout::triggered, this, [this](QAction* action) {
+        const int index = m_menu->items().indexOf(action);
+        if (index < 0)
+            return;
+        setCurrentIndex(index);
+        emit activated(index);
+    });
+}
+
+void ComboBox::setPlaceholder(const QString& text)
+{
+    m_placeholder = text;
+    updateGeometry();
+    update();
+}
+
+int ComboBox::addItem(const QString& text, const QColor& box, const QVariant& data)
+{
+    m_items.append({text, box, data});
+    QAction* action = m_menu->addToggleItem(text, false,
+                                            box.isValid() ? QIcon(colorBoxPixmap(box, 16, 4, devicePixelRatioF())) : QIcon());
+    action->setCheckable(true);
+    updateGeometry();
+    return int(m_items.size()) - 1;
+}
+
+QString ComboBox::itemText(int index) const { return index >= 0 && index < m_items.size() ? m_items[index].text : QString(); }
+QColor ComboBox::itemColor(int index) const { return index >= 0 && index < m_items.size() ? m_items[index].color : QColor(); }
+QVariant ComboBox::itemData(int index) const { return index >= 0 && index < m_items.size() ? m_items[index].data : QVariant(); }
+
+int ComboBox::findData(const QVariant& data) const
+{
+    for (int i = 0; i < m_items.size(); ++i)
+        if (m_items[i].data == data)
+            return i;
+    return -1;
+}
+
+void ComboBox::setCurrentIndex(int index)
+{
+    if (index < -1 || index >= m_items.size())
+        index = -1;
+    const QList<QAction*> actions = m_menu->items();
+    for (int i = 0; i < actions.size(); ++i)
+        actions[i]->setChecked(i == index);
+    if (index == m_current)
+        return;
+    m_current = index;
+    update();
+    emit currentIndexChanged(index);
+}
+
+QString ComboBox::displayText() const
+{
+    return m_current < 0 ? m_placeholder : m_items[m_current].text;
+}
+
+void ComboBox::setPopupColor(const QColor& color)
+{
+    m_menu->setBackgroundColor(color);
+}
+
+void ComboBox::showPopup()
+{
+    if (m_menu->isOpen() || m_items.isEmpty())
+        return;
+    m_menu->setMinimumWidth(width());
+    m_menu->showAt(this);
+}
+
+QSize ComboBox::sizeHint() const
+{
+    int text = fontMetrics().horizontalAdvance(m_placeholder);
+    bool anyBox = false;
+    for (const Item& item : m_items) {
+        text = std::max(text, fontMetrics().horizontalAdvance(item.text));
+        anyBox |= item.color.isValid();
+    }
+    const int box = anyBox ? m_boxSize + kGap : 0;
+    return {kPadding + box + text + kGap + kChevron + kPadding, std::max(32, m_boxSize + 10)};
+}
+
+QSize ComboBox::minimumSizeHint() const
+{
+    return {kPadding * 2 + kChevron + 40, sizeHint().height()};
+}
+
+void ComboBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill(255, 255, 255, isDown() ? 8 : underMouse() ? 21 : 15);
+    p.setPen(QPen(hasFocus() ? AppTheme::currentAccent().light : AppTheme::strokeColor(), 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    int x = kPadding;
+    const QColor box = itemColor(m_current);
+    if (box.isValid()) {
+        p.drawPixmap(x, (height() - m_boxSize) / 2, colorBoxPixmap(box, m_boxSize, 4, devicePixelRatioF()));
+        x += m_boxSize + kGap;
+    }
+    const QRect textRect(x, 0, width() - x - kPadding - kChevron - kGap, height());
+    p.setPen(!isEnabled() ? AppTheme::disabledTextColor()
+                          : m_current < 0 ? AppTheme::secondaryTextColor() : AppTheme::textColor());
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(displayText(), Qt::ElideRight, textRect.width()));
+    p.drawPixmap(width() - kPadding - kChevron, (height() - kChevron) / 2,
+                 icons::pixmap(QString::fromLatin1(icons::ChevronDown), kChevron, AppTheme::secondaryTextColor(),
+                               devicePixelRatioF()));
+}
+
+// ---------------------------------------------------------------------------------------
+
+CheckBox::CheckBox(const QString& text, QWidget* parent) : QAbstractButton(parent)
+{
+    setText(text);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QSize CheckBox::sizeHint() const
+{
+    const int textWidth = text().isEmpty() ? 0 : 8 + fontMetrics().horizontalAdvance(text());
+    return {20 + textWidth + 2, 32};
+}
+
+void CheckBox::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void CheckBox::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void CheckBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(1, (height() - 20) / 2.0, 20, 20);
+    const QColor accent = AppTheme::currentAccent().light;
+    if (isChecked()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(isEnabled() ? accent : AppTheme::disabledTextColor());
+        p.drawRoundedRect(box, 4, 4);
+        QPainterPath tick;
+        tick.moveTo(box.left() + 5, box.center().y());
+        tick.lineTo(box.left() + 8.5, box.center().y() + 3.5);
+        tick.lineTo(box.right() - 4.5, box.top() + 6);
+        p.setPen(QPen(Qt::black, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(tick);
+    } else {
+        p.setPen(QPen(AppTheme::secondaryTextColor(), 1));
+        p.setBrush(QColor(255, 255, 255, m_hovered ? 20 : 8));
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(Qt::white, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(-2, -2, 2, 2), 5, 5);
+    }
+    p.setPen(isEnabled() ? AppTheme::textColor() : AppTheme::disabledTextColor());
+    p.drawText(QRect(int(box.right()) + 8, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+} // namespace zorvu

@@ -1,0 +1,343 @@
+// The real download library through the binding, against local servers.
+
+#include "support/download_fixture.h"
+
+#include "support/fake_service.h"
+
+#include <httplib.h>
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <thread>
+
+using namespace zorvu;
+using namespace zorvu::test;
+
+namespace {
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator gen(42);
+    for (char& c : bytes)
+        c = char(gen.bounded(256));
+    return bytes;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every file below dir, relative.
+QStringList filesBelow(const QString& dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(dir).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// A local https server whose certificate names `host`, made at test time.
+class TlsServer {
+public:
+    explicit TlsServer(const QString& host)
+    {
+        const QString cert = m_dir.filePath("cert.pem");
+        const QString key = m_dir.filePath("key.pem");
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                                  "-keyout", key, "-out", cert, "-subj", "/CN=" + host,
+                                  "-addext", "subjectAltName=DNS:" + host});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+            return;
+        m_certPath = cert;
+        m_server = std::make_unique<httplib::SSLServer>(cert.toLocal8Bit().constData(), key.toLocal8Bit().constData());
+        m_server->Get("/file.bin", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("tls bytes", "application/octet-stream");
+        });
+        m_server->Get("/to-http", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(m_redirectTarget);
+        });
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    }
+    ~TlsServer()
+    {
+        if (m_server)
+            m_server->stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool isValid() const { return m_server && m_server->is_valid() && m_port > 0; }
+    int port() const { return m_port; }
+    QString certPath() const { return m_certPath; }
+    void redirectTo(const QString& url) { m_redirectTarget = url.toStdString(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_certPath;
+    std::unique_ptr<httplib::SSLServer> m_server;
+    std::string m_redirectTarget;
+    int m_port = -1;
+    std::thread m_thread;
+};
+
+} // namespace
+
+class TestDownloadNative : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void downloadsWithProgressThenSuccess();
+    void failuresLeaveNothingAtTheTarget_data();
+    void failuresLeaveNothingAtTheTarget();
+    void stopEndsOneOfTwoDownloads();
+    void connectAddressReachesAnUnresolvableHost();
+    void tlsChecksTheAddressHostThroughTheConnectAddress_data();
+    void tlsChecksTheAddressHostThroughTheConnectAddress();
+    void processExitsWhileDownloadsRun();
+
+private:
+    std::unique_ptr<ProgramFolder> m_folder;
+    QTemporaryDir m_targets;
+};
+
+void TestDownloadNative::initTestCase()
+{
+    m_folder = std::make_unique<ProgramFolder>(QStringLiteral(ZORVU_GO_UTIL_LIB));
+    QVERIFY(m_folder->isValid());
+    startPolling();
+}
+
+void TestDownloadNative::downloadsWithProgressThenSuccess()
+{
+    FakeService service;
+    const QByteArray body = randomBytes(3 * 1024 * 1024);
+    service.on("/files/big.bin", FakeReply::bytes(body));
+    const QString root = m_targets.filePath("success");
+    const QString target = root + "/nested/deeper/big.bin";
+
+    Events events;
+    QVERIFY(startDownload(service.baseUrl() + "/files/big.bin", "", target, DownloadLimit::Archive, nullptr,
+                          events.callback()) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(events.ended(), 30000);
+
+    QVERIFY2(events.succeeded(), qPrintable(events.last()));
+    QCOMPARE(events.finalCount(), 1);
+    QVERIFY(events.list.size() >= 2);
+    qint64 previous = -1;
+    for (int i = 0; i < events.list.size() - 1; ++i) {
+        const auto& e = events.list[i];
+        QCOMPARE(e.type, DownloadEvent::Progress);
+        const QStringList parts = e.message.split('/');
+        QCOMPARE(parts.size(), 2);
+        const qint64 done = parts[0].toLongLong();
+        QVERIFY(done >= previous);
+        previous = done;
+        if (parts[1].toLongLong() > 0)
+            QCOMPARE(e.progress, int(done * 100 / parts[1].toLongLong()));
+    }
+    const auto& lastProgress = events.list[events.list.size() - 2];
+    QCOMPARE(lastProgress.progress, 100);
+    QCOMPARE(lastProgress.message, QStringLiteral("%1/%1").arg(body.size()));
+    QVERIFY(readFile(target) == body);
+    QCOMPARE(filesBelow(root), QStringList{"nested/deeper/big.bin"});
+}
+
+void TestDownloadNative::failuresLeaveNothingAtTheTarget_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("connect");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("type");
+
+    QTest::newRow("not found") << FakeReply::withStatus(404, "missing") << "" << 10000 << DownloadEvent::Finished;
+    QTest::newRow("never answers") << FakeReply::noAnswer(60000) << "" << 1500 << DownloadEvent::Failed;
+    QTest::newRow("connect address with a name") << FakeReply::bytes("x") << "localhost:80" << 10000 << DownloadEvent::Failed;
+    QTest::newRow("connect address without a port") << FakeReply::bytes("x") << "127.0.0.1" << 10000 << DownloadEvent::Failed;
+}
+
+void TestDownloadNative::failuresLeaveNothingAtTheTarget()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, connect);
+    QFETCH(int, limit);
+    QFETCH(int, type);
+    FakeService service;
+    service.on("/f.bin", reply);
+    const QString root = m_targets.filePath(QString("fail-%1").arg(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(root));
+    const QString fresh = root + "/fresh.bin";
+    const QString kept = root + "/kept.bin";
+    {
+        QFile old(kept);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+    }
+
+    const QString url = service.baseUrl() + "/f.bin?sig=TOPSECRET";
+    Events a, b;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(startDownload(url, connect, fresh, limit, nullptr, a.callback()) > 0);
+    QVERIFY(startDownload(url, connect, kept, limit, nullptr, b.callback()) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(a.ended() && b.ended(), 15000);
+    QVERIFY2(clock.elapsed() < limit + 8000, "the limit ends a stalled download");
+
+    for (const Events* e : {&a, &b}) {
+        QCOMPARE(e->list.last().type, type);
+        QVERIFY(!e->succeeded());
+        QVERIFY(!e->last().isEmpty());
+        QVERIFY2(!e->last().contains("TOPSECRET"), qPrintable(e->last()));
+        QCOMPARE(e->finalCount(), 1);
+    }
+    QCOMPARE(filesBelow(root), QStringList{"kept.bin"});
+    QCOMPARE(readFile(kept), QByteArray("old content"));
+}
+
+void TestDownloadNative::stopEndsOneOfTwoDownloads()
+{
+    FakeService service;
+    service.on("/slow", FakeReply::noAnswer(60000));
+    const QByteArray body = randomBytes(1024 * 1024);
+    service.on("/quick", FakeReply::bytes(body).delayed(300));
+    const QString root = m_targets.filePath("stop");
+
+    Events slow, quick;
+    const int slowId = startDownload(service.baseUrl() + "/slow", "", root + "/slow.bin", 0, nullptr, slow.callback());
+    const int quickId = startDownload(service.baseUrl() + "/quick", "", root + "/quick.bin", 0, nullptr, quick.callback());
+    QVERIFY(slowId > 0 && quickId > 0);
+    QVERIFY(service.waitForRequestsTo("/slow", 1, 10000));
+    goStopDownload(slowId);
+    goStopDownload(-1); // what the resource dialog sends when nothing runs: nothing happens
+    QTRY_VERIFY_WITH_TIMEOUT(slow.ended() && quick.ended(), 15000);
+
+    QCOMPARE(slow.list.last().type, DownloadEvent::Failed);
+    QVERIFY(quick.succeeded());
+    goStopDownload(quickId); // already ended
+    QTest::qWait(300);
+    QCOMPARE(slow.finalCount(), 1);
+    QCOMPARE(quick.finalCount(), 1);
+    QCOMPARE(readFile(root + "/quick.bin"), body);
+    QCOMPARE(filesBelow(root), QStringList{"quick.bin"});
+}
+
+void TestDownloadNative::connectAddressReachesAnUnresolvableHost()
+{
+    FakeService service;
+    service.on("/cdn/file.txt", FakeReply::bytes("through the cdn"));
+    const QString url = QString("http://files.zorvu.invalid:%1/cdn/file.txt").arg(service.port());
+    const QString target = m_targets.filePath("connect/file.txt");
+
+    Events direct;
+    QVERIFY(startDownload(url, "", target, 20000, nullptr, direct.callback()) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(direct.ended(), 25000);
+    QVERIFY(!direct.succeeded());
+
+    Events through;
+    QVERIFY(startDownload(url, QString("127.0.0.1:%1").arg(service.port()), target, 20000, nullptr,
+                          through.callback()) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(through.ended(), 25000);
+    QVERIFY2(through.succeeded(), qPrintable(through.last()));
+    QCOMPARE(readFile(target), QByteArray("through the cdn"));
+    QCOMPARE(service.lastRequest()->header("host"), QString("files.zorvu.invalid:%1").arg(service.port()).toUtf8());
+}
+
+void TestDownloadNative::tlsChecksTheAddressHostThroughTheConnectAddress_data()
+{
+    QTest::addColumn<QString>("certificateHost");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("certificate names the host") << "cdn.zorvu.test" << "/file.bin" << true;
+    QTest::newRow("certificate names another host") << "other.zorvu.test" << "/file.bin" << false;
+    QTest::newRow("redirect from https to http") << "cdn.zorvu.test" << "/to-http" << false;
+}
+
+void TestDownloadNative::tlsChecksTheAddressHostThroughTheConnectAddress()
+{
+    QFETCH(QString, certificateHost);
+    QFETCH(QString, path);
+    QFETCH(bool, succeeds);
+    TlsServer server(certificateHost);
+    QVERIFY2(server.isValid(), "the https server (and openssl to make its certificate) must be available");
+    FakeService plain;
+    plain.on("/file.bin", FakeReply::bytes("plain bytes"));
+    server.redirectTo(plain.baseUrl() + "/file.bin");
+    qputenv("ZORVU_DOWNLOAD_EXTRA_CA", server.certPath().toLocal8Bit());
+
+    const QString target = m_targets.filePath(QString("tls-%1/file.bin").arg(QTest::currentDataTag()));
+    Events events;
+    QVERIFY(startDownload(QString("https://cdn.zorvu.test:%1%2").arg(server.port()).arg(path),
+                          QString("127.0.0.1:%1").arg(server.port()), target, 20000, nullptr, events.callback()) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(events.ended(), 25000);
+    qunsetenv("ZORVU_DOWNLOAD_EXTRA_CA");
+
+    QCOMPARE(events.succeeded(), succeeds);
+    if (QByteArray(QTest::currentDataTag()).startsWith("redirect"))
+        QVERIFY2(events.last().contains("redirect"), qPrintable(events.last()));
+    QCOMPARE(QFile::exists(target), succeeds);
+    if (succeeds)
+        QCOMPARE(readFile(target), QByteArray("tls bytes"));
+    QCOMPARE(plain.requestCount(), 0);
+}
+
+void TestDownloadNative::processExitsWhileDownloadsRun()
+{
+    FakeService service;
+    service.on("/hang", FakeReply::noAnswer(60000));
+    QProcess child;
+    child.setWorkingDirectory(m_folder->path());
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--start-and-exit", service.baseUrl() + "/hang", m_targets.filePath("exit")});
+    QVERIFY(child.waitForStarted(10000));
+    QVERIFY(service.waitForRequestsTo("/hang", 3, 20000));
+    QFile go(m_folder->filePath("go"));
+    QVERIFY(go.open(QIODevice::WriteOnly));
+    go.close();
+    QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY(filesBelow(m_targets.filePath("exit")).isEmpty());
+}
+
+// The child of processExitsWhileDownloadsRun: starts three downloads that never finish and
+// returns from main once the parent, whose server has them, writes "go".
+static int startAndExit(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString url = app.arguments().at(2);
+    const QString dir = app.arguments().at(3);
+    startPolling();
+    for (int i = 0; i < 3; ++i)
+        startDownload(url, "", dir + QString("/f%1.bin").arg(i), 0, nullptr, [](int, int, const QString&) {});
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [] {
+        if (QFile::exists(QStringLiteral("go")))
+            QCoreApplication::quit();
+    });
+    poll.start(20);
+    return app.exec();
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--start-and-exit") == 0)
+        return startAndExit(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestDownloadNative test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_download_native.moc"
