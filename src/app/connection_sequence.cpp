@@ -7,6 +7,7 @@
 #include "core/net/api_client.h"
 #include "core/net/endpoints.h"
 #include "core/net/service_config.h"
+#include "core/net/version_check.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -43,8 +44,9 @@ ConnectionHooks& connectionHooks()
 
 QString appVersionText()
 {
+    // Start-up records the version once; before that (and in tools) the program's own.
     const QString& version = state().appVersion;
-    return version.isEmpty() ? QStringLiteral(ZORVU_VERSION) : version;
+    return version.isEmpty() ? getVersion() : version;
 }
 
 void liveFn(bool init)

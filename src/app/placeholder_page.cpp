@@ -1,5 +1,7 @@
 #include "app/placeholder_page.h"
 
+#include "ui/page.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -31,11 +33,6 @@ void fill(QWidget* page, const QString& pageName)
 } // namespace
 
 PlaceholderPage::PlaceholderPage(const QString& pageName, QWidget* parent) : QWidget(parent)
-{
-    fill(this, pageName);
-}
-
-CountedPlaceholderPage::CountedPlaceholderPage(const QString& pageName, QWidget* parent) : Page(parent)
 {
     fill(this, pageName);
 }

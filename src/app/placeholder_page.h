@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/page.h"
-
 #include <QWidget>
 
 namespace zorvu::app {
@@ -12,14 +10,6 @@ class PlaceholderPage : public QWidget {
     Q_OBJECT
 public:
     explicit PlaceholderPage(const QString& pageName, QWidget* parent = nullptr);
-};
-
-// The same for gallery pages that count in the page counter (the scrollable ones and the
-// plain `Page`), so scroll-position keys come out as they will with the real pages.
-class CountedPlaceholderPage : public Page {
-    Q_OBJECT
-public:
-    explicit CountedPlaceholderPage(const QString& pageName, QWidget* parent = nullptr);
 };
 
 } // namespace zorvu::app

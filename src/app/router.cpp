@@ -1,5 +1,6 @@
 #include "app/router.h"
 
+#include "app/boss_breaker_page.h"
 #include "app/placeholder_page.h"
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
@@ -19,11 +20,6 @@ std::function<QWidget*()> placeholder(const QString& pageName)
     return [pageName] { return new PlaceholderPage(pageName); };
 }
 
-std::function<QWidget*()> countedPlaceholder(const QString& pageName)
-{
-    return [pageName] { return new CountedPlaceholderPage(pageName); };
-}
-
 Route startRoute(const char* path, const char* name, int section)
 {
     return {QString::fromLatin1(path), QString::fromLatin1(name), QStringLiteral("StartPage"), section,
@@ -34,12 +30,6 @@ Route pageRoute(const char* path, const char* name, const char* pageName)
 {
     const QString page = QString::fromLatin1(pageName);
     return {QString::fromLatin1(path), QString::fromLatin1(name), page, 0, placeholder(page)};
-}
-
-Route countedRoute(const char* path, const char* name, const char* pageName)
-{
-    const QString page = QString::fromLatin1(pageName);
-    return {QString::fromLatin1(path), QString::fromLatin1(name), page, 0, countedPlaceholder(page)};
 }
 
 // A route whose page is built anew at every visit.
@@ -73,19 +63,19 @@ QList<Route> makeRoutes()
         startRoute("/yellow_0", "yellow_0", 4),
         builtRoute<RealmLoginLogPage>("/realm_login_log", "realm_login_log", "RealmLoginLogPage"),
         builtRoute<RealmLoginLogPage>("/realm_login_log_0", "realm_login_log_0", "RealmLoginLogPage"),
-        pageRoute("/boss_breaker", "boss_breaker", "BossBreakerPage"),
-        pageRoute("/boss_breaker_0", "boss_breaker_0", "BossBreakerPage"),
+        builtRoute<BossBreakerPage>("/boss_breaker", "boss_breaker", "BossBreakerPage"),
+        builtRoute<BossBreakerPage>("/boss_breaker_0", "boss_breaker_0", "BossBreakerPage"),
 
         // The control gallery: reachable by location only.
-        pageRoute("/inputs/buttons", "inputs_buttons", "ButtonPage"),
-        pageRoute("/inputs/checkbox", "inputs_checkbox", "CheckBoxPage"),
-        pageRoute("/inputs/slider", "inputs_slider", "SliderPage"),
-        pageRoute("/inputs/toggle_switch", "inputs_toggle_switch", "ToggleSwitchPage"),
-        countedRoute("/forms/text_box", "forms_text_box", "TextBoxPage"),
+        builtRoute<gallery::ButtonPage>("/inputs/buttons", "inputs_buttons", "ButtonPage"),
+        builtRoute<gallery::CheckBoxPage>("/inputs/checkbox", "inputs_checkbox", "CheckBoxPage"),
+        builtRoute<gallery::SliderPage>("/inputs/slider", "inputs_slider", "SliderPage"),
+        builtRoute<gallery::ToggleSwitchPage>("/inputs/toggle_switch", "inputs_toggle_switch", "ToggleSwitchPage"),
+        builtRoute<gallery::TextBoxPage>("/forms/text_box", "forms_text_box", "TextBoxPage"),
         pageRoute("/forms/auto_suggest_box", "forms_auto_suggest_box", "AutoSuggestBoxPage"),
         pageRoute("/forms/combobox", "forms_combobox", "ComboBoxPage"),
-        pageRoute("/forms/time_picker", "forms_time_picker", "TimePickerPage"),
-        pageRoute("/forms/date_picker", "forms_date_picker", "DatePickerPage"),
+        builtRoute<gallery::TimePickerPage>("/forms/time_picker", "forms_time_picker", "TimePickerPage"),
+        builtRoute<gallery::DatePickerPage>("/forms/date_picker", "forms_date_picker", "DatePickerPage"),
         pageRoute("/navigation/navigation_view", "navigation_nav_view", "NavigationViewPage"),
         pageRoute("/navigation/tab_view", "navigation_tab_view", "TabViewPage"),
         pageRoute("/navigation/tree_view", "navigation_tree_view", "TreeViewPage"),

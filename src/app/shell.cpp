@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/tray.h"
+#include "app/version_update.h"
 #include "app/zv_keyboard.h"
 #include "core/download/fastest_address.h"
 #include "core/download/native_download.h"
@@ -17,6 +18,7 @@ namespace zorvu::app {
 void installConnectionHooks()
 {
     ConnectionHooks& hooks = connectionHooks();
+    hooks.checkVersionUpdate = [](QObject* context) { checkVersionUpdate(context); };
     hooks.findAwsFastestIP = [] { findAwsFastestIP(); };
     hooks.startPolling = [] { startPolling(); };
 }

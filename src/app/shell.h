@@ -6,7 +6,7 @@ namespace zorvu::app {
 // before its sequence runs.
 void installShell();
 
-// The connection sequence's download steps: the fastest-address search and the download
+// The connection sequence's hooks: the version check, the fastest-address search and the download
 // poll. Part of installShell.
 void installConnectionHooks();
 

@@ -93,19 +93,6 @@ QPushButton* linkButton(const QString& text, const char* configKey)
     return button;
 }
 
-// A card with `leading` at the left and `trailing` (may be null) at the right.
-Card* rowCard(QWidget* leading, QWidget* trailing)
-{
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    layout->addWidget(leading, 1);
-    if (trailing)
-        layout->addWidget(trailing, 0, Qt::AlignVCenter);
-    return new Card(row);
-}
-
 QWidget* commandCard(const QString& text)
 {
     auto* box = new QWidget;

@@ -6,7 +6,9 @@
 #include "ui/flyout.h"
 #include "ui/page.h"
 
+#include <QDate>
 #include <QPointer>
+#include <QTime>
 #include <optional>
 
 class QLabel;
@@ -30,6 +32,14 @@ class ProgressBar;
 class ProgressRing;
 class Slider;
 class ToggleSwitch;
+class FilledButton;
+class IconButton;
+class ToggleButton;
+class ChoiceRadioButton;
+class DropDownButton;
+class TreeView;
+class DatePicker;
+class TimePicker;
 }
 
 namespace zorvu::gallery {
@@ -293,6 +303,125 @@ private:
     CardHighlight* m_firstCard = nullptr;
     CardHighlight* m_secondCard = nullptr;
     InfoSeverity m_sev = InfoSeverity::Info;
+};
+
+// --- Inputs ---------------------------------------------------------------------------
+
+class ButtonPage : public GalleryFrame {
+    Q_OBJECT
+public:
+    explicit ButtonPage(QWidget* parent = nullptr);
+    QPushButton* standardButton() const { return m_standard; }
+    FilledButton* filledButton() const { return m_filled; }
+    IconButton* iconButton() const { return m_icon; }
+    ToggleButton* toggleButton() const { return m_toggle; }
+    QList<ChoiceRadioButton*> radios() const { return m_radios; }
+    QList<DropDownButton*> dropDowns() const { return m_dropDowns; }
+    // Standard, filled, icon, toggle, radio.
+    QList<ToggleSwitch*> disabledSwitches() const { return m_switches; }
+    int selectedRadio() const { return m_radio; }
+    bool toggleState() const { return m_toggleOn; }
+
+private:
+    void refresh();
+    QPushButton* m_standard = nullptr;
+    FilledButton* m_filled = nullptr;
+    IconButton* m_icon = nullptr;
+    ToggleButton* m_toggle = nullptr;
+    QList<ChoiceRadioButton*> m_radios;
+    QList<DropDownButton*> m_dropDowns;
+    QList<ToggleSwitch*> m_switches;
+    bool m_toggleOn = false;
+    int m_radio = -1;
+};
+
+class CheckBoxPage : public GalleryFrame {
+    Q_OBJECT
+public:
+    explicit CheckBoxPage(QWidget* parent = nullptr);
+    CheckBox* twoState() const { return m_two; }
+    CheckBox* threeState() const { return m_three; }
+    // Two-state, three-state.
+    QList<ToggleSwitch*> disabledSwitches() const { return m_switches; }
+    TreeView* tree() const { return m_tree; }
+    std::optional<bool> threeStateValue() const { return m_threeValue; }
+
+private:
+    CheckBox* m_two = nullptr;
+    CheckBox* m_three = nullptr;
+    QList<ToggleSwitch*> m_switches;
+    TreeView* m_tree = nullptr;
+    std::optional<bool> m_threeValue = false;
+};
+
+class SliderPage : public GalleryFrame {
+    Q_OBJECT
+public:
+    explicit SliderPage(QWidget* parent = nullptr);
+    ToggleSwitch* disabledSwitch() const { return m_disabled; }
+    Slider* horizontal() const { return m_horizontal; }
+    Slider* vertical() const { return m_vertical; }
+    QLabel* horizontalOutput() const { return m_hOut; }
+    QLabel* verticalOutput() const { return m_vOut; }
+
+private:
+    ToggleSwitch* m_disabled = nullptr;
+    Slider* m_horizontal = nullptr;
+    Slider* m_vertical = nullptr;
+    QLabel* m_hOut = nullptr;
+    QLabel* m_vOut = nullptr;
+};
+
+class ToggleSwitchPage : public GalleryFrame {
+    Q_OBJECT
+public:
+    explicit ToggleSwitchPage(QWidget* parent = nullptr);
+    ToggleSwitch* disabledSwitch() const { return m_disabled; }
+    ToggleSwitch* first() const { return m_first; }
+    ToggleSwitch* second() const { return m_second; }
+    ProgressRing* ring() const { return m_ring; }
+
+private:
+    ToggleSwitch* m_disabled = nullptr;
+    ToggleSwitch* m_first = nullptr;
+    ToggleSwitch* m_second = nullptr;
+    ProgressRing* m_ring = nullptr;
+};
+
+// --- Forms ----------------------------------------------------------------------------
+
+class TextBoxPage : public ScrollablePage {
+    Q_OBJECT
+public:
+    explicit TextBoxPage(QWidget* parent = nullptr);
+
+protected:
+    QWidget* buildHeader() override;
+    QList<QWidget*> buildScrollable() override;
+};
+
+class DatePickerPage : public GalleryFrame {
+    Q_OBJECT
+public:
+    explicit DatePickerPage(QWidget* parent = nullptr);
+    QList<DatePicker*> pickers() const { return m_pickers; }
+    QList<std::optional<QDate>> dates() const { return m_dates; }
+
+private:
+    QList<DatePicker*> m_pickers;
+    QList<std::optional<QDate>> m_dates{std::nullopt, std::nullopt};
+};
+
+class TimePickerPage : public GalleryFrame {
+    Q_OBJECT
+public:
+    explicit TimePickerPage(QWidget* parent = nullptr);
+    QList<TimePicker*> pickers() const { return m_pickers; }
+    QList<std::optional<QTime>> times() const { return m_times; }
+
+private:
+    QList<TimePicker*> m_pickers;
+    QList<std::optional<QTime>> m_times{std::nullopt, std::nullopt, std::nullopt};
 };
 
 } // namespace zorvu::gallery

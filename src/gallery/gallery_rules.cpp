@@ -111,4 +111,18 @@ QString progressLabel(double value)
     return QStringLiteral("Progress: ") + QString::number(static_cast<long long>(std::trunc(value)));
 }
 
+QString wholeNumber(double value)
+{
+    return QString::number(static_cast<long long>(std::trunc(value)));
+}
+
+std::optional<bool> threeStateNext(std::optional<bool> reported)
+{
+    if (!reported)
+        return false;
+    if (*reported)
+        return true;
+    return std::nullopt;
+}
+
 } // namespace zorvu::gallery

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <random>
 
 namespace zorvu::gallery {
@@ -46,5 +47,12 @@ QColor tileBoxColor(int tileIndex);
 
 // "Progress: " and the value's whole-number part.
 QString progressLabel(double value);
+
+// Whole numbers of the slider page: the fraction dropped (23.9 gives "23").
+QString wholeNumber(double value);
+
+// What the three-state check box stores for the value the box reports: ticked for ticked,
+// indeterminate (none) for unticked, unticked for none.
+std::optional<bool> threeStateNext(std::optional<bool> reported);
 
 } // namespace zorvu::gallery

@@ -1,5 +1,7 @@
 #include "launch/page_widgets.h"
 
+#include "ui/promo_views.h"
+
 #include "core/l10n/l10n.h"
 #include "core/net/built_in.h"
 #include "ui/app_theme.h"
@@ -160,10 +162,7 @@ QVBoxLayout* scrollingColumn(QWidget* page)
 
 QWidget* bannerSlot(const QString& slotKey)
 {
-    auto* slot = new QWidget;
-    slot->setObjectName(QStringLiteral("bannerSlot_") + slotKey);
-    slot->setFixedHeight(0);
-    return slot;
+    return new SetBannerPage(slotKey);
 }
 
 } // namespace zorvu::pagekit

@@ -54,7 +54,7 @@ ToggleSwitch* enhancementSwitch();
 // the column's layout for the page's content.
 QVBoxLayout* scrollingColumn(QWidget* page);
 
-// Where a banner of the service's banner slots appears; empty until banners come.
+// The banner of one of the service's banner slots (SetBannerPage).
 QWidget* bannerSlot(const QString& slotKey);
 
 } // namespace pagekit

@@ -1,5 +1,7 @@
 #include "launch/start60_nav.h"
 
+#include "ui/promo_views.h"
+
 #include "core/client/client_checks.h"
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
@@ -110,10 +112,7 @@ Start60NavPage::Start60NavPage(int section, QWidget* parent) : QWidget(parent), 
     topRow->addWidget(m_launchGroup, 0, Qt::AlignVCenter);
     topRow->addWidget(m_ring, 0, Qt::AlignVCenter);
 
-    // Slides come later; until then the strip stays as if the user had closed it.
-    auto* slideSlot = new QWidget;
-    slideSlot->setObjectName(QStringLiteral("slideSlot"));
-    slideSlot->setFixedHeight(0);
+    QWidget* slideSlot = slideBox();
 
     m_bodyBox = new QWidget;
     m_bodyBox->setObjectName(QStringLiteral("bodyBox"));

@@ -184,9 +184,16 @@ void MemberAuthorizationCodeDialog::copyAndClose()
 
 bool MemberAuthorizationCodeDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_codeLabel && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !m_codeLabel->hasSelectedText()) {
-        copyCode();
+    // A press and its release on the code make one tap; a drag that selects text is none.
+    if (watched == m_codeLabel && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_codePressed = true;
+        } else if (m_codePressed) {
+            m_codePressed = false;
+            if (!m_codeLabel->hasSelectedText())
+                copyCode();
+        }
     }
     return ContentDialog::eventFilter(watched, event);
 }

@@ -45,6 +45,7 @@ private:
     QString m_code;
     // The service answered without a code: the line says so, but there is nothing to copy.
     bool m_noCode = false;
+    bool m_codePressed = false;
     QLabel* m_codeLabel;
 };
 

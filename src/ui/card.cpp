@@ -3,6 +3,7 @@
 #include "ui/app_theme.h"
 #include "ui/paint_helpers.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -50,6 +51,18 @@ void Card::paintEvent(QPaintEvent*)
         p.setPen(QColor(255, 255, 255, 18));
         p.drawPath(path);
     }
+}
+
+Card* rowCard(QWidget* leading, QWidget* trailing)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(leading, 1);
+    if (trailing)
+        layout->addWidget(trailing, 0, Qt::AlignVCenter);
+    return new Card(row);
 }
 
 } // namespace zorvu

@@ -30,4 +30,7 @@ private:
     QVBoxLayout* m_layout;
 };
 
+// A card with `leading` at the left and `trailing` (may be null) at the right.
+Card* rowCard(QWidget* leading, QWidget* trailing);
+
 } // namespace zorvu

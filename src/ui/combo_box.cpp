@@ -153,6 +153,29 @@ CheckBox::CheckBox(const QString& text, QWidget* parent) : QAbstractButton(paren
     setCursor(Qt::PointingHandCursor);
 }
 
+std::optional<bool> CheckBox::value() const
+{
+    if (m_indeterminate)
+        return std::nullopt;
+    return isChecked();
+}
+
+void CheckBox::setValue(std::optional<bool> value)
+{
+    m_indeterminate = !value.has_value();
+    setChecked(value.value_or(false));
+    update();
+}
+
+void CheckBox::nextCheckState()
+{
+    if (!m_threeState) {
+        QAbstractButton::nextCheckState();
+        return;
+    }
+    emit proposed(m_indeterminate ? std::nullopt : std::optional<bool>(!isChecked()));
+}
+
 QSize CheckBox::sizeHint() const
 {
     const int textWidth = text().isEmpty() ? 0 : 8 + fontMetrics().horizontalAdvance(text());
@@ -179,7 +202,13 @@ void CheckBox::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(1, (height() - 20) / 2.0, 20, 20);
     const QColor accent = AppTheme::currentAccent().light;
-    if (isChecked()) {
+    if (m_indeterminate) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(isEnabled() ? accent : AppTheme::disabledTextColor());
+        p.drawRoundedRect(box, 4, 4);
+        p.setPen(QPen(Qt::black, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(box.left() + 6, box.center().y()), QPointF(box.right() - 6, box.center().y()));
+    } else if (isChecked()) {
         p.setPen(Qt::NoPen);
         p.setBrush(isEnabled() ? accent : AppTheme::disabledTextColor());
         p.drawRoundedRect(box, 4, 4);

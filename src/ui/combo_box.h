@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QPushButton>
+#include <optional>
 
 namespace zorvu {
 
@@ -62,7 +63,9 @@ private:
     int m_boxSize = 16;
 };
 
-// A two-state check box with a text beside it.
+// A check box with a text beside it. Two-state by default: a click flips it. A three-state
+// box is its owner's: a click only proposes a value through proposed() (the opposite of
+// ticked or unticked, none when indeterminate) and the box shows what the owner sets.
 class CheckBox : public QAbstractButton {
     Q_OBJECT
 public:
@@ -70,13 +73,25 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    void setThreeState(bool on) { m_threeState = on; }
+    bool isThreeState() const { return m_threeState; }
+    // None: indeterminate.
+    std::optional<bool> value() const;
+    void setValue(std::optional<bool> value);
+
+signals:
+    void proposed(std::optional<bool> value);
+
 protected:
+    void nextCheckState() override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
     bool m_hovered = false;
+    bool m_threeState = false;
+    bool m_indeterminate = false;
 };
 
 // A rounded square of one colour, as the drop-down items lead with.

@@ -149,6 +149,10 @@ QString glyphFor(char32_t codePoint)
         {0xE947, QStringLiteral("reject")},       {0xE97A, QStringLiteral("reply")},
         {0xEE0A, QStringLiteral("reply_all")},    {0xF03F, QStringLiteral("archive")},
         {0xF0C8, QStringLiteral("favorite_star")}, {0xF142, QStringLiteral("info")},
+        {0xE713, QStringLiteral("settings")},     {0xE715, QStringLiteral("mail")},
+        {0xE724, QStringLiteral("send")},         {0xE787, QStringLiteral("calendar")},
+        {0xE80F, QStringLiteral("home")},         {0xE8D8, QStringLiteral("lock")},
+        {0xEEC0, QStringLiteral("tag")},          {0xF55C, QStringLiteral("contact")},
     };
     return table.value(codePoint);
 }

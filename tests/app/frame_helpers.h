@@ -13,7 +13,7 @@ inline QString pageNameOf(const QWidget* page)
 {
     if (!page)
         return QStringLiteral("<none>");
-    if (qobject_cast<const app::PlaceholderPage*>(page) || qobject_cast<const app::CountedPlaceholderPage*>(page))
+    if (qobject_cast<const app::PlaceholderPage*>(page))
         return page->objectName();
     QString name = QString::fromLatin1(page->metaObject()->className());
     return name.mid(name.lastIndexOf(u':') + 1);

@@ -102,6 +102,9 @@ private slots:
     {
         const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(m_fallback);
         QCOMPARE(send("POST", base + "api/index/live").status, 200);
+        // The running version: no update panel during development runs.
+        QCOMPARE(content(send("POST", base + "api/index/get_new_version_info")).value("version").toString(),
+                 QStringLiteral(ZORVU_VERSION));
         const QJsonObject user = content(send("POST", base + "api/afdian/refresh_token"));
         QVERIFY(!user.value("token").toString().isEmpty());
         QVERIFY(!user.value("name").toString().isEmpty());

@@ -268,9 +268,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         const QString text = QStringLiteral("提示 & <b>不是标记</b>");
         (error ? static_cast<Notice&>(errAlert()) : static_cast<Notice&>(successAlert())).add(text);
-        QTRY_COMPARE(frame.toasts()->toasts().size(), 1);
-        InfoBar* toast = frame.toasts()->toasts().first();
-        QCOMPARE(toast->title(), text);
+        // The frame's own start-up requests may raise notices of their own: find ours.
+        InfoBar* toast = nullptr;
+        QTRY_VERIFY([&] {
+            const auto toasts = frame.toasts()->toasts();
+            const auto it = std::find_if(toasts.cbegin(), toasts.cend(), [&](InfoBar* t) { return t->title() == text; });
+            toast = it == toasts.cend() ? nullptr : *it;
+            return toast != nullptr;
+        }());
+        QCOMPARE(frame.toasts()->toasts().count(toast), 1);
         QCOMPARE(toast->severity(), error ? InfoSeverity::Error : InfoSeverity::Success);
         QVERIFY(qAbs(toast->geometry().center().x() - frame.width() / 2) <= 1);
         QVERIFY(toast->geometry().top() < frame.height() / 4);

@@ -6,8 +6,11 @@
 #include "core/log/log.h"
 #include "ui/app_theme.h"
 #include "ui/navigation_view.h"
+#include "support/two_hosts.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,9 +55,16 @@ QScrollArea* pageScroll(QWidget* page)
 class TestShots : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<zorvu::test::TwoHosts> m_hosts;
+
 private slots:
     void initTestCase()
     {
+        // The frame's slide strip asks the service for slides: a service with none, so the
+        // log only hears of the pages.
+        m_hosts = std::make_unique<zorvu::test::TwoHosts>();
+        m_hosts->primary.on(QStringLiteral("/api/slide/list"),
+                            zorvu::test::FakeReply::json(QJsonObject{{"code", 200}, {"msg", "ok"}, {"content", QJsonArray()}}));
         g_previous = qInstallMessageHandler(recordMessage);
         QDir().mkpath(QStringLiteral(ZORVU_BUILD_DIR "/gallery"));
         // As the program starts: the dark theme applied to the whole application.
@@ -68,7 +78,9 @@ private slots:
         const char* paths[] = {"/surfaces/acrylic", "/surfaces/expander", "/surfaces/progress_indicators",
                                "/surfaces/tiles", "/theming/colors", "/theming/icons", "/theming/typography",
                                "/theming/reveal_focus", "/popups/content_dialog", "/popups/flyout", "/popups/tooltip",
-                               "/surfaces/command_bar", "/surfaces/info_bar"};
+                               "/surfaces/command_bar", "/surfaces/info_bar", "/inputs/buttons", "/inputs/checkbox",
+                               "/inputs/slider", "/inputs/toggle_switch", "/forms/text_box",
+                               "/forms/date_picker", "/forms/time_picker"};
         for (const char* path : paths)
             for (const QSize& size : {QSize(1400, 900), QSize(1920, 1080), QSize(1200, 800)})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3").arg(QString::fromLatin1(path)).arg(size.width()).arg(size.height())))

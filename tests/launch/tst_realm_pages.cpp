@@ -116,7 +116,7 @@ private:
     QList<QUrl> m_opened;
     int m_prompts = 0;
 
-    FakeService& service() { return m_hosts->fallback; }
+    FakeService& service() { return m_hosts->primary; }
     void signIn();
     MemberAuthorizationCodeDialog* openCodeDialog();
 };
@@ -169,7 +169,7 @@ void TestRealmPages::searchPagesThroughTheLog()
     page->resize(m_window->size());
     page->show();
 
-    QTest::keyClicks(page->nameBox(), QStringLiteral("北境"));
+    page->nameBox()->setText(QStringLiteral("北境"));
     QCOMPARE(service().requestCountTo(kLogPath), 0); // typing alone searches nothing
     QTest::keyClick(page->nameBox(), Qt::Key_Return);
     QTRY_COMPARE(page->cards().size(), 30);
@@ -271,8 +271,9 @@ void TestRealmPages::newSearchDropsTheOldSearchsLateReply_data()
 {
     QTest::addColumn<int>("oldDelayMs");
     QTest::addColumn<int>("newDelayMs");
-    QTest::newRow("old reply arrives last") << 600 << 0;
-    QTest::newRow("old reply arrives first") << 200 << 800;
+    // Both well inside the test hosts' 800 ms receive time-out.
+    QTest::newRow("old reply arrives last") << 450 << 0;
+    QTest::newRow("old reply arrives first") << 50 << 450;
 }
 
 void TestRealmPages::newSearchDropsTheOldSearchsLateReply()

@@ -15,6 +15,7 @@
 #include "launch/start80_nav.h"
 #include "launch/start_page.h"
 #include "support/free_port.h"
+#include "support/two_hosts.h"
 #include "ui/app_theme.h"
 #include "ui/drop_down_button.h"
 #include "ui/navigation_view.h"
@@ -22,6 +23,8 @@
 #include "ui/progress_ring.h"
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QApplication>
 #include <QLabel>
@@ -67,11 +70,18 @@ private:
     QString installClient(const QString& folder);
 
     LaunchFixture m_fx;
+    // The shells' slide strip asks the service for its slides: a service with none.
+    std::unique_ptr<TwoHosts> m_hosts;
     std::unique_ptr<QWidget> m_window;
 };
 
 void TestStartPage::init()
 {
+    if (!m_hosts) {
+        m_hosts = std::make_unique<TwoHosts>();
+        const QJsonObject noSlides{{"code", 200}, {"msg", "ok"}, {"content", QJsonArray()}};
+        m_hosts->primary.on(QStringLiteral("/api/slide/list"), FakeReply::json(noSlides));
+    }
     QVERIFY(m_fx.setUp({"tools/plus_112"}));
     removeSettings(allStoreKeys());
     Store::getInstance().setInt(StoreKeys::cm112ProxyPort, freePort());

@@ -7,6 +7,8 @@
 // or "*"; the first matching rule wins; no match queues "2,0,no script". An event is
 // "<type>,<progress>,<message>" for the started id, or "#<id>:<type>,<progress>,<message>"
 // for another id.
+// ZORVU_FAKE_DOWNLOAD_FILE names a file copied to the target when a download's "success" event
+// is handed out (without its mode bits, as a real download would arrive).
 // ZORVU_FAKE_DOWNLOAD_RECORD names a file that gets "start\t<id>\t<url>\t<connect>\t<target>\t<limit>"
 // and "stop\t<id>" lines.
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -31,6 +34,25 @@ struct Event {
 
 std::mutex g_mutex;
 std::deque<Event> g_events;
+std::map<int32_t, std::string> g_targets;
+
+void writeDownloadedFile(int32_t id)
+{
+    const char* source = std::getenv("ZORVU_FAKE_DOWNLOAD_FILE");
+    std::string target;
+    {
+        std::lock_guard lock(g_mutex);
+        const auto it = g_targets.find(id);
+        if (it == g_targets.end())
+            return;
+        target = it->second;
+    }
+    if (!source || target.empty())
+        return;
+    std::ifstream in(source, std::ios::binary);
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+}
 
 void record(const std::string& line)
 {
@@ -94,6 +116,7 @@ FAKE_EXPORT void go_http_download_async(int32_t id, const char* url, const char*
     std::lock_guard lock(g_mutex);
     record("start\t" + std::to_string(id) + "\t" + u + "\t" + c + "\t" + (target_path ? target_path : "") + "\t"
            + std::to_string(limit_ms));
+    g_targets[id] = target_path ? target_path : "";
     queue(id, eventsFor(u, c));
 }
 
@@ -104,8 +127,11 @@ FAKE_EXPORT void watch_go_http_download_async(void (*callback)(int32_t, int32_t,
         std::lock_guard lock(g_mutex);
         batch.swap(g_events);
     }
-    for (const Event& e : batch)
+    for (const Event& e : batch) {
+        if (e.type == 0 && e.message == "success")
+            writeDownloadedFile(e.id);
         callback(e.id, e.type, e.progress, e.message.c_str());
+    }
 }
 
 FAKE_EXPORT void stop_download(int32_t id)

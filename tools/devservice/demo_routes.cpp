@@ -103,6 +103,9 @@ void registerDemoRoutes(FakeService& service, const QString& publicBase)
     service.on(QStringLiteral("/api/slide/data"), FakeReply::json(envelope(banners)));
     service.on(QStringLiteral("/api/slide/list"), FakeReply::json(envelope(slides)));
     service.on(QStringLiteral("/api/index/live"), FakeReply::json(envelope(QJsonValue::Null, QStringLiteral("ok"))));
+    // The running version: the launcher finds nothing newer and shows no update panel.
+    service.on(QStringLiteral("/api/index/get_new_version_info"), FakeReply::json(envelope(QJsonObject{
+        {"version", QStringLiteral(ZORVU_VERSION)}, {"des", QString()}, {"auto_download", 0}, {"type", 3}})));
 
     // The realm login log: a few demo realms; a name matches when it is part of the realm's.
     service.onRequest("POST", QStringLiteral("/api/velmo/realm_login_log_page"), [](const zorvu::test::FakeRequest& r) {

@@ -1,0 +1,81 @@
+#include "ui/buttons.h"
+
+#include "ui/app_theme.h"
+#include "ui/content_dialog.h"
+#include "ui/icons.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zorvu {
+
+FilledButton::FilledButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
+{
+    styleDialogButton(this, true);
+    setCursor(Qt::PointingHandCursor);
+}
+
+IconButton::IconButton(const QString& glyph, int iconSize, QWidget* parent) : QToolButton(parent), m_glyph(glyph)
+{
+    setAutoRaise(true);
+    setIconSize(QSize(iconSize, iconSize));
+    setCursor(Qt::PointingHandCursor);
+    refreshIcon();
+}
+
+void IconButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        refreshIcon();
+    QToolButton::changeEvent(event);
+}
+
+void IconButton::refreshIcon()
+{
+    setIcon(icons::icon(m_glyph, isEnabled() ? AppTheme::textColor() : AppTheme::disabledTextColor()));
+}
+
+ToggleButton::ToggleButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    const QColor accent = AppTheme::currentAccent().light;
+    setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: black; border: 1px solid %1; }"
+                                 "QPushButton:checked:disabled { background: %2; color: %3; }")
+                      .arg(accent.name(), AppTheme::disabledTextColor().name(), QColor(0, 0, 0, 160).name(QColor::HexArgb)));
+}
+
+ChoiceRadioButton::ChoiceRadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent)
+{
+    // The group's owner keeps the buttons exclusive.
+    setAutoExclusive(false);
+}
+
+void ChoiceRadioButton::nextCheckState()
+{
+    if (!isChecked())
+        emit chosen();
+}
+
+QWidget* withHeader(const QString& header, QWidget* control)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* label = new QLabel(header);
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(QStringLiteral("controlHeader"));
+    layout->addWidget(label);
+    layout->addWidget(control);
+    control->setProperty("zorvuHeader", QVariant::fromValue(static_cast<QObject*>(label)));
+    return box;
+}
+
+QLabel* headerOf(QWidget* control)
+{
+    return qobject_cast<QLabel*>(control->property("zorvuHeader").value<QObject*>());
+}
+
+} // namespace zorvu

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+class QLabel;
+
+namespace zorvu {
+
+// A push button filled with the accent colour: the one main action of its area.
+class FilledButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit FilledButton(const QString& text = {}, QWidget* parent = nullptr);
+};
+
+// A borderless button that shows one glyph of the icon set.
+class IconButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit IconButton(const QString& glyph, int iconSize = 20, QWidget* parent = nullptr);
+    QString glyph() const { return m_glyph; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refreshIcon();
+    QString m_glyph;
+};
+
+// A button that stays pressed in (accent-filled) while on; a click flips it.
+class ToggleButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit ToggleButton(const QString& text = {}, QWidget* parent = nullptr);
+};
+
+// A radio button whose owner decides: a click on an off button asks for it through
+// chosen() and changes nothing by itself; a click on an on button does nothing. The owner
+// shows the choice with setChecked().
+class ChoiceRadioButton : public QRadioButton {
+    Q_OBJECT
+public:
+    explicit ChoiceRadioButton(const QString& text = {}, QWidget* parent = nullptr);
+
+signals:
+    void chosen();
+
+protected:
+    void nextCheckState() override;
+};
+
+// A small label above a control, as forms name their fields; `control` is reparented.
+QWidget* withHeader(const QString& header, QWidget* control);
+// The header label of a control placed by withHeader (nullptr otherwise).
+QLabel* headerOf(QWidget* control);
+
+} // namespace zorvu

@@ -1,0 +1,154 @@
+#include "ui/cached_image.h"
+
+#include "core/files/paths.h"
+#include "core/log/log.h"
+#include "core/net/http.h"
+#include "ui/icons.h"
+#include "ui/progress_ring.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace zorvu {
+
+DefaultCacheManager2::DefaultCacheManager2()
+    : QObject(QCoreApplication::instance()), m_network(new QNetworkAccessManager(this))
+{
+    const QString temp = getTemDir();
+    if (!temp.isEmpty()) {
+        m_dir = temp + QStringLiteral("/libCachedImageData2");
+        auto* cache = new QNetworkDiskCache(m_network);
+        cache->setCacheDirectory(m_dir);
+        cache->setMaximumCacheSize(kMaxCacheBytes);
+        m_network->setCache(cache);
+    }
+}
+
+DefaultCacheManager2& dcm()
+{
+    static DefaultCacheManager2* instance = new DefaultCacheManager2;
+    return *instance;
+}
+
+void DefaultCacheManager2::load(const QUrl& url, QObject* context, Progress progress, Done done)
+{
+    const QPointer<QObject> caller(context);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        ddErr(QStringLiteral("cacheImage"), QStringLiteral("not an http or https address: ") + redactedAddress(url));
+        QMetaObject::invokeMethod(this, [caller, done] { if (caller) done(QImage()); }, Qt::QueuedConnection);
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(60000);
+    QNetworkReply* reply = m_network->get(request);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, caller, progress](qint64 received, qint64 total) {
+        if (received > kMaxImageBytes || total > kMaxImageBytes) {
+            reply->abort();
+            return;
+        }
+        if (caller && progress)
+            progress(received, total);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, caller, done] {
+        reply->deleteLater();
+        if (!reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool())
+            ++m_networkRequests;
+        QImage image;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() == QNetworkReply::NoError && status == 200)
+            image.loadFromData(reply->readAll());
+        if (image.isNull())
+            ddErr(QStringLiteral("cacheImage ") + redactedAddress(url),
+                  reply->error() != QNetworkReply::NoError ? reply->errorString()
+                                                           : QStringLiteral("status %1 or undecodable").arg(status));
+        if (caller)
+            done(image);
+    });
+}
+
+CachedImage::CachedImage(const QString& address, QWidget* parent)
+    : QWidget(parent), m_address(address), m_ring(new ProgressRing(this)), m_errorMark(new QLabel(this))
+{
+    setObjectName(QStringLiteral("cacheImage"));
+    m_ring->setFixedSize(32, 32);
+    m_ring->setIndeterminate(true);
+    m_errorMark->setPixmap(icons::icon(QStringLiteral("error_badge")).pixmap(32, 32));
+    m_errorMark->setFixedSize(32, 32);
+    m_errorMark->hide();
+    dcm().load(
+        QUrl(address), this,
+        [this](qint64 received, qint64 total) {
+            const bool known = total > 0 && received <= total;
+            m_ring->setIndeterminate(!known);
+            if (known) {
+                m_ring->setRange(0, 1);
+                m_ring->setValue(double(received) / double(total));
+            }
+        },
+        [this](const QImage& image) {
+            m_ring->hide();
+            if (image.isNull()) {
+                m_failed = true;
+                m_errorMark->show();
+                emit loadFinished(false);
+                return;
+            }
+            m_image = image;
+            update();
+            emit loadFinished(true);
+        });
+    placeChildren();
+}
+
+void CachedImage::setRounding(double radius, const QColor& ground)
+{
+    m_radius = radius;
+    m_ground = ground;
+    update();
+}
+
+void CachedImage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeChildren();
+}
+
+void CachedImage::placeChildren()
+{
+    const QPoint centre = rect().center();
+    m_ring->move(centre - QPoint(m_ring->width() / 2, m_ring->height() / 2));
+    m_errorMark->move(centre - QPoint(m_errorMark->width() / 2, m_errorMark->height() / 2));
+}
+
+void CachedImage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    if (m_ground.isValid())
+        painter.fillPath(clip, m_ground);
+    if (m_image.isNull())
+        return;
+    painter.setClipPath(clip);
+    const QSize scaled = m_image.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+    const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
+    painter.drawImage(target, m_image);
+}
+
+CachedImage* cacheImage(const QString& address)
+{
+    return new CachedImage(address);
+}
+
+} // namespace zorvu

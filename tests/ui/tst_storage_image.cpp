@@ -1,0 +1,411 @@
+// Image helpers and the storage image against a fake service and the real download library.
+
+#include "support/download_fixture.h"
+#include "support/fake_service.h"
+#include "support/two_hosts.h"
+
+#include "core/files/paths.h"
+#include "core/files/storage_path.h"
+#include "core/log/notices.h"
+#include "ui/aws_image.h"
+#include "ui/cached_image.h"
+#include "ui/image_helpers.h"
+#include "ui/progress_ring.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QSet>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace zorvu;
+using namespace zorvu::test;
+
+namespace {
+
+QByteArray pngBytes(int w, int h, QColor colour = Qt::red)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Noise compresses badly, so quality decides the size.
+QByteArray noisePng(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QRandomGenerator gen(7);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, gen.generate() | 0xff000000u);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray jpegAt(const QByteArray& png, int quality)
+{
+    QImage image;
+    image.loadFromData(png);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", quality);
+    return bytes;
+}
+
+QJsonObject addressReply(const QString& key, const QString& url)
+{
+    return {{"code", 200}, {"msg", ""}, {"content", QJsonObject{{"aws_key", key}, {"download_url", url}}}};
+}
+
+const QString kAddressPath = QStringLiteral("/api/backup/get_aws_download_url_single");
+
+void clearImageCache()
+{
+    QDir(getCacheImageDir()).removeRecursively();
+}
+
+} // namespace
+
+class TestStorageImage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { clearImageCache(); }
+
+    void storageKeyPathRefusesHostileKeys_data();
+    void storageKeyPathRefusesHostileKeys();
+
+    void compressesToWidthAndLimit_data();
+    void compressesToWidthAndLimit();
+    void compressNamesAreDistinct();
+
+    void tmpImageNames_data();
+    void tmpImageNames();
+    void saveTmpImageByUrlWritesOnce();
+    void saveTmpImageByUrlFailureGivesPlaceholder();
+
+    void cacheImageLoadsOnceThroughTheDiskCache();
+    void cacheImageShowsErrorMark();
+
+    void awsImageCachedKeyNeedsNoRequest();
+    void awsImageFetchesMissingKeyOnce();
+    void awsImageFailedDownloadKeepsRing();
+    void awsImageNewKeyKeepsOldPictureUntilReady();
+    void awsImageHostileKeysFetchNothing_data();
+    void awsImageHostileKeysFetchNothing();
+
+private:
+    std::unique_ptr<ProgramFolder> m_folder;
+};
+
+void TestStorageImage::initTestCase()
+{
+    m_folder = std::make_unique<ProgramFolder>(QStringLiteral(ZORVU_GO_UTIL_LIB));
+    QVERIFY(m_folder->isValid());
+    startPolling();
+}
+
+void TestStorageImage::storageKeyPathRefusesHostileKeys_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "a.png" << "/root/a.png";
+    QTest::newRow("nested") << "user/7/a.png" << "/root/user/7/a.png";
+    QTest::newRow("parent") << "../x" << "";
+    QTest::newRow("inner parent") << "a/../../x" << "";
+    QTest::newRow("absolute") << "/etc/x" << "";
+    QTest::newRow("backslash") << "a\\b" << "";
+    QTest::newRow("drive") << "C:x" << "";
+    QTest::newRow("empty segment") << "a//b" << "";
+    QTest::newRow("dot") << "./a" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestStorageImage::storageKeyPathRefusesHostileKeys()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QCOMPARE(storageKeyPath("/root", key), expected);
+}
+
+void TestStorageImage::compressesToWidthAndLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("writes");
+
+    const QByteArray noise = noisePng(400, 300);
+    const qint64 at100 = jpegAt(noise, 100).size();
+    const qint64 at80 = jpegAt(noise, 80).size();
+    QTest::newRow("4k to default width") << pngBytes(3840, 2160) << qint64(10'000'000) << 0.0 << QSize(1920, 1080) << 1;
+    QTest::newRow("narrow kept") << pngBytes(1000, 700) << qint64(10'000'000) << 0.0 << QSize(1000, 700) << 1;
+    QTest::newRow("avatar width rounds") << pngBytes(333, 250) << qint64(50'000) << 100.0 << QSize(100, 75) << 1;
+    QTest::newRow("under limit at 100") << noise << at100 << 0.0 << QSize(400, 300) << 1;
+    QTest::newRow("needs 80") << noise << at80 << 0.0 << QSize(400, 300) << 2;
+    QTest::newRow("needs 60") << noise << (at80 - 1) << 0.0 << QSize(400, 300) << 3;
+    QTest::newRow("tiny limit") << noise << qint64(10) << 0.0 << QSize(400, 300) << 3;
+}
+
+void TestStorageImage::compressesToWidthAndLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, limit);
+    QFETCH(double, width);
+    QFETCH(QSize, size);
+    QFETCH(int, writes);
+
+    int written = 0;
+    const auto path = jpgImageCompress(bytes, limit, width, &written);
+    QVERIFY(path.has_value());
+    QVERIFY(path->startsWith(getTemImageDir() + "/"));
+    QVERIFY(path->endsWith(".jpg"));
+    QCOMPARE(written, writes);
+    QImage result(*path);
+    QCOMPARE(result.size(), size);
+    QCOMPARE(QByteArray(QImageReader(*path).format()), QByteArray("jpeg"));
+}
+
+void TestStorageImage::compressNamesAreDistinct()
+{
+    const QByteArray png = pngBytes(20, 20);
+    QSet<QString> names;
+    for (int i = 0; i < 5; ++i) {
+        const auto path = jpgImageCompress(png, 1'000'000);
+        QVERIFY(path.has_value());
+        names.insert(*path);
+    }
+    QCOMPARE(names.size(), 5);
+    QVERIFY(!jpgImageCompress("not an image at all", 1'000'000).has_value());
+}
+
+void TestStorageImage::tmpImageNames_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("http") << "http://a.example.com/p/x.png" << "__a_example_com_p_x_png.jpg";
+    QTest::newRow("https") << "https://a.example.com/x.png" << "httpsa_example_com_x_png.jpg";
+}
+
+void TestStorageImage::tmpImageNames()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, name);
+    QCOMPARE(tmpImageFileName(address), name);
+    const QString longName = tmpImageFileName("https://a.example.com/" + QString(400, 'x'));
+    QVERIFY(longName.endsWith(".jpg"));
+    QVERIFY(longName.size() < 100);
+}
+
+void TestStorageImage::saveTmpImageByUrlWritesOnce()
+{
+    FakeService service;
+    service.on("/pic.png", FakeReply::bytes(pngBytes(10, 10), "image/png"));
+    const QString address = service.baseUrl() + "/pic.png";
+
+    QStringList paths;
+    saveTmpImageByUrl(address, this, [&](const QString& p) { paths << p; });
+    QTRY_COMPARE_WITH_TIMEOUT(paths.size(), 1, 10000);
+    QVERIFY(QFileInfo(paths[0]).fileName().startsWith("__127_0_0_1"));
+    const QDateTime written = QFileInfo(paths[0]).lastModified();
+
+    // The second answer differs; the first copy stays.
+    service.on("/pic.png", FakeReply::bytes(pngBytes(20, 20), "image/png"));
+    saveTmpImageByUrl(address, this, [&](const QString& p) { paths << p; });
+    QTRY_COMPARE_WITH_TIMEOUT(paths.size(), 2, 10000);
+    QCOMPARE(paths[1], paths[0]);
+    QCOMPARE(service.requestCountTo("/pic.png"), 2);
+    QCOMPARE(QImage(paths[0]).size(), QSize(10, 10));
+    QCOMPARE(QDir(getCacheImageDir()).entryList(QDir::Files).size(), 1);
+    QCOMPARE(QFileInfo(paths[0]).lastModified(), written);
+}
+
+void TestStorageImage::saveTmpImageByUrlFailureGivesPlaceholder()
+{
+    FakeService service;
+    service.on("/gone.png", FakeReply::withStatus(404));
+    QSignalSpy notices(&errAlert(), &Notice::notified);
+    QString path;
+    saveTmpImageByUrl(service.baseUrl() + "/gone.png?sig=secret", this, [&](const QString& p) { path = p; });
+    QTRY_VERIFY_WITH_TIMEOUT(!path.isEmpty(), 10000);
+    QCOMPARE(path, getCacheImageDir() + "/tmp.jpg");
+    QVERIFY(!QImage(path).isNull());
+    QTRY_COMPARE(notices.size(), 1);
+    QCOMPARE(notices[0][0].toString(), "图片下载失败:" + service.baseUrl() + "/gone.png");
+
+    // Not an http address: nothing is requested.
+    path.clear();
+    saveTmpImageByUrl("file:///etc/passwd", this, [&](const QString& p) { path = p; });
+    QTRY_COMPARE(path, getCacheImageDir() + "/tmp.jpg");
+}
+
+void TestStorageImage::cacheImageLoadsOnceThroughTheDiskCache()
+{
+    FakeService service;
+    service.on("/banner.png", FakeReply::bytes(pngBytes(40, 20), "image/png")
+                                  .withHeader("Cache-Control", "max-age=3600"));
+    const QString address = service.baseUrl() + "/banner.png";
+    std::unique_ptr<CachedImage> first(cacheImage(address));
+    QSignalSpy done(first.get(), &CachedImage::loadFinished);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+    QVERIFY(first->isLoaded());
+    QVERIFY(first->loadingIndicator()->isHidden());
+
+    std::unique_ptr<CachedImage> second(cacheImage(address));
+    QSignalSpy done2(second.get(), &CachedImage::loadFinished);
+    QTRY_COMPARE_WITH_TIMEOUT(done2.size(), 1, 10000);
+    QVERIFY(second->isLoaded());
+    QCOMPARE(service.requestCountTo("/banner.png"), 1);
+    QVERIFY(dcm().cacheDirectory().endsWith("/libCachedImageData2"));
+}
+
+void TestStorageImage::cacheImageShowsErrorMark()
+{
+    FakeService service;
+    service.on("/missing.png", FakeReply::withStatus(404));
+    service.on("/text.png", FakeReply::bytes("not a picture", "image/png"));
+    for (const QString& address : {service.baseUrl() + "/missing.png", service.baseUrl() + "/text.png",
+                                   QString("ftp://example.com/a.png")}) {
+        std::unique_ptr<CachedImage> view(cacheImage(address));
+        QSignalSpy done(view.get(), &CachedImage::loadFinished);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+        QCOMPARE(done[0][0].toBool(), false);
+        QVERIFY(view->hasFailed());
+        QVERIFY(!view->errorMark()->isHidden());
+    }
+}
+
+void TestStorageImage::awsImageCachedKeyNeedsNoRequest()
+{
+    TwoHosts hosts;
+    const QString path = getCacheImageDir() + "/share/1/a.png";
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(pngBytes(8, 8));
+    file.close();
+
+    AwsImage view("share/1/a.png");
+    QCOMPARE(view.localPath(), path);
+    QVERIFY(view.loadingIndicator()->isHidden());
+    QTest::qWait(50);
+    QCOMPARE(hosts.primary.requestCount(), 0);
+}
+
+void TestStorageImage::awsImageFetchesMissingKeyOnce()
+{
+    TwoHosts hosts;
+    hosts.primary.enableStorage("/store/");
+    hosts.primary.putObject("/store/k.png", pngBytes(12, 12));
+    hosts.primary.on("POST", kAddressPath,
+                     FakeReply::json(addressReply("k.png", hosts.primary.baseUrl() + "/store/k.png?X-Sig=secret")));
+
+    AwsImage first("k.png");
+    auto second = std::make_unique<AwsImage>("k.png");
+    QVERIFY(first.localPath().isEmpty());
+    QVERIFY(!first.loadingIndicator()->isHidden());
+    QTRY_COMPARE_WITH_TIMEOUT(first.localPath(), getCacheImageDir() + "/k.png", 20000);
+    QTRY_COMPARE(second->localPath(), first.localPath());
+    QCOMPARE(hosts.primary.requestCountTo(kAddressPath), 1);
+    QCOMPARE(hosts.primary.requestCountTo("/store/k.png"), 1);
+    const auto request = hosts.primary.requestsTo(kAddressPath).first();
+    QCOMPARE(request.field("aws_key"), "k.png");
+    QCOMPARE(request.queryValue("open_zorvu_aws_proxy"), "0");
+
+    // A view gone mid-download does no harm; the next view finds the file.
+    hosts.primary.putObject("/store/m.png", pngBytes(6, 6));
+    hosts.primary.on("POST", kAddressPath,
+                     FakeReply::json(addressReply("m.png", hosts.primary.baseUrl() + "/store/m.png")));
+    auto gone = std::make_unique<AwsImage>("m.png");
+    QVERIFY(hosts.primary.waitForRequestsTo(kAddressPath, 2));
+    gone.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(getCacheImageDir() + "/m.png"), 20000);
+    AwsImage later("m.png");
+    QCOMPARE(later.localPath(), getCacheImageDir() + "/m.png");
+}
+
+void TestStorageImage::awsImageFailedDownloadKeepsRing()
+{
+    TwoHosts hosts;
+    hosts.primary.on("/store/none.png", FakeReply::withStatus(403));
+    hosts.primary.on("POST", kAddressPath,
+                     FakeReply::json(addressReply("none.png", hosts.primary.baseUrl() + "/store/none.png")));
+    AwsImage view("none.png");
+    QVERIFY(hosts.primary.waitForRequestsTo("/store/none.png", 1, 20000));
+    // The download's end reaches the poll; after it a second view asks again.
+    QTRY_VERIFY_WITH_TIMEOUT(DownloadCallbackManager::instance().registrationCount() == 0, 20000);
+    QVERIFY(view.localPath().isEmpty());
+    QVERIFY(!view.loadingIndicator()->isHidden());
+    QVERIFY(!QFileInfo::exists(getCacheImageDir() + "/none.png"));
+
+    // No address (an error code) fetches nothing.
+    hosts.primary.on("POST", kAddressPath, FakeReply::json(QJsonObject{{"code", 500}, {"msg", "no"}}));
+    AwsImage other("other.png");
+    QVERIFY(hosts.primary.waitForRequestsTo(kAddressPath, 2));
+    QTest::qWait(100);
+    QVERIFY(other.localPath().isEmpty());
+    QCOMPARE(hosts.primary.requestCountTo("/store/none.png"), 1);
+}
+
+void TestStorageImage::awsImageNewKeyKeepsOldPictureUntilReady()
+{
+    TwoHosts hosts;
+    hosts.primary.enableStorage("/store/");
+    hosts.primary.putObject("/store/new.png", pngBytes(5, 5));
+    const QString oldPath = getCacheImageDir() + "/old.png";
+    QFile file(oldPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(pngBytes(4, 4));
+    file.close();
+    hosts.primary.on("POST", kAddressPath,
+                     FakeReply::json(addressReply("new.png", hosts.primary.baseUrl() + "/store/new.png"))
+                         .delayed(300));
+
+    AwsImage view("old.png");
+    QCOMPARE(view.localPath(), oldPath);
+    view.setAwsKey("old.png");
+    QTest::qWait(50);
+    QCOMPARE(hosts.primary.requestCount(), 0);
+
+    view.setAwsKey("new.png");
+    QCOMPARE(view.localPath(), oldPath);
+    QVERIFY(view.loadingIndicator()->isHidden());
+    QTRY_COMPARE_WITH_TIMEOUT(view.localPath(), getCacheImageDir() + "/new.png", 20000);
+}
+
+void TestStorageImage::awsImageHostileKeysFetchNothing_data()
+{
+    QTest::addColumn<QString>("key");
+    for (const char* key : {"../x", "/etc/x", "a\\b", "C:x", "a//b"})
+        QTest::newRow(key) << QString::fromLatin1(key);
+}
+
+void TestStorageImage::awsImageHostileKeysFetchNothing()
+{
+    QFETCH(QString, key);
+    TwoHosts hosts;
+    const QStringList before = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    AwsImage view(key);
+    QTest::qWait(100);
+    QCOMPARE(hosts.primary.requestCount(), 0);
+    QVERIFY(view.localPath().isEmpty());
+    QVERIFY(!view.loadingIndicator()->isHidden());
+    QCOMPARE(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+QTEST_MAIN(TestStorageImage)
+#include "tst_storage_image.moc"
