@@ -1,5 +1,7 @@
 #include "core/archive/bz2_blocks.h"
 
+#include "core/archive/bz2_memory.h"
+
 #include <QIODevice>
 #include <QSemaphore>
 #include <QThread>
@@ -32,17 +34,22 @@ QSemaphore& chunkBudget()
     return budget;
 }
 
-// A blocking wait on a pool thread lends its slot to the compressors it waits for.
-template <typename Wait>
-void waitLendingSlot(Wait wait)
+bool onPoolThread()
 {
-    QThreadPool& pool = workPool();
-    const bool inPool = pool.contains(QThread::currentThread());
-    if (inPool)
-        pool.releaseThread();
+    return workPool().contains(QThread::currentThread());
+}
+
+// A blocking wait on a pool thread lends its slot to the compressors it waits for, unless
+// the writer lent it already.
+template <typename Wait>
+void waitLendingSlot(bool lent, Wait wait)
+{
+    const bool lend = !lent && onPoolThread();
+    if (lend)
+        workPool().releaseThread();
     wait();
-    if (inPool)
-        pool.reserveThread();
+    if (lend)
+        workPool().reserveThread();
 }
 
 quint64 readBits(const uchar* data, qint64 bit, int count)
@@ -53,13 +60,24 @@ quint64 readBits(const uchar* data, qint64 bit, int count)
     return value;
 }
 
+// libbz2's one-shot compression, with its arrays in their own pages.
 QByteArray compressOneShot(const QByteArray& input, int* rc)
 {
+    // libbz2 promises at most 1 % + 600 bytes of growth.
     QByteArray out(input.size() + input.size() / 100 + 1024, Qt::Uninitialized);
-    unsigned length = unsigned(out.size());
-    *rc = BZ2_bzBuffToBuffCompress(out.data(), &length, const_cast<char*>(input.constData()), unsigned(input.size()),
-                                   9, 0, 0);
-    out.resize(*rc == BZ_OK ? qsizetype(length) : 0);
+    bz_stream stream{};
+    useOwnMemory(stream);
+    *rc = BZ2_bzCompressInit(&stream, 9, 0, 0);
+    if (*rc != BZ_OK)
+        return {};
+    stream.next_in = const_cast<char*>(input.constData());
+    stream.avail_in = unsigned(input.size());
+    stream.next_out = out.data();
+    stream.avail_out = unsigned(out.size());
+    const int finished = BZ2_bzCompress(&stream, BZ_FINISH);
+    *rc = finished == BZ_STREAM_END ? BZ_OK : finished == BZ_FINISH_OK ? BZ_OUTBUFF_FULL : finished;
+    out.resize(*rc == BZ_OK ? qsizetype(out.size() - stream.avail_out) : 0);
+    BZ2_bzCompressEnd(&stream);
     return out;
 }
 
@@ -104,8 +122,28 @@ BlockBz2Writer::~BlockBz2Writer()
 {
     for (const auto& chunk : m_inFlight) {
         if (!chunk->isDone())
-            waitLendingSlot([&] { chunk->wait(); });
+            waitLendingSlot(m_lentSlot, [&] { chunk->wait(); });
         chunkBudget().release();
+    }
+    takeSlotBack();
+}
+
+// Once a packing job's data goes out as blocks, its own thread only reads, copies and
+// splices: its pool slot goes to the compressors until the writer is done, or the job
+// would leave one core of the shared budget mostly idle.
+void BlockBz2Writer::lendSlot()
+{
+    if (!m_lentSlot && onPoolThread()) {
+        workPool().releaseThread();
+        m_lentSlot = true;
+    }
+}
+
+void BlockBz2Writer::takeSlotBack()
+{
+    if (m_lentSlot) {
+        workPool().reserveThread();
+        m_lentSlot = false;
     }
 }
 
@@ -145,6 +183,7 @@ bool BlockBz2Writer::finish()
         if (!drainFront(true))
             return false;
     }
+    takeSlotBack();
     putBits(kEndMagic, 48);
     putBits(m_combinedCrc, 32);
     if (m_carryBits > 0)
@@ -162,6 +201,7 @@ bool BlockBz2Writer::submit()
     m_pending.reserve(kChunkSize);
     m_inFlight.push_back(chunk);
     ++m_submitted;
+    lendSlot();
     workPool().start(
         [chunk] {
             int rc = BZ_OK;
@@ -189,7 +229,7 @@ bool BlockBz2Writer::takeBudget()
 {
     while (!chunkBudget().tryAcquire()) {
         if (m_inFlight.empty()) {
-            waitLendingSlot([] { chunkBudget().acquire(); });
+            waitLendingSlot(m_lentSlot, [] { chunkBudget().acquire(); });
             return true;
         }
         if (!drainFront(true))
@@ -204,7 +244,7 @@ bool BlockBz2Writer::drainFront(bool wait)
     if (!chunk->isDone()) {
         if (!wait)
             return true;
-        waitLendingSlot([&] { chunk->wait(); });
+        waitLendingSlot(m_lentSlot, [&] { chunk->wait(); });
     }
     m_inFlight.pop_front();
     chunkBudget().release();

@@ -12,7 +12,7 @@ class QThreadPool;
 namespace zorvu::archive {
 
 // The pool that packing jobs and block compressors share, as wide as the machine's cores.
-// A packing job that waits for its blocks gives its slot to a compressor meanwhile.
+// A packing job whose data goes out as several blocks lends its slot to the compressors.
 QThreadPool& workPool();
 
 // Writes one standard bzip2 stream of block size 9 whose blocks are compressed in parallel
@@ -41,6 +41,8 @@ private:
     bool submit();
     bool drainFront(bool wait);
     bool takeBudget();
+    void lendSlot();
+    void takeSlotBack();
     bool spliceBlock(const QByteArray& stream);
     void putBits(quint64 value, int count);
     void putBytes(const char* data, qint64 size);
@@ -57,6 +59,7 @@ private:
     quint32 m_combinedCrc = 0;
     bool m_headerWritten = false;
     bool m_finished = false;
+    bool m_lentSlot = false;
     QString m_error;
 };
 

@@ -1,6 +1,7 @@
 #include "core/archive/tar_bz2.h"
 
 #include "core/archive/bz2_blocks.h"
+#include "core/archive/bz2_memory.h"
 #include "core/archive/tar_names.h"
 #include "core/files/files.h"
 #include "core/log/log.h"
@@ -68,6 +69,7 @@ class Bz2Writer {
 public:
     explicit Bz2Writer(QIODevice* out) : m_out(out)
     {
+        archive::useOwnMemory(m_stream);
         m_ok = BZ2_bzCompressInit(&m_stream, 9, 0, 0) == BZ_OK;
         m_started = m_ok;
         if (!m_ok)
@@ -200,6 +202,7 @@ private:
     void init()
     {
         m_stream = bz_stream{};
+        archive::useOwnMemory(m_stream);
         m_started = BZ2_bzDecompressInit(&m_stream, 0, 0) == BZ_OK;
         if (!m_started)
             m_error = QStringLiteral("bzip2 init failed");
