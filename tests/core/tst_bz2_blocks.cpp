@@ -16,9 +16,7 @@
 #include <bzlib.h>
 
 #include <cstring>
-#include <cstring>
 #include <functional>
-#include <string_view>
 #include <string_view>
 
 using namespace zorvu;

@@ -10,6 +10,7 @@
 #include <bzlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -28,10 +29,26 @@ int poolWidth()
     return std::max(1, QThread::idealThreadCount());
 }
 
+// Chunks being compressed, across all writers; a compressor returns its permit when done,
+// whatever its writer does, so waiting for one never deadlocks.
 QSemaphore& chunkBudget()
 {
     static QSemaphore budget(2 * poolWidth());
     return budget;
+}
+
+// Chunks submitted and not yet spliced, across all writers. Blocks finish out of order on
+// a busy machine: finished ones may wait behind a slow oldest one while the compressors
+// go on, up to this many.
+std::atomic<int>& heldBlocks()
+{
+    static std::atomic<int> held{0};
+    return held;
+}
+
+int heldLimit()
+{
+    return 4 * poolWidth();
 }
 
 bool onPoolThread()
@@ -123,7 +140,7 @@ BlockBz2Writer::~BlockBz2Writer()
     for (const auto& chunk : m_inFlight) {
         if (!chunk->isDone())
             waitLendingSlot(m_lentSlot, [&] { chunk->wait(); });
-        chunkBudget().release();
+        --heldBlocks();
     }
     takeSlotBack();
 }
@@ -200,18 +217,23 @@ bool BlockBz2Writer::submit()
     m_pending = QByteArray();
     m_pending.reserve(kChunkSize);
     m_inFlight.push_back(chunk);
+    ++heldBlocks();
     ++m_submitted;
     lendSlot();
     workPool().start(
         [chunk] {
             int rc = BZ_OK;
             QByteArray stream = compressOneShot(chunk->input, &rc);
-            std::lock_guard lock(chunk->mutex);
-            chunk->input = QByteArray();
-            chunk->stream = std::move(stream);
-            chunk->rc = rc;
-            chunk->done = true;
-            chunk->ready.notify_all();
+            stream.squeeze();   // sized for the worst case until now
+            {
+                std::lock_guard lock(chunk->mutex);
+                chunk->input = QByteArray();
+                chunk->stream = std::move(stream);
+                chunk->rc = rc;
+                chunk->done = true;
+                chunk->ready.notify_all();
+            }
+            chunkBudget().release();
         },
         kChunkPriority);
     // Splice what is already done, keeping the output moving.
@@ -222,19 +244,17 @@ bool BlockBz2Writer::submit()
     return true;
 }
 
-// One permit per chunk in flight, across all writers. Without a free permit the writer
-// first finishes its own oldest chunk: a writer waits for others only while it holds none,
-// and every held permit belongs to a chunk its writer will take out, so nobody deadlocks.
+// Too many blocks waiting to be spliced: this writer takes out its own oldest first (it
+// waits only for its own chunks). Then one compression permit, which compressors return
+// by themselves.
 bool BlockBz2Writer::takeBudget()
 {
-    while (!chunkBudget().tryAcquire()) {
-        if (m_inFlight.empty()) {
-            waitLendingSlot(m_lentSlot, [] { chunkBudget().acquire(); });
-            return true;
-        }
+    while (!m_inFlight.empty() && heldBlocks() >= heldLimit()) {
         if (!drainFront(true))
             return false;
     }
+    if (!chunkBudget().tryAcquire())
+        waitLendingSlot(m_lentSlot, [] { chunkBudget().acquire(); });
     return true;
 }
 
@@ -247,7 +267,7 @@ bool BlockBz2Writer::drainFront(bool wait)
         waitLendingSlot(m_lentSlot, [&] { chunk->wait(); });
     }
     m_inFlight.pop_front();
-    chunkBudget().release();
+    --heldBlocks();
     if (chunk->rc != BZ_OK)
         return fail(QStringLiteral("bzip2 error %1").arg(chunk->rc));
     if (!spliceBlock(chunk->stream))

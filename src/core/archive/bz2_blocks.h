@@ -19,8 +19,9 @@ QThreadPool& workPool();
 // in workPool(): the input is cut into chunks that each fit one block, each chunk is
 // compressed on its own and its block bits are spliced, in order, between one stream header
 // and one end marker carrying the combined CRC. An input of at most one chunk gives exactly
-// libbz2's one-shot bytes. Chunks in flight across all writers stay within twice the pool
-// width, so memory stays flat however many archives are packed at once.
+// libbz2's one-shot bytes. Across all writers, chunks being compressed stay within twice the
+// pool width and finished blocks waiting to be spliced within four times (plus one per
+// writer), so memory stays flat however many archives are packed at once.
 class BlockBz2Writer {
 public:
     // libbz2's first run-length stage grows data by at most 5/4: this always fits 900 kB.
