@@ -36,17 +36,15 @@ ExecutablePathCard::ExecutablePathCard(QWidget* page, const QString& hint, const
     : QWidget(parent), m_page(page), m_refusal(refusal)
 {
     setObjectName(QStringLiteral("clientPathCard"));
-    m_label = pagekit::label(QString());
+    m_label = pagekit::pathLabel();
     m_label->setObjectName(QStringLiteral("clientPathLabel"));
-    m_label->setWordWrap(false);
-    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPushButton* button = pagekit::iconButton(QStringLiteral("folder_open"), S::current().settings());
     button->setObjectName(QStringLiteral("clientPathButton"));
     connect(button, &QPushButton::clicked, this, &ExecutablePathCard::pick);
     QWidget* trailing = pagekit::trailingRow({m_label, button});
 
     fillWith(this, pagekit::settingCard(QStringLiteral("folder"), S::current().ClientPath(),
-                                        {{hint}}, trailing));
+                                        {{hint, false, true}}, trailing));
     setPath(QString());
 }
 

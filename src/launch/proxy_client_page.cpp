@@ -66,11 +66,9 @@ QWidget* titleWithDocumentation(const QString& title, const QString& path)
     return pagekit::titleWithLink(title, pagekit::documentationAddress(path));
 }
 
-// A label and a settings button side by side, the right end of the path cards.
+// A path and a settings button side by side, the right end of the path cards.
 QWidget* valueWithButton(QLabel* value, QPushButton* button)
 {
-    value->setWordWrap(false);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return pagekit::trailingRow({value, button});
 }
 
@@ -265,18 +263,18 @@ QWidget* ProxyClientPage::buildDescription()
 
 QWidget* ProxyClientPage::buildClientPathCard()
 {
-    m_pathLabel = pagekit::label(QString());
+    m_pathLabel = pagekit::pathLabel();
     m_pathLabel->setObjectName(QStringLiteral("clientPathLabel"));
     QPushButton* button = pagekit::iconButton(QStringLiteral("folder_open"), S::current().settings());
     button->setObjectName(QStringLiteral("clientPathButton"));
     connect(button, &QPushButton::clicked, this, &ProxyClientPage::pickExecutable);
-    return pagekit::settingCard(QStringLiteral("folder"), S::current().ClientPath(), {{m_texts.executableHint}},
+    return pagekit::settingCard(QStringLiteral("folder"), S::current().ClientPath(), {{m_texts.executableHint, false, true}},
                                 valueWithButton(m_pathLabel, button));
 }
 
 QWidget* ProxyClientPage::buildAccountDataDirCard()
 {
-    m_dirLabel = pagekit::label(QString());
+    m_dirLabel = pagekit::pathLabel();
     m_dirLabel->setObjectName(QStringLiteral("accountDataDirLabel"));
     QPushButton* button = pagekit::iconButton(QStringLiteral("folder_open"), S::current().settings());
     button->setObjectName(QStringLiteral("accountDataDirButton"));

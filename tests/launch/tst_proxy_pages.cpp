@@ -15,10 +15,12 @@
 #include "support/two_hosts.h"
 #include "ui/card_highlight.h"
 #include "ui/file_pickers.h"
+#include "ui/app_theme.h"
 #include "ui/info_bar.h"
 #include "ui/toggle_switch.h"
 
 #include <QClipboard>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QFileInfo>
@@ -870,6 +872,8 @@ void TestProxyPages::screenshots()
     const QString dir = qEnvironmentVariable("ZORVU_SHOT_DIR");
     if (dir.isEmpty())
         QSKIP("set ZORVU_SHOT_DIR to save screenshots");
+    // As the player sees them: in the program's theme.
+    AppTheme::instance().apply(*qApp);
     for (const auto& [name, id] : kFamilies) {
         setUpFamily(id);
         Store::getInstance().setString(m_family.accountKey, "player");

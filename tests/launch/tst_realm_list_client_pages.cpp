@@ -10,9 +10,11 @@
 #include "launch/set_realmlist_page.h"
 #include "platform/ports.h"
 #include "support/free_port.h"
+#include "ui/app_theme.h"
 #include "ui/info_bar.h"
 #include "ui/toggle_switch.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -511,6 +513,8 @@ void TestRealmListClientPages::screenshots()
     const QString dir = qEnvironmentVariable("ZORVU_SHOT_DIR");
     if (dir.isEmpty())
         QSKIP("set ZORVU_SHOT_DIR to save screenshots");
+    // As the player sees them: in the program's theme.
+    AppTheme::instance().apply(*qApp);
     for (Release release : {Release::V243, Release::V335}) {
         setUpRelease(release);
         Store store = Store::getInstance();
