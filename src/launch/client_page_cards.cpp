@@ -32,20 +32,19 @@ void fillWith(QWidget* owner, QWidget* child)
 
 } // namespace
 
-ExecutablePathCard::ExecutablePathCard(QWidget* page, QWidget* parent) : QWidget(parent), m_page(page)
+ExecutablePathCard::ExecutablePathCard(QWidget* page, const QString& hint, const QString& refusal, QWidget* parent)
+    : QWidget(parent), m_page(page), m_refusal(refusal)
 {
     setObjectName(QStringLiteral("clientPathCard"));
-    m_label = pagekit::label(QString());
+    m_label = pagekit::pathLabel();
     m_label->setObjectName(QStringLiteral("clientPathLabel"));
-    m_label->setWordWrap(false);
-    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPushButton* button = pagekit::iconButton(QStringLiteral("folder_open"), S::current().settings());
     button->setObjectName(QStringLiteral("clientPathButton"));
     connect(button, &QPushButton::clicked, this, &ExecutablePathCard::pick);
     QWidget* trailing = pagekit::trailingRow({m_label, button});
 
     fillWith(this, pagekit::settingCard(QStringLiteral("folder"), S::current().ClientPath(),
-                                        {{QStringLiteral("请选择: 游戏目录\\WoW.exe")}}, trailing));
+                                        {{hint, false, true}}, trailing));
     setPath(QString());
 }
 
@@ -62,7 +61,7 @@ void ExecutablePathCard::pick()
         if (!self || path.isEmpty())
             return;
         if (!isClientExecutable(path)) {
-            showErrorInfoBar(self->m_page, QStringLiteral("路径设置错误，请选择: 游戏目录\\WoW.exe"));
+            showErrorInfoBar(self->m_page, self->m_refusal);
             return;
         }
         self->setPath(path);
@@ -208,7 +207,7 @@ void DefaultAccountCard::refresh()
     m_button->setText(m_editing ? s.Save() : s.settings());
 }
 
-QPushButton* addEnhancementIntro(QVBoxLayout* layout, const QString& removalHint)
+QPushButton* addEnhancementIntro(QVBoxLayout* layout, const QString& removalHint, bool antivirusWarning)
 {
     const S& s = S::current();
     auto* heading = new QWidget;
@@ -236,8 +235,10 @@ QPushButton* addEnhancementIntro(QVBoxLayout* layout, const QString& removalHint
     remove->setObjectName(QStringLiteral("removeEnhancementButton"));
     hintRow->addWidget(remove);
     layout->addWidget(PageMixin::description(hint));
-    layout->addWidget(PageMixin::description(pagekit::highlightedLabel(
-        QStringLiteral("使用客户端增强一定要关闭杀毒，否则可能会出现无法启动客户端，或者游戏崩溃的问题"))));
+    if (antivirusWarning) {
+        layout->addWidget(PageMixin::description(pagekit::highlightedLabel(
+            QStringLiteral("使用客户端增强一定要关闭杀毒，否则可能会出现无法启动客户端，或者游戏崩溃的问题"))));
+    }
     return remove;
 }
 

@@ -15,13 +15,16 @@ namespace zorvu {
 class Enhancements;
 class ToggleSwitch;
 
-// The client path card of the level-60 client pages: shows the path and opens the
+// The client path card of the realm-list client pages: shows the path and opens the
 // executable picker, which accepts only "WoW.exe" (any case).
 class ExecutablePathCard : public QWidget {
     Q_OBJECT
 public:
-    // Refusals show as error bars over `page`.
-    explicit ExecutablePathCard(QWidget* page, QWidget* parent = nullptr);
+    // Refusals show as error bars over `page`. The hint names where the executable lies,
+    // the refusal repeats it.
+    explicit ExecutablePathCard(QWidget* page, const QString& hint = QStringLiteral("请选择: 游戏目录\\WoW.exe"),
+                                const QString& refusal = QStringLiteral("路径设置错误，请选择: 游戏目录\\WoW.exe"),
+                                QWidget* parent = nullptr);
 
     void setPath(const QString& path);
     QString path() const { return m_path; }
@@ -34,6 +37,7 @@ signals:
 
 private:
     QWidget* m_page;
+    QString m_refusal;
     QString m_path;
     QLabel* m_label;
 };
@@ -93,8 +97,9 @@ private:
 };
 
 // The heading of a client-enhancement section: the title with the disclaimer, the removal
-// hint with its button, and the antivirus warning. Returns the removal button.
-QPushButton* addEnhancementIntro(QVBoxLayout* layout, const QString& removalHint);
+// hint with its button, and (unless left out) the antivirus warning. Returns the removal
+// button.
+QPushButton* addEnhancementIntro(QVBoxLayout* layout, const QString& removalHint, bool antivirusWarning = true);
 
 // The switches of a client-enhancement section, one per setting, each named
 // "switch_<setting>".

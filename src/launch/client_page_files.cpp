@@ -124,6 +124,13 @@ Enhancements::Enhancements(QList<Key> keys) : m_keys(std::move(keys))
     reset();
 }
 
+Enhancements::Enhancements(const QList<StoreKeys>& keys)
+{
+    for (StoreKeys key : keys)
+        m_keys.append({key});
+    reset();
+}
+
 void Enhancements::load()
 {
     const Store store = Store::getInstance();

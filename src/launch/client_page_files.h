@@ -45,6 +45,8 @@ public:
     };
 
     explicit Enhancements(QList<Key> keys);
+    // Settings whose default is 0.
+    explicit Enhancements(const QList<StoreKeys>& keys);
 
     // Absent settings read as their defaults.
     void load();

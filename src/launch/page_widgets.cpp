@@ -8,11 +8,16 @@
 #include "ui/card.h"
 #include "ui/icons.h"
 #include "ui/page.h"
+#include "ui/plain_text.h"
 #include "ui/toggle_switch.h"
 #include "ui/web_link.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QUrl>
@@ -27,6 +32,46 @@ const QColor kAlertRed(0xC4, 0x2B, 0x1C);
 
 } // namespace
 
+ElidedLabel::ElidedLabel(Qt::TextElideMode mode, int widestHint, QWidget* parent)
+    : QLabel(parent), m_mode(mode), m_widestHint(widestHint)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QSize full = QLabel::sizeHint();
+    return {qMin(full.width(), m_widestHint), full.height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return {qMin(QLabel::sizeHint().width(), 60), QLabel::sizeHint().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    painter.drawText(area, int(alignment()) | Qt::TextSingleLine,
+                     fontMetrics().elidedText(text(), m_mode, area.width()));
+}
+
+bool ElidedLabel::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QLabel::event(event);
+    // Only a cut text needs the tooltip.
+    if (fontMetrics().horizontalAdvance(text()) > contentsRect().width())
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(text()), this);
+    else
+        QToolTip::hideText();
+    return true;
+}
+
 QLabel* label(const QString& text, bool secondary)
 {
     auto* l = new QLabel(text);
@@ -38,6 +83,14 @@ QLabel* label(const QString& text, bool secondary)
         p.setColor(QPalette::WindowText, AppTheme::secondaryTextColor());
         l->setPalette(p);
     }
+    return l;
+}
+
+QLabel* pathLabel()
+{
+    auto* l = new ElidedLabel(Qt::ElideMiddle);
+    l->setFont(AppTheme::textFont(TextStyle::Body));
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
 
@@ -89,7 +142,10 @@ QWidget* titleWithLink(const QString& title, const QString& address)
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(label(title + QStringLiteral("    ")));
+    // Unwrapped: a wrapping label would break the title long before the row is full.
+    QLabel* text = label(title + QStringLiteral("    "));
+    text->setWordWrap(false);
+    row->addWidget(text);
     row->addWidget(linkButton(S::current().Documentation(), address));
     row->addStretch(1);
     return box;
@@ -122,8 +178,21 @@ Card* settingCard(const QString& icon, QWidget* title, const QList<Line>& lines,
     text->setSpacing(2);
     title->setFont(AppTheme::textFont(TextStyle::BodyStrong));
     text->addWidget(title);
-    for (const Line& line : lines)
+    for (const Line& line : lines) {
+        if (line.oneLine) {
+            auto* cut = new ElidedLabel(Qt::ElideRight, 10000);
+            cut->setText(line.text);
+            cut->setFont(AppTheme::textFont(TextStyle::Caption));
+            QPalette p = cut->palette();
+            p.setColor(QPalette::WindowText, AppTheme::secondaryTextColor());
+            cut->setPalette(p);
+            // The card's text column grows with the card; a cut line must not widen it.
+            cut->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            text->addWidget(cut);
+            continue;
+        }
         text->addWidget(line.highlighted ? highlightedLabel(line.text) : label(line.text, true));
+    }
     layout->addLayout(text, 1);
     if (trailing)
         layout->addWidget(trailing, 0, Qt::AlignVCenter);

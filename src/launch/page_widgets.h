@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QLabel>
 #include <QList>
 #include <QString>
 
-class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -16,8 +16,29 @@ class ToggleSwitch;
 // Small building blocks the launch pages share.
 namespace pagekit {
 
+// One line of plain text that never pushes its neighbours aside: narrower than its text,
+// it shows the text cut with an ellipsis (in the middle for a path, so the file name
+// stays) and the whole text as a tooltip. text() is always the whole text.
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(Qt::TextElideMode mode, int widestHint = 420, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    Qt::TextElideMode m_mode;
+    int m_widestHint;
+};
+
 // A plain-text label in the body style; `secondary` draws it grey.
 QLabel* label(const QString& text, bool secondary = false);
+// A path shown at the right end of a card: one line, cut in the middle when narrow.
+QLabel* pathLabel();
 // A plain-text label in the highlight colour (warnings and notes that matter).
 QLabel* highlightedLabel(const QString& text);
 // A flat accent-coloured text button that opens `address` in the browser.
@@ -40,6 +61,7 @@ QWidget* trailingRow(const QList<QWidget*>& widgets);
 struct Line {
     QString text;
     bool highlighted = false;
+    bool oneLine = false; // cut with an ellipsis instead of wrapped
 };
 
 // A card: an icon, the title with its description lines under it, and `trailing` at the

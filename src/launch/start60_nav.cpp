@@ -9,7 +9,7 @@
 #include "launch/launch_112.h"
 #include "launch/launch_114.h"
 #include "launch/launch_turtle.h"
-#include "launch/page_114.h"
+#include "launch/proxy_client_page.h"
 #include "launch/section_pages.h"
 #include "launch/start112_page.h"
 #include "launch/start112_turtle_page.h"

@@ -5,7 +5,7 @@
 #include "core/notifier.h"
 #include "core/settings/store.h"
 #include "launch/launch_common.h"
-#include "launch/page_114.h"
+#include "launch/proxy_client_page.h"
 #include "launch/pending_page.h"
 #include "launch/section_pages.h"
 #include "launch/start112_page.h"

@@ -1,4 +1,4 @@
-#include "launch/page_114.h"
+#include "launch/proxy_client_page.h"
 
 #include "core/console/proxy_console.h"
 #include "core/l10n/l10n.h"
@@ -20,6 +20,7 @@
 #include "ui/icons.h"
 #include "ui/info_bar.h"
 #include "ui/plain_text.h"
+#include "ui/app_theme.h"
 #include "ui/toggle_switch.h"
 
 #include <QDir>
@@ -42,6 +43,7 @@ std::atomic<qint64> g_pollIntervalMs{3000};
 constexpr auto kFirstScrollDelay = std::chrono::milliseconds(250);
 constexpr int kMinPort = 1;
 constexpr int kMaxPort = 20000;
+constexpr int kDescriptionPixelSize = 16;
 
 const QString kExecutableName = QStringLiteral("WowClassic.exe");
 
@@ -51,17 +53,22 @@ QString modelModifierBookAddress()
     return book.isString() ? book.toString() : builtIn::homePageAddress();
 }
 
+// The 3.4.3 page's note comes from the service, which may change it at any load.
+QString serviceDescription()
+{
+    const QJsonValue text = serverConfig().value(QStringLiteral("start_343_explain_1"));
+    return text.isString() ? text.toString() : QStringLiteral("获取提示消息失败，如果影响游戏可以重启Zorvu");
+}
+
 // A title linking the page at `path` of the product's web site.
 QWidget* titleWithDocumentation(const QString& title, const QString& path)
 {
     return pagekit::titleWithLink(title, pagekit::documentationAddress(path));
 }
 
-// A label and a settings button side by side, the right end of the path cards.
+// A path and a settings button side by side, the right end of the path cards.
 QWidget* valueWithButton(QLabel* value, QPushButton* button)
 {
-    value->setWordWrap(false);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return pagekit::trailingRow({value, button});
 }
 
@@ -74,19 +81,101 @@ ToggleSwitch* optionSwitch(const QString& objectName)
 
 } // namespace
 
-Start114Page::Start114Page(QWidget* parent) : Page(parent)
+// Everything the three families' pages show differently.
+struct ProxyClientPage::Texts {
+    enum class Description { None, Fixed, FromService };
+
+    QString objectName;
+    RealmListFamily (*realmFamily)();
+    StoreKeys clientPathKey;
+    StoreKeys accountKey;
+    QString executableHint;
+    QString executableRefusal;
+    QString accountDataDirHint; // empty: the row has its title only
+    QString banner;
+    QString portHint;
+    Description description;
+    bool itemDataBeforeMacro;
+    bool preCastRow;
+    // Without a pre-cast row the page stores the option as 0.
+    bool holdsPreCastOff;
+
+    static const Texts& of(VelmoFamily family);
+};
+
+const ProxyClientPage::Texts& ProxyClientPage::Texts::of(VelmoFamily family)
 {
-    setObjectName(QStringLiteral("start114Page"));
+    const QString dataDirHint = QStringLiteral("玩家按键/宏等设置保存路径，也是之前velmo-proxy下AccountData所在的路径");
+    static const Texts v114{
+        QStringLiteral("start114Page"),
+        &RealmListFamily::level60,
+        StoreKeys::clientPath_114,
+        StoreKeys::accountName,
+        QStringLiteral("请选择: 游戏目录\\_classic_era_\\WoWClassic.exe (当前支持1.14.2.42597客户端)"),
+        QStringLiteral("路径设置错误，请选择: 游戏目录\\_classic_era_\\WoWClassic.exe"),
+        dataDirHint,
+        QStringLiteral("banner_2"),
+        QStringLiteral("VelmoProxy默认使用 9000 , 9001 , 9002 , 9003 四个端口，如果端口被占用。可以尝试修改端口"),
+        Description::None,
+        false,
+        true,
+        false,
+    };
+    static const Texts v253{
+        QStringLiteral("start253Page"),
+        &RealmListFamily::level70,
+        StoreKeys::clientPath_253,
+        StoreKeys::accountName70,
+        QStringLiteral("请选择: 游戏目录\\_classic_\\WoWClassic.exe (当前支持2.5.3.42328客户端)"),
+        QStringLiteral("路径设置错误，请选择: 游戏目录\\_classic_\\WoWClassic.exe"),
+        dataDirHint,
+        QStringLiteral("banner_4"),
+        QStringLiteral("VelmoProxy默认使用 8000 , 8001 , 8002 , 8003 四个端口，如果端口被占用。可以尝试修改端口"),
+        Description::Fixed,
+        true,
+        false,
+        true,
+    };
+    static const Texts v343{
+        QStringLiteral("start343Page"),
+        &RealmListFamily::level80,
+        StoreKeys::clientPath_343,
+        StoreKeys::accountName80,
+        QStringLiteral("请选择: 游戏目录\\_classic_\\WoWClassic.exe  (当前支持3.4.3.52237 和 3.4.3.54261客户端)"),
+        QStringLiteral("路径设置错误，请选择: 游戏目录\\_classic_\\WoWClassic.exe"),
+        QString(),
+        QStringLiteral("banner_6"),
+        QStringLiteral("VelmoProxy默认使用 7000 , 7001 , 7002 , 7003 四个端口，如果端口被占用。可以尝试修改端口"),
+        Description::FromService,
+        true,
+        true,
+        false,
+    };
+    switch (family) {
+    case VelmoFamily::V114: return v114;
+    case VelmoFamily::V253: return v253;
+    case VelmoFamily::V343: return v343;
+    }
+    return v114;
+}
+
+ProxyClientPage::ProxyClientPage(VelmoFamily family, QWidget* parent)
+    : Page(parent), m_family(family), m_texts(Texts::of(family))
+{
+    setObjectName(m_texts.objectName);
     const S& s = S::current();
+    m_port = int(Store::defaultInt(velmoFamilyTraits(family).portKey));
 
     QVBoxLayout* layout = pagekit::scrollingColumn(this);
 
+    if (QWidget* description = buildDescription())
+        layout->addWidget(description);
     // The proxy reads realm.txt when a client logs in: keep it on the current address.
-    m_realm = new SetRealmlistPage(RealmListFamily::level60(), [] { Velmo::writeRealmTxt(); });
+    m_realm = new SetRealmlistPage(m_texts.realmFamily(), [] { Velmo::writeRealmTxt(); });
     layout->addWidget(m_realm);
     layout->addWidget(buildClientPathCard());
     layout->addWidget(buildAccountDataDirCard());
-    layout->addWidget(pagekit::bannerSlot(QStringLiteral("banner_2")));
+    layout->addWidget(pagekit::bannerSlot(m_texts.banner));
     layout->addWidget(buildConsoleCard());
     layout->addWidget(buildOptionRows());
 
@@ -104,7 +193,7 @@ Start114Page::Start114Page(QWidget* parent) : Page(parent)
     layout->addWidget(subtitle(heading));
 
     m_accountCard = new DefaultAccountCard;
-    connect(m_accountCard, &DefaultAccountCard::edited, this, &Start114Page::refresh);
+    connect(m_accountCard, &DefaultAccountCard::edited, this, &ProxyClientPage::refresh);
     connect(m_accountCard, &DefaultAccountCard::editFinished, this, [this] {
         set();
         refresh();
@@ -121,23 +210,24 @@ Start114Page::Start114Page(QWidget* parent) : Page(parent)
     m_portField->setObjectName(QStringLiteral("portField"));
     m_portField->setAlignment(Qt::AlignCenter);
     m_portField->setFixedWidth(78);
-    connect(m_portField, &QLineEdit::textEdited, this, &Start114Page::portEdited);
+    connect(m_portField, &QLineEdit::textEdited, this, &ProxyClientPage::portEdited);
     layout->addWidget(pagekit::settingCard(
         QStringLiteral("globe"), s.customVelmoProxyPort(),
-        {{QStringLiteral("VelmoProxy默认使用 9000 , 9001 , 9002 , 9003 四个端口，如果端口被占用。可以尝试修改端口")},
+        {{m_texts.portHint},
          {QStringLiteral("假设修改为 9100 ，那么VelmoProxy会尝试绑定 9100 , 9101 , 9102 , 9103 四个端口")}},
         m_portField));
 
     m_debugSwitch = optionSwitch(QStringLiteral("debugSwitch"));
-    connect(m_debugSwitch, &ToggleSwitch::clicked, this, &Start114Page::debugSwitched);
+    connect(m_debugSwitch, &ToggleSwitch::clicked, this, &ProxyClientPage::debugSwitched);
     QLabel* debugTitle = pagekit::label(s.debugMode());
     debugTitle->setToolTip(plainToolTip(QStringLiteral("开启后有可能会导致内存使用增多，只有异常的时候再开启排查问题")));
     layout->addWidget(pagekit::settingCard(QStringLiteral("code"), debugTitle, {}, m_debugSwitch));
     layout->addStretch(1);
 
     // New proxy output, or a clear: show it and keep the newest line in view.
-    connect(&velmoProxyConsole(), &ProxyConsole::changed, this, [this] {
-        m_console->setText(velmoProxyConsole().text());
+    ProxyConsole* console = &velmoFamilyConsole(family);
+    connect(console, &ProxyConsole::changed, this, [this, console] {
+        m_console->setText(console->text());
         m_console->scrollContentToDown();
     });
     QTimer::singleShot(kFirstScrollDelay, this, [this] { m_console->scrollContentToDown(); });
@@ -145,38 +235,60 @@ Start114Page::Start114Page(QWidget* parent) : Page(parent)
     load();
 
     m_timer.setInterval(std::chrono::milliseconds(g_pollIntervalMs.load()));
-    connect(&m_timer, &QTimer::timeout, this, &Start114Page::velmoProxyTimerFunc);
+    connect(&m_timer, &QTimer::timeout, this, &ProxyClientPage::velmoProxyTimerFunc);
     m_timer.start();
 }
 
-QWidget* Start114Page::buildClientPathCard()
+QWidget* ProxyClientPage::buildDescription()
 {
-    m_pathLabel = pagekit::label(QString());
+    if (m_texts.description == Texts::Description::None)
+        return nullptr;
+    const bool fromService = m_texts.description == Texts::Description::FromService;
+    m_description = pagekit::label(fromService ? serviceDescription()
+                                               : QStringLiteral("注意：目前此版本仍在测试阶段，可以通过问答社区，反馈遇到的问题"));
+    m_description->setObjectName(QStringLiteral("pageDescription"));
+    QFont font = m_description->font();
+    font.setPixelSize(kDescriptionPixelSize);
+    m_description->setFont(font);
+    if (fromService) {
+        QPalette p = m_description->palette();
+        p.setColor(QPalette::WindowText, AppTheme::toolkitAccent(QStringLiteral("Teal")).lighter);
+        m_description->setPalette(p);
+        // A configuration that arrives after the page opened shows at once.
+        connect(&serverLoadConfigNotifier(), &Counter::notified, m_description,
+                [label = m_description] { label->setText(serviceDescription()); });
+    }
+    return description(m_description);
+}
+
+QWidget* ProxyClientPage::buildClientPathCard()
+{
+    m_pathLabel = pagekit::pathLabel();
     m_pathLabel->setObjectName(QStringLiteral("clientPathLabel"));
     QPushButton* button = pagekit::iconButton(QStringLiteral("folder_open"), S::current().settings());
     button->setObjectName(QStringLiteral("clientPathButton"));
-    connect(button, &QPushButton::clicked, this, &Start114Page::pickExecutable);
-    return pagekit::settingCard(
-        QStringLiteral("folder"), S::current().ClientPath(),
-        {{QStringLiteral("请选择: 游戏目录\\_classic_era_\\WoWClassic.exe (当前支持1.14.2.42597客户端)")}},
-        valueWithButton(m_pathLabel, button));
+    connect(button, &QPushButton::clicked, this, &ProxyClientPage::pickExecutable);
+    return pagekit::settingCard(QStringLiteral("folder"), S::current().ClientPath(), {{m_texts.executableHint, false, true}},
+                                valueWithButton(m_pathLabel, button));
 }
 
-QWidget* Start114Page::buildAccountDataDirCard()
+QWidget* ProxyClientPage::buildAccountDataDirCard()
 {
-    m_dirLabel = pagekit::label(QString());
+    m_dirLabel = pagekit::pathLabel();
     m_dirLabel->setObjectName(QStringLiteral("accountDataDirLabel"));
     QPushButton* button = pagekit::iconButton(QStringLiteral("folder_open"), S::current().settings());
     button->setObjectName(QStringLiteral("accountDataDirButton"));
-    connect(button, &QPushButton::clicked, this, &Start114Page::pickAccountDataDir);
+    connect(button, &QPushButton::clicked, this, &ProxyClientPage::pickAccountDataDir);
+    QList<pagekit::Line> hint;
+    if (!m_texts.accountDataDirHint.isEmpty())
+        hint.append({m_texts.accountDataDirHint});
     return pagekit::settingCard(
         QStringLiteral("people"),
         titleWithDocumentation(S::current().playerAccountDataDir(), QStringLiteral("/doc/常见问题/自定义玩家数据路径.html")),
-        {{QStringLiteral("玩家按键/宏等设置保存路径，也是之前velmo-proxy下AccountData所在的路径")}},
-        valueWithButton(m_dirLabel, button));
+        hint, valueWithButton(m_dirLabel, button));
 }
 
-QWidget* Start114Page::buildConsoleCard()
+QWidget* ProxyClientPage::buildConsoleCard()
 {
     const S& s = S::current();
     auto* header = new QWidget;
@@ -186,15 +298,15 @@ QWidget* Start114Page::buildConsoleCard()
     row->addStretch(1);
     m_consoleSwitch = new ToggleSwitch(s.Started(), s.NotStarted());
     m_consoleSwitch->setObjectName(QStringLiteral("consoleSwitch"));
-    connect(m_consoleSwitch, &ToggleSwitch::clicked, this, &Start114Page::consoleSwitched);
+    connect(m_consoleSwitch, &ToggleSwitch::clicked, this, &ProxyClientPage::consoleSwitched);
     row->addWidget(m_consoleSwitch);
 
-    m_console = new CardHighlight(header, velmoProxyConsole().text(), s.VELMO_PROXY_CONSOLE_DES(), true, 198);
+    m_console = new CardHighlight(header, velmoFamilyConsole(m_family).text(), s.VELMO_PROXY_CONSOLE_DES(), true, 198);
     m_console->setObjectName(QStringLiteral("velmoProxyConsole"));
     return m_console;
 }
 
-QWidget* Start114Page::buildOptionRows()
+QWidget* ProxyClientPage::buildOptionRows()
 {
     const S& s = S::current();
     auto* box = new QWidget;
@@ -205,19 +317,30 @@ QWidget* Start114Page::buildOptionRows()
     auto autoOpen = [&s] { return pagekit::label(s.AutoOpen()); };
     layout->addWidget(pagekit::settingCard(QStringLiteral("people"),
                                            pagekit::titleWithLink(s.AllowOpenTovi(), modelModifierBookAddress()), {}, autoOpen()));
-    layout->addWidget(pagekit::settingCard(
+    Card* macro = pagekit::settingCard(
         QStringLiteral("keyboard"), titleWithDocumentation(s.SuperMacro2(), QStringLiteral("/doc/Zorvu超级宏.html")), {},
-        autoOpen()));
-    layout->addWidget(pagekit::settingCard(
+        autoOpen());
+    macro->setObjectName(QStringLiteral("superMacroRow"));
+    Card* itemData = pagekit::settingCard(
         QStringLiteral("tag"), titleWithDocumentation(s.SyncItemData(), QStringLiteral("/doc/数据同步.html")), {},
-        autoOpen()));
+        autoOpen());
+    itemData->setObjectName(QStringLiteral("itemDataRow"));
+    if (m_texts.itemDataBeforeMacro) {
+        layout->addWidget(itemData);
+        layout->addWidget(macro);
+    } else {
+        layout->addWidget(macro);
+        layout->addWidget(itemData);
+    }
 
-    m_preCastSwitch = optionSwitch(QStringLiteral("preCastSwitch"));
-    connect(m_preCastSwitch, &ToggleSwitch::clicked, this, [this](bool on) { optionSwitched(&m_special3, on); });
-    QWidget* preCast = titleWithDocumentation(s.SpecialSetting3(), QStringLiteral("/doc/提前施法.html"));
-    preCast->setToolTip(plainToolTip(QStringLiteral("类似正式服的，GCD前400毫秒点击要使用的技能\n"
-                                                    "当GCD转好之后自动施放，每个瞬发法术可以比不启用快100毫秒左右")));
-    layout->addWidget(pagekit::settingCard(QStringLiteral("lightning"), preCast, {}, m_preCastSwitch));
+    if (m_texts.preCastRow) {
+        m_preCastSwitch = optionSwitch(QStringLiteral("preCastSwitch"));
+        connect(m_preCastSwitch, &ToggleSwitch::clicked, this, [this](bool on) { optionSwitched(&m_special3, on); });
+        QWidget* preCast = titleWithDocumentation(s.SpecialSetting3(), QStringLiteral("/doc/提前施法.html"));
+        preCast->setToolTip(plainToolTip(QStringLiteral("类似正式服的，GCD前400毫秒点击要使用的技能\n"
+                                                        "当GCD转好之后自动施放，每个瞬发法术可以比不启用快100毫秒左右")));
+        layout->addWidget(pagekit::settingCard(QStringLiteral("lightning"), preCast, {}, m_preCastSwitch));
+    }
 
     m_cloudSwitch = optionSwitch(QStringLiteral("cloudSyncSwitch"));
     connect(m_cloudSwitch, &ToggleSwitch::clicked, this, [this](bool on) { optionSwitched(&m_cloudSync, on); });
@@ -230,49 +353,53 @@ QWidget* Start114Page::buildOptionRows()
     return box;
 }
 
-QString Start114Page::account() const
+QString ProxyClientPage::account() const
 {
     return m_accountCard->account();
 }
 
-QString Start114Page::defaultAccountDataDir()
+QString ProxyClientPage::defaultAccountDataDir()
 {
     return QDir::toNativeSeparators(velmoProxyDir());
 }
 
-void Start114Page::setPortPollInterval(std::chrono::milliseconds interval)
+void ProxyClientPage::setPortPollInterval(std::chrono::milliseconds interval)
 {
     g_pollIntervalMs.store(interval.count());
 }
 
-void Start114Page::load()
+void ProxyClientPage::load()
 {
     const Store store = Store::getInstance();
-    m_clientPath = store.string(StoreKeys::clientPath_114);
-    m_accountCard->setAccount(store.string(StoreKeys::accountName));
-    m_accountDataDir = store.string(StoreKeys::hermesProxyAccountDataDir_114);
+    const VelmoFamilyTraits traits = velmoFamilyTraits(m_family);
+    m_clientPath = store.string(m_texts.clientPathKey);
+    m_accountCard->setAccount(store.string(m_texts.accountKey));
+    m_accountDataDir = store.string(traits.accountDataDirKey);
     // Shown, not stored: the next store takes it along.
     fillDefaultAccountDataDir();
     m_accelerator = store.integer(StoreKeys::velmoProxyRename_114);
-    m_port = int(store.integer(StoreKeys::velmoProxyPort));
+    m_port = int(store.integer(traits.portKey));
     m_portField->setText(QString::number(m_port));
     m_special3 = store.integer(StoreKeys::velmoSpecialSetting3);
     m_special4 = store.integer(StoreKeys::velmoSpecialSetting4);
     m_special5 = store.integer(StoreKeys::velmoSpecialSetting5);
     m_cloudSync = store.integer(StoreKeys::cloudSaveAccountData_114);
     m_debug = store.integer(StoreKeys::velmoPrintDebugLog);
+    if (m_texts.holdsPreCastOff)
+        m_special3 = 0;
     refresh();
     velmoProxyTimerFunc();
 }
 
-void Start114Page::set()
+void ProxyClientPage::set()
 {
     Store store = Store::getInstance();
-    store.setString(StoreKeys::clientPath_114, m_clientPath);
-    store.setString(StoreKeys::accountName, m_accountCard->account());
-    store.setString(StoreKeys::hermesProxyAccountDataDir_114, m_accountDataDir);
+    const VelmoFamilyTraits traits = velmoFamilyTraits(m_family);
+    store.setString(m_texts.clientPathKey, m_clientPath);
+    store.setString(m_texts.accountKey, m_accountCard->account());
+    store.setString(traits.accountDataDirKey, m_accountDataDir);
     store.setInt(StoreKeys::velmoProxyRename_114, m_accelerator);
-    store.setInt(StoreKeys::velmoProxyPort, m_port);
+    store.setInt(traits.portKey, m_port);
     store.setInt(StoreKeys::velmoSpecialSetting3, m_special3);
     store.setInt(StoreKeys::velmoSpecialSetting4, m_special4);
     store.setInt(StoreKeys::velmoSpecialSetting5, m_special5);
@@ -281,33 +408,39 @@ void Start114Page::set()
     fillDefaultAccountDataDir();
 }
 
-void Start114Page::fillDefaultAccountDataDir()
+void ProxyClientPage::fillDefaultAccountDataDir()
 {
     if (!m_accountDataDir.isEmpty() || m_clientPath.isEmpty())
         return;
-    m_accountDataDir = defaultAccountDataDir();
-    QDir().mkpath(m_accountDataDir);
+    const QString folder = defaultAccountDataDir();
+    // A folder the proxy cannot use is not offered: the row keeps asking for one.
+    if (!QDir().mkpath(folder)) {
+        showErrorInfoBar(this, QStringLiteral("玩家账号数据文件夹创建失败: ") + folder);
+        return;
+    }
+    m_accountDataDir = folder;
     refresh();
 }
 
-void Start114Page::refresh()
+void ProxyClientPage::refresh()
 {
     m_pathLabel->setText(m_clientPath.isEmpty() ? QStringLiteral("- 路径未设置 -") : m_clientPath);
     m_dirLabel->setText(m_accountDataDir.isEmpty() ? QStringLiteral("- 读取异常 -") : m_accountDataDir);
     m_consoleSwitch->setChecked(m_running);
-    m_preCastSwitch->setChecked(m_special3 == 1);
+    if (m_preCastSwitch)
+        m_preCastSwitch->setChecked(m_special3 == 1);
     m_cloudSwitch->setChecked(m_cloudSync == 1);
     m_acceleratorSwitch->setChecked(m_accelerator == 1);
     m_debugSwitch->setChecked(m_debug == 1);
 }
 
-void Start114Page::restartProxy()
+void ProxyClientPage::restartProxy()
 {
     // Not awaited: the switch follows at the next port check.
-    Velmo::runVelmo114Proxy(true);
+    Velmo::runProxy(m_family, true);
 }
 
-void Start114Page::velmoProxyTimerFunc()
+void ProxyClientPage::velmoProxyTimerFunc()
 {
     if (m_skip > 0) {
         --m_skip;
@@ -325,7 +458,7 @@ void Start114Page::velmoProxyTimerFunc()
     });
 }
 
-void Start114Page::consoleSwitched(bool on)
+void ProxyClientPage::consoleSwitched(bool on)
 {
     const int port = m_port;
     // A program that is not ours on the port is neither reused nor stopped.
@@ -335,13 +468,13 @@ void Start114Page::consoleSwitched(bool on)
             refresh();
             return;
         }
-        velmoProxyConsole().clear();
+        velmoFamilyConsole(m_family).clear();
         // The proxy needs a moment to bind or to let go: a check right now would undo the switch.
         m_skip = 1;
         m_running = on;
         refresh();
         if (on) {
-            Velmo::runVelmo114Proxy();
+            Velmo::runProxy(m_family);
             return;
         }
         whenFinished(killProcessByPort(port), this, [this, port](PortKillResult killed) {
@@ -356,7 +489,7 @@ void Start114Page::consoleSwitched(bool on)
     });
 }
 
-void Start114Page::optionSwitched(qint64* value, bool on)
+void ProxyClientPage::optionSwitched(qint64* value, bool on)
 {
     *value = on ? 1 : 0;
     // The runner reads the options from the settings: store before the restart.
@@ -365,7 +498,7 @@ void Start114Page::optionSwitched(qint64* value, bool on)
     refresh();
 }
 
-void Start114Page::debugSwitched(bool on)
+void ProxyClientPage::debugSwitched(bool on)
 {
     if (m_running) {
         const int port = m_port;
@@ -384,7 +517,7 @@ void Start114Page::debugSwitched(bool on)
     refresh();
 }
 
-void Start114Page::portEdited(const QString& text)
+void ProxyClientPage::portEdited(const QString& text)
 {
     if (m_running) {
         const int oldPort = m_port;
@@ -408,14 +541,14 @@ void Start114Page::portEdited(const QString& text)
     set();
 }
 
-void Start114Page::pickExecutable()
+void ProxyClientPage::pickExecutable()
 {
-    QPointer<Start114Page> self(this);
+    QPointer<ProxyClientPage> self(this);
     filePickers().openFile(this, {QStringLiteral("客户端"), {QStringLiteral("exe")}}, [self](const QString& path) {
         if (!self || path.isEmpty())
             return;
         if (QFileInfo(path).fileName().toLower() != kExecutableName.toLower()) {
-            showErrorInfoBar(self, QStringLiteral("路径设置错误，请选择: 游戏目录\\_classic_era_\\WoWClassic.exe"));
+            showErrorInfoBar(self, self->m_texts.executableRefusal);
             return;
         }
         self->m_clientPath = path;
@@ -424,9 +557,9 @@ void Start114Page::pickExecutable()
     });
 }
 
-void Start114Page::pickAccountDataDir()
+void ProxyClientPage::pickAccountDataDir()
 {
-    QPointer<Start114Page> self(this);
+    QPointer<ProxyClientPage> self(this);
     filePickers().openFolder(this, S::current().playerAccountDataDir(), [self](const QString& folder) {
         if (!self || folder.isEmpty() || folder == self->m_accountDataDir)
             return;
