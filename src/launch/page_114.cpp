@@ -21,6 +21,7 @@
 #include "ui/info_bar.h"
 #include "ui/plain_text.h"
 #include "ui/toggle_switch.h"
+#include "ui/web_link.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,7 +55,7 @@ QString modelModifierBookAddress()
 // A title linking the page at `path` of the product's web site.
 QWidget* titleWithDocumentation(const QString& title, const QString& path)
 {
-    return pagekit::titleWithLink(title, pagekit::documentationAddress(path));
+    return pagekit::titleWithLink(title, documentationAddress(path));
 }
 
 // A label and a settings button side by side, the right end of the path cards.
