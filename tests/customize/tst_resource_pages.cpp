@@ -16,6 +16,7 @@
 #include "support/download_fixture.h"
 #include "support/two_hosts.h"
 #include "ui/page.h"
+#include "ui/plain_text.h"
 #include "ui/progress_bar.h"
 #include "ui/promo_views.h"
 #include "ui/web_link.h"
@@ -178,6 +179,11 @@ void TestResourcePages::initTestCase()
 void TestResourcePages::init()
 {
     m_hosts = std::make_unique<TwoHosts>();
+    // Replies held back for a second or more must not count as silent connections.
+    NetSettings settings = fakeNetSettings(m_hosts->primary, m_hosts->fallback);
+    settings.apiTimeouts = {5000, 8000};
+    setNetSettings(settings);
+    setEndpointIndex(1);
     m_window = std::make_unique<QWidget>();
     m_window->resize(1200, 800);
     m_window->show();
@@ -453,7 +459,7 @@ void TestResourcePages::cardButtonsOpenTheBrowserOrTheDialog()
     QVERIFY(dialog);
     QVERIFY(dialog->isOpen());
     QCOMPARE(dialog->download()->address(), QStringLiteral("https://files.example.test/r/1.zip"));
-    QVERIFY(dialog->titleLabel()->toolTip().contains(QStringLiteral("资料 1")));
+    QCOMPARE(dialog->titleLabel()->toolTip(), plainToolTip(QStringLiteral("资料 1")));
     QCOMPARE(m_opened.size(), 2);
 }
 
