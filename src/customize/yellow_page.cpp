@@ -234,6 +234,7 @@ QWidget* YellowPage::buildCard(const QJsonObject& item)
         address->setFrame(false);
         address->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         address->setCursorPosition(0);
+        address->setToolTip(plainToolTip(address->text()));
         address->setFont(pixelFont(14));
         address->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
                                    .arg(AppTheme::secondaryTextColor().name()));

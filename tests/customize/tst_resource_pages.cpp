@@ -15,12 +15,14 @@
 #include "customize/yellow_page.h"
 #include "support/download_fixture.h"
 #include "support/two_hosts.h"
+#include "ui/app_theme.h"
 #include "ui/page.h"
 #include "ui/plain_text.h"
 #include "ui/progress_bar.h"
 #include "ui/promo_views.h"
 #include "ui/web_link.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
@@ -750,6 +752,7 @@ void TestResourcePages::screenshots()
     const QString dir = qEnvironmentVariable("ZORVU_SHOT_DIR");
     if (dir.isEmpty())
         QSKIP("set ZORVU_SHOT_DIR to save screenshots");
+    AppTheme::instance().apply(*qApp);
     QJsonArray list = resources(0, 12);
     list.append(QJsonObject{{"name", QStringLiteral("一个很长很长的资料名字，用来看卡片里的文字会不会把按钮挤出去或者被截断 - 经典怀旧整合包 v2.3")},
                             {"download_type", 1},
@@ -770,6 +773,9 @@ void TestResourcePages::screenshots()
         QTRY_COMPARE(yellow->cards().size(), 13);
         QTest::qWait(300); // let the layout settle before the grab
         QVERIFY(m_window->grab().save(QStringLiteral("%1/yellow_page_%2x%3.png").arg(dir).arg(size.width()).arg(size.height())));
+        scrollToEnd(*yellow);
+        QTest::qWait(300);
+        QVERIFY(m_window->grab().save(QStringLiteral("%1/yellow_page_end_%2x%3.png").arg(dir).arg(size.width()).arg(size.height())));
 
         m_now = kT0;
         yellow->cards().at(1)->findChild<QPushButton*>("yellowItemButton")->click();
