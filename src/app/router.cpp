@@ -5,6 +5,7 @@
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
 #include "core/net/built_in.h"
+#include "customize/super_macro_page.h"
 #include "gallery/gallery_pages.h"
 #include "launch/realm_login_log_page.h"
 #include "launch/start_page.h"
@@ -55,7 +56,7 @@ QList<Route> makeRoutes()
         startRoute("/share_addons_list_0", "share_addons_list_0", 8),
         startRoute("/macro_list", "macro_list", 9),
         startRoute("/macro_list_0", "macro_list_0", 9),
-        pageRoute("/super_macro", "super_macro", "SuperMacroPage"),
+        builtRoute<SuperMacroPage>("/super_macro", "super_macro", "SuperMacroPage"),
         startRoute("/change_model", "change_model", 3),
         pageRoute("/settings", "settings", "SettingsPage"),
         pageRoute("/settings_0", "settings_0", "SettingsPage"),

@@ -3,7 +3,6 @@
 #include "ui/promo_views.h"
 
 #include "core/l10n/l10n.h"
-#include "core/net/built_in.h"
 #include "ui/app_theme.h"
 #include "ui/card.h"
 #include "ui/icons.h"
@@ -20,7 +19,6 @@
 #include <QToolTip>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace zorvu::pagekit {
@@ -126,14 +124,6 @@ void makeAlertButton(QPushButton* button)
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 4px; "
                                          "padding: 5px 12px; }")
                               .arg(kAlertRed.name()));
-}
-
-QString documentationAddress(const QString& path)
-{
-    QString base = builtIn::homePageAddress();
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    return base + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
 }
 
 QWidget* titleWithLink(const QString& title, const QString& address)

@@ -48,10 +48,6 @@ QPushButton* iconButton(const QString& icon, const QString& text);
 // The red Save-style button.
 void makeAlertButton(QPushButton* button);
 
-// A page of the product's web site; `path` starts with "/" and is sent percent-encoded in
-// UTF-8.
-QString documentationAddress(const QString& path);
-
 // A title with the "Documentation" link to `address` after it.
 QWidget* titleWithLink(const QString& title, const QString& address);
 // The right end of a card: `widgets` side by side, 12 apart.

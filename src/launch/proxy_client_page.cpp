@@ -22,6 +22,7 @@
 #include "ui/plain_text.h"
 #include "ui/app_theme.h"
 #include "ui/toggle_switch.h"
+#include "ui/web_link.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,7 +64,7 @@ QString serviceDescription()
 // A title linking the page at `path` of the product's web site.
 QWidget* titleWithDocumentation(const QString& title, const QString& path)
 {
-    return pagekit::titleWithLink(title, pagekit::documentationAddress(path));
+    return pagekit::titleWithLink(title, documentationAddress(path));
 }
 
 // A path and a settings button side by side, the right end of the path cards.

@@ -8,6 +8,7 @@
 #include "ui/flyout.h"
 #include "ui/icons.h"
 #include "ui/plain_text.h"
+#include "ui/web_link.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -227,7 +228,7 @@ SetRealmlistPage::SetRealmlistPage(const RealmListFamily& family, std::function<
 
 QString SetRealmlistPage::documentationAddress()
 {
-    return pagekit::documentationAddress(QStringLiteral("/doc/立即开始.html"));
+    return zorvu::documentationAddress(QStringLiteral("/doc/立即开始.html"));
 }
 
 void SetRealmlistPage::pressActionButton()

@@ -1,6 +1,7 @@
 #include "ui/web_link.h"
 
 #include "core/log/log.h"
+#include "core/net/built_in.h"
 #include "core/net/http.h"
 
 #include <QDesktopServices>
@@ -16,6 +17,14 @@ WebOpener& opener()
 }
 
 } // namespace
+
+QString documentationAddress(const QString& path)
+{
+    QString base = builtIn::homePageAddress();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+}
 
 void setWebOpener(WebOpener fn)
 {

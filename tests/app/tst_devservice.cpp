@@ -111,6 +111,19 @@ private slots:
         QVERIFY(!QImage::fromData(send("GET", user.value("avatar").toString()).body).isNull());
     }
 
+    void resourcesOfEachKindAndAFileForTheBuiltInDownload()
+    {
+        const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(m_primary);
+        const QJsonArray list = content(send("POST", base + "api/yellow/page")).value("list").toArray();
+        QList<int> types;
+        for (const QJsonValue& item : list)
+            types << item.toObject().value("download_type").toInt();
+        QCOMPARE(types, (QList<int>{4, 1, 2}));
+        const Reply file = send("GET", list.first().toObject().value("address").toString());
+        QCOMPARE(file.status, 200);
+        QVERIFY(!file.body.isEmpty());
+    }
+
     void aTakenPortEndsTheServiceWithAnError()
     {
         QProcess second;

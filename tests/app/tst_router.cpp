@@ -1,6 +1,13 @@
+#include "app/feature_pages.h"
 #include "app/home_frame.h"
 #include "app/router.h"
 #include "core/net/built_in.h"
+#include "core/settings/store.h"
+#include "customize/yellow_page.h"
+#include "launch/section_pages.h"
+#include "launch/start60_nav.h"
+#include "launch/start_page.h"
+#include "support/two_hosts.h"
 #include "frame_helpers.h"
 #include "ui/app_theme.h"
 #include "ui/navigation_view.h"
@@ -8,6 +15,8 @@
 #include "ui/web_link.h"
 
 #include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -237,6 +246,30 @@ private slots:
         router().pushNamed(QStringLiteral("no_such_name"));
         QCOMPARE(moves.size(), 0);
         QCOMPARE(router().stack(), QStringList{"/backup"});
+    }
+
+    // The level-60 shell takes section 4 from the features app registers.
+    void resourceSectionShowsTheResourcePageOfTheRelease()
+    {
+        TwoHosts hosts;
+        hosts.primary.on("POST", QStringLiteral("/api/yellow/page"),
+                         FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", QJsonObject{{"list", QJsonArray()}}}}));
+        registerFeaturePages();
+        int requests = 0;
+        for (const auto& [type, category] : {std::pair{ClientType::V114, 20}, {ClientType::V112, 21}, {ClientType::Turtle, 21}}) {
+            setCurrentClientVersionType(type);
+            StartPage page(4);
+            auto* shell = qobject_cast<Start60NavPage*>(page.shell());
+            QVERIFY(shell);
+            auto* yellow = qobject_cast<YellowPage*>(shell->body());
+            QVERIFY2(yellow, shell->body()->metaObject()->className());
+            QCOMPARE(yellow->resourceCategory(), category);
+            QVERIFY(hosts.primary.waitForRequestsTo(QStringLiteral("/api/yellow/page"), ++requests));
+            QCOMPARE(hosts.primary.requestsTo(QStringLiteral("/api/yellow/page")).constLast().field(QStringLiteral("c1_id")),
+                     QString::number(category));
+        }
+        clearSectionPages();
+        setNetSettings(builtInNetSettings());
     }
 };
 

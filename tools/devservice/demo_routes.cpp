@@ -107,6 +107,22 @@ void registerDemoRoutes(FakeService& service, const QString& publicBase)
     service.on(QStringLiteral("/api/index/get_new_version_info"), FakeReply::json(envelope(QJsonObject{
         {"version", QStringLiteral(ZORVU_VERSION)}, {"des", QString()}, {"auto_download", 0}, {"type", 3}})));
 
+    // Resources of every release: one of each kind; the built-in download fetches a small
+    // file from this service.
+    service.putObject(QStringLiteral("/static/demo/demo_resource.zip"), QByteArray(256 * 1024, 'z'));
+    const QString resourceFile = publicBase + QStringLiteral("/static/demo/demo_resource.zip");
+    service.onRequest("POST", QStringLiteral("/api/yellow/page"), [site, resourceFile](const zorvu::test::FakeRequest& r) {
+        QJsonArray list;
+        if (r.field(QStringLiteral("page_num")).toInt() == 0) {
+            list.append(QJsonObject{{"name", QStringLiteral("演示资料 - 内置下载")}, {"download_type", 4}, {"address", resourceFile}});
+            list.append(QJsonObject{{"name", QStringLiteral("演示资料 - 网页地址")}, {"download_type", 1},
+                                    {"address", site + QStringLiteral("download/demo.zip")}});
+            list.append(QJsonObject{{"name", QStringLiteral("演示资料 - 浏览器下载")}, {"download_type", 2},
+                                    {"address", site + QStringLiteral("download/")}});
+        }
+        return FakeReply::json(envelope(QJsonObject{{"list", list}}));
+    });
+
     // The realm login log: a few demo realms; a name matches when it is part of the realm's.
     service.onRequest("POST", QStringLiteral("/api/velmo/realm_login_log_page"), [](const zorvu::test::FakeRequest& r) {
         static const QList<QPair<QString, QString>> realms{
