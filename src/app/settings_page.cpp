@@ -53,6 +53,7 @@ QWidget* rowTitle(const char* icon, const QString& title)
     glyph->setPixmap(icons::pixmap(QString::fromLatin1(icon), 20, AppTheme::textColor(), box->devicePixelRatioF()));
     layout->addWidget(glyph);
     layout->addWidget(plainLabel(title));
+    layout->addStretch(1);
     return box;
 }
 
