@@ -8,6 +8,7 @@
 #include "core/files/files.h"
 #include "core/files/paths.h"
 #include "core/l10n/l10n.h"
+#include "core/log/notices.h"
 #include "core/net/built_in.h"
 #include "core/net/version_check.h"
 #include "core/settings/store.h"
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace zorvu;
@@ -223,13 +225,16 @@ private slots:
         openSettings();
         QLabel* text = child<QLabel>("versionText");
         QCOMPARE(text->text(), QStringLiteral("Zorvu v") + getVersion() + u' ');
+        QSignalSpy errors(&errAlert(), &Notice::notified);
         QTest::mouseClick(child<QPushButton>("checkForUpdates"), Qt::LeftButton);
         QVERIFY(m_hosts->primary.waitForRequestsTo(kVersionPath, 1));
         if (panel) {
             QTRY_VERIFY(m_frame->findChild<ContentDialog*>(QStringLiteral("versionNoticePanel")));
+        } else if (offered.isEmpty()) {
+            // The client's notice comes after the page has heard of the failure.
+            QTRY_VERIFY(!errors.isEmpty());
+            QVERIFY(errors.first().first().toString().startsWith(QStringLiteral("API网络错误:")));
         } else {
-            // The reply has been handled once the note (or its absence) is final; a failed
-            // check leaves nothing to wait for but the request itself.
             QTRY_COMPARE(text->text(), QStringLiteral("Zorvu v") + getVersion() + u' ' + note);
         }
         QCOMPARE(text->text(), QStringLiteral("Zorvu v") + getVersion() + u' ' + note);
