@@ -161,6 +161,9 @@ private slots:
 
     void cleanup()
     {
+        // A saved profile renews the login: let that request land here, not in the next test.
+        if (!m_dialog && m_hosts->primary.requestCountTo(kSavePath) > 0)
+            QVERIFY(m_hosts->primary.waitForRequestsTo(kRefreshPath, 1, 10000));
         delete m_dialog;
         for (auto* overlay : m_window->findChildren<ModalOverlay*>())
             delete overlay;
