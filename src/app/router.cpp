@@ -2,6 +2,7 @@
 
 #include "app/boss_breaker_page.h"
 #include "app/placeholder_page.h"
+#include "app/settings_page.h"
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
 #include "core/net/built_in.h"
@@ -58,8 +59,8 @@ QList<Route> makeRoutes()
         startRoute("/macro_list_0", "macro_list_0", 9),
         builtRoute<SuperMacroPage>("/super_macro", "super_macro", "SuperMacroPage"),
         startRoute("/change_model", "change_model", 3),
-        pageRoute("/settings", "settings", "SettingsPage"),
-        pageRoute("/settings_0", "settings_0", "SettingsPage"),
+        builtRoute<SettingsPage>("/settings", "settings", "SettingsPage"),
+        builtRoute<SettingsPage>("/settings_0", "settings_0", "SettingsPage"),
         startRoute("/yellow", "yellow", 4),
         startRoute("/yellow_0", "yellow_0", 4),
         builtRoute<RealmLoginLogPage>("/realm_login_log", "realm_login_log", "RealmLoginLogPage"),

@@ -11,6 +11,7 @@
 #include "app/zv_keyboard.h"
 #include "core/download/fastest_address.h"
 #include "core/download/native_download.h"
+#include "core/settings/init_config.h"
 #include "ui/login_prompt.h"
 
 namespace zorvu::app {
@@ -44,6 +45,7 @@ void installShell()
         return frame;
     };
     hooks.initTray = [](MainWindow& window) { initTray(window); };
+    hooks.loadInitConfig = [] { loadInitConfig(); };
 }
 
 } // namespace zorvu::app

@@ -6,17 +6,40 @@ namespace zorvu {
 
 namespace {
 
+QString nameFilter(const FileTypeGroup& group)
+{
+    QStringList patterns;
+    for (const QString& extension : group.extensions)
+        patterns << QStringLiteral("*.") + extension;
+    return QStringLiteral("%1 (%2)").arg(group.label, patterns.join(u' '));
+}
+
 class SystemPickers final : public FilePickers {
 public:
     void openFile(QWidget* parent, const FileTypeGroup& group, PickHandler done) override
     {
-        QStringList patterns;
-        for (const QString& extension : group.extensions)
-            patterns << QStringLiteral("*.") + extension;
         auto* dialog = new QFileDialog(parent);
         dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setNameFilter(QStringLiteral("%1 (%2)").arg(group.label, patterns.join(u' ')));
+        dialog->setNameFilter(nameFilter(group));
         run(dialog, std::move(done));
+    }
+
+    void openFiles(QWidget* parent, const FileTypeGroup& group, MultiPickHandler done) override
+    {
+        auto* dialog = new QFileDialog(parent);
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        dialog->setNameFilter(nameFilter(group));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto answered = std::make_shared<bool>(false);
+        QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [done, answered](const QStringList& paths) {
+            *answered = true;
+            done(paths);
+        });
+        QObject::connect(dialog, &QDialog::finished, dialog, [done, answered](int) {
+            if (!*answered)
+                done({});
+        });
+        dialog->open();
     }
 
     void openFolder(QWidget* parent, const QString& title, PickHandler done) override
@@ -49,6 +72,13 @@ private:
 FilePickers* g_pickers = nullptr;
 
 } // namespace
+
+void FilePickers::openFiles(QWidget* parent, const FileTypeGroup& group, MultiPickHandler done)
+{
+    openFile(parent, group, [done = std::move(done)](const QString& path) {
+        done(path.isEmpty() ? QStringList() : QStringList{path});
+    });
+}
 
 FilePickers& filePickers()
 {

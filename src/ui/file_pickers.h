@@ -16,6 +16,8 @@ struct FileTypeGroup {
 
 // Receives the chosen path, or an empty text when the pick was cancelled.
 using PickHandler = std::function<void(const QString& path)>;
+// Receives the chosen paths in the order picked; empty when the pick was cancelled.
+using MultiPickHandler = std::function<void(const QStringList& paths)>;
 
 // The file and folder pickers the pages open. They never block: the answer comes through
 // the handler, and never after `parent` is gone. Tests replace them to answer without a
@@ -25,6 +27,8 @@ public:
     virtual ~FilePickers() = default;
     virtual void openFile(QWidget* parent, const FileTypeGroup& group, PickHandler done) = 0;
     virtual void openFolder(QWidget* parent, const QString& title, PickHandler done) = 0;
+    // Several files at once. Pickers that offer no such pick answer with one file.
+    virtual void openFiles(QWidget* parent, const FileTypeGroup& group, MultiPickHandler done);
 };
 
 // The pickers in use: the system's dialogs unless replaced.

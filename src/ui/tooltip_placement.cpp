@@ -47,6 +47,8 @@ QPoint tooltipPosition(TooltipPlacement placement, const QRect& target, const QP
     QPoint at;
     if (placement == TooltipPlacement::AtPointer) {
         at = pointer + QPoint(0, 20);
+    } else if (placement == TooltipPlacement::Above) {
+        at = QPoint(target.center().x() - size.width() / 2, target.top() - kGap - size.height());
     } else {
         const int y = target.center().y() - size.height() / 2;
         const QPoint left(target.left() - kGap - size.width(), y);

@@ -8,9 +8,9 @@ class QWidget;
 
 namespace zorvu {
 
-// Where a tooltip shows: where the pointer is, or beside the control (its side, vertically
-// centred), clear of the pointer.
-enum class TooltipPlacement { AtPointer, Beside };
+// Where a tooltip shows: where the pointer is, beside the control (its side, vertically
+// centred), clear of the pointer, or above the control (horizontally centred).
+enum class TooltipPlacement { AtPointer, Beside, Above };
 
 // The top-left corner of a tooltip of `size` for a control at `target` (global), kept inside
 // `screen`. Beside: left of the control when `preferLeft` and it fits, else right.

@@ -212,7 +212,7 @@ void TestLogin::signInByQrCodeSwapsUserButtonAndSignOutReverts()
     QTest::qWait(100);
     QCOMPARE(service.requestCountTo(kTokenPath), 2);
 
-    // The user menu: the profile entry says plainly that it is not there yet.
+    // The user menu: the profile entry opens the profile dialog.
     QTest::mouseClick(button->captionButton(), Qt::LeftButton);
     menu = button->openMenu();
     QVERIFY(menu);
@@ -220,9 +220,10 @@ void TestLogin::signInByQrCodeSwapsUserButtonAndSignOutReverts()
     QCOMPARE(menu->items().at(0)->text(), S::current().EditInformation());
     QCOMPARE(menu->items().at(1)->text(), S::current().Logout());
     menu->activate(menu->items().at(0));
-    auto* profile = m_window->findChild<ContentDialog*>(QStringLiteral("profilePlaceholder"));
+    auto* profile = m_window->findChild<ContentDialog*>(QStringLiteral("memberSetInfoDialog"));
     QVERIFY(profile && profile->isOpen());
     profile->done(ContentDialog::Result::Close);
+    QTRY_VERIFY(!m_window->findChild<ContentDialog*>(QStringLiteral("memberSetInfoDialog")));
     QVERIFY(button->isSignedIn());
 
     QTest::mouseClick(button->captionButton(), Qt::LeftButton);

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QTest>
 
@@ -164,6 +167,37 @@ private slots:
         const QFileInfo settings(env.settingsFile());
         const QStringList copies = settings.dir().entryList({settings.fileName() + ".*.bad"}, QDir::Files);
         QCOMPARE(copies.size(), 1);
+    }
+
+    void aBadInitialConfigurationDoesNotStopTheLauncher()
+    {
+        LauncherEnv env;
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        {
+            QFile init(folder.filePath(QStringLiteral("zorvu_init.yaml")));
+            QVERIFY(init.open(QIODevice::WriteOnly));
+            init.write("clientVersionType: 2\nrealmlist: r60\nclientPath_112: /g/112/Wow.exe\n"
+                       "clientPath_114: /g/114/WowClassic.exe\nhermesProxyAccountDataDir_114: /g/114/data\n"
+                       "realmlist70: r70\nclientPath_243: [not, a, path]\nrealmlist80: r80\n");
+        }
+        QProcess launcher;
+        launcher.setWorkingDirectory(folder.path());
+        QVERIFY(startLauncher(launcher, env, {}));
+        test::endChild(launcher);
+
+        QFile file(env.settingsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(stored.value("StoreKeys.clientVersionType").toInt(), 2);
+        QCOMPARE(stored.value("StoreKeys.realmlist").toString(), QStringLiteral("r60"));
+        QCOMPARE(stored.value("StoreKeys.clientPath_112").toString(), QStringLiteral("/g/112/Wow.exe"));
+        QCOMPARE(stored.value("StoreKeys.clientPath_114").toString(), QStringLiteral("/g/114/WowClassic.exe"));
+        QCOMPARE(stored.value("StoreKeys.hermesProxyAccountDataDir_114").toString(), QStringLiteral("/g/114/data"));
+        QCOMPARE(stored.value("StoreKeys.realmlist70").toString(), QStringLiteral("r70"));
+        QVERIFY(!stored.contains("StoreKeys.clientPath_243"));
+        QVERIFY(!stored.contains("StoreKeys.realmlist80"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("zorvu_init.yaml.back")});
     }
 };
 

@@ -24,6 +24,27 @@ private slots:
         ::tzset();
     }
 
+    void graphemes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+        const QString flag = QStringLiteral("\U0001F1E8\U0001F1F3");
+        QTest::newRow("Chinese") << QStringLiteral("魔兽世界") << 4;
+        QTest::newRow("joined family") << family << 1;
+        QTest::newRow("flag after a joined family") << family + flag << 2;
+        QTest::newRow("two flags after a joined family") << family + flag + flag << 3;
+        QTest::newRow("three indicators: a flag and one left") << QStringLiteral("\U0001F1E8\U0001F1F3\U0001F1E8") << 2;
+        QTest::newRow("skin tone and keycap") << QStringLiteral("\U0001F44D\U0001F3FD1\uFE0F\u20E3") << 2;
+        QTest::newRow("empty") << QString() << 0;
+    }
+    void graphemes()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QCOMPARE(graphemeCount(text), count);
+    }
+
     void humanized_data()
     {
         QTest::addColumn<qint64>("ageMsecs");

@@ -294,6 +294,9 @@ private slots:
         QTest::newRow("left of the control") << int(TooltipPlacement::Beside) << target << QPoint(292, 309);
         QTest::newRow("right when the left has no room") << int(TooltipPlacement::Beside) << QRect(20, 300, 40, 40)
                                                          << QPoint(68, 309);
+        QTest::newRow("above the control") << int(TooltipPlacement::Above) << target << QPoint(369, 272);
+        QTest::newRow("above, kept on the screen") << int(TooltipPlacement::Above) << QRect(0, 10, 40, 40)
+                                                   << QPoint(0, 0);
     }
     void tooltipPlacement()
     {

@@ -1,12 +1,12 @@
 #include "app/login/user_button.h"
 
 #include "app/login/login_dialog.h"
+#include "app/login/member_set_info_dialog.h"
 #include "core/account/login_state.h"
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
 #include "core/net/http.h"
 #include "ui/app_theme.h"
-#include "ui/content_dialog.h"
 #include "ui/icons.h"
 #include "ui/menu_flyout.h"
 #include "ui/window_chrome.h"
@@ -191,16 +191,7 @@ void UserButton::openUserMenu()
 
 void UserButton::openProfile()
 {
-    // The profile editor is not built yet; say so rather than show nothing.
-    auto* dialog = new ContentDialog(window());
-    dialog->setObjectName(QStringLiteral("profilePlaceholder"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setTitle(S::current().EditInformation());
-    dialog->setContent(S::current().language() == QLatin1String("zh")
-                           ? QStringLiteral("资料编辑尚未开放，敬请期待。")
-                           : QStringLiteral("Profile editing is not available yet."));
-    dialog->setCloseButtonText(S::current().OK());
-    dialog->open();
+    MemberSetInfoDialog::showFor(window());
 }
 
 void UserButton::loadAvatar(const QString& address)

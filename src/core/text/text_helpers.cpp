@@ -7,11 +7,43 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QTextBoundaryFinder>
 #include <QVariant>
 
 #include <cmath>
 
 namespace zorvu {
+
+int graphemeCount(const QString& text)
+{
+    // Qt 6.4 pairs the regional indicators after a joined emoji sequence wrongly, splitting
+    // flags apart. Clusters made of indicators alone are therefore counted as runs: every
+    // two indicators of a run are one flag.
+    const auto indicators = [](QStringView cluster) {
+        int n = 0;
+        for (const char32_t code : cluster.toUcs4()) {
+            if (code < 0x1F1E6 || code > 0x1F1FF)
+                return 0;
+            ++n;
+        }
+        return n;
+    };
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    int run = 0;
+    int start = 0;
+    for (int end = finder.toNextBoundary(); end > 0; start = end, end = finder.toNextBoundary()) {
+        const int n = indicators(QStringView(text).mid(start, end - start));
+        if (n > 0) {
+            run += n;
+            continue;
+        }
+        count += (run + 1) / 2 + 1;
+        run = 0;
+    }
+    return count + (run + 1) / 2;
+}
+
 
 bool isNull(const QJsonValue& value)
 {

@@ -22,6 +22,9 @@ QString getStr(const QVariant& value);
 std::optional<qint64> jsonInteger(const QJsonValue& value);
 
 // Service times are whole seconds since the epoch; shown in local time.
+// User-perceived characters: a flag or a family of joined emoji counts as one.
+int graphemeCount(const QString& text);
+
 QString dateFormat(qint64 secondsSinceEpoch);             // "yyyy-MM-dd HH:mm:ss"
 
 // "N秒前", "N分钟前", "N小时前", "N天前", or the local date "yyyy-MM-dd" from 100 days

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QWidget>
+
+class QHBoxLayout;
+
+namespace zorvu {
+
+// A picture the picker holds: a key that tells it apart, a name, an extension and the local
+// file it shows (empty when there is none).
+struct PickerImage {
+    QString key;
+    QString name;
+    QString extension;
+    QString path;
+
+    // A picked file: key, name and path are its path, the extension its suffix.
+    static PickerImage fromFile(const QString& path);
+};
+
+// The pictures of an image picker. Adding keeps to the accepted types and stops at
+// `maxCount`; every add or remove that changed something emits changed() once.
+class ImagePickerController : public QObject {
+    Q_OBJECT
+public:
+    ImagePickerController(const QStringList& extensions, int maxCount, QObject* parent = nullptr);
+
+    const QList<PickerImage>& images() const { return m_images; }
+    QStringList extensions() const { return m_extensions; }
+    int maxCount() const { return m_maxCount; }
+
+    // Adds in order while fewer than maxCount are held; files of other types are passed over.
+    void add(const QList<PickerImage>& images);
+    void remove(const QString& key);
+    // Replaces the pictures without changed(): for listeners that reshape them in changed().
+    void reset(const QList<PickerImage>& images);
+
+signals:
+    void changed();
+    // After reset() too: what the picker shows.
+    void imagesReset();
+
+private:
+    QStringList m_extensions;
+    int m_maxCount;
+    QList<PickerImage> m_images;
+};
+
+// A strip of picture tiles over a controller: "选择图片" while it holds none, else each
+// picture (removable) and a "修改" tile. Both tiles open the system's several-files pick.
+class ImagePicker : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImagePicker(ImagePickerController* controller, QWidget* parent = nullptr);
+
+    static constexpr int kTileSize = 188;
+    static constexpr int kStripWidth = 400;
+
+    // Opens the pick as the tiles do.
+    void pick();
+
+private:
+    void redraw();
+    QWidget* pictureTile(const PickerImage& image);
+    QWidget* actionTile(const QString& text, const QString& objectName);
+
+    ImagePickerController* m_controller;
+    QHBoxLayout* m_layout;
+};
+
+} // namespace zorvu
