@@ -175,13 +175,15 @@ void TestNetPresignedUpload::noUploadNeededReadsAndSendsNothing()
 
 void TestNetPresignedUpload::aMissingFileFailsEveryAttemptWithoutARequest()
 {
+    // The log file outlives a run: count only what this one adds.
+    const qsizetype logged = logText().size();
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(run(m_dir.filePath(QStringLiteral("gone.tbz")), m_hosts->primary.baseUrl() + "/bucket/x"),
              std::optional<bool>(false));
     QVERIFY(clock.elapsed() >= 2000);
     QCOMPARE(m_hosts->primary.requestCount(), 0);
-    QCOMPARE(logText().count(QStringLiteral("cannot read")), 4);
+    QCOMPARE(logText().mid(logged).count(QStringLiteral("cannot read")), 4);
 }
 
 QTEST_GUILESS_MAIN(TestNetPresignedUpload)
