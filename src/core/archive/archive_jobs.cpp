@@ -1,5 +1,6 @@
 #include "core/archive/archive_jobs.h"
 
+#include "core/archive/bz2_blocks.h"
 #include "core/files/files.h"
 #include "core/log/log.h"
 #include "core/notifier.h"
@@ -19,16 +20,6 @@ namespace zorvu {
 namespace {
 
 constexpr int kMaxUnpacking = 8;
-
-QThreadPool& packingPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        return p;
-    }();
-    return *pool;
-}
 
 QThreadPool& unpackingPool()
 {
@@ -127,7 +118,7 @@ void compressFolderToTarBz2(const QList<CompressClass>& jobs, IntNotifier* progr
                       result.error);
             return result;
         };
-        whenFinished(QtConcurrent::run(&packingPool(), work), nullptr,
+        whenFinished(QtConcurrent::run(&archive::workPool(), work), nullptr,
                      [batch, i](const PackResult& result) { batch->reply(i, result); });
     }
 }

@@ -44,7 +44,7 @@ struct UnCompressClass {
     QJsonObject toJson() const;
 };
 
-// Packs every job at once in a pool as wide as the machine's cores. `progress` gains 1 per
+// Packs every job at once in the work pool that the block compressors share. `progress` gains 1 per
 // finished job, success or not; `done` then gets each job's result in list order. An empty
 // list starts nothing and changes nothing. A destroyed notifier or context is left alone.
 void compressFolderToTarBz2(const QList<CompressClass>& jobs, IntNotifier* progress, QObject* context = nullptr,

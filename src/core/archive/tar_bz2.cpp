@@ -1,5 +1,7 @@
 #include "core/archive/tar_bz2.h"
 
+#include "core/archive/bz2_blocks.h"
+#include "core/archive/bz2_memory.h"
 #include "core/archive/tar_names.h"
 #include "core/files/files.h"
 #include "core/log/log.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <limits>
 #include <cerrno>
 #include <cstdio>
@@ -47,6 +50,12 @@ archive::Clock& clockRef()
     return clock;
 }
 
+std::atomic<bool>& parallelPacking()
+{
+    static std::atomic<bool> on{true};
+    return on;
+}
+
 qint64 packingTime()
 {
     QMutexLocker lock(&clockMutex());
@@ -60,6 +69,7 @@ class Bz2Writer {
 public:
     explicit Bz2Writer(QIODevice* out) : m_out(out)
     {
+        archive::useOwnMemory(m_stream);
         m_ok = BZ2_bzCompressInit(&m_stream, 9, 0, 0) == BZ_OK;
         m_started = m_ok;
         if (!m_ok)
@@ -133,6 +143,25 @@ private:
     QString m_error;
 };
 
+// The archive's compressed side: blocks compressed in parallel, or one libbz2 stream.
+class Compressor {
+public:
+    explicit Compressor(QIODevice* out)
+    {
+        if (parallelPacking())
+            m_blocks.emplace(out);
+        else
+            m_stream.emplace(out);
+    }
+    bool write(const char* data, qint64 size) { return m_blocks ? m_blocks->write(data, size) : m_stream->write(data, size); }
+    bool finish() { return m_blocks ? m_blocks->finish() : m_stream->finish(); }
+    QString error() const { return m_blocks ? m_blocks->error() : m_stream->error(); }
+
+private:
+    std::optional<archive::BlockBz2Writer> m_blocks;
+    std::optional<Bz2Writer> m_stream;
+};
+
 class Bz2Reader {
 public:
     explicit Bz2Reader(QIODevice* in) : m_in(in) { init(); }
@@ -173,6 +202,7 @@ private:
     void init()
     {
         m_stream = bz_stream{};
+        archive::useOwnMemory(m_stream);
         m_started = BZ2_bzDecompressInit(&m_stream, 0, 0) == BZ_OK;
         if (!m_started)
             m_error = QStringLiteral("bzip2 init failed");
@@ -554,6 +584,11 @@ QString consumePackingCheck(const QString& path, qint64 maxFileSize, qint64 size
 
 } // namespace
 
+void archive::setParallelPacking(bool on)
+{
+    parallelPacking() = on;
+}
+
 void archive::setClock(Clock clock)
 {
     QMutexLocker lock(&clockMutex());
@@ -595,7 +630,7 @@ PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qin
         result.error = out.errorString();
         return result;
     }
-    Bz2Writer bz(&out);
+    Compressor bz(&out);
     const qint64 time = packingTime();
     std::unique_ptr<char[]> buffer(new char[kChunk]);
     const QByteArray zeros(kBlock * 2, '\0');

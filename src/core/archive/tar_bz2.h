@@ -17,6 +17,9 @@ namespace archive {
 // The packing time written into every header; tests fix it.
 using Clock = std::function<QDateTime()>;
 void setClock(Clock clock);
+// Blocks compressed in parallel (the default) or one libbz2 stream; the bytes differ only
+// past one block, and both read the same.
+void setParallelPacking(bool on);
 } // namespace archive
 
 struct PackResult {

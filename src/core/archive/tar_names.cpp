@@ -1,5 +1,6 @@
 #include "core/archive/tar_names.h"
 
+#include "core/log/log.h"
 #include "core/process/output_decoder.h"
 
 #include <QStringDecoder>
@@ -89,6 +90,7 @@ QByteArray encodeTarName(const QString& name)
         const QByteArray bytes = gbkOf(character);
         out += bytes.isEmpty() ? kMissing : bytes;
     }
+    printConsoleLine(QStringLiteral("GBK通过") + name);
     return out;
 }
 
@@ -102,6 +104,8 @@ QString decodeTarName(const QByteArray& raw)
         text = utf8.decode(raw);
         if (utf8.hasError())
             text = QString::fromLatin1(raw);
+        else
+            printConsoleLine(QStringLiteral("UTF8通过") + text);
     }
     text.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return text;

@@ -1,0 +1,415 @@
+// Packing and unpacking figures of our archive workers against GNU tar with lbzip2 (the
+// multi-core peer) and with bzip2 (tar -cjf/-xjf), on generated data, in one run:
+//  - a tree of a few hundred add-on-like items (mostly small text files), one archive per
+//    item through our workers, one archive of the whole tree for the peers;
+//  - one large item (text with some incompressible files), packed by our writer with its
+//    blocks compressed in parallel.
+// The machine may be busy with other work: the programs run interleaved, in a rotating
+// order, several times; the ratios printed are the medians of the per-round ratios.
+// Usage: archive_bench [--size-mb N] [--items N] [--reps N]   (Linux: reads /proc)
+#include "core/archive/archive_jobs.h"
+#include "core/notifier.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string_view>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace zorvu;
+
+namespace {
+
+FILE* report = stdout;   // the workers' console lines go elsewhere
+
+// Peak resident size since the last resetPeak(), in MB.
+void resetPeak()
+{
+    // QFile would try to truncate it.
+    if (const int fd = ::open("/proc/self/clear_refs", O_WRONLY); fd >= 0) {
+        if (::write(fd, "5", 1) != 1)
+            std::fprintf(stderr, "cannot reset the peak memory figure\n");
+        ::close(fd);
+    }
+}
+
+qint64 peakMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    }
+    return 0;
+}
+
+// Lua-like text, made once; files are slices of it from random offsets.
+const QByteArray& corpus()
+{
+    static const QByteArray made = [] {
+        static constexpr std::string_view words[] = {
+            "local ", "function ", "end\n", "if ", "then ", "return ", "self.", "frame:", "SetPoint(", "nil ",
+            "true\n", "for ", "in ", "pairs(", "do\n", "= ", "GetName() ", "UnitHealth(", "\"player\") ", "-- ",
+            "tooltip:", "AddLine(", "else\n", "and ", "0.5, ", "\"TOPLEFT\", ", "L[\"Options\"] ", "\n    "};
+        QByteArray bytes(16 * 1024 * 1024, '\0');
+        QRandomGenerator gen(25);
+        char* p = bytes.data();
+        char* const end = p + bytes.size();
+        while (p < end) {
+            const std::string_view word = words[gen.bounded(int(std::size(words)))];
+            const size_t n = std::min<size_t>(word.size(), size_t(end - p));
+            std::memcpy(p, word.data(), n);
+            p += n;
+        }
+        return bytes;
+    }();
+    return made;
+}
+
+bool writeFile(const QString& path, qint64 size, bool noise, QRandomGenerator& gen)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    if (noise) {
+        gen.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    } else {
+        const QByteArray& text = corpus();
+        for (qint64 at = 0; at < size;) {
+            const qint64 n = std::min<qint64>(size - at, 256 * 1024);
+            const qint64 from = gen.bounded(qint64(text.size() - n));
+            std::memcpy(bytes.data() + at, text.constData() + from, size_t(n));
+            at += n;
+        }
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == size;
+}
+
+// `items` add-on folders of small text files (1-64 kB, a few nested), one in ten also with
+// an incompressible media file; `totalBytes` in all.
+bool makeTree(const QString& root, int items, qint64 totalBytes)
+{
+    QRandomGenerator gen(26);
+    const qint64 perItem = totalBytes / items;
+    for (int i = 0; i < items; ++i) {
+        const QString item = root + QStringLiteral("/Addon%1").arg(i, 3, 10, QLatin1Char('0'));
+        qint64 left = perItem;
+        if (i % 10 == 0) {
+            const qint64 media = perItem / 3;
+            if (!writeFile(item + QStringLiteral("/media/art.blp"), media, true, gen))
+                return false;
+            left -= media;
+        }
+        for (int f = 0; left > 0; ++f) {
+            const qint64 size = std::min<qint64>(left, 1024 + gen.bounded(63 * 1024));
+            const QString path = item + (f % 3 ? QStringLiteral("/modules/m%1.lua") : QStringLiteral("/f%1.lua")).arg(f);
+            if (!writeFile(path, size, false, gen))
+                return false;
+            left -= size;
+        }
+    }
+    return true;
+}
+
+// About 90 % text in files of 6 MB, 10 % random bytes (textures, fonts).
+bool makeItem(const QString& root, qint64 totalBytes)
+{
+    QRandomGenerator gen(27);
+    const qint64 fileBytes = 6 * 1024 * 1024;
+    qint64 written = 0;
+    for (int i = 0; written < totalBytes; ++i) {
+        const bool noise = i % 10 == 9;
+        const qint64 size = std::min(fileBytes, totalBytes - written);
+        const QString path = root + (noise ? QStringLiteral("/media/tex%1.blp") : QStringLiteral("/modules/mod%1.lua")).arg(i);
+        if (!writeFile(path, size, noise, gen))
+            return false;
+        written += size;
+    }
+    return true;
+}
+
+qint64 folderBytes(const QString& folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+void clearFolder(const QString& folder)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+}
+
+double timeTool(const QStringList& command, const QString& workDir)
+{
+    QProcess p;
+    p.setWorkingDirectory(workDir);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    p.start(command.first(), command.mid(1));
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed\n", qPrintable(command.join(QLatin1Char(' '))));
+        return -1;
+    }
+    return double(timer.elapsed()) / 1000.0;
+}
+
+// Our packing workers over `jobs`, timed until the last job has reported.
+double timePack(const QList<CompressClass>& jobs, qint64* peak)
+{
+    for (const CompressClass& job : jobs)
+        QFile::remove(job.archivePath);
+    resetPeak();
+    IntNotifier progress;
+    QEventLoop loop;
+    bool ok = true;
+    QElapsedTimer timer;
+    timer.start();
+    compressFolderToTarBz2(jobs, &progress, nullptr, [&](const QList<PackResult>& results) {
+        for (const PackResult& r : results)
+            ok = ok && r.ok;
+        loop.quit();
+    });
+    loop.exec();
+    const double seconds = double(timer.elapsed()) / 1000.0;
+    *peak = std::max(*peak, peakMb());
+    return ok ? seconds : -1;
+}
+
+double timeUnpack(const QList<UnCompressClass>& jobs, qint64* peak)
+{
+    resetPeak();
+    IntNotifier progress;
+    QEventLoop loop;
+    bool ok = true;
+    QElapsedTimer timer;
+    timer.start();
+    unCompressFiles(jobs, &progress, nullptr, [&](const QList<ExtractResult>& results) {
+        for (const ExtractResult& r : results)
+            ok = ok && r.ok;
+        loop.quit();
+    });
+    loop.exec();
+    const double seconds = double(timer.elapsed()) / 1000.0;
+    *peak = std::max(*peak, peakMb());
+    return ok ? seconds : -1;
+}
+
+int bzip2Test(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("bzip2"), {QStringLiteral("-t"), path});
+    p.waitForFinished(-1);
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// Processor seconds used so far by this process and by the tools it waited for.
+double cpuSeconds()
+{
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One measured task: its contenders are run in a rotating order each round.
+struct Race {
+    QString title;
+    QStringList names;                                   // first is ours
+    std::vector<std::function<double()>> runs;
+    std::map<QString, std::vector<double>> seconds;
+    std::map<QString, std::vector<double>> cores;        // processor seconds per second
+    std::map<QString, std::vector<double>> ratios;       // ours / each peer
+
+    void round(int r)
+    {
+        std::vector<double> times(size_t(names.size()), -1);
+        for (qsizetype k = 0; k < names.size(); ++k) {
+            const qsizetype i = (k + r) % names.size();
+            const double before = cpuSeconds();
+            times[size_t(i)] = runs[size_t(i)]();
+            if (times[size_t(i)] > 0)
+                cores[names.at(i)].push_back((cpuSeconds() - before) / times[size_t(i)]);
+        }
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            seconds[names.at(i)].push_back(times[size_t(i)]);
+            if (i > 0 && times[0] > 0 && times[size_t(i)] > 0)
+                ratios[names.at(i)].push_back(times[0] / times[size_t(i)]);
+        }
+    }
+
+    void print() const
+    {
+        std::fprintf(report, "\n%s\n", qPrintable(title));
+        for (const QString& name : names) {
+            QStringList each;
+            for (double s : seconds.at(name))
+                each << QString::number(s, 'f', 2);
+            const auto used = cores.find(name);
+            std::fprintf(report, "  %-30s median %7.2f s, %4.1f cores busy   (%s)\n", qPrintable(name),
+                         median(seconds.at(name)), used == cores.end() ? 0.0 : median(used->second),
+                         qPrintable(each.join(QStringLiteral(", "))));
+        }
+        for (qsizetype i = 1; i < names.size(); ++i) {
+            const auto it = ratios.find(names.at(i));
+            if (it != ratios.end())
+                std::fprintf(report, "  time, ours / %-22s %.2f\n", qPrintable(names.at(i) + ":"), median(it->second));
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Our workers print a console line per job; the figures go to the real stdout.
+    if (const int fd = ::dup(STDOUT_FILENO); fd >= 0) {
+        if (FILE* out = ::fdopen(fd, "w")) {
+            report = out;
+            std::setvbuf(report, nullptr, _IOLBF, 0);
+            if (!std::freopen("/dev/null", "w", stdout))
+                report = stdout;
+        }
+    }
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const auto option = [&](const char* name, qint64 fallback) {
+        const qsizetype i = args.indexOf(QLatin1String(name));
+        return i > 0 && i + 1 < args.size() ? args.at(i + 1).toLongLong() : fallback;
+    };
+    const qint64 sizeMb = option("--size-mb", 300);
+    const int items = int(option("--items", 300));
+    const int reps = int(std::max<qint64>(1, option("--reps", 3)));
+
+    QTemporaryDir temp;
+    const QString work = temp.path();
+    std::fprintf(report, "cores %d, %d rounds; generating a %lld MB tree of %d items and a %lld MB item...\n",
+                 QThread::idealThreadCount(), reps, sizeMb, items, sizeMb);
+    if (!makeTree(work + QStringLiteral("/tree"), items, sizeMb * 1000 * 1000)
+        || !makeItem(work + QStringLiteral("/BigAddon"), sizeMb * 1000 * 1000)) {
+        std::fprintf(stderr, "cannot write the data\n");
+        return 1;
+    }
+    for (const QString& name : {QStringLiteral("ours"), QStringLiteral("ours-out"), QStringLiteral("peer-out")})
+        QDir().mkpath(work + QLatin1Char('/') + name);
+
+    QList<CompressClass> treeJobs;
+    QList<UnCompressClass> treeUnpack;
+    for (const QString& name : QDir(work + QStringLiteral("/tree")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        CompressClass job;
+        job.sourcePath = work + QStringLiteral("/tree/") + name;
+        job.archivePath = work + QStringLiteral("/ours/addons_") + name + QStringLiteral(".tbz");
+        treeJobs << job;
+        treeUnpack << UnCompressClass{job.archivePath, work + QStringLiteral("/ours-out/") + name, {}, {}};
+    }
+    CompressClass itemJob;
+    itemJob.sourcePath = work + QStringLiteral("/BigAddon");
+    itemJob.archivePath = work + QStringLiteral("/ours/item.tbz");
+    const UnCompressClass itemUnpack{itemJob.archivePath, work + QStringLiteral("/ours-out/BigAddon"), {}, {}};
+
+    qint64 packPeak = 0;
+    qint64 unpackPeak = 0;
+    const auto tool = [&](QStringList command) { return [command, work] { return timeTool(command, work); }; };
+    const auto unpackTool = [&](QStringList command) {
+        return [command, work] {
+            clearFolder(work + QStringLiteral("/peer-out"));
+            return timeTool(command, work);
+        };
+    };
+    const QString lbzip2 = QStringLiteral("tar -I lbzip2");
+    Race packTree{QStringLiteral("Pack the tree (%1 items, ours one archive per item)").arg(treeJobs.size()),
+                  {QStringLiteral("ours, packing workers"), lbzip2 + QStringLiteral(" -cf"), QStringLiteral("tar -cjf")},
+                  {[&] { return timePack(treeJobs, &packPeak); },
+                   tool({"tar", "-I", "lbzip2", "-cf", "tree-lbzip2.tbz", "tree"}),
+                   tool({"tar", "-cjf", "tree-bzip2.tbz", "tree"})}};
+    Race unpackTree{QStringLiteral("Unpack the tree"),
+                    {QStringLiteral("ours, unpacking workers"), lbzip2 + QStringLiteral(" -xf"), QStringLiteral("tar -xjf")},
+                    {[&] {
+                         clearFolder(work + QStringLiteral("/ours-out"));
+                         return timeUnpack(treeUnpack, &unpackPeak);
+                     },
+                     unpackTool({"tar", "-I", "lbzip2", "-xf", "tree-lbzip2.tbz", "-C", "peer-out"}),
+                     unpackTool({"tar", "-xjf", "tree-bzip2.tbz", "-C", "peer-out"})}};
+    Race packItem{QStringLiteral("Pack one %1 MB item (ours: blocks compressed in parallel)").arg(sizeMb),
+                  {QStringLiteral("ours, packing worker"), lbzip2 + QStringLiteral(" -cf"), QStringLiteral("tar -cjf")},
+                  {[&] { return timePack({itemJob}, &packPeak); },
+                   tool({"tar", "-I", "lbzip2", "-cf", "item-lbzip2.tbz", "BigAddon"}),
+                   tool({"tar", "-cjf", "item-bzip2.tbz", "BigAddon"})}};
+    Race unpackItem{QStringLiteral("Unpack the item (ours: one thread per archive)"),
+                    {QStringLiteral("ours, unpacking worker"), lbzip2 + QStringLiteral(" -xf"), QStringLiteral("tar -xjf")},
+                    {[&] {
+                         clearFolder(work + QStringLiteral("/ours-out"));
+                         return timeUnpack({itemUnpack}, &unpackPeak);
+                     },
+                     unpackTool({"tar", "-I", "lbzip2", "-xf", "item-lbzip2.tbz", "-C", "peer-out"}),
+                     unpackTool({"tar", "-xjf", "item-bzip2.tbz", "-C", "peer-out"})}};
+
+    for (int r = 0; r < reps; ++r) {
+        std::fprintf(report, "round %d of %d...\n", r + 1, reps);
+        packTree.round(r);
+        unpackTree.round(r);
+        packItem.round(r);
+        unpackItem.round(r);
+    }
+    packTree.print();
+    unpackTree.print();
+    packItem.print();
+    unpackItem.print();
+
+    qint64 oursTree = 0;
+    for (const CompressClass& job : treeJobs)
+        oursTree += QFileInfo(job.archivePath).size();
+    const auto size = [&](const char* name) { return QFileInfo(work + QLatin1Char('/') + QLatin1String(name)).size(); };
+    std::fprintf(report, "\nBytes: tree %lld in, ours %lld (%lld archives), lbzip2 %lld, bzip2 %lld\n",
+                 folderBytes(work + QStringLiteral("/tree")), oursTree, qint64(treeJobs.size()), size("tree-lbzip2.tbz"),
+                 size("tree-bzip2.tbz"));
+    std::fprintf(report, "       item %lld in, ours %lld, lbzip2 %lld, bzip2 %lld\n",
+                 folderBytes(work + QStringLiteral("/BigAddon")), QFileInfo(itemJob.archivePath).size(),
+                 size("item-lbzip2.tbz"), size("item-bzip2.tbz"));
+    if (size("item-bzip2.tbz") > 0)
+        std::fprintf(report, "size, item ours / bzip2 -9: %.4f\n",
+                     double(QFileInfo(itemJob.archivePath).size()) / double(size("item-bzip2.tbz")));
+    std::fprintf(report, "peak memory (resident, whole process): packing %lld MB, unpacking %lld MB\n", packPeak,
+                 unpackPeak);
+    std::fprintf(report, "bzip2 -t on our item: %s\n", bzip2Test(itemJob.archivePath) == 0 ? "ok" : "FAILED");
+    std::fprintf(report, "targets: ours / lbzip2 <= 1.5 for the tree both ways and the item packed; "
+                         "item size within 1 %% of bzip2 -9; peak under 200 MB\n");
+    return 0;
+}
