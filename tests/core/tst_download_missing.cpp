@@ -2,6 +2,7 @@
 
 #include "support/download_fixture.h"
 
+#include "core/download/download_file.h"
 #include "core/log/log.h"
 
 #include <QTest>
@@ -41,6 +42,38 @@ private slots:
         QCOMPARE(calls, 0);
 
         QCOMPARE(failuresLogged() - logged, 1);
+    }
+
+    // Runs after the first test, which sees the one load attempt of the process.
+    void downloadFileLogsEveryStartThatFailsAndGivesUpAfterThree()
+    {
+        ProgramFolder folder{QString()};
+        QVERIFY(folder.isValid());
+        logging::flushPending();
+        QFile log(logging::logFilePath());
+        const qint64 before = log.size();
+        std::optional<bool> result;
+        int calls = 0;
+        QObject context;
+        downloadFile("https://h/f.tbz?X-Amz-Signature=5ecret", folder.filePath("a/b.tbz"), &context, [&](bool ok) {
+            result = ok;
+            ++calls;
+        });
+        QTRY_VERIFY(result.has_value());
+        QTest::qWait(100);
+        QCOMPARE(calls, 1);
+        QVERIFY(!*result);
+        QCOMPARE(downloadPermitsInUse(), 0);
+        logging::flushPending();
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        log.seek(before);
+        const QString added = QString::fromUtf8(log.readAll());
+        QStringList lines;
+        for (const QString& line : added.split('\n'))
+            if (line.contains(QStringLiteral("url 下载失败 ,次数")))
+                lines << line.mid(line.indexOf(QStringLiteral("url 下载失败 ,次数")), 13);
+        QCOMPARE(lines, (QStringList{"url 下载失败 ,次数1", "url 下载失败 ,次数2", "url 下载失败 ,次数3"}));
+        QVERIFY(!added.contains("5ecret"));
     }
 
 private:

@@ -20,6 +20,7 @@ struct Endpoints {
     QPointer<HttpClient> probe;
     QPointer<ApiClient> api;
     QPointer<StaticClient> files;
+    QPointer<HttpClient> uploads;
     bool apiStale = false;
     bool filesStale = false;
 };
@@ -74,6 +75,8 @@ void setNetSettings(const NetSettings& settings)
     retire(e.probe);
     retire(e.api);
     retire(e.files);
+    retire(e.uploads);
+    e.uploads = nullptr;
     e.probe = nullptr;
     e.api = nullptr;
     e.files = nullptr;
@@ -137,6 +140,18 @@ StaticClient& getDownloadDio()
         e.filesStale = false;
     }
     return *e.files;
+}
+
+HttpClient& getUploadDio()
+{
+    Endpoints& e = endpoints();
+    if (!e.uploads) {
+        HttpClient::Options options;
+        options.timeouts = e.settings.uploadTimeouts;
+        options.maxBodyBytes = 1024 * 1024;   // storage answers are short XML documents
+        e.uploads = new HttpClient(options, QCoreApplication::instance());
+    }
+    return *e.uploads;
 }
 
 void getOptimalApi(QObject* context, std::function<void()> done)

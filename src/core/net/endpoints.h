@@ -31,6 +31,9 @@ struct NetSettings {
     int apiMaxReceiveMs = 120 * 1000;
     int probeMaxReceiveMs = 10 * 1000;
     qint64 staticMaxReplyBytes = 256 * 1024 * 1024;   // in-memory replies only
+    // Uploads to signed storage addresses: an attempt ends after this long without a byte
+    // going out or coming back.
+    HttpTimeouts uploadTimeouts{60000, 60000, 60000};
 };
 
 NetSettings builtInNetSettings();
@@ -54,6 +57,8 @@ void getOptimalApi(QObject* context, std::function<void()> done = {});
 // The shared clients, built on first use and again after markClientsForRebuild().
 ApiClient& getApiDio();
 StaticClient& getDownloadDio();
+// The plain client for signed storage addresses: no base, no token, no retry rule.
+HttpClient& getUploadDio();
 void markClientsForRebuild();
 
 } // namespace zorvu

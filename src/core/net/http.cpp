@@ -308,6 +308,8 @@ QPointer<HttpCall> HttpClient::send(Request request, QObject* context, HttpCallb
         const HttpTimeouts& t = m_options.timeouts;
         if (s.phase == HttpCall::State::Phase::Connecting)
             s.markAbort(HttpFailureKind::ConnectionTimeout, QStringLiteral("no connection within %1 ms").arg(t.connectMs), true);
+        else if (s.phase == HttpCall::State::Phase::Sending)
+            s.markAbort(HttpFailureKind::SendTimeout, QStringLiteral("nothing sent for %1 ms").arg(t.sendMs), true);
         else
             s.markAbort(HttpFailureKind::ReceiveTimeout, QStringLiteral("no data for %1 ms").arg(t.receiveMs), true);
         s.reply->abort();
@@ -374,13 +376,32 @@ void HttpClient::startAttempt(HttpCall* call)
         request.setHeader(QNetworkRequest::ContentTypeHeader, s.request.body.contentType());
     prepare(request);
 
-    // An empty upload device keeps Qt from ever reporting the request as sent, which the
-    // time-outs rely on: send no device and state the empty length instead.
-    const bool bodyless = s.request.body.bytes().isEmpty();
-    if (bodyless && (s.request.method == "POST" || s.request.method == "PUT"))
-        request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
-    QNetworkReply* reply = bodyless ? m_nam->sendCustomRequest(request, s.request.method)
-                                    : m_nam->sendCustomRequest(request, s.request.method, s.request.body.bytes());
+    QNetworkReply* reply = nullptr;
+    if (!s.request.bodyFilePath.isEmpty()) {
+        // Read per attempt, so many uploads at once do not each hold a whole file in memory.
+        auto* source = new QFile(s.request.bodyFilePath, call);
+        if (!source->open(QIODevice::ReadOnly)) {
+            const QString why = source->errorString();
+            delete source;
+            return failNow(HttpFailureKind::Other, QStringLiteral("cannot read %1: %2").arg(s.request.bodyFilePath, why));
+        }
+        request.setHeader(QNetworkRequest::ContentLengthHeader, source->size());
+        if (source->size() == 0) {
+            delete source;
+            reply = m_nam->sendCustomRequest(request, s.request.method);
+        } else {
+            reply = m_nam->sendCustomRequest(request, s.request.method, source);
+            connect(reply, &QObject::destroyed, source, &QObject::deleteLater);
+        }
+    } else {
+        // An empty upload device keeps Qt from ever reporting the request as sent, which the
+        // time-outs rely on: send no device and state the empty length instead.
+        const bool bodyless = s.request.body.bytes().isEmpty();
+        if (bodyless && (s.request.method == "POST" || s.request.method == "PUT"))
+            request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+        reply = bodyless ? m_nam->sendCustomRequest(request, s.request.method)
+                         : m_nam->sendCustomRequest(request, s.request.method, s.request.body.bytes());
+    }
     reply->setParent(call);
     s.reply = reply;
 
@@ -398,12 +419,15 @@ void HttpClient::startAttempt(HttpCall* call)
             st.phaseTimer.stop();
     };
 
-    connect(reply, &QNetworkReply::uploadProgress, call, [call](qint64 sent, qint64) {
+    connect(reply, &QNetworkReply::uploadProgress, call, [this, call](qint64 sent, qint64) {
         HttpCall::State& st = *call->d;
-        // Bytes going out mean the connection stands; sending has no time limit.
-        if (st.phase == Phase::Connecting && sent > 0) {
+        // Bytes going out mean the connection stands; from then on only a stall counts.
+        if ((st.phase == Phase::Connecting || st.phase == Phase::Sending) && sent > 0) {
             st.phase = Phase::Sending;
-            st.phaseTimer.stop();
+            if (m_options.timeouts.sendMs > 0)
+                st.phaseTimer.start(m_options.timeouts.sendMs);
+            else
+                st.phaseTimer.stop();
         }
     });
     connect(reply, &QNetworkReply::requestSent, call, receiving);

@@ -78,6 +78,7 @@ private:
 struct HttpTimeouts {
     int connectMs = 0;   // until the request is on its way; 0: none
     int receiveMs = 0;   // longest silence while waiting for or reading the reply; 0: none
+    int sendMs = 0;      // longest silence while sending the body; 0: none
 };
 
 class HttpClient;
@@ -127,6 +128,9 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         RequestBody body;
         QString filePath;   // download target; empty: the body is kept in memory
+        // Upload source: the body is read from this file at each attempt, with its length
+        // stated (never chunked); body then gives only the content type.
+        QString bodyFilePath;
         QString refusal;    // set: the request is not sent and fails with this reason
     };
 
