@@ -35,16 +35,22 @@ AdvertisementImage::AdvertisementImage(QWidget* parent)
     // Both sit in the middle of the slot and leave the click to the picture's link.
     m_ring->setObjectName(QStringLiteral("advertisementLoading"));
     m_ring->setFixedSize(kRingSize, kRingSize);
-    m_ring->move((kWidth - kRingSize) / 2, (kHeight - kRingSize) / 2);
     m_ring->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_ring->hide();
     m_errorMark->setObjectName(QStringLiteral("advertisementError"));
     m_errorMark->setFixedSize(kErrorMarkSize, kErrorMarkSize);
-    m_errorMark->move((kWidth - kErrorMarkSize) / 2, (kHeight - kErrorMarkSize) / 2);
     m_errorMark->setPixmap(icons::pixmap(QString::fromLatin1(icons::ErrorBadge), kErrorMarkSize,
                                          AppTheme::severityIconColor(InfoSeverity::Error), devicePixelRatioF()));
     m_errorMark->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_errorMark->hide();
+}
+
+void AdvertisementImage::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    // The frame shrinks the slot in a low window; both marks stay in its middle.
+    m_ring->move((width() - kRingSize) / 2, (height() - kRingSize) / 2);
+    m_errorMark->move((width() - kErrorMarkSize) / 2, (height() - kErrorMarkSize) / 2);
 }
 
 void AdvertisementImage::showFailure()

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <QTimer>
+
 #include "app/app_state.h"
 #include "app/zv_keyboard.h"
 #include "core/settings/store.h"
@@ -91,6 +93,17 @@ void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     emit shown();
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        // The paint only fills the backing store; the next turn of the loop follows the flush.
+        QTimer::singleShot(0, this, &MainWindow::firstPainted);
+    }
+    return handled;
 }
 
 } // namespace zorvu::app

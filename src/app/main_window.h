@@ -27,15 +27,19 @@ public:
 signals:
     void closeRequested();
     void shown();
+    // Once, after the first frame of the window has been painted and handed to the screen.
+    void firstPainted();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QLabel* m_title = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_content = nullptr;
+    bool m_painted = false;
 };
 
 } // namespace zorvu::app

@@ -133,6 +133,10 @@ int runMain(int argc, char** argv)
             std::fputs("zorvu-window-shown\n", stdout);
             std::fflush(stdout);
         }, Qt::SingleShotConnection);
+        QObject::connect(&window, &MainWindow::firstPainted, &window, [] {
+            std::fputs("zorvu-first-paint\n", stdout);
+            std::fflush(stdout);
+        }, Qt::SingleShotConnection);
     }
 
     if (startupHooks().loadInitConfig)

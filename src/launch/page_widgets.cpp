@@ -27,9 +27,32 @@ const QColor kAlertRed(0xC4, 0x2B, 0x1C);
 
 } // namespace
 
+namespace {
+
+// A word-wrapping label that asks for its one-line width: QLabel's own guess is a fraction
+// of it, so a row with room still broke the text early. The layout narrows it when the row
+// runs out, and only then does it wrap.
+class WrappingLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        if (!wordWrap())
+            return QLabel::sizeHint();
+        const QMargins m = contentsMargins();
+        int width = 0;
+        for (const QString& line : text().split(QLatin1Char('\n')))
+            width = qMax(width, fontMetrics().horizontalAdvance(line));
+        width += m.left() + m.right() + 2 * margin() + 1;
+        return {width, heightForWidth(width)};
+    }
+};
+
+} // namespace
+
 QLabel* label(const QString& text, bool secondary)
 {
-    auto* l = new QLabel(text);
+    auto* l = new WrappingLabel(text);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setFont(AppTheme::textFont(secondary ? TextStyle::Caption : TextStyle::Body));
