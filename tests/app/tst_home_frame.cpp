@@ -28,6 +28,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -358,12 +359,10 @@ private slots:
         QSignalSpy finished(&ad, &AdvertisementImage::loadFinished);
         ad.setAdvertisement(path.isEmpty() ? QStringLiteral("ftp://ad.example/adv.png") : host.baseUrl() + path,
                             QStringLiteral("https://ad.example/x"));
-        if (!path.isEmpty()) {
-            // A ring stands in for the picture while it comes.
-            QVERIFY(!ad.loadingIndicator()->isHidden());
-            QVERIFY(ad.errorMark()->isHidden());
-            QVERIFY(finished.wait(5000));
-        }
+        // A ring stands in for the picture while it comes.
+        QVERIFY(!ad.loadingIndicator()->isHidden());
+        QVERIFY(ad.errorMark()->isHidden());
+        QVERIFY(finished.wait(5000));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toBool(), loaded);
         QCOMPARE(ad.isLoaded(), loaded);

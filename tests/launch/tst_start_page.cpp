@@ -458,6 +458,8 @@ void TestStartPage::cardTitleWrapsOnlyWhenTheRowRunsOut()
     Card* card = pagekit::settingCard(QStringLiteral("tag"), pagekit::titleWithLink(text, QStringLiteral("https://doc.example/")),
                                       {{QStringLiteral("说明")}}, new QPushButton(QStringLiteral("设置")));
     layout->addWidget(card);
+    // As in a page's column: the card keeps its own height, so a tall title means wrapped text.
+    layout->addStretch(1);
     window.resize(width, 300);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
