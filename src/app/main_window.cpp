@@ -2,6 +2,9 @@
 
 #include <QTimer>
 
+#include <memory>
+#include <utility>
+
 #include "app/app_state.h"
 #include "app/zv_keyboard.h"
 #include "core/settings/store.h"
@@ -101,9 +104,27 @@ bool MainWindow::event(QEvent* event)
     if (event->type() == QEvent::Paint && !m_painted) {
         m_painted = true;
         // The paint only fills the backing store; the next turn of the loop follows the flush.
-        QTimer::singleShot(0, this, &MainWindow::firstPainted);
+        QTimer::singleShot(0, this, [this] {
+            m_firstPaintDone = true;
+            emit firstPainted();
+        });
     }
     return handled;
+}
+
+void MainWindow::afterFirstPaint(QObject* context, std::function<void()> work)
+{
+    if (m_firstPaintDone) {
+        QTimer::singleShot(0, context, std::move(work));
+        return;
+    }
+    auto once = std::make_shared<std::function<void()>>(std::move(work));
+    const auto run = [once] {
+        if (*once)
+            std::exchange(*once, nullptr)();
+    };
+    connect(this, &MainWindow::firstPainted, context, run, Qt::SingleShotConnection);
+    QTimer::singleShot(kFirstPaintWait, context, run);
 }
 
 } // namespace zorvu::app

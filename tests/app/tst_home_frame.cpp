@@ -28,6 +28,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -463,6 +465,8 @@ private slots:
         hosts.primary.on("/api/index/get_config", envelope({{"left_adv_image", hosts.primary.baseUrl() + "/adv.png"},
                                                             {"left_adv_url", "https://ad.example/x"}}));
         hosts.primary.on("/api/index/live", envelope({}));
+        // No slides, so the picture shows the frame without notices of the strip's request.
+        hosts.primary.on("/api/slide/list", FakeReply::json(QJsonObject{{"code", 200}, {"msg", "ok"}, {"content", QJsonArray()}}));
 
         MainWindow window;
         MyHomePage* frame = showInWindow(window);
