@@ -1,4 +1,4 @@
-// Measures, over repeated runs, the time from process start to the main window being shown
+// Measures, over repeated runs, the time from process start to the main window's first paint
 // and the peak resident memory at that moment, for the launcher and for a bare Qt window.
 #include <QCoreApplication>
 #include <QDir>
@@ -54,12 +54,12 @@ bool runOnce(const QString& program, Sample* sample)
     if (!process.waitForStarted(10000))
         return false;
     QByteArray out;
-    while (!out.contains("zorvu-window-shown")) {
+    while (!out.contains("zorvu-first-paint")) {
         if (!process.waitForReadyRead(20000))
             break;
         out += process.readAllStandardOutput();
     }
-    const bool shown = out.contains("zorvu-window-shown");
+    const bool shown = out.contains("zorvu-first-paint");
     sample->ms = double(timer.nsecsElapsed()) / 1e6;
     sample->peakKb = peakResidentKb(process.processId());
     ::kill(pid_t(process.processId()), SIGTERM);

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QLabel>
-#include <QPointer>
+#include "ui/cached_image.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
 
 namespace zorvu {
 class ProgressRing;
@@ -14,27 +15,25 @@ namespace zorvu::app {
 
 // The small picture over the lower left of the navigation pane that the service
 // configuration names; a click opens its link in the browser (http and https only).
-// While the picture loads a ring shows the progress; a picture that cannot be had leaves
-// an error mark in its place.
-class AdvertisementImage : public QLabel {
+// The picture comes through the shared network image cache, with its ring and error mark.
+class AdvertisementImage : public QWidget {
     Q_OBJECT
 public:
     explicit AdvertisementImage(QWidget* parent = nullptr);
 
-    // Loads the picture; the previous load, if any, is dropped.
+    // Shows the picture of this address; a new address replaces the view, the same one keeps it.
     void setAdvertisement(const QString& imageAddress, const QString& linkAddress);
     QString imageAddress() const { return m_image; }
     QString linkAddress() const { return m_link; }
-    bool isLoaded() const { return m_loaded; }
-    ProgressRing* loadingIndicator() const { return m_ring; }
-    QLabel* errorMark() const { return m_errorMark; }
+    bool isLoaded() const;
+    CachedImage* picture() const { return m_picture; }
+    ProgressRing* loadingIndicator() const;
+    QLabel* errorMark() const;
 
     static constexpr int kWidth = 126;
     static constexpr int kHeight = 91;
     static constexpr int kLeft = 12;
     static constexpr int kBottom = 200;
-    // Larger pictures are not what this slot is for.
-    static constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
 
 signals:
     void loadFinished(bool ok);
@@ -43,16 +42,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void finished(QNetworkReply* reply);
-    void showFailure();
-
-    QNetworkAccessManager* m_network;
-    QPointer<QNetworkReply> m_reply;
-    ProgressRing* m_ring;
-    QLabel* m_errorMark;
+    QPointer<CachedImage> m_picture;
     QString m_image;
     QString m_link;
-    bool m_loaded = false;
 };
 
 } // namespace zorvu::app

@@ -193,20 +193,45 @@ void MyHomePage::updateAdvertisement()
     }
     m_advertisement->setAdvertisement(m_connection->advertisementImage(), m_connection->advertisementLink());
     placeAdvertisement();
-    m_advertisement->show();
-    m_advertisement->raise();
+    QTimer::singleShot(0, this, &MyHomePage::placeAdvertisement);
 }
 
 void MyHomePage::placeAdvertisement()
 {
-    m_advertisement->move(AdvertisementImage::kLeft,
-                          height() - AdvertisementImage::kBottom - AdvertisementImage::kHeight);
+    // The tile's place is fixed from the window's bottom edge, but in a low window that lands
+    // on navigation entries: then it shrinks into the free band between them, and where even
+    // half its size does not fit, it stays hidden so every entry remains reachable.
+    using Ad = AdvertisementImage;
+    int bottom = height() - Ad::kBottom;
+    int top = 0;
+    const QRect column(Ad::kLeft, 0, Ad::kWidth, height());
+    for (const QRect& area : m_nav->entryAreas(this)) {
+        if (!area.intersects(column))
+            continue;
+        if (area.center().y() < bottom)
+            top = qMax(top, area.bottom() + 1 + kAdvertisementGap);
+        if (area.top() < bottom + 1 && area.center().y() >= bottom)
+            bottom = area.top() - kAdvertisementGap;
+    }
+    const int room = bottom - top;
+    const bool fits = room >= Ad::kHeight / 2;
+    const int h = qMin(Ad::kHeight, room);
+    if (fits) {
+        const int w = Ad::kWidth * h / Ad::kHeight;
+        m_advertisement->setFixedSize(w, h);
+        m_advertisement->move(Ad::kLeft + (Ad::kWidth - w) / 2, bottom - h);
+    }
+    m_advertisement->setVisible(fits && m_connection && m_connection->hasAdvertisement());
+    if (m_advertisement->isVisible())
+        m_advertisement->raise();
 }
 
 void MyHomePage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeAdvertisement();
+    // The pane's inner layouts settle later in this event loop turn.
+    QTimer::singleShot(0, this, &MyHomePage::placeAdvertisement);
 }
 
 void MyHomePage::showEvent(QShowEvent* event)

@@ -78,6 +78,7 @@ private:
     ToastHost* m_toasts = nullptr;
     ConnectionSequence* m_connection = nullptr;
     AdvertisementImage* m_advertisement = nullptr;
+    static constexpr int kAdvertisementGap = 4;
     QPointer<TeachingTipTour> m_showcase;
     QPointer<QWidget> m_watchedWindow;
     QString m_itemsLanguage;

@@ -1,5 +1,10 @@
 #include "app/main_window.h"
 
+#include <QTimer>
+
+#include <memory>
+#include <utility>
+
 #include "app/app_state.h"
 #include "app/zv_keyboard.h"
 #include "core/settings/store.h"
@@ -91,6 +96,35 @@ void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     emit shown();
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        // The paint only fills the backing store; the next turn of the loop follows the flush.
+        QTimer::singleShot(0, this, [this] {
+            m_firstPaintDone = true;
+            emit firstPainted();
+        });
+    }
+    return handled;
+}
+
+void MainWindow::afterFirstPaint(QObject* context, std::function<void()> work)
+{
+    if (m_firstPaintDone) {
+        QTimer::singleShot(0, context, std::move(work));
+        return;
+    }
+    auto once = std::make_shared<std::function<void()>>(std::move(work));
+    const auto run = [once] {
+        if (*once)
+            std::exchange(*once, nullptr)();
+    };
+    connect(this, &MainWindow::firstPainted, context, run, Qt::SingleShotConnection);
+    QTimer::singleShot(kFirstPaintWait, context, run);
 }
 
 } // namespace zorvu::app

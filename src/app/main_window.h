@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QVBoxLayout;
 
@@ -20,6 +22,11 @@ public:
     // Swaps the content below the title (the application frame).
     void setContent(QWidget* content);
     void setTitleText(const QString& text);
+    // Runs `work` once, after the first paint (or after kFirstPaintWait, should no paint come:
+    // a window the display never exposes), while `context` lives. Start-up defers to it what
+    // the first picture does not need.
+    void afterFirstPaint(QObject* context, std::function<void()> work);
+    static constexpr int kFirstPaintWait = 3000;
 
     static constexpr int kMinWidth = 1200;
     static constexpr int kMinHeight = 800;
@@ -27,15 +34,20 @@ public:
 signals:
     void closeRequested();
     void shown();
+    // Once, after the first frame of the window has been painted and handed to the screen.
+    void firstPainted();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QLabel* m_title = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_content = nullptr;
+    bool m_painted = false;
+    bool m_firstPaintDone = false;
 };
 
 } // namespace zorvu::app

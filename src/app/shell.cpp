@@ -41,7 +41,8 @@ void installShell()
             if (!tray() || !Tray::isAvailable())
                 closeApp(true);
         });
-        frame->connection()->start();
+        // Probes, port checks and their notices wait until the window stands on screen.
+        window.afterFirstPaint(frame, [frame] { frame->connection()->start(); });
         return frame;
     };
     hooks.initTray = [](MainWindow& window) { initTray(window); };

@@ -133,6 +133,10 @@ int runMain(int argc, char** argv)
             std::fputs("zorvu-window-shown\n", stdout);
             std::fflush(stdout);
         }, Qt::SingleShotConnection);
+        QObject::connect(&window, &MainWindow::firstPainted, &window, [] {
+            std::fputs("zorvu-first-paint\n", stdout);
+            std::fflush(stdout);
+        }, Qt::SingleShotConnection);
     }
 
     if (startupHooks().loadInitConfig)
@@ -151,8 +155,9 @@ int runMain(int argc, char** argv)
     window.setUp();
     window.setWindowIcon(QIcon(QStringLiteral(":/assets/app_icon.svg")));
     window.show();
+    // The tray (and the bus it talks over) is no part of the first picture: it follows it.
     if (startupHooks().initTray)
-        startupHooks().initTray(window);
+        window.afterFirstPaint(&window, [&window] { startupHooks().initTray(window); });
 
     const int code = QApplication::exec();
     Store::flush();

@@ -70,9 +70,32 @@ bool ElidedLabel::event(QEvent* event)
     return true;
 }
 
+namespace {
+
+// A word-wrapping label that asks for its one-line width: QLabel's own guess is a fraction
+// of it, so a row with room still broke the text early. The layout narrows it when the row
+// runs out, and only then does it wrap.
+class WrappingLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        if (!wordWrap())
+            return QLabel::sizeHint();
+        const QMargins m = contentsMargins();
+        int width = 0;
+        for (const QString& line : text().split(QLatin1Char('\n')))
+            width = qMax(width, fontMetrics().horizontalAdvance(line));
+        width += m.left() + m.right() + 2 * margin() + 1;
+        return {width, heightForWidth(width)};
+    }
+};
+
+} // namespace
+
 QLabel* label(const QString& text, bool secondary)
 {
-    auto* l = new QLabel(text);
+    auto* l = new WrappingLabel(text);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setFont(AppTheme::textFont(secondary ? TextStyle::Caption : TextStyle::Body));
@@ -132,10 +155,7 @@ QWidget* titleWithLink(const QString& title, const QString& address)
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    // Unwrapped: a wrapping label would break the title long before the row is full.
-    QLabel* text = label(title + QStringLiteral("    "));
-    text->setWordWrap(false);
-    row->addWidget(text);
+    row->addWidget(label(title + QStringLiteral("    ")));
     row->addWidget(linkButton(S::current().Documentation(), address));
     row->addStretch(1);
     return box;

@@ -1,4 +1,5 @@
 #include "ui/app_theme.h"
+#include "ui/qt_translations.h"
 
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
@@ -83,8 +84,10 @@ void AppTheme::setLocale(const std::optional<QLocale>& locale)
         m_locale = resolvedFromSystem();
     }
     S::load(*m_locale);
+    loadQtTranslations(*m_locale);
     emit changed();
 }
+
 
 QLocale AppTheme::localeForSystem(const QLocale& system)
 {

@@ -67,9 +67,11 @@ void DefaultCacheManager2::load(const QUrl& url, QObject* context, Progress prog
         if (reply->error() == QNetworkReply::NoError && status == 200)
             image.loadFromData(reply->readAll());
         if (image.isNull())
+            // Qt's error text repeats the whole address, signed query and all: log only the kind.
             ddErr(QStringLiteral("cacheImage ") + redactedAddress(url),
-                  reply->error() != QNetworkReply::NoError ? reply->errorString()
-                                                           : QStringLiteral("status %1 or undecodable").arg(status));
+                  reply->error() != QNetworkReply::NoError
+                      ? QStringLiteral("error %1, status %2").arg(int(reply->error())).arg(status)
+                      : QStringLiteral("status %1 or undecodable").arg(status));
         if (caller)
             done(image);
     });

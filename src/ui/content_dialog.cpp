@@ -331,6 +331,13 @@ ContentDialog::ContentDialog(QWidget* owner)
     restyleButtons();
 }
 
+void ContentDialog::setCloseButtonFirst(bool first)
+{
+    auto* row = static_cast<QHBoxLayout*>(m_footer->layout());
+    row->removeWidget(m_close);
+    row->insertWidget(first ? 0 : row->count(), m_close, 1);
+}
+
 void ContentDialog::setTitle(const QString& title)
 {
     m_title->setText(title);

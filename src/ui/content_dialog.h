@@ -96,6 +96,9 @@ public:
     // When off, a button press only emits buttonClicked() and the caller ends the dialog
     // with done() (after checking input, say). On by default.
     void setClosesOnButton(bool on) { m_closesOnButton = on; }
+    // Puts the close button at the left of the row, so the primary action sits at the
+    // lower right (for a dialog whose text points there).
+    void setCloseButtonFirst(bool first);
 
     void open();
     void done(Result result);

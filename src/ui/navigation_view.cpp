@@ -608,6 +608,31 @@ QWidget* NavigationView::itemWidget(int index) const
     return index >= 0 && index < m_buttons.size() ? m_buttons[index] : nullptr;
 }
 
+QList<QRect> NavigationView::entryAreas(QWidget* reference) const
+{
+    QList<QRect> areas;
+    if (!m_itemScroll || !reference)
+        return areas;
+    const auto inReference = [reference](const QWidget* w, const QRect& r) {
+        return QRect(w->mapTo(reference, r.topLeft()), r.size());
+    };
+    QWidget* viewport = m_itemScroll->viewport();
+    const QWidget* list = m_itemScroll->widget();
+    QRect listed;
+    for (QWidget* button : m_buttons)
+        if (button && list->isAncestorOf(button) && button->isVisibleTo(list))
+            listed |= QRect(button->mapTo(viewport, QPoint(0, 0)), button->size());
+    if (list->sizeHint().height() > viewport->height())
+        listed = viewport->rect();
+    listed &= viewport->rect();
+    if (!listed.isEmpty())
+        areas.append(inReference(viewport, listed));
+    for (QWidget* button : m_buttons)
+        if (button && !list->isAncestorOf(button) && button->isVisibleTo(m_pane))
+            areas.append(inReference(button, button->rect()));
+    return areas;
+}
+
 void NavigationView::showSelectedContent()
 {
     QWidget* before = m_stack->currentWidget();

@@ -134,6 +134,9 @@ public:
     // The pane's button of a selected index (for tests and showcases).
     QWidget* itemWidget(int index) const;
     QWidget* indicator() const { return m_indicator; }
+    // Where the pane's entries take room, in `reference`'s coordinates: the item list
+    // (all of its visible part when it scrolls) and each footer entry. Empty in top mode.
+    QList<QRect> entryAreas(QWidget* reference) const;
     // Where the indicator should be for the selected item, in the pane's coordinates.
     QRect indicatorTarget() const;
 

@@ -36,12 +36,28 @@ void NoticeStack::add(QWidget* notice, std::chrono::milliseconds lifetime)
 {
     notice->setParent(m_host);
     m_notices.append(notice);
-    connect(notice, &QObject::destroyed, this, [this] { relayout(); });
+    connect(notice, &QObject::destroyed, this, [this, notice] {
+        m_lifetimeIds.remove(notice);
+        relayout();
+    });
     notice->show();
     relayout();
+    scheduleRemoval(notice, lifetime);
+}
+
+void NoticeStack::restartLifetime(QWidget* notice, std::chrono::milliseconds lifetime)
+{
+    if (m_notices.contains(notice))
+        scheduleRemoval(notice, lifetime);
+}
+
+void NoticeStack::scheduleRemoval(QWidget* notice, std::chrono::milliseconds lifetime)
+{
+    const quint64 id = ++m_nextLifetimeId;
+    m_lifetimeIds.insert(notice, id);
     QPointer<NoticeStack> self(this);
-    TimerSource::current().singleShot(lifetime, notice, [self, notice] {
-        if (self)
+    TimerSource::current().singleShot(lifetime, notice, [self, notice, id] {
+        if (self && self->m_lifetimeIds.value(notice) == id)
             self->remove(notice);
     });
 }
@@ -52,6 +68,7 @@ void NoticeStack::remove(QWidget* notice)
     if (it == m_notices.end())
         return;
     m_notices.erase(it);
+    m_lifetimeIds.remove(notice);
     notice->hide();
     notice->deleteLater();
     relayout();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -21,6 +22,8 @@ public:
     // Shows `notice` (reparented to the host) at the end of the column; it is removed
     // after `lifetime` unless removed earlier.
     void add(QWidget* notice, std::chrono::milliseconds lifetime);
+    // Gives a notice already in the column a fresh `lifetime` from now; its place stays.
+    void restartLifetime(QWidget* notice, std::chrono::milliseconds lifetime);
     void remove(QWidget* notice);
     QList<QWidget*> notices() const;
     QWidget* host() const { return m_host; }
@@ -35,10 +38,14 @@ protected:
 private:
     NoticeStack(QWidget* host, Edge edge);
     void relayout();
+    void scheduleRemoval(QWidget* notice, std::chrono::milliseconds lifetime);
 
     QWidget* m_host;
     Edge m_edge;
     QList<QPointer<QWidget>> m_notices;
+    // Each notice's latest lifetime; an earlier, restarted one must not remove it.
+    QHash<QWidget*, quint64> m_lifetimeIds;
+    quint64 m_nextLifetimeId = 0;
 };
 
 } // namespace zorvu

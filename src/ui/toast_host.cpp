@@ -12,11 +12,22 @@ InfoBar* ToastHost::showToast(ToastKind kind, const QString& message)
 {
     if (!m_window)
         return nullptr;
-    auto* toast = new InfoBar(message, {}, kind == ToastKind::Error ? InfoBarSeverity::Error : InfoBarSeverity::Success);
+    NoticeStack* stack = NoticeStack::forHost(m_window, NoticeStack::Edge::Top);
+    const InfoBarSeverity severity = kind == ToastKind::Error ? InfoBarSeverity::Error : InfoBarSeverity::Success;
+    QList<InfoBar*> shown = toasts();
+    for (InfoBar* existing : std::as_const(shown)) {
+        if (existing->severity() == severity && existing->title() == message) {
+            stack->restartLifetime(existing, m_duration);
+            return existing;
+        }
+    }
+    while (shown.size() >= kMaxToasts)
+        stack->remove(shown.takeFirst());
+    auto* toast = new InfoBar(message, {}, severity);
     toast->setObjectName(QStringLiteral("toast"));
     toast->setStyle(InfoBar::Style::Filled);
     toast->setClosable(false);
-    NoticeStack::forHost(m_window, NoticeStack::Edge::Top)->add(toast, m_duration);
+    stack->add(toast, m_duration);
     return toast;
 }
 

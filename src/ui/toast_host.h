@@ -18,6 +18,8 @@ class ToastHost : public QObject {
 public:
     explicit ToastHost(QWidget* window);
 
+    // A toast of the same kind and text already on screen is not stacked again: it starts
+    // its time anew and is returned. Beyond kMaxToasts the oldest toast leaves.
     InfoBar* showToast(ToastKind kind, const QString& message);
 
     std::chrono::milliseconds duration() const { return m_duration; }
@@ -30,6 +32,7 @@ public:
     QList<InfoBar*> toasts() const;
 
     static constexpr std::chrono::milliseconds kDefaultDuration{5000};
+    static constexpr int kMaxToasts = 4;
 
 private:
     QPointer<QWidget> m_window;

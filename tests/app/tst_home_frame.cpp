@@ -11,6 +11,7 @@
 #include "core/notifier.h"
 #include "core/settings/store.h"
 #include "fake_hosts.h"
+#include "support/free_port.h"
 #include "support/memory_token_store.h"
 #include "ui/app_theme.h"
 #include "ui/drop_down_button.h"
@@ -27,6 +28,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -356,12 +361,10 @@ private slots:
         QSignalSpy finished(&ad, &AdvertisementImage::loadFinished);
         ad.setAdvertisement(path.isEmpty() ? QStringLiteral("ftp://ad.example/adv.png") : host.baseUrl() + path,
                             QStringLiteral("https://ad.example/x"));
-        if (!path.isEmpty()) {
-            // A ring stands in for the picture while it comes.
-            QVERIFY(!ad.loadingIndicator()->isHidden());
-            QVERIFY(ad.errorMark()->isHidden());
-            QVERIFY(finished.wait(5000));
-        }
+        // A ring stands in for the picture while it comes.
+        QVERIFY(!ad.loadingIndicator()->isHidden());
+        QVERIFY(ad.errorMark()->isHidden());
+        QVERIFY(finished.wait(5000));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toBool(), loaded);
         QCOMPARE(ad.isLoaded(), loaded);
@@ -444,6 +447,97 @@ private slots:
         QCOMPARE(m_opened, QList<QUrl>{QUrl("https://ad.example/x")});
         frame.resize(1400, 1000);
         QCOMPARE(ad->geometry().topLeft(), QPoint(12, 1000 - 200 - 91));
+    }
+
+    void advertisementLeavesEveryNavigationEntryReachable_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("minimum 1200x800") << QSize(1200, 800);
+        QTest::newRow("low 1200x600") << QSize(1200, 600);
+        QTest::newRow("roomy 1920x1080") << QSize(1920, 1080);
+    }
+    void advertisementLeavesEveryNavigationEntryReachable()
+    {
+        QFETCH(QSize, size);
+        FakeHosts hosts;
+        hosts.primary.on("/", probeOk());
+        hosts.primary.on("/adv.png", FakeReply::bytes(pngBytes(), "image/png"));
+        hosts.primary.on("/api/index/get_config", envelope({{"left_adv_image", hosts.primary.baseUrl() + "/adv.png"},
+                                                            {"left_adv_url", "https://ad.example/x"}}));
+        hosts.primary.on("/api/index/live", envelope({}));
+        // No slides, so the picture shows the frame without notices of the strip's request.
+        hosts.primary.on("/api/slide/list", FakeReply::json(QJsonObject{{"code", 200}, {"msg", "ok"}, {"content", QJsonArray()}}));
+
+        MainWindow window;
+        MyHomePage* frame = showInWindow(window);
+        window.resize(size);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy connected(frame->connection(), &ConnectionSequence::connected);
+        frame->connection()->start();
+        QVERIFY(connected.wait(8000));
+        QTest::qWait(50);   // let the resized layouts settle
+        AdvertisementImage* ad = frame->advertisement();
+        NavigationView* nav = frame->findChild<NavigationView*>();
+        QVERIFY(nav);
+        int entries = 0;
+        for (int i = 0; QWidget* item = nav->itemWidget(i); ++i) {
+            if (!item->isVisibleTo(frame))
+                continue;
+            ++entries;
+            const QPoint centre = item->mapTo(frame, item->rect().center());
+            QWidget* hit = frame->childAt(centre);
+            QVERIFY2(hit && (hit == item || item->isAncestorOf(hit)),
+                     qPrintable(QStringLiteral("entry %1 is covered at %2,%3").arg(i).arg(centre.x()).arg(centre.y())));
+            if (ad->isVisible())
+                QVERIFY(!QRect(item->mapTo(frame, QPoint(0, 0)), item->size()).intersects(ad->geometry()));
+        }
+        QVERIFY(entries > 5);
+        if (size.height() >= 1000) {
+            // With room the tile keeps its place and size.
+            QVERIFY(ad->isVisible());
+            QCOMPARE(ad->geometry(), QRect(12, frame->height() - 200 - 91, 126, 91));
+        }
+        const QString shot = QStringLiteral(QT_TESTCASE_BUILDDIR "/home_frame_%1x%2.png").arg(size.width()).arg(size.height());
+        QVERIFY(window.grab().save(shot));
+    }
+
+    // With the service down the sequence retries without end and reports every failure;
+    // the window shows each text once and never more than the cap.
+    void offlineNoticesStayWithinTheCap()
+    {
+        const QString dead = QStringLiteral("http://127.0.0.1:%1/").arg(freePort());
+        NetSettings net = builtInNetSettings();
+        net.primaryApiBase = net.fallbackApiBase = dead;
+        net.primaryStaticBase = net.fallbackStaticBase = dead + QStringLiteral("static/");
+        net.probeTimeouts = {300, 300};
+        net.apiTimeouts = {300, 300};
+        setNetSettings(net);
+        ConnectionSequence::setRetryDelay(std::chrono::milliseconds(20));
+        const auto restore = qScopeGuard([] { ConnectionSequence::setRetryDelay(std::chrono::milliseconds(1000)); });
+
+        MyHomePage frame;
+        frame.resize(1200, 800);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        int most = 0;
+        QStringList shownTexts;
+        const QString failure = QString::fromUtf8(ConnectionSequence::kFailureNotice);
+        int failures = 0;
+        connect(&errAlert(), &Notice::notified, &frame, [&](const QString& text) {
+            failures += text == failure;
+            const auto toasts = frame.toasts()->toasts();
+            most = qMax(most, int(toasts.size()));
+            shownTexts.clear();
+            for (InfoBar* t : toasts)
+                shownTexts << t->title();
+        });
+        frame.connection()->start();
+        // At 1 s per retry, a minute offline is some thirty failed attempts.
+        QTRY_VERIFY_WITH_TIMEOUT(failures >= 30, 60000);
+        QVERIFY(!frame.connection()->isConnected());
+        QVERIFY2(most <= ToastHost::kMaxToasts, qPrintable(QString::number(most)));
+        QVERIFY2(shownTexts.contains(failure), qPrintable(shownTexts.join('|')));
+        QCOMPARE(shownTexts.removeDuplicates(), qsizetype(0));
     }
 };
 

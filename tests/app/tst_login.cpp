@@ -346,6 +346,13 @@ void TestLogin::browserSignInPollsTheLatestIdentifier()
     QPushButton* open = dialog.button(ContentDialog::Result::Primary);
     QVERIFY(open->isVisible());
     QCOMPARE(open->text(), QStringLiteral("打开网页完成爱发电授权"));
+    // The text says "点击右下角按钮": the open-web button is the rightmost, at the bottom.
+    QPushButton* giveUp = dialog.button(ContentDialog::Result::Close);
+    QVERIFY(giveUp->isVisible());
+    const QRect openRect(open->mapTo(&dialog, QPoint(0, 0)), open->size());
+    const QRect giveUpRect(giveUp->mapTo(&dialog, QPoint(0, 0)), giveUp->size());
+    QCOMPARE(openRect.top(), giveUpRect.top());
+    QVERIFY2(openRect.left() > giveUpRect.right(), "放弃登录 sits left of the open-web button");
 
     // A browser that does not start leaves the dialog as it was.
     QTest::mouseClick(open, Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include "core/settings/store.h"
 #include "launch/launch_common.h"
 #include "launch/proxy_client_page.h"
+#include "launch/page_widgets.h"
 #include "launch/pending_page.h"
 #include "launch/section_pages.h"
 #include "launch/start112_page.h"
@@ -17,6 +18,7 @@
 #include "support/free_port.h"
 #include "support/two_hosts.h"
 #include "ui/app_theme.h"
+#include "ui/card.h"
 #include "ui/drop_down_button.h"
 #include "ui/navigation_view.h"
 #include "ui/page.h"
@@ -31,6 +33,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -51,6 +54,8 @@ class TestStartPage : public QObject {
 private slots:
     void init();
     void cleanup();
+    void cardTitleWrapsOnlyWhenTheRowRunsOut_data();
+    void cardTitleWrapsOnlyWhenTheRowRunsOut();
 
     void sectionTable_data();
     void sectionTable();
@@ -433,6 +438,48 @@ void TestStartPage::releasePaneWidthFollowsTheLanguage()
     shell->setGeometry(0, 0, 1200, 900);
     m_window->show();
     QCOMPARE(shell->releasePane()->maximumWidth(), 1151);
+}
+
+void TestStartPage::cardTitleWrapsOnlyWhenTheRowRunsOut_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("wraps");
+    QTest::newRow("wide row") << 900 << false;
+    QTest::newRow("narrow row") << 320 << true;
+}
+
+void TestStartPage::cardTitleWrapsOnlyWhenTheRowRunsOut()
+{
+    QFETCH(int, width);
+    QFETCH(bool, wraps);
+    const QString text = QStringLiteral("客户端显示当前版本正确的装备属性+物品信息");
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    Card* card = pagekit::settingCard(QStringLiteral("tag"), pagekit::titleWithLink(text, QStringLiteral("https://doc.example/")),
+                                      {{QStringLiteral("说明")}}, new QPushButton(QStringLiteral("设置")));
+    layout->addWidget(card);
+    // As in a page's column: the card keeps its own height, so a tall title means wrapped text.
+    layout->addStretch(1);
+    window.resize(width, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLabel* title = nullptr;
+    for (QLabel* l : card->findChildren<QLabel*>())
+        if (l->text().startsWith(text))
+            title = l;
+    QVERIFY(title);
+    QPushButton* link = nullptr;
+    for (QPushButton* b : card->findChildren<QPushButton*>())
+        if (b->text() == S::current().Documentation())
+            link = b;
+    QVERIFY(link);
+    const int line = title->fontMetrics().height();
+    QTRY_COMPARE(title->height() >= 2 * line, wraps);
+    if (!wraps) {
+        QVERIFY2(title->width() >= title->fontMetrics().horizontalAdvance(text), "the whole title fits its row");
+        // The link follows the title on its line, not glued under a wrapped word.
+        QVERIFY(link->geometry().left() >= title->geometry().right());
+    }
 }
 
 QTEST_MAIN(TestStartPage)

@@ -48,6 +48,8 @@ class TestNotices : public QObject {
 private slots:
     void toastsStackAtTopCentreAndCloseAfterTheirTime();
     void toastsFollowTheProgramNotices();
+    void repeatedToastRestartsItsTimeInsteadOfStacking();
+    void toastsBeyondTheCapPushOutTheOldest();
     void toastsAreFilledAndShowTextLiterally();
     void infoBarClosesByItsButton();
     void infoBarClosesByTime_data();
@@ -105,6 +107,58 @@ void TestNotices::toastsFollowTheProgramNotices()
     QCOMPARE(host.toasts()[0]->severity(), InfoBarSeverity::Error);
     QCOMPARE(host.toasts()[1]->title(), QStringLiteral("上传完成"));
     QCOMPARE(host.toasts()[1]->severity(), InfoBarSeverity::Success);
+}
+
+void TestNotices::repeatedToastRestartsItsTimeInsteadOfStacking()
+{
+    test::ManualTimerSource timers;
+    ScopedTimerSource scoped(timers);
+    Fixture f;
+    ToastHost host(&f.window);
+    const QString text = QStringLiteral("所有API均不可用");
+
+    QPointer<InfoBar> first = host.showToast(ToastKind::Error, text);
+    // The same text as a confirmation is another notice.
+    QPointer<InfoBar> success = host.showToast(ToastKind::Success, text);
+    QVERIFY(success != first);
+    QCOMPARE(host.toasts().size(), 2);
+    timers.advance(4000ms);
+    QCOMPARE(host.showToast(ToastKind::Error, text), first.data());
+    QCOMPARE(host.toasts(), (QList<InfoBar*>{first, success}));
+
+    timers.advance(1000ms);   // the first lifetime is over; the restarted one is not
+    QCOMPARE(host.toasts(), QList<InfoBar*>{first.data()});
+    timers.advance(3999ms);
+    QCOMPARE(host.toasts(), QList<InfoBar*>{first.data()});
+    timers.advance(1ms);      // 5000 ms after the repeat
+    QVERIFY(host.toasts().isEmpty());
+    QTRY_VERIFY(first.isNull());
+
+    // Once gone, the text shows again as a new toast.
+    QPointer<InfoBar> again = host.showToast(ToastKind::Error, text);
+    QVERIFY(again);
+    QCOMPARE(host.toasts(), QList<InfoBar*>{again.data()});
+}
+
+void TestNotices::toastsBeyondTheCapPushOutTheOldest()
+{
+    test::ManualTimerSource timers;
+    ScopedTimerSource scoped(timers);
+    Fixture f;
+    ToastHost host(&f.window);
+    QList<QPointer<InfoBar>> shown;
+    for (int i = 0; i < ToastHost::kMaxToasts + 2; ++i) {
+        shown.append(host.showToast(ToastKind::Error, QStringLiteral("通知%1").arg(i)));
+        timers.advance(100ms);
+        QVERIFY(host.toasts().size() <= ToastHost::kMaxToasts);
+    }
+    const QList<InfoBar*> expected{shown.begin() + 2, shown.end()};
+    QCOMPARE(host.toasts(), expected);
+    QTRY_VERIFY(shown[0].isNull() && shown[1].isNull());
+    // The survivors close up to the top edge and keep their own times.
+    QCOMPARE(host.toasts().first()->geometry().top(), NoticeStack::kMargin);
+    timers.advance(4650ms);   // 5050 ms after the third toast
+    QCOMPARE(host.toasts().first()->title(), QStringLiteral("通知3"));
 }
 
 void TestNotices::toastsAreFilledAndShowTextLiterally()

@@ -114,6 +114,7 @@ void TestPromoViews::bannerFollowsConfiguration()
     QCOMPARE(banner->picture()->address(), hosts.primary.baseUrl() + "/static/b.png");
     QCOMPARE(banner->picture()->y(), 10);
     QTRY_VERIFY_WITH_TIMEOUT(banner->picture()->isLoaded(), 10000);
+    QVERIFY(page.grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/banner.png")));
 
     QStringList opened;
     setWebOpener([&](const QUrl& url) { opened << url.toString(); return true; });
@@ -140,6 +141,7 @@ void TestPromoViews::oneSlideStaysTwoTurnAndWrap()
     strip.resize(800, 88);
     QTRY_VERIFY_WITH_TIMEOUT(strip.isLoaded(), 10000);
     QCOMPARE(strip.carousel()->count(), 2);
+    QVERIFY(strip.grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/slide_strip.png")));
     QCOMPARE(strip.carousel()->currentIndex(), 0);
     QCOMPARE(qobject_cast<CachedImage*>(strip.carousel()->page(1))->address(),
              hosts.primary.baseUrl() + "/static/s2.png");
@@ -262,6 +264,8 @@ void TestPromoViews::pagerOpensAtInitialIndex()
     pager.carousel()->next();
     QTRY_COMPARE(pager.counterText(), "1 / 3");
     QCOMPARE(pager.closeButton()->size(), QSize(50, 50));
+    pager.resize(1200, 800);
+    QVERIFY(pager.grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/picture_pager.png")));
     QVERIFY(!pager.carousel()->nextButton()->isHidden());
 }
 

@@ -3,6 +3,9 @@
 #include "ui/plain_text.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLibraryInfo>
 #include <QLabel>
 #include <QTextDocument>
 #include <QTest>
@@ -12,6 +15,7 @@ using namespace zorvu;
 class TestTheme : public QObject {
     Q_OBJECT
 private slots:
+    void qtDialogsSpeakTheInterfaceLanguage();
     void iconSetCoversTheKitsGlyphs();
     void everyIconDrawsInTheAskedColour();
     void unknownIconIsEmpty();
@@ -143,6 +147,27 @@ void TestTheme::escaping()
     QTextDocument doc;
     doc.setHtml(plainToolTip(text));
     QCOMPARE(doc.toPlainText(), text);
+}
+
+void TestTheme::qtDialogsSpeakTheInterfaceLanguage()
+{
+    const QString files = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QDir(files).exists(QStringLiteral("qtbase_zh_CN.qm")))
+        QSKIP("Qt's translations are not installed (qt6-translations-l10n)");
+    const auto lookIn = [] {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        return label ? label->text() : QString();
+    };
+    AppTheme::instance().setLocale(QLocale(QLocale::Chinese));
+    const QString chinese = lookIn();
+    const bool cjk = std::any_of(chinese.cbegin(), chinese.cend(), [](QChar c) { return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff; });
+    QVERIFY2(cjk, qPrintable(chinese));
+    AppTheme::instance().setLocale(QLocale(QLocale::English));
+    QCOMPARE(lookIn(), QStringLiteral("Look in:"));
+    AppTheme::instance().setLocale(QLocale(QLocale::Chinese));
+    QCOMPARE(lookIn(), chinese);
 }
 
 QTEST_MAIN(TestTheme)

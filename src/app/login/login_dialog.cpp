@@ -135,6 +135,8 @@ LoginDialog::LoginDialog(QWidget* owner, ResultCallback onResult)
     setContentWidget(content);
 
     setCloseButtonText(QStringLiteral("放弃登录"));
+    // The 爱发电 text sends the player to the lower right button.
+    setCloseButtonFirst(true);
     setDefaultButton(Result::Primary);
     // The browser button keeps the dialog open; every ending goes through finish().
     setClosesOnButton(false);
