@@ -582,9 +582,11 @@ RestoreRun* RestoreEngine::start(const RestoreRequest& request)
     m_runs.append(run);
     QPointer<RestoreRun> guard(run);
     QMetaObject::invokeMethod(this, [this, guard] {
+        if (!guard)
+            return;
+        launchNext(guard->d->gameFolder);
         if (guard && !guard->d->begun && !guard->d->finished)
             emit guard->phaseChanged(RestorePhase::Waiting);
-        launchNext(guard ? guard->d->gameFolder : QString());
     }, Qt::QueuedConnection);
     return run;
 }
