@@ -215,6 +215,11 @@ void BackupGroupTable::fillList()
         inner->adjustSize();
 }
 
+Flyout* BackupGroupTable::listFlyout() const
+{
+    return m_flyout;
+}
+
 QList<CheckBox*> BackupGroupTable::listTicks() const
 {
     QList<CheckBox*> boxes;

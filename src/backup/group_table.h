@@ -49,7 +49,7 @@ public:
     // Opens the row's bubble beside its list button.
     void openList(int row);
     // The open bubble, if any, and its entries' ticks (empty for a plain list).
-    Flyout* listFlyout() const { return m_flyout; }
+    Flyout* listFlyout() const;
     QList<CheckBox*> listTicks() const;
     QStringList listTexts() const;
 

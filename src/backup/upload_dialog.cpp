@@ -106,13 +106,9 @@ UploadDialog::UploadDialog(QWidget* owner, Callback callback, UploadContent cont
 
 UploadDialog::~UploadDialog()
 {
-    // Going away without an answer (the page destroyed at sign-out) counts as cancel.
-    if (!m_answered) {
-        m_answered = true;
-        m_controller->stop();
-        if (m_callback)
-            m_callback(false);
-    }
+    // Going away unanswered (the page destroyed at sign-out) stops the run like cancel, but
+    // quietly: whoever waited for the answer went away with the page.
+    m_controller->stop();
 }
 
 UploadDialog* UploadDialog::showFor(QWidget* owner, Callback callback, UploadContent content)

@@ -14,7 +14,8 @@ class BackupGroupTable;
 
 // Makes one cloud backup: the user picks the content groups (and accounts), sees sizes and
 // the total, and starts the run that UploadController carries out. The callback hears true
-// once the record is saved, false when the dialog is cancelled or goes away otherwise.
+// once the record is saved, false when the dialog is cancelled (button or Escape). When its
+// owner goes away the run stops the same way, without a word.
 class UploadDialog : public ContentDialog {
     Q_OBJECT
 public:

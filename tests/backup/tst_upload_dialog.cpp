@@ -14,11 +14,14 @@
 #include "support/console_capture.h"
 #include "support/game_folder.h"
 #include "support/two_hosts.h"
+#include "core/notifier.h"
 #include "ui/combo_box.h"
+#include "ui/flyout.h"
 #include "ui/info_bar.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -51,7 +54,7 @@ struct Signer {
     bool secondEmpty = false; // a lone re-signing gets an empty list
     QStringList stored;       // keys answered with md5_root 0
 
-    QJsonObject item(const QString& timeKey, const QString& key, const QString& awsKey, int md5Root = 1) const
+    QJsonObject item(const QString& key, const QString& awsKey, int md5Root = 1) const
     {
         const QString url = base + QStringLiteral("/bucket/")
                             + QString::fromLatin1(QUrl::toPercentEncoding(awsKey, "/")) + QLatin1Char('?')
@@ -76,7 +79,7 @@ struct Signer {
             const int n = ++seen[key];
             const QString awsKey = QStringLiteral("u1/%1/%2%3").arg(o.value("timeKey").toString(), n > 1 ? QStringLiteral("%1-").arg(n) : QString(), key);
             // The lone answer names another key: the dialog takes the first item whatever it says.
-            reply.append(item(o.value("timeKey").toString(), lone ? QStringLiteral("other") : key, awsKey,
+            reply.append(item(lone ? QStringLiteral("other") : key, awsKey,
                               stored.contains(key) ? 0 : 1));
         }
         return FakeReply::json(envelope(reply));
@@ -226,7 +229,7 @@ UploadContent TestUploadDialog::scan() const
 {
     UploadContent c;
     const QString root = m_game->root();
-    c.addons = *AddonsClass::scanAddonsFolder(root + "/Interface/AddOns").value;
+    c.addons = AddonsClass::scanAddonsFolder(root + "/Interface/AddOns").value;
     for (const AddonsRef& a : c.addons)
         c.addonsSize += getDirectorySize(a->path);
     c.fonts = FontsClass::scanFonts(root).value;
@@ -630,11 +633,13 @@ void TestUploadDialog::everyWayOutCountsAsCancel()
         QTest::keyClick(dialog, Qt::Key_Escape);
     else
         m_window.reset();
-    QCOMPARE(calls, QList<bool>{false});
+    // The page's end takes its listener along: nothing is told, nothing goes on.
+    const QList<bool> told = way == 2 ? QList<bool>{} : QList<bool>{false};
+    QCOMPARE(calls, told);
     QTRY_VERIFY(!guard);
     QTest::qWait(1500);
     QCOMPARE(m_hosts->primary.requestCount(), 0);
-    QCOMPARE(calls, QList<bool>{false});
+    QCOMPARE(calls, told);
 }
 
 void TestUploadDialog::cancelDuringPackingAndARunRightAfter()
@@ -691,16 +696,15 @@ void TestUploadDialog::cancelDuringPackingAndARunRightAfter()
     QCOMPARE(m_hosts->primary.requestCountTo(kSave), 1);
     QCOMPARE(first, QList<bool>{false});
     delete dialog;
-    QCOMPARE(first, QList<bool>{false});
 }
 
 void TestUploadDialog::namesSharedByTwoItemsGiveTwoArchives()
 {
     m_game = std::make_unique<GameFolder>();
     m_game->account(QStringLiteral("A_B"))
-        .character(QStringLiteral("A_B"), QStringLiteral("C"), QStringLiteral("D"), {QStringLiteral("first.txt")})
+        .character(QStringLiteral("A_B"), QStringLiteral("C"), QStringLiteral("D"), {QStringLiteral("AddOns.txt"), QStringLiteral("first.txt")})
         .account(QStringLiteral("A"))
-        .character(QStringLiteral("A"), QStringLiteral("B_C"), QStringLiteral("D"), {QStringLiteral("second.txt")});
+        .character(QStringLiteral("A"), QStringLiteral("B_C"), QStringLiteral("D"), {QStringLiteral("AddOns.txt"), QStringLiteral("second.txt")});
     Store::getInstance().setString(StoreKeys::clientPath_112, m_game->exePath());
     QList<bool> calls;
     UploadDialog* dialog = open(scan(), &calls);
@@ -718,7 +722,8 @@ void TestUploadDialog::namesSharedByTwoItemsGiveTwoArchives()
     QCOMPARE(infos[1].awsKey, QStringLiteral("u1/%1/2-wtf_A_B_C_D.tbz").arg(kTimeKey));
     for (const Info& info : infos) {
         const QString marker = info.username == "A_B" ? QStringLiteral("first.txt") : QStringLiteral("second.txt");
-        QCOMPARE(unpacked(*m_hosts->primary.object("/bucket/" + info.awsKey)).keys(), QStringList{marker});
+        QCOMPARE(unpacked(*m_hosts->primary.object("/bucket/" + info.awsKey)).keys(),
+                 (QStringList{QStringLiteral("AddOns.txt"), marker}));
     }
 }
 
