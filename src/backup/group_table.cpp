@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -156,7 +157,6 @@ void BackupGroupTable::openList(int row)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMaximumHeight(kListMaxHeight);
     auto* inner = new QWidget;
     m_listLayout = new QVBoxLayout(inner);
     m_listLayout->setContentsMargins(4, 4, 12, 4);
@@ -211,8 +211,17 @@ void BackupGroupTable::fillList()
     }
     if (r.entries.isEmpty())
         m_listLayout->addWidget(plainLabel(QStringLiteral("-"), TextStyle::Body, true));
-    if (QWidget* inner = m_listLayout->parentWidget())
+    // As tall as the list up to the cap, and wide enough for the longest name beside the bar.
+    if (QWidget* inner = m_listLayout->parentWidget()) {
         inner->adjustSize();
+        if (auto* scroll = qobject_cast<QScrollArea*>(m_flyout ? m_flyout->content() : nullptr)) {
+            const QSize hint = inner->sizeHint();
+            scroll->setFixedHeight(std::min(hint.height(), kListMaxHeight));
+            scroll->setMinimumWidth(std::min(hint.width() + scroll->verticalScrollBar()->sizeHint().width(), 480));
+        }
+        if (m_flyout)
+            m_flyout->adjustSize();
+    }
 }
 
 Flyout* BackupGroupTable::listFlyout() const

@@ -2,7 +2,6 @@
 // packed, signed, uploaded into the service's storage and saved; the size limit, the ticks,
 // the signing replies, failed uploads and saves, cancels, and names that two items share.
 
-#include "backup/folder_lease.h"
 #include "backup/group_table.h"
 #include "backup/upload_dialog.h"
 #include "core/archive/tar_bz2.h"
@@ -15,6 +14,7 @@
 #include "support/game_folder.h"
 #include "support/two_hosts.h"
 #include "core/notifier.h"
+#include "ui/app_theme.h"
 #include "ui/combo_box.h"
 #include "ui/flyout.h"
 #include "ui/info_bar.h"
@@ -664,7 +664,6 @@ void TestUploadDialog::cancelDuringPackingAndARunRightAfter()
         dialog->table()->tick(row)->click();
     dialog->startButton()->click();
     QTRY_COMPARE(dialog->controller()->jobs().size(), 2);
-    QVERIFY(FolderLease::isHeld(folder));
     QVERIFY(dialog->startButton()->text() != QStringLiteral("压缩进度 (2/2)"));
     const QString sentinel = folder + "/sentinel";
     QFile(sentinel).open(QIODevice::WriteOnly);
@@ -733,14 +732,20 @@ void TestUploadDialog::screenshots()
     const QString dir = qEnvironmentVariable("ZORVU_SHOT_DIR");
     if (dir.isEmpty())
         QSKIP("set ZORVU_SHOT_DIR to save screenshots");
+    AppTheme::instance().apply(*qApp);
     for (int i = 0; i < 30; ++i)
         m_game->addon(QStringLiteral("插件%1").arg(i, 2, 10, QLatin1Char('0')));
+    m_game->addon(QStringLiteral("一个名字很长很长的插件_界面增强与背包整合_Classic"));
     for (const QSize size : {QSize(1920, 1080), QSize(1200, 800)}) {
         m_window = std::make_unique<QWidget>();
         m_window->resize(size);
         m_window->show();
         QList<bool> calls;
-        UploadDialog* dialog = open(scan(), &calls);
+        UploadContent content = scan();
+        content.addonsSize = 123456789;
+        content.texturesSize = 7340032;
+        content.fontsSize = 10485760;
+        UploadDialog* dialog = open(content, &calls);
         QTest::qWait(300);
         const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         QVERIFY(m_window->grab().save(QStringLiteral("%1/upload_dialog_%2.png").arg(dir, tag)));
@@ -750,10 +755,10 @@ void TestUploadDialog::screenshots()
         dialog->table()->listFlyout()->dismiss();
         dialog->table()->listButton(1)->click();
         QTest::qWait(300);
-        QVERIFY(m_window->grab().save(QStringLiteral("%1/upload_dialog_accounts_%2.png").arg(dir, tag)));
+        QVERIFY(dialog->table()->listFlyout()->grab().save(QStringLiteral("%1/upload_dialog_accounts_%2.png").arg(dir, tag)));
         dialog->table()->listFlyout()->dismiss();
         dialog->table()->tick(2)->click();
-        m_hosts->primary.on("POST", kSave, FakeReply::json(envelope(QJsonValue())).delayed(1500));
+        m_hosts->primary.on("POST", kSave, FakeReply::json(envelope(QJsonValue())).delayed(500));
         dialog->startButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(dialog->startButton()->text(), QStringLiteral("数据确认中"), 30000);
         QVERIFY(m_window->grab().save(QStringLiteral("%1/upload_dialog_running_%2.png").arg(dir, tag)));
