@@ -5,6 +5,7 @@
 #include "core/settings/store.h"
 #include "customize/yellow_page.h"
 #include "launch/section_pages.h"
+#include "launch/family_nav.h"
 #include "launch/start60_nav.h"
 #include "launch/start_page.h"
 #include "support/two_hosts.h"
@@ -17,6 +18,7 @@
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -270,6 +272,90 @@ private slots:
         }
         clearSectionPages();
         setNetSettings(builtInNetSettings());
+    }
+
+    // The newer families take sections 3 and 4 from the same registry, each release its own.
+    void newerFamiliesShowTheirReleasesFeaturePages_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("modifier");
+        QTest::addColumn<int>("category");
+        QTest::newRow("2.5.3") << int(ClientType::V253) << "zorvu::ChangeModel253Page" << 23;
+        QTest::newRow("2.4.3") << int(ClientType::V243) << "zorvu::ChangeModel243Page" << 22;
+        QTest::newRow("3.4.3") << int(ClientType::V343) << "zorvu::ChangeModel343Page" << 25;
+        QTest::newRow("3.3.5") << int(ClientType::V335) << "zorvu::ChangeModel335Page" << 24;
+    }
+    void newerFamiliesShowTheirReleasesFeaturePages()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, modifier);
+        QFETCH(int, category);
+        TwoHosts hosts;
+        hosts.primary.on("POST", QStringLiteral("/api/yellow/page"),
+                         FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", QJsonObject{{"list", QJsonArray()}}}}));
+        registerFeaturePages();
+        const auto cleanup = qScopeGuard([] {
+            clearSectionPages();
+            setNetSettings(builtInNetSettings());
+        });
+        setCurrentClientVersionType(type);
+        {
+            StartPage page(3);
+            auto* shell = qobject_cast<FamilyNavPage*>(page.shell());
+            QVERIFY(shell);
+            QCOMPARE(QString::fromLatin1(shell->body()->metaObject()->className()), modifier);
+        }
+        StartPage page(4);
+        auto* shell = qobject_cast<FamilyNavPage*>(page.shell());
+        auto* yellow = qobject_cast<YellowPage*>(shell->body());
+        QVERIFY(yellow);
+        QCOMPARE(yellow->resourceCategory(), category);
+        QVERIFY(hosts.primary.waitForRequestsTo(QStringLiteral("/api/yellow/page"), 1));
+        QCOMPARE(hosts.primary.requestsTo(QStringLiteral("/api/yellow/page")).constLast().field(QStringLiteral("c1_id")),
+                 QString::number(category));
+    }
+
+    // A release's resource page lives as long as the shell and starts over from page 0 when
+    // its tab comes back.
+    void resourcePageOfATabStartsOverOnReturn()
+    {
+        TwoHosts hosts;
+        hosts.primary.on("POST", QStringLiteral("/api/yellow/page"),
+                         FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", QJsonObject{{"list", QJsonArray()}}}}));
+        registerFeaturePages();
+        const auto cleanup = qScopeGuard([] {
+            clearSectionPages();
+            setNetSettings(builtInNetSettings());
+        });
+        const auto pageRequests = [&hosts](const QString& category) {
+            QStringList pages;
+            for (const FakeRequest& request : hosts.primary.requestsTo(QStringLiteral("/api/yellow/page"))) {
+                if (request.field(QStringLiteral("c1_id")) == category)
+                    pages << request.field(QStringLiteral("page_num"));
+            }
+            return pages;
+        };
+        setCurrentClientVersionType(ClientType::V343);
+        StartPage page(4);
+        auto* shell = qobject_cast<FamilyNavPage*>(page.shell());
+        QPointer<YellowPage> first = qobject_cast<YellowPage*>(shell->body());
+        QVERIFY(first);
+        QTRY_COMPARE(pageRequests("25"), QStringList{"0"});
+        QTRY_VERIFY(first->loader()->isEnd());
+
+        shell->changeRelease(1);
+        auto* second = qobject_cast<YellowPage*>(shell->body());
+        QVERIFY(second && second != first);
+        QCOMPARE(second->resourceCategory(), 24);
+        QTRY_COMPARE(pageRequests("24"), QStringList{"0"});
+
+        shell->changeRelease(0);
+        QCOMPARE(shell->body(), first.data());
+        QCOMPARE(first->resourceCategory(), 25);
+        QTRY_COMPARE(pageRequests("25"), (QStringList{"0", "0"}));
+        QTest::qWait(50);
+        QCOMPARE(pageRequests("25"), (QStringList{"0", "0"}));
+        QCOMPARE(pageRequests("24"), QStringList{"0"});
     }
 };
 
