@@ -28,8 +28,6 @@
 #include "ui/promo_views.h"
 
 #include <QAction>
-#include <QBuffer>
-#include <QPainter>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QScopeGuard>
@@ -121,7 +119,6 @@ private slots:
     void newerFamilyPaneWidth_data();
     void newerFamilyPaneWidth();
     void closingTheSlideStripGrowsTheBody();
-    void screenshots();
 
 private:
     // A client of fake_tool at `folder`/WoW.exe, which records its start and exits.
@@ -896,58 +893,6 @@ void TestStartPage::closingTheSlideStripGrowsTheBody()
         QVERIFY(!shell->findChild<SlidePage*>());
         m_window.reset();
     }
-}
-
-void TestStartPage::screenshots()
-{
-    // For a look by eye: ZORVU_SHOT_DIR=<folder> saves both shells at the window sizes of the
-    // largest and the smallest window.
-    const QString dir = qEnvironmentVariable("ZORVU_SHOT_DIR");
-    if (dir.isEmpty())
-        QSKIP("set ZORVU_SHOT_DIR to save screenshots");
-    AppTheme::instance().apply(*qApp);
-    const QJsonObject slides{{"code", 200}, {"msg", "ok"},
-                             {"content", QJsonArray{QJsonObject{{"c0_id", 178}, {"image", "s1.png"}, {"url", "https://a.example/1"}}}}};
-    m_hosts->primary.on(QStringLiteral("/api/slide/list"), FakeReply::json(slides));
-    // A slide picture in the strip's shape, so the shot shows the strip as players see it.
-    QImage picture(1600, 88, QImage::Format_RGB32);
-    QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, picture.width(), 0);
-    gradient.setColorAt(0, QColor(0x2b, 0x57, 0x9a));
-    gradient.setColorAt(1, QColor(0x8e, 0x44, 0xad));
-    painter.fillRect(picture.rect(), gradient);
-    painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    m_hosts->primary.on(QStringLiteral("/static/s1.png"), FakeReply::bytes(png, "image/png"));
-    m_hosts->fallback.on(QStringLiteral("/static/s1.png"), FakeReply::bytes(png, "image/png"));
-    resetSlideCacheForTest();
-    slideNotifier().resetForTest();
-    for (const auto& [family, type0, type1] : kNewerFamilies) {
-        for (const QSize size : {QSize(1920, 1080), QSize(1200, 800)}) {
-            for (const bool busy : {false, true}) {
-                setCurrentClientVersionType(busy ? type1 : type0);
-                m_window = std::make_unique<QWidget>();
-                m_window->resize(size);
-                FamilyNavPage* shell = newFamilyShell(family, 1, m_window.get());
-                shell->setGeometry(QRect(QPoint(0, 0), size));
-                m_window->show();
-                QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-                if (busy)
-                    shell->busyOnCallback()();
-                QTest::qWait(400); // let the layout settle before the grab
-                QVERIFY(m_window->grab().save(QStringLiteral("%1/start%2_nav_%3x%4%5.png")
-                                                   .arg(dir, family)
-                                                   .arg(size.width())
-                                                   .arg(size.height())
-                                                   .arg(busy ? "_busy" : "")));
-            }
-        }
-    }
-    m_window.reset();
-    resetSlideCacheForTest();
 }
 
 QTEST_MAIN(TestStartPage)
