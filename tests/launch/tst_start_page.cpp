@@ -101,7 +101,6 @@ private slots:
     void otherTypes();
     void familyChangeReplacesTheShell();
     void registeredSectionPagesFillTheBody();
-    void releaseChangeIsQuiet();
     void busyFlagSwapsLaunchGroupAndRing();
     void busyOffAfterTheShellIsGoneDoesNothing();
     void launchDispatch_data();
@@ -110,8 +109,8 @@ private slots:
 
     void newerFamilySectionTable_data();
     void newerFamilySectionTable();
-    void newerFamilyTabChangeIsQuiet_data();
-    void newerFamilyTabChangeIsQuiet();
+    void releaseChangeIsQuiet_data();
+    void releaseChangeIsQuiet();
     void keptPagesPerRelease_data();
     void keptPagesPerRelease();
     void familyLaunchDispatch_data();
@@ -314,46 +313,6 @@ void TestStartPage::registeredSectionPagesFillTheBody()
     // Sections outside the feature range never reach the registry.
     StartPage notSupported(5);
     QCOMPARE(bodyClass(qobject_cast<Start60NavPage*>(notSupported.shell())), QStringLiteral("zorvu::Page404Page"));
-}
-
-void TestStartPage::releaseChangeIsQuiet()
-{
-    setCurrentClientVersionType(ClientType::V112);
-    Store::getInstance().setInt(StoreKeys::clientVersionType, ClientType::V112);
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(1440, 900);
-    auto* page = new StartPage(1, m_window.get());
-    page->setGeometry(0, 0, 1440, 900);
-    m_window->show();
-    auto* shell = qobject_cast<Start60NavPage*>(page->shell());
-    QVERIFY(shell);
-    QPointer<QWidget> oldBody = shell->body();
-    QVERIFY(qobject_cast<Start112Page*>(oldBody));
-
-    QSignalSpy familyChanges(&Store::clientVersionTypeCounter(), &Counter::notified);
-    const int title = titleCounter().value();
-    auto* item = qobject_cast<QAbstractButton*>(shell->releasePane()->itemWidget(0));
-    QVERIFY(item);
-    item->click();
-
-    QCOMPARE(Store::getInstance().getClientVersionType(), ClientType::V114);
-    QCOMPARE(currentClientVersionType(), ClientType::V114);
-    QVERIFY(titleCounter().value() > title);
-    QTRY_VERIFY(!oldBody);
-    QCOMPARE(familyChanges.count(), 0);
-    QCOMPARE(page->shell(), shell); // the same shell, only its body changed
-    QVERIFY(qobject_cast<Start114Page*>(shell->body()));
-    QCOMPARE(shell->selectedIndex(), 0);
-    QCOMPARE(shell->cacheMenuItem()->text(), QStringLiteral("删除Cache缓存"));
-
-    qobject_cast<QAbstractButton*>(shell->releasePane()->itemWidget(1))->click();
-    QCOMPARE(Store::getInstance().getClientVersionType(), ClientType::V112);
-    QVERIFY(qobject_cast<Start112Page*>(shell->body()));
-    QCOMPARE(shell->selectedIndex(), 1);
-    QCOMPARE(shell->cacheMenuItem()->text(), QStringLiteral("删除WDB缓存"));
-    QTest::qWait(20);
-    QCOMPARE(familyChanges.count(), 0);
-    QCOMPARE(page->shell(), shell);
 }
 
 void TestStartPage::busyFlagSwapsLaunchGroupAndRing()
@@ -598,20 +557,22 @@ void TestStartPage::newerFamilySectionTable()
     QVERIFY(!shell->isBusy());
 }
 
-void TestStartPage::newerFamilyTabChangeIsQuiet_data()
+void TestStartPage::releaseChangeIsQuiet_data()
 {
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("type0");
     QTest::addColumn<int>("type1");
     QTest::addColumn<QString>("page0");
     QTest::addColumn<QString>("page1");
+    QTest::newRow("level 60") << "60" << int(ClientType::V114) << int(ClientType::V112) << "zorvu::Start114Page"
+                              << "zorvu::Start112Page";
     QTest::newRow("level 70") << "70" << int(ClientType::V253) << int(ClientType::V243) << "zorvu::Start253Page"
                               << "zorvu::Start243Page";
     QTest::newRow("level 80") << "80" << int(ClientType::V343) << int(ClientType::V335) << "zorvu::Start343Page"
                               << "zorvu::Start335Page";
 }
 
-void TestStartPage::newerFamilyTabChangeIsQuiet()
+void TestStartPage::releaseChangeIsQuiet()
 {
     QFETCH(QString, family);
     QFETCH(int, type0);
@@ -628,6 +589,7 @@ void TestStartPage::newerFamilyTabChangeIsQuiet()
     m_window->show();
     auto* shell = qobject_cast<FamilyNavPage*>(page->shell());
     QVERIFY(shell);
+    QCOMPARE(QString::fromLatin1(shell->metaObject()->className()), "zorvu::Start" + family + "NavPage");
     QPointer<QWidget> oldBody = shell->body();
     QCOMPARE(bodyClass(shell), page0);
     QCOMPARE(shell->cacheMenuItem()->text(), QStringLiteral("删除Cache缓存"));
