@@ -361,8 +361,8 @@ private slots:
         QCOMPARE(pageRequests("24"), QStringList{"0"});
     }
 
-    // For a look by eye: ZORVU_SHOT_DIR=<folder> saves the frame with the level-70 and level-80
-    // shells at the largest and the smallest window, idle and while a launch runs.
+    // For a look by eye: ZORVU_SHOT_DIR=<folder> saves the frame with each family's shell at
+    // the largest and the smallest window, idle and while a launch runs.
     void newerFamilyShellScreenshots()
     {
         const QString dir = qEnvironmentVariable("ZORVU_SHOT_DIR");
@@ -394,13 +394,13 @@ private slots:
             resetSlideCacheForTest();
             setNetSettings(builtInNetSettings());
         });
-        for (const auto& [family, type] : {std::pair{"70", ClientType::V253}, {"80", ClientType::V343}}) {
+        for (const auto& [family, type] : {std::pair{"60", ClientType::V114}, {"70", ClientType::V253}, {"80", ClientType::V343}}) {
             for (const QSize size : {QSize(1920, 1080), QSize(1200, 800)}) {
                 for (const bool busy : {false, true}) {
                     m_frame->resize(size);
                     Store::getInstance().setClientVersionType(type);
                     router().go(QStringLiteral("/settings"));
-                    router().go(QStringLiteral("/start"));
+                    router().go(QStringLiteral("/"));
                     auto* start = qobject_cast<StartPage*>(m_frame->navigationView()->currentContent());
                     QVERIFY(start);
                     QTRY_VERIFY(qobject_cast<FamilyNavPage*>(start->shell()));
@@ -408,6 +408,7 @@ private slots:
                     QCOMPARE(shell->family().releases.at(0).type, int(type));
                     if (busy)
                         shell->busyOnCallback()();
+
                     QTest::qWait(600); // let the layout and the slide picture settle before the grab
                     QVERIFY(m_frame->grab().save(QStringLiteral("%1/start%2_nav_frame_%3x%4%5.png")
                                                      .arg(dir, QString::fromLatin1(family))
