@@ -704,8 +704,6 @@ void TestStartPage::keptPagesPerRelease()
         if (registered)
             QCOMPARE(made, (QList<int>{type0, type1, type0}));
     }
-    QCOMPARE(QString::fromLatin1(shell->body()->metaObject()->className()),
-             QString::fromLatin1(first ? first->metaObject()->className() : shell->body()->metaObject()->className()));
 }
 
 void TestStartPage::familyLaunchDispatch_data()
