@@ -245,8 +245,10 @@ void InfoDialogCommentPage::fillViewIfShort()
 {
     if (!m_ready || m_noMore || !isVisible())
         return;
-    m_listHost->layout()->activate();
-    if (m_scroll->verticalScrollBar()->maximum() == 0)
+    // The scroll range follows the layout only later; measure the content directly.
+    const int width = m_scroll->viewport()->width();
+    const int content = m_listHost->hasHeightForWidth() ? m_listHost->heightForWidth(width) : m_listHost->sizeHint().height();
+    if (content <= m_scroll->viewport()->height())
         loadPageData();
 }
 
