@@ -102,12 +102,26 @@ private:
     QImage m_image;
 };
 
+// Emoji the text font lacks come from the colour emoji font before any other fallback, so
+// they show in colour and joined sequences stay one picture.
+void preferColourEmoji(QWidget* widget)
+{
+    QFont font = widget->font();
+    QStringList families = font.families();
+    if (families.isEmpty())
+        families << font.family();
+    families << EmojiGrid::emojiFont().families();
+    font.setFamilies(families);
+    widget->setFont(font);
+}
+
 QLabel* plainLabel(const QString& text, QWidget* parent, const char* objectName)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(objectName));
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
+    preferColourEmoji(label);
     return label;
 }
 
@@ -145,6 +159,7 @@ InfoDialogCommentPage::InfoDialogCommentPage(qint64 itemId, int commentType, qin
     m_input->setFrame(false);
     m_input->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0 8px; }"));
     m_input->installEventFilter(this);
+    preferColourEmoji(m_input);
     for (auto [button, glyph, name] : {std::tuple{m_emojiButton, "emoji", "commentEmojiButton"},
                                        std::tuple{m_sendButton, "send", "commentSendButton"}}) {
         button->setObjectName(QLatin1String(name));
