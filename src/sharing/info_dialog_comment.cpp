@@ -551,17 +551,25 @@ QWidget* InfoDialogCommentPage::_buildContentItem(const QJsonObject& record)
     auto* like = new LikeButton(16, record.value(field("is_love")).toInteger() > 0,
                                 optionalInteger(record.value(field("love_num"))), item);
     like->setObjectName(QStringLiteral("commentLike"));
-    like->setTapHandler([this, id](bool before, LikeButton::Answer answer) { onLikeButtonTapped(id, before, answer); });
-    connect(like, &LikeButton::answered, this, [this, id](bool before, bool after) {
-        const int index = indexOf(id);
-        if (index < 0)
-            return;
-        QJsonObject& stored = m_comments[index];
-        stored.insert(field("is_love"), after ? 1 : 0);
-        if (after != before) {
-            const qint64 count = stored.value(field("love_num")).toInteger();
-            stored.insert(field("love_num"), count + (after ? 1 : -1));
-        }
+    like->setTapHandler([this, id](bool before, LikeButton::Answer answer) {
+        onLikeButtonTapped(id, before, [this, id, before, answer](bool after) {
+            const int index = indexOf(id);
+            if (index < 0) {
+                answer(after);
+                return;
+            }
+            QJsonObject& stored = m_comments[index];
+            stored.insert(field("is_love"), after ? 1 : 0);
+            if (after != before)
+                stored.insert(field("love_num"), stored.value(field("love_num")).toInteger() + (after ? 1 : -1));
+            answer(after);
+            // The list may have been drawn again while the answer was awaited: the new button
+            // was made from the record as it was then.
+            if (QWidget* item = commentWidget(id)) {
+                if (auto* shown = item->findChild<LikeButton*>(QStringLiteral("commentLike")); shown && !shown->isWaiting())
+                    shown->setState(after, optionalInteger(stored.value(field("love_num"))));
+            }
+        });
     });
     third->addWidget(like);
     column->addLayout(third);

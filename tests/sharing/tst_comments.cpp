@@ -107,6 +107,7 @@ private slots:
     void like_data();
     void like();
     void likeSignedOutSendsNothing();
+    void likeAnsweredAfterARedraw();
 
     void moreIcon_data();
     void moreIcon();
@@ -442,6 +443,24 @@ void TestComments::likeSignedOutSendsNothing()
     QCOMPARE(button->countLabel()->text(), QStringLiteral("喜欢"));
     QCOMPARE(getApiDio().activeCalls(), 0);
     QCOMPARE(service().requestCountTo(kLovePath), 0);
+}
+
+void TestComments::likeAnsweredAfterARedraw()
+{
+    signIn(7);
+    const QJsonObject record = comment(70, 3, {{"love_num", 5}});
+    service().onSequence("POST", kPagePath, {envelope(200, QJsonObject{{"list", QJsonArray{record}}}), emptyPage()});
+    service().on("POST", kLovePath, envelope(200, "").delayed(300));
+    auto* view = openPage();
+    QTRY_VERIFY(view->hasNoMore());
+    view->commentWidget(70)->findChild<LikeButton*>()->heart()->click();
+    view->redraw();   // a post or a page arriving meanwhile
+    auto* redrawn = view->commentWidget(70)->findChild<LikeButton*>();
+    QVERIFY(!redrawn->isLiked());
+    QTRY_VERIFY(redrawn->isLiked());
+    QCOMPARE(redrawn->countLabel()->text(), QStringLiteral("6"));
+    QCOMPARE(view->comments().at(0).value("is_love").toInt(), 1);
+    QCOMPARE(view->comments().at(0).value("love_num").toInt(), 6);
 }
 
 void TestComments::moreIcon_data()
