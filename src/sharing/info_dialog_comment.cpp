@@ -169,7 +169,6 @@ InfoDialogCommentPage::InfoDialogCommentPage(qint64 itemId, int commentType, qin
         button->setIconSize(QSize(20, 20));
         button->setFixedSize(40, 40);
     }
-    m_emojiButton->setToolTip(QStringLiteral("😀"));
     m_row->setObjectName(QStringLiteral("commentInputRow"));
     m_row->setFixedHeight(kRowHeight);
     m_row->setAutoFillBackground(true);
@@ -258,7 +257,11 @@ void InfoDialogCommentPage::pageArrived(const HttpResult& result)
 
 void InfoDialogCommentPage::fillViewIfShort()
 {
-    if (!m_ready || m_noMore || !isVisible())
+    if (!m_ready || m_noMore)
+        return;
+    // A page that came while the tab was hidden is measured when it shows.
+    m_fillWhenShown = !isVisible();
+    if (m_fillWhenShown)
         return;
     // The scroll range follows the layout only later; measure the content directly.
     const int width = m_scroll->viewport()->width();
@@ -628,6 +631,13 @@ void InfoDialogCommentPage::updateHighlight()
     palette.setColor(QPalette::Window, lit ? AppTheme::currentAccent().dark : AppTheme::cardColor());
     m_row->setPalette(palette);
     m_row->setProperty("highlighted", lit);
+}
+
+void InfoDialogCommentPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_fillWhenShown)
+        QTimer::singleShot(0, this, &InfoDialogCommentPage::fillViewIfShort);
 }
 
 bool InfoDialogCommentPage::eventFilter(QObject* watched, QEvent* event)

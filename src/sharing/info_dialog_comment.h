@@ -65,6 +65,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void pageArrived(const HttpResult& result);
@@ -89,6 +90,7 @@ private:
     qint64 m_smallestId = 0;
     bool m_ready = true;
     bool m_noMore = false;
+    bool m_fillWhenShown = false;
     QString m_placeholderAvatar;
 
     QScrollArea* m_scroll;

@@ -3,16 +3,15 @@
 #include "sharing/emoji_panel.h"
 #include "sharing/info_dialog_comment.h"
 #include "support/memory_token_store.h"
+#include "support/test_images.h"
 #include "support/two_hosts.h"
 #include "ui/app_theme.h"
 #include "ui/cached_image.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFontDatabase>
-#include <QImage>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTest>
@@ -22,17 +21,6 @@ using namespace zorvu;
 using namespace zorvu::test;
 
 namespace {
-
-QByteArray png(int size, QColor color)
-{
-    QImage image(size, size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QJsonObject comment(qint64 id, qint64 member, const QString& name, const QJsonValue& avatar, const QString& text,
                     qint64 agoSeconds, const QString& city, int likes, bool liked)
@@ -70,8 +58,8 @@ private slots:
         tokenUserNotifier().loginSuccess(user, this, [&signedIn] { signedIn = true; });
         QTRY_VERIFY(signedIn);
         FakeService& service = m_hosts->primary;
-        service.on(QStringLiteral("/av1.png"), FakeReply::bytes(png(64, QColor(200, 120, 40)), "image/png"));
-        service.on(QStringLiteral("/av2.png"), FakeReply::bytes(png(64, QColor(60, 140, 200)), "image/png"));
+        service.on(QStringLiteral("/av1.png"), FakeReply::bytes(pngBytes(64, 64, QColor(200, 120, 40)), "image/png"));
+        service.on(QStringLiteral("/av2.png"), FakeReply::bytes(pngBytes(64, 64, QColor(60, 140, 200)), "image/png"));
         const QString base = service.baseUrl();
         const QJsonArray list{
             comment(90, 7, QStringLiteral("暴风城守卫"), base + "/av1.png",

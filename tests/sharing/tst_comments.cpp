@@ -95,6 +95,7 @@ private slots:
 
     void pagesAskBelowTheSmallestId();
     void aShortFirstPageAsksForTheNext();
+    void aShortPageInAHiddenTabAsksWhenShown();
     void aFailedPageIsAskedAgainAtTheEnd();
 
     void commentLength_data();
@@ -227,6 +228,20 @@ void TestComments::aShortFirstPageAsksForTheNext()
     QCOMPARE(fieldOf(service().requestsTo(kPagePath).at(1), "less_than_id"), QStringLiteral("48"));
     QCOMPARE(shownIds(*view), (QList<qint64>{50, 49, 48}));
     QCOMPARE(getApiDio().activeCalls(), 0);
+}
+
+void TestComments::aShortPageInAHiddenTabAsksWhenShown()
+{
+    service().onSequence("POST", kPagePath, {page(50, 48), emptyPage()});
+    m_window->resize(800, 1000);
+    auto* view = new InfoDialogCommentPage(kItemId, 2, kAuthorId, m_window.get());
+    view->resize(m_window->size());   // built in a tab that is not the current one
+    QTRY_COMPARE(view->comments().size(), 3);
+    QTRY_VERIFY(view->isReady());
+    QCOMPARE(service().requestCountTo(kPagePath), 1);
+    view->show();
+    QTRY_VERIFY(view->hasNoMore());
+    QCOMPARE(service().requestCountTo(kPagePath), 2);
 }
 
 void TestComments::aFailedPageIsAskedAgainAtTheEnd()
