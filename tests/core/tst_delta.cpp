@@ -86,8 +86,8 @@ private slots:
                           {QJsonObject{{QStringLiteral("formula"), QStringLiteral("e=mc^2")}}, {}},
                           {QStringLiteral("\n"), QJsonObject{{QStringLiteral("header"), 1}}}};
         const QString json = deltaToJson(delta);
-        QCOMPARE(json, QStringLiteral(R"([{"insert":"\"x\"\u00a0é","attributes":{"link":"a"}},)"
-                                      R"({"insert":{"formula":"e=mc^2"}},{"insert":"\n","attributes":{"header":1}}])"));
+        QCOMPARE(json, QString::fromUtf8("[{\"insert\":\"\\\"x\\\"\u00a0\u00e9\",\"attributes\":{\"link\":\"a\"}},"
+                                         "{\"insert\":{\"formula\":\"e=mc^2\"}},{\"insert\":\"\\n\",\"attributes\":{\"header\":1}}]"));
         QCOMPARE(parseDelta(json), std::optional<Delta>(delta));
     }
 

@@ -114,7 +114,7 @@ Delta normaliseDelta(const Delta& delta)
     }
     Delta result = joinRuns(cleaned);
     if (result.isEmpty() || !result.last().isText() || !result.last().text().endsWith(QLatin1Char('\n')))
-        result.append(DeltaOp{QStringLiteral("\n"), {}});
+        result = joinRuns(result << DeltaOp{QStringLiteral("\n"), {}});
     return result;
 }
 
