@@ -40,6 +40,8 @@ bool QuillText::loadText(const QString& deltaJson, bool logRejection)
         delta = Delta{};
     }
     m_document->load(*delta);
+    // A new document is read from its top.
+    moveCursor(QTextCursor::Start);
     m_loaded = true;
     return true;
 }
