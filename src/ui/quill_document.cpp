@@ -139,24 +139,33 @@ void applyInline(QTextCharFormat& format, const QString& key, const QJsonValue& 
     }
 }
 
-QTextCharFormat inlineFormat(const QJsonObject& attributes)
+// Keeps the attributes of `keys` as read in `originalProperty` and every other one verbatim
+// in `extraProperty`; calls `show` for each of `keys` whose value the format can show.
+void keepAttributes(QTextFormat& format, const QJsonObject& attributes, const QStringList& keys, int originalProperty,
+                    int extraProperty, const std::function<void(const QString& key, const QJsonValue& meaning)>& show)
 {
-    QTextCharFormat format;
     QJsonObject original;
     QJsonObject extra;
     for (auto it = attributes.begin(); it != attributes.end(); ++it) {
-        if (!kInlineKeys.contains(it.key())) {
+        if (!keys.contains(it.key())) {
             extra.insert(it.key(), it.value());
             continue;
         }
         original.insert(it.key(), it.value());
         if (const Meaning meaning = meaningOf(it.key(), it.value()))
-            applyInline(format, it.key(), *meaning);
+            show(it.key(), *meaning);
     }
     if (!original.isEmpty())
-        format.setProperty(quill::InlineOriginal, toJsonText(original));
+        format.setProperty(originalProperty, toJsonText(original));
     if (!extra.isEmpty())
-        format.setProperty(quill::InlineExtra, toJsonText(extra));
+        format.setProperty(extraProperty, toJsonText(extra));
+}
+
+QTextCharFormat inlineFormat(const QJsonObject& attributes)
+{
+    QTextCharFormat format;
+    keepAttributes(format, attributes, kInlineKeys, quill::InlineOriginal, quill::InlineExtra,
+                   [&format](const QString& key, const QJsonValue& meaning) { applyInline(format, key, meaning); });
     return format;
 }
 
@@ -233,33 +242,20 @@ void applyLineDisplay(QTextBlockFormat& format)
 QTextBlockFormat lineFormat(const QJsonObject& attributes, quill::ListKind* list)
 {
     QTextBlockFormat format;
-    QJsonObject original;
-    QJsonObject extra;
     *list = quill::ListKind::None;
-    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
-        if (!kLineKeys.contains(it.key())) {
-            extra.insert(it.key(), it.value());
-            continue;
-        }
-        original.insert(it.key(), it.value());
-        const Meaning meaning = meaningOf(it.key(), it.value());
-        if (!meaning)
-            continue;
-        if (it.key() == kHeader)
-            format.setHeadingLevel(meaning->toInt());
-        else if (it.key() == kList)
-            *list = listKindOf(meaning->toString());
-        else if (it.key() == kAlign)
-            format.setAlignment(alignmentOf(meaning->toString()));
-        else if (it.key() == kCodeBlock)
+    keepAttributes(format, attributes, kLineKeys, quill::LineOriginal, quill::LineExtra,
+                   [&format, list](const QString& key, const QJsonValue& meaning) {
+        if (key == kHeader)
+            format.setHeadingLevel(meaning.toInt());
+        else if (key == kList)
+            *list = listKindOf(meaning.toString());
+        else if (key == kAlign)
+            format.setAlignment(alignmentOf(meaning.toString()));
+        else if (key == kCodeBlock)
             format.setProperty(quill::CodeBlock, true);
-        else if (it.key() == kBlockquote)
+        else if (key == kBlockquote)
             format.setProperty(QTextFormat::BlockQuoteLevel, 1);
-    }
-    if (!original.isEmpty())
-        format.setProperty(quill::LineOriginal, toJsonText(original));
-    if (!extra.isEmpty())
-        format.setProperty(quill::LineExtra, toJsonText(extra));
+    });
     applyLineDisplay(format);
     return format;
 }

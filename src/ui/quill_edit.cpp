@@ -18,7 +18,6 @@
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextList>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -72,8 +71,9 @@ protected:
     void insertFromMimeData(const QMimeData* source) override
     {
         if (source->hasText() && !source->text().isEmpty()) {
-            textCursor().insertText(source->text());
-            ensureCursorVisible();
+            QTextCursor cursor = textCursor();
+            cursor.insertText(source->text());
+            setTextCursor(cursor);
             return;
         }
         if (!offersImage(source))
@@ -126,7 +126,7 @@ QTextCharFormat plainTextFormat(const QTextCharFormat& format)
 
 QuillEdit::QuillEdit(const QString& deltaJson, HeightCallback onHeight, QWidget* parent)
     : QWidget(parent), m_text(new QuillEditText(this)), m_toolbar(new QWidget(this)),
-      m_paragraphMenu(new MenuFlyout(this)), m_onHeight(std::move(onHeight))
+      m_paragraphMenu(new MenuFlyout(this))
 {
     auto* flow = new FlowLayout(m_toolbar, 2, 4);
     flow->setContentsMargins(4, 4, 4, 4);
@@ -163,6 +163,7 @@ QuillEdit::QuillEdit(const QString& deltaJson, HeightCallback onHeight, QWidget*
 
     m_text->setContextMenuPolicy(Qt::NoContextMenu);
     m_text->setPlaceholderText(kPlaceholder);
+    m_text->setHeightCallback(std::move(onHeight));
     m_text->loadText(deltaJson, false);
 
     auto* layout = new QVBoxLayout(this);
@@ -246,10 +247,8 @@ QToolButton* QuillEdit::toolButton(const QString& name) const
 
 void QuillEdit::setDeltaJson(const QString& deltaJson)
 {
-    if (m_text->loadText(deltaJson, false)) {
+    if (m_text->reloadText(deltaJson, false))
         syncToolbar();
-        reportHeight();
-    }
 }
 
 QString QuillEdit::deltaJson() const
@@ -265,25 +264,6 @@ Delta QuillEdit::getContents() const
 std::optional<QString> QuillEdit::_onImagePaste(const QByteArray& bytes)
 {
     return jpgImageCompress(bytes, kPastedImageLimit);
-}
-
-void QuillEdit::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    // After the first frame, when the width is known.
-    QTimer::singleShot(0, this, [this] {
-        if (m_onHeight)
-            m_onHeight(m_text->contentHeight());
-    });
-}
-
-void QuillEdit::reportHeight()
-{
-    if (m_shown && m_onHeight)
-        m_onHeight(m_text->contentHeight());
 }
 
 template<typename F>

@@ -20,7 +20,7 @@ class QuillText;
 class QuillEdit : public QWidget {
     Q_OBJECT
 public:
-    using HeightCallback = std::function<void(double height)>;
+    using HeightCallback = std::function<void(double height)>;   // see QuillText
     static constexpr qint64 kPastedImageLimit = 200000;
 
     explicit QuillEdit(const QString& deltaJson, HeightCallback onHeight = {}, QWidget* parent = nullptr);
@@ -44,9 +44,6 @@ public:
     // The link the link button sets on the selection; "" takes the link away.
     void applyLink(const QString& address);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     QToolButton* addButton(const QString& name, const QString& icon, const QString& tip, bool checkable);
     void addSeparator();
@@ -55,15 +52,12 @@ private:
     void setHeading(int level);
     void clearFormatting();
     void openLinkDialog();
-    void reportHeight();
     template<typename F>
     void forEachSelectedBlock(F&& change);
 
     QuillText* m_text;
     QWidget* m_toolbar;
     MenuFlyout* m_paragraphMenu;
-    HeightCallback m_onHeight;
-    bool m_shown = false;
 };
 
 } // namespace zorvu

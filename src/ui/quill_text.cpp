@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTimer>
 
 namespace zorvu {
 
@@ -56,6 +57,28 @@ double QuillText::contentHeight()
     m_document->setTextWidth(shownWidth);
     m_document->fitEmbeds();
     return height;
+}
+
+bool QuillText::reloadText(const QString& deltaJson, bool logRejection)
+{
+    if (!loadText(deltaJson, logRejection))
+        return false;
+    if (m_shown && m_onHeight)
+        m_onHeight(contentHeight());
+    return true;
+}
+
+void QuillText::showEvent(QShowEvent* event)
+{
+    QTextEdit::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // After the first frame, when the width is known.
+    QTimer::singleShot(0, this, [this] {
+        if (m_onHeight)
+            m_onHeight(contentHeight());
+    });
 }
 
 void QuillText::resizeEvent(QResizeEvent* event)

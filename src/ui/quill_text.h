@@ -29,6 +29,12 @@ public:
     // The full height of the document laid out at the component's width.
     double contentHeight();
 
+    // Receives contentHeight() once after the first show and after every later load.
+    using HeightCallback = std::function<void(double height)>;
+    void setHeightCallback(HeightCallback callback) { m_onHeight = std::move(callback); }
+    // loadText() that reports the new height when it loaded.
+    bool reloadText(const QString& deltaJson, bool logRejection);
+
     // The embed object under a viewport point: its character format, or an invalid one.
     QTextCharFormat embedAt(const QPoint& viewportPos) const;
 
@@ -36,11 +42,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QuillDocument* m_document;
     QString m_loadedText;
     bool m_loaded = false;
+    HeightCallback m_onHeight;
+    bool m_shown = false;
 };
 
 // Opens an address of a document: "https://" goes before an address without a scheme,

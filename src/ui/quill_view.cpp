@@ -17,13 +17,13 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
-#include <QTimer>
 
 namespace zorvu {
 
 QuillView::QuillView(const QString& deltaJson, HeightCallback onHeight, QWidget* parent)
-    : QuillText(parent), m_onHeight(std::move(onHeight))
+    : QuillText(parent)
 {
+    setHeightCallback(std::move(onHeight));
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse);
     loadText(deltaJson, true);
@@ -31,27 +31,7 @@ QuillView::QuillView(const QString& deltaJson, HeightCallback onHeight, QWidget*
 
 void QuillView::setDeltaJson(const QString& deltaJson)
 {
-    if (loadText(deltaJson, true))
-        reportHeight();
-}
-
-void QuillView::showEvent(QShowEvent* event)
-{
-    QuillText::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    // After the first frame, when the width is known.
-    QTimer::singleShot(0, this, [this] {
-        if (m_onHeight)
-            m_onHeight(contentHeight());
-    });
-}
-
-void QuillView::reportHeight()
-{
-    if (m_shown && m_onHeight)
-        m_onHeight(contentHeight());
+    reloadText(deltaJson, true);
 }
 
 void QuillView::mousePressEvent(QMouseEvent* event)

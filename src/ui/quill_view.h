@@ -16,8 +16,6 @@ class MenuFlyout;
 class QuillView : public QuillText {
     Q_OBJECT
 public:
-    using HeightCallback = std::function<void(double height)>;
-
     explicit QuillView(const QString& deltaJson, HeightCallback onHeight = {}, QWidget* parent = nullptr);
 
     void setDeltaJson(const QString& deltaJson);
@@ -30,18 +28,14 @@ public:
     void zoomPicture(int embedId);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void insertFromMimeData(const QMimeData*) override {}
 
 private:
-    void reportHeight();
     void openImageMenu(int embedId, const QPoint& globalPos);
 
-    HeightCallback m_onHeight;
-    bool m_shown = false;
     QPoint m_pressPos;
     QPointer<MenuFlyout> m_imageMenu;
 };
