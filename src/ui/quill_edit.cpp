@@ -14,8 +14,10 @@
 #include <QAction>
 #include <QBuffer>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextList>
 #include <QToolButton>
@@ -87,6 +89,16 @@ protected:
         cursor.setPosition(cursor.selectionEnd());
         cursor.insertText(QString(QChar::ObjectReplacementCharacter), quillDocument()->imageFormat(*path));
         setTextCursor(cursor);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        QuillText::keyPressEvent(event);
+        // A heading ends with its line: the line Enter starts after it is normal text.
+        const QTextBlock block = textCursor().block();
+        if (enter && block.text().isEmpty() && block.blockFormat().headingLevel() > 0 && block.previous().isValid())
+            quillDocument()->setHeading(block, 0);
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -167,7 +179,7 @@ QuillEdit::QuillEdit(const QString& deltaJson, HeightCallback onHeight, QWidget*
     m_text->loadText(deltaJson, false);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
     auto* line = new QFrame(this);
@@ -213,6 +225,16 @@ QuillEdit::QuillEdit(const QString& deltaJson, HeightCallback onHeight, QWidget*
     toolButton(QStringLiteral("undo"))->setEnabled(false);
     toolButton(QStringLiteral("redo"))->setEnabled(false);
     syncToolbar();
+}
+
+void QuillEdit::paintEvent(QPaintEvent*)
+{
+    // The editing area's edge on the page.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(AppTheme::strokeColor(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
 }
 
 QToolButton* QuillEdit::addButton(const QString& name, const QString& icon, const QString& tip, bool checkable)

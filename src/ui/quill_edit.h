@@ -44,6 +44,9 @@ public:
     // The link the link button sets on the selection; "" takes the link away.
     void applyLink(const QString& address);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QToolButton* addButton(const QString& name, const QString& icon, const QString& tip, bool checkable);
     void addSeparator();

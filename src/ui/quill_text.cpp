@@ -22,9 +22,11 @@ QuillText::QuillText(QWidget* parent)
     setAcceptRichText(false);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Text, Qt::white);
-    palette.setColor(QPalette::Base, AppTheme::surfaceColor());
+    // White text on the page's own background.
+    palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::PlaceholderText, AppTheme::secondaryTextColor());
     setPalette(palette);
+    viewport()->setAutoFillBackground(false);
     document()->setDocumentMargin(12);
 }
 

@@ -333,6 +333,14 @@ private slots:
         QVERIFY(!json(edit.getContents()).contains(QStringLiteral("header")));
         edit.toolButton(QStringLiteral("redo"))->click();
         QVERIFY(json(edit.getContents()).contains(QStringLiteral("\"header\":2")));
+
+        // Enter at the end of the heading starts a normal line.
+        edit.textArea()->moveCursor(QTextCursor::End);
+        QTest::keyClick(edit.textArea(), Qt::Key_Return);
+        QTest::keyClicks(edit.textArea(), QStringLiteral("next"));
+        QCOMPARE(json(edit.getContents()),
+                 expectedJson(QStringLiteral(R"([{"insert":"one","attributes":{"bold":true}},{"insert":" two\nline"},)"
+                                             R"({"insert":"\n","attributes":{"header":2}},{"insert":"next\n"}])")));
     }
 
     void checkListTicksOnClick()
