@@ -1,6 +1,7 @@
 #include "app/feature_pages.h"
 
 #include "customize/change_model_page.h"
+#include "customize/local_addons.h"
 #include "customize/model_modifier.h"
 #include "customize/yellow_page.h"
 #include "launch/section_pages.h"
@@ -11,6 +12,7 @@ namespace zorvu::app {
 void registerFeaturePages()
 {
     // Each feature library adds its section here; sections left out show the pending page.
+    registerSectionPage(2, [](int, QWidget* parent) { return new LocalAddonsPage(parent); });
     registerSectionPage(3, [](int type, QWidget* parent) { return createChangeModelPage(type, parent); });
     registerSectionPage(4, [](int type, QWidget* parent) { return createYellowPage(type, parent); });
     // The model modifier runs the login proxy's copy, which the launch feature keeps current.
