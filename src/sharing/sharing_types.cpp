@@ -1,0 +1,1 @@
+#include "sharing/sharing_types.h"
