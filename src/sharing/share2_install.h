@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/archive/archive_jobs.h"
+#include "core/restore/restore_engine.h"
 #include "ui/content_dialog.h"
 
 #include <QObject>
@@ -9,11 +10,7 @@
 
 #include <functional>
 
-namespace zorvu {
-
-class RestoreRun;
-
-namespace share2 {
+namespace zorvu::share2 {
 
 // The share marker written into every installed folder: exactly {"time":T,"id":I}.
 QByteArray version2Text(qint64 time, qint64 id);
@@ -71,5 +68,4 @@ private:
     QPointer<AddonInstall> m_install;
 };
 
-} // namespace share2
-} // namespace zorvu
+} // namespace zorvu::share2
