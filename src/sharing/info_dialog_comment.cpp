@@ -102,12 +102,26 @@ private:
     QImage m_image;
 };
 
+// Emoji the text font lacks come from the colour emoji font before any other fallback, so
+// they show in colour and joined sequences stay one picture.
+void preferColourEmoji(QWidget* widget)
+{
+    QFont font = widget->font();
+    QStringList families = font.families();
+    if (families.isEmpty())
+        families << font.family();
+    families << EmojiGrid::emojiFont().families();
+    font.setFamilies(families);
+    widget->setFont(font);
+}
+
 QLabel* plainLabel(const QString& text, QWidget* parent, const char* objectName)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(objectName));
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
+    preferColourEmoji(label);
     return label;
 }
 
@@ -145,6 +159,7 @@ InfoDialogCommentPage::InfoDialogCommentPage(qint64 itemId, int commentType, qin
     m_input->setFrame(false);
     m_input->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0 8px; }"));
     m_input->installEventFilter(this);
+    preferColourEmoji(m_input);
     for (auto [button, glyph, name] : {std::tuple{m_emojiButton, "emoji", "commentEmojiButton"},
                                        std::tuple{m_sendButton, "send", "commentSendButton"}}) {
         button->setObjectName(QLatin1String(name));
@@ -245,8 +260,10 @@ void InfoDialogCommentPage::fillViewIfShort()
 {
     if (!m_ready || m_noMore || !isVisible())
         return;
-    m_listHost->layout()->activate();
-    if (m_scroll->verticalScrollBar()->maximum() == 0)
+    // The scroll range follows the layout only later; measure the content directly.
+    const int width = m_scroll->viewport()->width();
+    const int content = m_listHost->hasHeightForWidth() ? m_listHost->heightForWidth(width) : m_listHost->sizeHint().height();
+    if (content <= m_scroll->viewport()->height())
         loadPageData();
 }
 
@@ -534,17 +551,25 @@ QWidget* InfoDialogCommentPage::_buildContentItem(const QJsonObject& record)
     auto* like = new LikeButton(16, record.value(field("is_love")).toInteger() > 0,
                                 optionalInteger(record.value(field("love_num"))), item);
     like->setObjectName(QStringLiteral("commentLike"));
-    like->setTapHandler([this, id](bool before, LikeButton::Answer answer) { onLikeButtonTapped(id, before, answer); });
-    connect(like, &LikeButton::answered, this, [this, id](bool before, bool after) {
-        const int index = indexOf(id);
-        if (index < 0)
-            return;
-        QJsonObject& stored = m_comments[index];
-        stored.insert(field("is_love"), after ? 1 : 0);
-        if (after != before) {
-            const qint64 count = stored.value(field("love_num")).toInteger();
-            stored.insert(field("love_num"), count + (after ? 1 : -1));
-        }
+    like->setTapHandler([this, id](bool before, LikeButton::Answer answer) {
+        onLikeButtonTapped(id, before, [this, id, before, answer](bool after) {
+            const int index = indexOf(id);
+            if (index < 0) {
+                answer(after);
+                return;
+            }
+            QJsonObject& stored = m_comments[index];
+            stored.insert(field("is_love"), after ? 1 : 0);
+            if (after != before)
+                stored.insert(field("love_num"), stored.value(field("love_num")).toInteger() + (after ? 1 : -1));
+            answer(after);
+            // The list may have been drawn again while the answer was awaited: the new button
+            // was made from the record as it was then.
+            if (QWidget* item = commentWidget(id)) {
+                if (auto* shown = item->findChild<LikeButton*>(QStringLiteral("commentLike")); shown && !shown->isWaiting())
+                    shown->setState(after, optionalInteger(stored.value(field("love_num"))));
+            }
+        });
     });
     third->addWidget(like);
     column->addLayout(third);

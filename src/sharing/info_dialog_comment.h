@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include "ui/menu_flyout.h"
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +20,6 @@ class ContentDialog;
 struct HttpResult;
 class EmojiPanel;
 class LikeButton;
-class MenuFlyout;
 
 // The comment tab of the share detail dialogs: the comments on one shared item, newest
 // first, fetched a page at a time as the list reaches its end; posting plain text with an

@@ -74,6 +74,13 @@ void LikeButton::tap()
     });
 }
 
+void LikeButton::setState(bool liked, std::optional<qint64> count)
+{
+    m_liked = liked;
+    m_count = count;
+    refresh();
+}
+
 void LikeButton::refresh()
 {
     const QColor color = m_liked ? kLikedColor : QColor(255, 255, 255, 170);

@@ -34,6 +34,8 @@ public:
     QLabel* countLabel() const { return m_label; }
 
     void tap();
+    // Shows a state decided elsewhere (a record drawn again while its tap was answered).
+    void setState(bool liked, std::optional<qint64> count);
 
 signals:
     // After every answered tap, changed or not.

@@ -107,6 +107,7 @@ private slots:
     void like_data();
     void like();
     void likeSignedOutSendsNothing();
+    void likeAnsweredAfterARedraw();
 
     void moreIcon_data();
     void moreIcon();
@@ -291,7 +292,7 @@ void TestComments::commentLength()
     } else {
         QTRY_COMPARE(texts(errors), QStringList{notice});
         QCOMPARE(view->input()->text(), text);
-        QVERIFY(!view->findChild<ProgressDialog*>());
+        QVERIFY(!m_window->findChild<ProgressDialog*>());
         QCOMPARE(getApiDio().activeCalls(), 0);
         QCOMPARE(service().requestCountTo(kAddPath), 0);
     }
@@ -309,7 +310,7 @@ void TestComments::postingSignedOutSendsNothing()
     QCOMPARE(view->input()->text(), QStringLiteral("你好世界"));
     QCOMPARE(getApiDio().activeCalls(), 0);
     QCOMPARE(service().requestCountTo(kAddPath), 0);
-    QTRY_VERIFY(!view->findChild<ProgressDialog*>() || !view->findChild<ProgressDialog*>()->isOpen());
+    QTRY_VERIFY(!m_window->findChild<ProgressDialog*>() || !m_window->findChild<ProgressDialog*>()->isOpen());
 }
 
 void TestComments::acceptedPostGoesOnTop()
@@ -322,7 +323,7 @@ void TestComments::acceptedPostGoesOnTop()
     QSignalSpy successes(&successAlert(), &Notice::notified);
     view->input()->setText(QStringLiteral("新的评论"));
     view->sendButton()->click();
-    auto* progress = view->findChild<ProgressDialog*>();
+    auto* progress = m_window->findChild<ProgressDialog*>();
     QVERIFY(progress && progress->isOpen());
     QCOMPARE(progress->text(), QStringLiteral("正在发布中.."));
     QTRY_COMPARE(texts(successes), QStringList{QStringLiteral("发布成功")});
@@ -333,7 +334,7 @@ void TestComments::acceptedPostGoesOnTop()
     QCOMPARE(shownIds(*view).first(), 120);
     QCOMPARE(view->comments().size(), 9);
     QVERIFY(view->input()->text().isEmpty());
-    QTRY_VERIFY(!view->findChild<ProgressDialog*>() || !view->findChild<ProgressDialog*>()->isOpen());
+    QTRY_VERIFY(!m_window->findChild<ProgressDialog*>() || !m_window->findChild<ProgressDialog*>()->isOpen());
     QWidget* top = view->commentWidget(120);
     QVERIFY(top);
     QCOMPARE(top->findChild<QLabel*>("commentContent")->text(), QStringLiteral("新的评论"));
@@ -363,7 +364,7 @@ void TestComments::refusedOrFailedPostKeepsTheText()
     view->input()->setText(QStringLiteral("留下的文字"));
     view->sendButton()->click();
     QTRY_COMPARE(service().requestCountTo(kAddPath), 1);
-    QTRY_VERIFY(!view->findChild<ProgressDialog*>() || !view->findChild<ProgressDialog*>()->isOpen());
+    QTRY_VERIFY(!m_window->findChild<ProgressDialog*>() || !m_window->findChild<ProgressDialog*>()->isOpen());
     QTRY_COMPARE(errors.size(), notices.size());
     for (int i = 0; i < notices.size(); ++i) {
         const QString shown = errors.at(i).at(0).toString();
@@ -444,6 +445,24 @@ void TestComments::likeSignedOutSendsNothing()
     QCOMPARE(service().requestCountTo(kLovePath), 0);
 }
 
+void TestComments::likeAnsweredAfterARedraw()
+{
+    signIn(7);
+    const QJsonObject record = comment(70, 3, {{"love_num", 5}});
+    service().onSequence("POST", kPagePath, {envelope(200, QJsonObject{{"list", QJsonArray{record}}}), emptyPage()});
+    service().on("POST", kLovePath, envelope(200, "").delayed(300));
+    auto* view = openPage();
+    QTRY_VERIFY(view->hasNoMore());
+    view->commentWidget(70)->findChild<LikeButton*>()->heart()->click();
+    view->redraw();   // a post or a page arriving meanwhile
+    auto* redrawn = view->commentWidget(70)->findChild<LikeButton*>();
+    QVERIFY(!redrawn->isLiked());
+    QTRY_VERIFY(redrawn->isLiked());
+    QCOMPARE(redrawn->countLabel()->text(), QStringLiteral("6"));
+    QCOMPARE(view->comments().at(0).value("is_love").toInt(), 1);
+    QCOMPARE(view->comments().at(0).value("love_num").toInt(), 6);
+}
+
 void TestComments::moreIcon_data()
 {
     QTest::addColumn<qint64>("member");   // 0: signed out
@@ -462,7 +481,7 @@ void TestComments::moreIcon()
         signIn(member);
     const QJsonArray list{comment(12, 3), comment(11, 2), comment(10, kAuthorId)};
     service().onSequence("POST", kPagePath, {envelope(200, QJsonObject{{"list", list}}), emptyPage()});
-    auto* view = openPage();
+    auto* view = openPage(1000);
     QTRY_VERIFY(view->hasNoMore());
     QList<qint64> shown;
     for (qint64 id : {12, 11, 10}) {
@@ -487,7 +506,7 @@ void TestComments::deleteAcceptedRemovesThatComment()
     QCOMPARE(menu->items().at(0)->text(), QStringLiteral("删除评论"));
     QVERIFY(menu->dismissWithEsc() && menu->dismissOnPointerMoveAway() && menu->barrierDismissible());
     menu->activate(menu->items().at(0));
-    auto* dialog = view->findChild<ContentDialog*>("commentDeleteDialog");
+    auto* dialog = m_window->findChild<ContentDialog*>("commentDeleteDialog");
     QVERIFY(dialog && dialog->isOpen());
     QCOMPARE(dialog->button(ContentDialog::Result::Close)->text(), QStringLiteral("取消"));
     QCOMPARE(dialog->button(ContentDialog::Result::Primary)->text(), QStringLiteral("删除"));
@@ -503,7 +522,7 @@ void TestComments::deleteAcceptedRemovesThatComment()
     QCOMPARE(fieldOf(service().requestsTo(kDeletePath).at(0), "id"), QStringLiteral("11"));
     QTRY_VERIFY(texts(successes).contains(QStringLiteral("删除成功")));
     QVERIFY(!view->commentWidget(11));
-    QTRY_VERIFY(!view->findChild<ContentDialog*>("commentDeleteDialog"));
+    QTRY_VERIFY(!m_window->findChild<ContentDialog*>("commentDeleteDialog"));
 }
 
 void TestComments::deleteRefusedKeepsDialogOpen()
@@ -521,7 +540,7 @@ void TestComments::deleteRefusedKeepsDialogOpen()
     QVERIFY(dialog->isOpen());
     QCOMPARE(shownIds(*view), (QList<qint64>{12, 11, 10}));
     dialog->button(ContentDialog::Result::Close)->click();
-    QTRY_VERIFY(!view->findChild<ContentDialog*>("commentDeleteDialog"));
+    QTRY_VERIFY(!m_window->findChild<ContentDialog*>("commentDeleteDialog"));
     QCOMPARE(service().requestCountTo(kDeletePath), 1);
 }
 

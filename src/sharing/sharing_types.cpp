@@ -1,1 +1,0 @@
-#include "sharing/sharing_types.h"
