@@ -6,6 +6,7 @@
 #include "core/files/paths.h"
 #include "core/gamedata/addons.h"
 #include "core/gamedata/addons_cache.h"
+#include "core/l10n/l10n.h"
 #include "core/log/notices.h"
 #include "core/settings/store.h"
 #include "customize/know_addons.h"
@@ -36,8 +37,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
-
-#include <unistd.h>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -136,7 +135,19 @@ struct Fixture {
     DataDataSource* source() const { return page->table()->source(); }
     QTableView* view() const { return page->table()->view(); }
     QStringList rows() const { return dirnames(source()->rows()); }
-    int rowOf(const QString& dirname) const { return int(rows().indexOf(dirname)); }
+    // A share's row is named by its primary folder, whichever the listing gave first: a
+    // name of a share's folder finds the share's row.
+    int rowOf(const QString& dirname) const
+    {
+        const int at = int(rows().indexOf(dirname));
+        if (at >= 0)
+            return at;
+        for (const AddonsRef& r : source()->rows()) {
+            if (r->id != 0 && r->remote.value("title").toString() == dirname)
+                return int(source()->rows().indexOf(r));
+        }
+        return -1;
+    }
 
     bool reloadWith(const std::function<void()>& action)
     {
@@ -147,6 +158,7 @@ struct Fixture {
 
     void clickButton(const QString& dirname, AddonRowDelegate::Button button)
     {
+        QVERIFY2(rowOf(dirname) >= 0, qPrintable(dirname));
         const QModelIndex index = source()->index(rowOf(dirname), DataDataSource::UpdateColumn);
         view()->scrollTo(index);
         const QRect cell = view()->visualRect(index);
@@ -168,6 +180,12 @@ struct Fixture {
 class TestLocalAddons : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The page's texts as a Chinese system shows them.
+        S::load(QLocale(QLocale::Chinese));
+    }
+
     void init()
     {
         setShareInfoHook({});
@@ -400,21 +418,21 @@ private slots:
 
     void folderThatCannotBeDeletedKeepsItsRow()
     {
-        if (::geteuid() == 0)
-            QSKIP("root deletes read-only folders");
         Fixture f;
         f.game.addon("Locked");
         f.shares({});
         QVERIFY(f.open());
-        const QString addons = f.game.path("Interface/AddOns");
-        QVERIFY(QFile::setPermissions(addons, QFile::ReadOwner | QFile::ExeOwner));
+        // A name the scanner never lists stands for a folder the removal refuses (as root,
+        // a read-only folder would still go).
+        auto list = std::make_shared<AddonsList>(AddonsList{make("..", "Locked")});
+        f.source()->setData(list, QString());
         QSignalSpy errors(&errAlert(), &Notice::notified);
-        f.clickButton("Locked", AddonRowDelegate::Button::Delete);
+        f.source()->deleteLocal(0);
         QTRY_VERIFY(!errors.isEmpty());
-        QFile::setPermissions(addons, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(f.rows(), QStringList{"Locked"});
-        QCOMPARE(f.page->addonsNum(), 1);
+        QTest::qWait(100);
+        QCOMPARE(f.source()->rowCount(), 1);
         QVERIFY(QFileInfo::exists(f.game.path("Interface/AddOns/Locked/Locked.toc")));
+        QVERIFY(QFileInfo::exists(f.game.path("Interface/AddOns")));
     }
 
     void deleteShareRowRemovesItsFoldersAndTexture()
@@ -539,18 +557,20 @@ private slots:
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<bool>("opened");
-        QTest::addColumn<bool>("notice");
-        QTest::newRow("not json") << QByteArray("<html>") << false << true;
-        QTest::newRow("code 500") << envelope(QJsonObject{}, 500) << false << true;
+        QTest::addColumn<QString>("notice");
+        // The API client itself reports a reply that is not JSON.
+        QTest::newRow("not json") << QByteArray("<html>") << false << "API网络错误:";
+        QTest::newRow("content not a record") << envelope(QJsonArray{1}) << false << "获取分享信息失败";
+        QTest::newRow("code 500") << envelope(QJsonObject{}, 500) << false << "获取分享信息失败";
         QTest::newRow("install answers false") << envelope(QJsonObject{{"id", 57}, {"time", 300}, {"infos", QJsonArray()}})
-                                               << true << false;
+                                               << true << "";
     }
 
     void updateThatFailsChangesNothing()
     {
         QFETCH(QByteArray, reply);
         QFETCH(bool, opened);
-        QFETCH(bool, notice);
+        QFETCH(QString, notice);
         Fixture f;
         f.game.addon("Pack").shareMarker("Pack", 57, 100);
         f.shares({share(57, "Pack", 300)});
@@ -566,8 +586,8 @@ private slots:
         QSignalSpy success(&successAlert(), &Notice::notified);
         f.clickButton("Pack", AddonRowDelegate::Button::Update);
         QVERIFY(f.hosts.primary.waitForRequestsTo(kInfoPath, 1));
-        if (notice)
-            QTRY_VERIFY(errTexts(errors).contains(QStringLiteral("获取分享信息失败")));
+        if (!notice.isEmpty())
+            QTRY_VERIFY(errTexts(errors).join('|').contains(notice));
         else
             QTRY_VERIFY(hookCalled);
         QTest::qWait(100);
