@@ -8,6 +8,7 @@
 #include "core/gamedata/addons_cache.h"
 #include "core/l10n/l10n.h"
 #include "core/log/notices.h"
+#include "core/notifier.h"
 #include "core/settings/store.h"
 #include "customize/know_addons.h"
 #include "customize/know_addons_data.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -331,8 +333,18 @@ private slots:
         QCOMPARE(f.page->filterText(), QStringLiteral("ALPHA"));
         QVERIFY(f.reloadWith([&] { f.page->filterBox()->clear(); }));
         QTRY_COMPARE(f.page->addonsNum(), 3);
-        // Only the first load asked the service: the rest came from the cache.
-        QCOMPARE(f.hosts.primary.requestCountTo(kCheckPath), 1);
+        // The shell shows the page again: it reads the cached list again.
+        f.game.addon("Gamma");
+        AddonsCache::setAddonsCacheListRefreshTrue();
+        QVERIFY(f.reloadWith([&] {
+            f.page->hide();
+            f.page->show();
+        }));
+        QCOMPARE(f.page->addonsNum(), 4);
+        // A change of the client version type reloads as well.
+        QVERIFY(f.reloadWith([&] { Store::clientVersionTypeCounter().notify(); }));
+        // Only the first load and the marked one asked the service: the rest came from the cache.
+        QCOMPARE(f.hosts.primary.requestCountTo(kCheckPath), 2);
     }
 
     void firstLoadSortsByUpdateThenListOrder()
@@ -670,6 +682,8 @@ private slots:
             QSKIP("set ZORVU_SHOT_DIR to save screenshots");
         AppTheme::instance().apply(*qApp);
         Fixture f;
+        // Times the status texts show as days ago.
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
         QJsonArray records;
         const QStringList local{"Bagnon", "Questie", "DBM-Core", "Details", "WeakAuras", "pfQuest", "Atlas",
                                 "AtlasLoot", "OmniCC", "Bartender4", "Recount", "Auctionator"};
@@ -688,7 +702,7 @@ private slots:
         const QString imageDir = getCacheImageDir();
         for (int i = 0; i < online.size(); ++i) {
             const QString name = online.at(i);
-            f.game.addon(name).shareMarker(name, 100 + i, kNowSecs - 86400 * (i + 1));
+            f.game.addon(name).shareMarker(name, 100 + i, now - 86400 * (i + 1));
             const QString key = i % 2 == 0 ? QStringLiteral("share/img%1.png").arg(i) : QString();
             if (!key.isEmpty()) {
                 QImage image(160, 120, QImage::Format_RGB32);
@@ -704,7 +718,7 @@ private slots:
             const QString title = name == "LongName"
                                       ? QStringLiteral("一个名字很长很长的整合插件包，用来看标题会不会被截断而不是挤开右边的按钮")
                                       : QStringLiteral("%1 整合版").arg(name);
-            QJsonObject record = share(100 + i, title, kNowSecs - 86400 * (i + 1) + (i % 3 == 0 ? 3600 : 0), key);
+            QJsonObject record = share(100 + i, title, now - 86400 * (i + 1) + (i % 3 == 0 ? 3600 : 0), key);
             record.insert("member", QJsonObject{{"name", QStringLiteral("分享者%1").arg(i)}});
             records.append(record);
         }
