@@ -207,15 +207,10 @@ void DataDataSource::deleteLocal(int row)
     if (!target)
         return;
     const QString dirname = target->dirname;
-    QPointer<DataDataSource> self(this);
-    AddonsClass::removeFromAddonsDirname(dirname, this, [self, dirname](bool ok, const QString& error) {
-        if (!ok) {
-            errAlert().add(error);
-            return;
-        }
-        if (self && self->m_active && self->deleteAddonsCallback)
-            self->deleteAddonsCallback(dirname);
-    });
+    AddonsClass::removeFromAddonsDirname(dirname, nullptr, afterRemoval([dirname](DataDataSource& source) {
+                                             if (source.deleteAddonsCallback)
+                                                 source.deleteAddonsCallback(dirname);
+                                         }));
 }
 
 void DataDataSource::deleteShare(int row)
@@ -224,15 +219,25 @@ void DataDataSource::deleteShare(int row)
     if (!target)
         return;
     const qint64 id = target->id;
+    AddonsClass::removeFromAddonsByShare2Id(id, nullptr, afterRemoval([id](DataDataSource& source) {
+                                                if (source.deleteAddonsCallback2)
+                                                    source.deleteAddonsCallback2(id);
+                                            }));
+}
+
+RemovalCallback DataDataSource::afterRemoval(std::function<void(DataDataSource&)> removed)
+{
+    // The row goes only once its folders are gone; a failure is shown even when the page
+    // has gone meanwhile.
     QPointer<DataDataSource> self(this);
-    AddonsClass::removeFromAddonsByShare2Id(id, this, [self, id](bool ok, const QString& error) {
+    return [self, removed = std::move(removed)](bool ok, const QString& error) {
         if (!ok) {
             errAlert().add(error);
             return;
         }
-        if (self && self->m_active && self->deleteAddonsCallback2)
-            self->deleteAddonsCallback2(id);
-    });
+        if (self && self->m_active)
+            removed(*self);
+    };
 }
 
 void DataDataSource::tap(int row)

@@ -98,6 +98,7 @@ signals:
 
 private:
     void notifyReset();
+    RemovalCallback afterRemoval(std::function<void(DataDataSource&)> removed);
     int rowOf(const AddonsRef& record) const;
 
     QPointer<QWidget> m_context;

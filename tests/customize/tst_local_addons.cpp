@@ -2,6 +2,7 @@
 // update from a share, against a fake service and a game folder built in a temporary folder.
 
 #include "../core/gamedata_wait.h"
+#include "../launch/launch_fixture.h"
 
 #include "core/files/paths.h"
 #include "core/gamedata/addons.h"
@@ -94,14 +95,6 @@ QStringList primaryDirnames(const AddonsList& list)
         if (r->primary)
             out << r->dirname;
     }
-    return out;
-}
-
-QStringList errTexts(const QSignalSpy& spy)
-{
-    QStringList out;
-    for (const auto& args : spy)
-        out << args.at(0).toString();
     return out;
 }
 
@@ -550,7 +543,7 @@ private slots:
         QCOMPARE(items.at(1).type, 4);
         QCOMPARE(shareRecord.value("info_list").toList().size(), 2);
         QVERIFY(skip);
-        QTRY_VERIFY(errTexts(success).contains(QStringLiteral("插件更新成功")));
+        QTRY_VERIFY(texts(success).contains(QStringLiteral("插件更新成功")));
 
         const int row = f.rowOf("Pack");
         const AddonsRef record = f.source()->record(row);
@@ -599,7 +592,7 @@ private slots:
         f.clickButton("Pack", AddonRowDelegate::Button::Update);
         QVERIFY(f.hosts.primary.waitForRequestsTo(kInfoPath, 1));
         if (!notice.isEmpty())
-            QTRY_VERIFY(errTexts(errors).join('|').contains(notice));
+            QTRY_VERIFY(texts(errors).join('|').contains(notice));
         else
             QTRY_VERIFY(hookCalled);
         QTest::qWait(100);
