@@ -72,13 +72,9 @@ LocalAddonsPage::LocalAddonsPage(QWidget* parent)
     m_filterBox->setClearButtonEnabled(true);
     m_filterBox->setMinimumWidth(160);
     m_filterBox->setMaximumWidth(320);
-    connect(m_filterBox, &QLineEdit::textEdited, this, &LocalAddonsPage::setFilter);
+    // Every change (typing, the clear button) and a submission reload the table.
+    connect(m_filterBox, &QLineEdit::textChanged, this, &LocalAddonsPage::setFilter);
     connect(m_filterBox, &QLineEdit::returnPressed, this, [this] { setFilter(m_filterBox->text()); });
-    // The clear button changes the text without an edit.
-    connect(m_filterBox, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text != m_filter)
-            setFilter(text);
-    });
     row->addWidget(m_filterBox, 1);
 
     m_refresh = headerButton(QStringLiteral("refresh"), QStringLiteral("刷新插件"), QStringLiteral("refreshButton"));
