@@ -99,6 +99,8 @@ private slots:
     void runsOfOneGameFolderWaitForEachOther();
     void aKilledRunIsRepaired_data();
     void aKilledRunIsRepaired();
+    void anInstallLaysFoldersOverTheExistingOnes_data();
+    void anInstallLaysFoldersOverTheExistingOnes();
 
 private:
     RestoreRequest request(const Selection& s = {}, bool backupFirst = false) const;
@@ -311,8 +313,21 @@ void TestRestoreEngine::eachKindReplacesItsTargets()
 void TestRestoreEngine::safetyCopiesAreNamedByTheClockAndHoldTheOldContent()
 {
     restore::setClock([] { return QDateTime(QDate(2024, 3, 9), QTime(21, 7, 45)); });
-    const RestoreResult result = run(request({}, true));
+    // The counts a dialog shows: the last one of each phase.
+    QMap<RestorePhase, QPair<int, int>> last;
+    QObject context;
+    RestoreRun* started = RestoreEngine::instance().start(request({}, true));
+    std::optional<RestoreResult> finished;
+    connect(started, &RestoreRun::progress, &context,
+            [&last](RestorePhase p, int done, int total) { last.insert(p, {done, total}); });
+    connect(started, &RestoreRun::finished, &context, [&finished](const RestoreResult& r) { finished = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(finished.has_value(), 60000);
+    const RestoreResult result = *finished;
     QVERIFY2(result.ok(), qPrintable(result.notice));
+    QTRY_COMPARE(last.value(RestorePhase::Swapping), qMakePair(12, 12));
+    QCOMPARE(last.value(RestorePhase::BackingUp), qMakePair(3, 3));
+    QCOMPARE(last.value(RestorePhase::Downloading), qMakePair(7, 7));
+    QCOMPARE(last.value(RestorePhase::Staging), qMakePair(7, 7));
     const QStringList copies = QDir(m_root).entryList({"Zorvu备份 *"}, QDir::Files, QDir::Name);
     QCOMPARE(copies, (QStringList{"Zorvu备份 Fonts 2024-03-09 21-07-45.tbz", "Zorvu备份 Interface 2024-03-09 21-07-45.tbz",
                                   "Zorvu备份 WTF 2024-03-09 21-07-45.tbz"}));
@@ -631,6 +646,77 @@ void TestRestoreEngine::aKilledRunIsRepaired()
     if (step == "staged")
         QVERIFY(run(request()).ok());
     const Manifest expected = expectedAfter({});
+    QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
+
+    // A run repairs a killed one's folder before anything else.
+    if (step == "moved") {
+        QDir(m_root).removeRecursively();
+        buildGameFolder(m_root);
+        QProcess child;
+        child.start(QStringLiteral(ZORVU_RESTORE_KILL_RUNNER), {requestFile, m_root + "/Wow.exe", "moved:4"});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        NoticeWatch notices;
+        const RestoreResult again = run(request());
+        QVERIFY2(again.ok(), qPrintable(again.notice));
+        QTRY_COMPARE(notices.texts(), QStringList{"上次恢复未完成，已还原原有数据"});
+        QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
+    }
+}
+
+void TestRestoreEngine::anInstallLaysFoldersOverTheExistingOnes_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("installed") << "";
+    QTest::newRow("an item named ../x") << "name";
+    QTest::newRow("a failed download") << "download";
+    QTest::newRow("a corrupt archive") << "corrupt";
+}
+
+void TestRestoreEngine::anInstallLaysFoldersOverTheExistingOnes()
+{
+    QFETCH(QString, failure);
+    // A share of an add-on folder (A, already installed), a new add-on and a texture
+    // folder that exists already.
+    RestoreRequest r;
+    r.clientVersionType = ClientType::V112;
+    r.overlay = true;
+    r.backupFirst = false;
+    r.stagedFiles = {{"version2.txt", R"({"time":300,"id":57})"}};
+    for (const BackupItem& item : std::as_const(m_items)) {
+        if (item.type == 1)
+            r.items.append(toCompressClass(item));
+    }
+    CompressClass texture = toCompressClass(m_items.at(2));
+    texture.name = "TexOld";
+    r.items.append(texture);
+    if (failure == "name")
+        r.items[1].name = "../x";
+    if (failure == "download")
+        m_hosts->primary.on("GET", "/store/u/c.tbz", FakeReply::withStatus(404, "missing"));
+    if (failure == "corrupt") {
+        QVERIFY(QDir().mkpath(getBackupRecoverTempDir()));
+        writeBytes(cachePath("u/t.tbz"), "BZh9 broken");
+    }
+
+    const RestoreResult result = run(r);
+    if (!failure.isEmpty()) {
+        QCOMPARE(result.outcome, RestoreResult::Outcome::Failed);
+        QVERIFY(!result.notice.isEmpty());
+        QVERIFY2(current() == m_before, qPrintable(manifestDiff(m_before, current())));
+        return;
+    }
+    QVERIFY2(result.ok(), qPrintable(result.notice));
+    Manifest expected = m_before;
+    const QByteArray marker = R"({"time":300,"id":57})";
+    addFile(expected, "Interface/AddOns/A/A.toc", "## Title: A new\n");
+    addFile(expected, "Interface/AddOns/A/A.lua", "new A");
+    addFile(expected, "Interface/AddOns/A/version2.txt", marker);   // extra.lua stays
+    addFile(expected, "Interface/AddOns/C/C.toc", "## Title: C\n");
+    addFile(expected, "Interface/AddOns/C/sub/c.lua", "new C");
+    addFile(expected, "Interface/AddOns/C/version2.txt", marker);
+    addFile(expected, "Interface/TexOld/t.blp", "new texture");    // tex.blp stays
+    addFile(expected, "Interface/TexOld/version2.txt", marker);
     QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
 }
 

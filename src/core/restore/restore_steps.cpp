@@ -454,6 +454,9 @@ SwapOutcome swap(const Plan& plan, const std::function<void(int, int)>& progress
 
 bool repairGameFolder(const QString& gameFolder)
 {
+    // The start-up repair and a run's own may meet on one folder.
+    static QMutex repairing;
+    QMutexLocker lock(&repairing);
     const QString workDir = gameFolder + QLatin1Char('/') + QLatin1String(kWorkDirName);
     if (!lexists(workDir))
         return true;
