@@ -3,6 +3,7 @@
 #include "app/router.h"
 #include "core/net/built_in.h"
 #include "core/settings/store.h"
+#include "customize/local_addons.h"
 #include "customize/yellow_page.h"
 #include "launch/section_pages.h"
 #include "launch/family_nav.h"
@@ -418,6 +419,18 @@ private slots:
                 }
             }
         }
+    }
+
+    // Section 2 is the local add-ons page, in place of the pending page.
+    void addonsSectionShowsTheLocalAddonsPage()
+    {
+        registerFeaturePages();
+        setCurrentClientVersionType(ClientType::V112);
+        StartPage page(2);
+        auto* shell = qobject_cast<Start60NavPage*>(page.shell());
+        QVERIFY(shell);
+        QVERIFY2(qobject_cast<LocalAddonsPage*>(shell->body()), shell->body()->metaObject()->className());
+        clearSectionPages();
     }
 };
 
