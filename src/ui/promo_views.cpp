@@ -9,6 +9,7 @@
 #include "ui/aws_image.h"
 #include "ui/cached_image.h"
 #include "ui/carousel.h"
+#include "ui/first_paint.h"
 #include "ui/icons.h"
 #include "ui/web_link.h"
 
@@ -73,6 +74,28 @@ void answerWaiting()
         if (context)
             done(slides);
     }
+}
+
+void askSlideList()
+{
+    getApiDio().post(QStringLiteral("api/slide/list"), RequestBody(), QCoreApplication::instance(),
+                     [](const HttpResult& result) {
+                         SlideCache& cache = slideCache();
+                         cache.asking = false;
+                         if (result.ok()) {
+                             dd(QStringLiteral("slide list: ") + result.text());
+                             QString why;
+                             const auto json = parseJsonObject(result.body, &why);
+                             const auto reply = json ? HttpListModel::fromJson(*json, &why) : std::nullopt;
+                             if (reply) {
+                                 cache.slides = reply->content;
+                                 cache.slidesNotFetched = false;
+                             } else {
+                                 errAlert().add(why);
+                             }
+                         }
+                         answerWaiting();
+                     });
 }
 
 } // namespace
@@ -142,24 +165,8 @@ void slideList(QObject* context, std::function<void(const QJsonArray&)> done)
     if (cache.asking)
         return;
     cache.asking = true;
-    getApiDio().post(QStringLiteral("api/slide/list"), RequestBody(), QCoreApplication::instance(),
-                     [](const HttpResult& result) {
-                         SlideCache& cache = slideCache();
-                         cache.asking = false;
-                         if (result.ok()) {
-                             dd(QStringLiteral("slide list: ") + result.text());
-                             QString why;
-                             const auto json = parseJsonObject(result.body, &why);
-                             const auto reply = json ? HttpListModel::fromJson(*json, &why) : std::nullopt;
-                             if (reply) {
-                                 cache.slides = reply->content;
-                                 cache.slidesNotFetched = false;
-                             } else {
-                                 errAlert().add(why);
-                             }
-                         }
-                         answerWaiting();
-                     });
+    // The strip starts empty: its request need not hold up the window's first picture.
+    afterFirstPaint(QCoreApplication::instance(), askSlideList);
 }
 
 void resetSlideCacheForTest()
