@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +28,16 @@ namespace zorvu {
 
 namespace {
 
+// White marks sit over the pictures: a dark halo keeps them readable on light ones.
+void addHalo(QWidget* widget)
+{
+    auto* halo = new QGraphicsDropShadowEffect(widget);
+    halo->setBlurRadius(12);
+    halo->setOffset(0, 0);
+    halo->setColor(QColor(0, 0, 0, 170));
+    widget->setGraphicsEffect(halo);
+}
+
 QToolButton* closeIcon(QWidget* parent, int size)
 {
     auto* button = new QToolButton(parent);
@@ -37,6 +48,7 @@ QToolButton* closeIcon(QWidget* parent, int size)
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoRaise(true);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+    addHalo(button);
     return button;
 }
 
@@ -300,6 +312,8 @@ SwiperDialog::SwiperDialog(const QStringList& keys, int initialIndex, QWidget* p
     m_total->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 128);"));
     m_page->setTextFormat(Qt::PlainText);
     m_total->setTextFormat(Qt::PlainText);
+    addHalo(m_page);
+    addHalo(m_total);
     m_total->setText(QStringLiteral(" / %1").arg(keys.size()));
     connect(m_carousel, &Carousel::pageShown, this, [this](int index) {
         m_page->setText(QString::number(index + 1));

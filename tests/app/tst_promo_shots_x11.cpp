@@ -122,10 +122,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(loaded.has_value(), 10000);
         QVERIFY(*loaded);
 
-        // The pager's pictures are already in the storage cache: portrait, landscape, square.
+        // The pager's pictures are already in the storage cache: portrait, landscape, and a light
+        // square one under the counter.
         const QList<QImage> pages{picture({600, 900}, QColor(70, 70, 160), QColor(20, 20, 60), QStringLiteral("一")),
                                   picture({1600, 900}, QColor(160, 70, 70), QColor(60, 20, 20), QStringLiteral("二")),
-                                  picture({800, 800}, QColor(70, 160, 70), QColor(20, 60, 20), QStringLiteral("三"))};
+                                  picture({800, 800}, QColor(250, 250, 245), QColor(200, 220, 240), QStringLiteral("三"))};
         for (int i = 0; i < m_keys.size(); ++i) {
             const QString path = AwsImage::cachePath(m_keys[i]);
             QVERIFY(!path.isEmpty());
