@@ -32,9 +32,9 @@ namespace {
 void addHalo(QWidget* widget)
 {
     auto* halo = new QGraphicsDropShadowEffect(widget);
-    halo->setBlurRadius(12);
+    halo->setBlurRadius(16);
     halo->setOffset(0, 0);
-    halo->setColor(QColor(0, 0, 0, 170));
+    halo->setColor(QColor(0, 0, 0, 230));
     widget->setGraphicsEffect(halo);
 }
 
