@@ -61,10 +61,18 @@ bool runOnce(const QString& program, Sample* sample)
     }
     const bool shown = out.contains("zorvu-first-paint");
     sample->ms = double(timer.nsecsElapsed()) / 1e6;
-    sample->peakKb = peakResidentKb(process.processId());
-    ::kill(pid_t(process.processId()), SIGTERM);
+    // A program that has ended has no process id any more: kill(0) would end this bench's
+    // whole process group.
+    const qint64 pid = process.processId();
+    if (pid <= 0) {
+        std::fprintf(stderr, "%s ended on its own (exit code %d, %s)\n%s\n", qPrintable(program), process.exitCode(),
+                     process.exitStatus() == QProcess::CrashExit ? "crashed" : "exited", process.readAllStandardError().right(1500).constData());
+        return false;
+    }
+    sample->peakKb = peakResidentKb(pid);
+    ::kill(pid_t(pid), SIGTERM);
     if (!process.waitForFinished(5000)) {
-        ::kill(pid_t(process.processId()), SIGKILL);
+        ::kill(pid_t(pid), SIGKILL);
         process.waitForFinished(5000);
     }
     return shown;
