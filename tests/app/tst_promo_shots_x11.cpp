@@ -7,6 +7,7 @@
 #include "core/net/service_config.h"
 #include "core/settings/store.h"
 #include "fake_hosts.h"
+#include "screenshots.h"
 #include "support/memory_token_store.h"
 #include "core/account/token_store.h"
 #include "ui/app_theme.h"
@@ -79,13 +80,6 @@ class TestPromoShotsX11 : public QObject {
 
     std::unique_ptr<FakeHosts> m_hosts;
     const QStringList m_keys{QStringLiteral("shots/p1.jpg"), QStringLiteral("shots/p2.jpg"), QStringLiteral("shots/p3.jpg")};
-
-    void shoot(QWidget* widget, const QString& name)
-    {
-        QDir().mkpath(QStringLiteral(ZORVU_BUILD_DIR "/screenshots"));
-        const QString path = QStringLiteral(ZORVU_BUILD_DIR "/screenshots/") + name;
-        QVERIFY2(widget->grab().save(path), qPrintable(path));
-    }
 
 private slots:
     void initTestCase()
@@ -171,13 +165,13 @@ private slots:
         const QRect bannerArea = placed(banner->picture(), &frame);
         QVERIFY2(frame.rect().contains(bannerArea), qPrintable(tag));
         QVERIFY(!bannerArea.intersects(stripArea));
-        shoot(&frame, QStringLiteral("launch_banner_slides_") + tag + QStringLiteral(".png"));
+        saveScreenshot(&frame, QStringLiteral("launch_banner_slides_") + tag + QStringLiteral(".png"));
 
         // Hovering the strip shows its arrows.
         QTest::mouseMove(strip, strip->rect().center());
         QTRY_VERIFY(!strip->carousel()->nextButton()->isHidden());
         QCoreApplication::processEvents();
-        shoot(&frame, QStringLiteral("launch_slides_hover_") + tag + QStringLiteral(".png"));
+        saveScreenshot(&frame, QStringLiteral("launch_slides_hover_") + tag + QStringLiteral(".png"));
 
         SwiperDialog pager(m_keys, 2, &frame);
         pager.show();
@@ -189,7 +183,7 @@ private slots:
         QTRY_VERIFY(!shown->localPath().isEmpty());
         QCoreApplication::processEvents();
         QVERIFY(pager.rect().contains(QRect(pager.closeButton()->pos(), pager.closeButton()->size())));
-        shoot(&pager, QStringLiteral("picture_pager_") + tag + QStringLiteral(".png"));
+        saveScreenshot(&pager, QStringLiteral("picture_pager_") + tag + QStringLiteral(".png"));
     }
 };
 
