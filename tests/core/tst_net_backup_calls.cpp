@@ -116,7 +116,7 @@ void TestNetBackupCalls::requestsCarryThePathQueryAndBodyBytes()
         SaveReq record;
         record.clientVersionId = 7;
         record.infos.append({2, "u/1.tbz", "WTF", "", "acc", "", "1"});
-        httpBackupSave(record, &context, [&](bool, const QString&) { answered = true; });
+        httpBackupSave(record, &context, [&](const SaveOutcome&) { answered = true; });
     } else {
         httpGetAwsDownloadUrl({{"u/1.tbz"}, {"u/2.tbz"}}, &context, [&](const auto&) { answered = true; });
     }
@@ -236,9 +236,11 @@ void TestNetBackupCalls::saveSucceedsOnlyWithCode200()
     std::optional<bool> result;
     QString why;
     QObject context;
-    httpBackupSave(SaveReq{1, {}}, &context, [&](bool ok, const QString& e) {
-        result = ok;
-        why = e;
+    bool shown = false;
+    httpBackupSave(SaveReq{1, {}}, &context, [&](const SaveOutcome& o) {
+        result = o.saved;
+        why = o.error;
+        shown = o.shown;
     });
     QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 8000);
     QCOMPARE(*result, saved);
@@ -246,6 +248,8 @@ void TestNetBackupCalls::saveSucceedsOnlyWithCode200()
     QTRY_COMPARE(watch.texts().size(), notices.size());
     for (int i = 0; i < notices.size(); ++i)
         QVERIFY2(watch.texts()[i].startsWith(notices[i]), qPrintable(watch.texts()[i]));
+    // The caller raises the reason only when no notice carried it yet.
+    QCOMPARE(shown, !notices.isEmpty());
 }
 
 void TestNetBackupCalls::listIsFetchedOnlyWhileMarked()

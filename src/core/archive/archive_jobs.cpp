@@ -7,7 +7,9 @@
 #include "core/when_finished.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
@@ -112,6 +114,8 @@ void compressFolderToTarBz2(const QList<CompressClass>& jobs, IntNotifier* progr
     for (int i = 0; i < jobs.size(); ++i) {
         const CompressClass job = jobs.at(i);
         auto work = [job] {
+            // A job may pack into a sub-folder of the run's folder (names shared by two items).
+            QDir().mkpath(QFileInfo(job.archivePath).absolutePath());
             PackResult result = packTarBz2(job.sourcePath, job.archivePath, job.maxFileSize);
             if (!result.ok)
                 ddErr(QStringLiteral("压缩文件错误") + job.sourcePath + QStringLiteral(" ") + job.archivePath,
@@ -142,8 +146,15 @@ void unCompressFiles(const QList<UnCompressClass>& jobs, IntNotifier* progress, 
 QList<CompressClass> buildUploadJobs(const UploadSources& sources)
 {
     QList<CompressClass> jobs;
+    // Names are joined from folder names, so two items can share one ("A_B" + "C" and
+    // "A" + "B_C"). Each later one packs into a numbered sub-folder of its own, as workers
+    // run at once; its upload key stays the name. Compared without case for Windows.
+    QSet<QString> usedPaths;
     const auto add = [&](CompressClass job) {
         job.archivePath = joinPath(sources.tempDir, job.archiveName);
+        for (int n = 1; usedPaths.contains(job.archivePath.toCaseFolded()); ++n)
+            job.archivePath = joinPath(joinPath(sources.tempDir, QString::number(n)), job.archiveName);
+        usedPaths.insert(job.archivePath.toCaseFolded());
         jobs << job;
     };
 

@@ -57,7 +57,8 @@ void unCompressFiles(const QList<UnCompressClass>& jobs, IntNotifier* progress, 
 // What the upload packs from a scanned game folder, in order: add-ons; for each ticked
 // account its saved variables (kind 2), macro cache (kind 6), then each character (kind 3);
 // textures; fonts. A job only for a source that exists; digests are computed here, so run it
-// in a worker (uploadJobsAsync).
+// in a worker (uploadJobsAsync). Archive paths are distinct: a name taken already packs into
+// a numbered sub-folder of `tempDir` (created by the packing job).
 struct UploadSources {
     QString clientFolder;
     QList<Addons> addons;            // copies: records change on the interface thread

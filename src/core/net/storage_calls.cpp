@@ -172,7 +172,7 @@ void httpBackupUploadSign(const QList<PostUploadSignReq>& items, QObject* contex
         });
 }
 
-void httpBackupSave(const SaveReq& record, QObject* context, std::function<void(bool, const QString&)> done)
+void httpBackupSave(const SaveReq& record, QObject* context, std::function<void(const SaveOutcome&)> done)
 {
     getApiDio().post(QStringLiteral("api/backup/save"), jsonBody(record.toJson().toJson()), context,
                      [done](const HttpResult& result) {
@@ -181,12 +181,19 @@ void httpBackupSave(const SaveReq& record, QObject* context, std::function<void(
                                                                 data = true;
                                                                 return true;
                                                             });
-                         if (reply.failed)
-                             done(false, reply.error);
-                         else if (reply.code != 200)
-                             done(false, reply.msg.isEmpty() ? QStringLiteral("code %1").arg(reply.code) : reply.msg);
-                         else
-                             done(true, QString());
+                         SaveOutcome outcome;
+                         if (reply.failed) {
+                             outcome.error = reply.error;
+                             // The API client showed transport and status failures; an
+                             // unreadable body was only logged.
+                             outcome.shown = !result.ok();
+                         } else if (reply.code != 200) {
+                             outcome.error = reply.msg.isEmpty() ? QStringLiteral("code %1").arg(reply.code) : reply.msg;
+                             outcome.shown = reply.code > 998;
+                         } else {
+                             outcome.saved = true;
+                         }
+                         done(outcome);
                      });
 }
 

@@ -98,10 +98,17 @@ void httpBackupCheckSlotCount(QObject* context,
 void httpBackupUploadSign(const QList<PostUploadSignReq>& items, QObject* context,
                           std::function<void(const ServiceResult<PostUploadSignResp>&)> done);
 
-// "api/backup/save". Saved only when the envelope says code 200: anything else is a
-// refusal, with the reply's msg as the error (a code above 998 was already shown).
-void httpBackupSave(const SaveReq& record, QObject* context,
-                    std::function<void(bool saved, const QString& error)> done);
+// How a save ended: saved only when the envelope says code 200. Otherwise `error` holds the
+// reason (the reply's msg for a refusal) and `shown` tells whether a notice already carried
+// it (a transport failure, a code above 998), so the caller raises it only when not.
+struct SaveOutcome {
+    bool saved = false;
+    QString error;
+    bool shown = false;
+};
+
+// "api/backup/save".
+void httpBackupSave(const SaveReq& record, QObject* context, std::function<void(const SaveOutcome&)> done);
 
 // "api/backup/get_aws_download_url?open_zorvu_aws_proxy=0": one signed address per key.
 void httpGetAwsDownloadUrl(const QList<HttpGetAwsDownloadUrlReq>& items, QObject* context,
