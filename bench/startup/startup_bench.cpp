@@ -1,4 +1,4 @@
-// Measures, over repeated runs, the time from process start to the main window's first paint
+// Measures, over repeated interleaved runs, the time from process start to the main window's first paint
 // and the peak resident memory at that moment, for the launcher and for a bare Qt window.
 #include <QCoreApplication>
 #include <QDir>
@@ -61,10 +61,18 @@ bool runOnce(const QString& program, Sample* sample)
     }
     const bool shown = out.contains("zorvu-first-paint");
     sample->ms = double(timer.nsecsElapsed()) / 1e6;
-    sample->peakKb = peakResidentKb(process.processId());
-    ::kill(pid_t(process.processId()), SIGTERM);
+    // A program that has ended has no process id any more: kill(0) would end this bench's
+    // whole process group.
+    const qint64 pid = process.processId();
+    if (pid <= 0) {
+        std::fprintf(stderr, "%s ended on its own (exit code %d, %s)\n%s\n", qPrintable(program), process.exitCode(),
+                     process.exitStatus() == QProcess::CrashExit ? "crashed" : "exited", process.readAllStandardError().right(1500).constData());
+        return false;
+    }
+    sample->peakKb = peakResidentKb(pid);
+    ::kill(pid_t(pid), SIGTERM);
     if (!process.waitForFinished(5000)) {
-        ::kill(pid_t(process.processId()), SIGKILL);
+        ::kill(pid_t(pid), SIGKILL);
         process.waitForFinished(5000);
     }
     return shown;
@@ -72,7 +80,7 @@ bool runOnce(const QString& program, Sample* sample)
 
 struct Summary {
     double medianMs = 0, minMs = 0, meanMs = 0;
-    double peakMb = 0;
+    double medianMb = 0, maxMb = 0;
 };
 
 Summary summarise(std::vector<Sample> samples)
@@ -81,12 +89,11 @@ Summary summarise(std::vector<Sample> samples)
     std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.ms < b.ms; });
     s.minMs = samples.front().ms;
     s.medianMs = samples[samples.size() / 2].ms;
-    qint64 peak = 0;
-    for (const Sample& sample : samples) {
+    for (const Sample& sample : samples)
         s.meanMs += sample.ms / double(samples.size());
-        peak = std::max(peak, sample.peakKb);
-    }
-    s.peakMb = double(peak) / 1024.0;
+    std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.peakKb < b.peakKb; });
+    s.medianMb = double(samples[samples.size() / 2].peakKb) / 1024.0;
+    s.maxMb = double(samples.back().peakKb) / 1024.0;
     return s;
 }
 
@@ -96,9 +103,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    // Another launcher or yardstick may be named, to compare two builds in one interleaved run.
+    const QString launcherExe = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(ZORVU_EXE);
+    const QString bareExe = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(BARE_EXE);
     std::vector<Sample> launcher, bare;
     for (int i = 0; i < runs; ++i) {
-        for (auto [program, samples] : {std::pair{QStringLiteral(ZORVU_EXE), &launcher}, std::pair{QStringLiteral(BARE_EXE), &bare}}) {
+        for (auto [program, samples] : {std::pair{launcherExe, &launcher}, std::pair{bareExe, &bare}}) {
             Sample sample;
             if (!runOnce(program, &sample)) {
                 std::fprintf(stderr, "%s did not show its window\n", qPrintable(program));
@@ -110,8 +120,12 @@ int main(int argc, char** argv)
     const Summary z = summarise(launcher);
     const Summary b = summarise(bare);
     std::printf("runs: %d\n", runs);
-    std::printf("%-12s median %7.1f ms  min %7.1f ms  mean %7.1f ms  peak RSS %6.1f MiB\n", "zorvu", z.medianMs, z.minMs, z.meanMs, z.peakMb);
-    std::printf("%-12s median %7.1f ms  min %7.1f ms  mean %7.1f ms  peak RSS %6.1f MiB\n", "bare window", b.medianMs, b.minMs, b.meanMs, b.peakMb);
-    std::printf("ratio        time %.2fx  memory %.2fx\n", z.medianMs / b.medianMs, z.peakMb / b.peakMb);
+    const auto line = [](const char* name, const Summary& s) {
+        std::printf("%-12s median %7.1f ms  min %7.1f ms  mean %7.1f ms  peak RSS median %6.1f MiB  max %6.1f MiB\n",
+                    name, s.medianMs, s.minMs, s.meanMs, s.medianMb, s.maxMb);
+    };
+    line("zorvu", z);
+    line("bare window", b);
+    std::printf("ratio        time %.2fx  memory %.2fx (medians)\n", z.medianMs / b.medianMs, z.medianMb / b.medianMb);
     return 0;
 }

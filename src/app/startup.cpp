@@ -13,6 +13,8 @@
 #include "platform/ports.h"
 #include "platform/single_instance.h"
 #include "ui/app_theme.h"
+#include "ui/first_paint.h"
+#include "ui/qt_translations.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -149,8 +151,14 @@ int runMain(int argc, char** argv)
     app.defaultFont = store.getDefaultFont();
     app.storedLanguage = store.string(StoreKeys::language);
 
+    // Requests, checks and files that the first picture does not need wait for it.
+    holdUntilFirstPaint();
+    window.afterFirstPaint(&window, [] { firstPaintDone(); });
+
     AppTheme theme(app.defaultFont, app.storedLanguage);
     theme.apply(application);
+    // Qt's own dialogs (the file picker) open later, never in the first picture.
+    window.afterFirstPaint(&window, [&theme] { loadQtTranslations(theme.effectiveLocale()); });
     window.setTitleText(app.longTitle);
     if (startupHooks().makeFrame)
         window.setContent(startupHooks().makeFrame(window));

@@ -17,6 +17,7 @@
 #include "ui/card.h"
 #include "ui/card_highlight.h"
 #include "ui/file_pickers.h"
+#include "ui/first_paint.h"
 #include "ui/icons.h"
 #include "ui/info_bar.h"
 #include "ui/plain_text.h"
@@ -389,7 +390,8 @@ void ProxyClientPage::load()
     if (m_texts.holdsPreCastOff)
         m_special3 = 0;
     refresh();
-    velmoProxyTimerFunc();
+    // The proxy's state shows once the window stands: the check runs on a worker thread.
+    afterFirstPaint(this, [this] { velmoProxyTimerFunc(); });
 }
 
 void ProxyClientPage::set()

@@ -233,27 +233,35 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const QColor ground(0x27, 0x27, 0x27);
         if (!m_rounded) {
             p.fillRect(rect(), ground);
             return;
         }
-        // Only the top-left corner is rounded: the frame runs into the window's edges.
-        QPainterPath path;
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, 1, 1);
-        path.moveTo(r.left(), r.bottom());
-        path.lineTo(r.left(), r.top() + 8);
-        path.quadTo(r.left(), r.top(), r.left() + 8, r.top());
-        path.lineTo(r.right(), r.top());
-        path.lineTo(r.right(), r.bottom());
-        path.closeSubpath();
-        p.fillPath(path, ground);
-        p.setPen(QColor(255, 255, 255, 18));
-        p.drawPath(path);
+        // Only the top-left corner is rounded: the frame runs into the window's edges. The
+        // straight parts are plain rectangles; one antialiased path over the whole frame
+        // would rasterise a window-sized area (on several threads) at every repaint.
+        const QColor edge(255, 255, 255, 18);
+        const int w = width();
+        const int h = height();
+        p.fillRect(QRect(kCorner, 0, w - kCorner, h), ground);
+        p.fillRect(QRect(0, kCorner, kCorner, h - kCorner), ground);
+        p.fillRect(QRect(kCorner, 0, w - kCorner, 1), edge);
+        p.fillRect(QRect(0, kCorner, 1, h - kCorner), edge);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath curve;
+        curve.moveTo(0.5, kCorner + 0.5);
+        curve.quadTo(0.5, 0.5, kCorner + 0.5, 0.5);
+        QPainterPath inside = curve;
+        inside.lineTo(kCorner + 0.5, kCorner + 0.5);
+        inside.closeSubpath();
+        p.fillPath(inside, ground);
+        p.setPen(edge);
+        p.drawPath(curve);
     }
 
 private:
+    static constexpr int kCorner = 8;
     bool m_rounded = true;
 };
 

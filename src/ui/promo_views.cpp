@@ -9,11 +9,13 @@
 #include "ui/aws_image.h"
 #include "ui/cached_image.h"
 #include "ui/carousel.h"
+#include "ui/first_paint.h"
 #include "ui/icons.h"
 #include "ui/web_link.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +28,16 @@ namespace zorvu {
 
 namespace {
 
+// White marks sit over the pictures: a dark halo keeps them readable on light ones.
+void addHalo(QWidget* widget)
+{
+    auto* halo = new QGraphicsDropShadowEffect(widget);
+    halo->setBlurRadius(16);
+    halo->setOffset(0, 0);
+    halo->setColor(QColor(0, 0, 0, 230));
+    widget->setGraphicsEffect(halo);
+}
+
 QToolButton* closeIcon(QWidget* parent, int size)
 {
     auto* button = new QToolButton(parent);
@@ -36,6 +48,7 @@ QToolButton* closeIcon(QWidget* parent, int size)
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoRaise(true);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+    addHalo(button);
     return button;
 }
 
@@ -73,6 +86,28 @@ void answerWaiting()
         if (context)
             done(slides);
     }
+}
+
+void askSlideList()
+{
+    getApiDio().post(QStringLiteral("api/slide/list"), RequestBody(), QCoreApplication::instance(),
+                     [](const HttpResult& result) {
+                         SlideCache& cache = slideCache();
+                         cache.asking = false;
+                         if (result.ok()) {
+                             dd(QStringLiteral("slide list: ") + result.text());
+                             QString why;
+                             const auto json = parseJsonObject(result.body, &why);
+                             const auto reply = json ? HttpListModel::fromJson(*json, &why) : std::nullopt;
+                             if (reply) {
+                                 cache.slides = reply->content;
+                                 cache.slidesNotFetched = false;
+                             } else {
+                                 errAlert().add(why);
+                             }
+                         }
+                         answerWaiting();
+                     });
 }
 
 } // namespace
@@ -142,24 +177,8 @@ void slideList(QObject* context, std::function<void(const QJsonArray&)> done)
     if (cache.asking)
         return;
     cache.asking = true;
-    getApiDio().post(QStringLiteral("api/slide/list"), RequestBody(), QCoreApplication::instance(),
-                     [](const HttpResult& result) {
-                         SlideCache& cache = slideCache();
-                         cache.asking = false;
-                         if (result.ok()) {
-                             dd(QStringLiteral("slide list: ") + result.text());
-                             QString why;
-                             const auto json = parseJsonObject(result.body, &why);
-                             const auto reply = json ? HttpListModel::fromJson(*json, &why) : std::nullopt;
-                             if (reply) {
-                                 cache.slides = reply->content;
-                                 cache.slidesNotFetched = false;
-                             } else {
-                                 errAlert().add(why);
-                             }
-                         }
-                         answerWaiting();
-                     });
+    // The strip starts empty: its request need not hold up the window's first picture.
+    afterFirstPaint(QCoreApplication::instance(), askSlideList);
 }
 
 void resetSlideCacheForTest()
@@ -293,6 +312,8 @@ SwiperDialog::SwiperDialog(const QStringList& keys, int initialIndex, QWidget* p
     m_total->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 128);"));
     m_page->setTextFormat(Qt::PlainText);
     m_total->setTextFormat(Qt::PlainText);
+    addHalo(m_page);
+    addHalo(m_total);
     m_total->setText(QStringLiteral(" / %1").arg(keys.size()));
     connect(m_carousel, &Carousel::pageShown, this, [this](int index) {
         m_page->setText(QString::number(index + 1));

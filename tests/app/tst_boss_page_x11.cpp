@@ -6,6 +6,7 @@
 #include "app/zv_keyboard.h"
 #include "core/settings/store.h"
 #include "support/fake_window_system.h"
+#include "screenshots.h"
 #include "ui/app_theme.h"
 
 #include <QApplication>
@@ -53,13 +54,6 @@ class TestBossPageX11 : public QObject {
         m_window->show();
         m_window->activateWindow();
         return QTest::qWaitForWindowActive(m_window, 10000);
-    }
-
-    void shoot(const QString& name)
-    {
-        QDir().mkpath(QStringLiteral(ZORVU_BUILD_DIR "/screenshots"));
-        const QString path = QStringLiteral(ZORVU_BUILD_DIR "/screenshots/") + name;
-        QVERIFY2(m_window->grab().save(path), qPrintable(path));
     }
 
 private slots:
@@ -122,7 +116,7 @@ private slots:
         }
         QVERIFY(dialog->isOpen());
         if (typed == QLatin1String("shift+1"))
-            shoot(QStringLiteral("boss_page_recorder.png"));
+            saveScreenshot(m_window, QStringLiteral("boss_page_recorder.png"));
         dialog->button(ContentDialog::Result::Close)->click();
         QTRY_VERIFY(!dialog);
     }
@@ -141,7 +135,7 @@ private slots:
                                                   "on until it has to wrap somewhere in the card - Web Browser")});
         QVERIFY(showPage(size));
         QCoreApplication::processEvents();
-        shoot(QStringLiteral("boss_page_%1x%2.png").arg(size.width()).arg(size.height()));
+        saveScreenshot(m_window, QStringLiteral("boss_page_%1x%2.png").arg(size.width()).arg(size.height()));
         // Every control inside the window, none cut off at the right.
         for (QPushButton* b : m_page->findChildren<QPushButton*>()) {
             if (!b->isVisible())

@@ -10,6 +10,7 @@
 #include "core/account/token_map_model.h"
 #include "core/account/token_store.h"
 #include "fake_hosts.h"
+#include "screenshots.h"
 #include "support/memory_token_store.h"
 #include "ui/app_theme.h"
 #include "ui/drop_down_button.h"
@@ -68,13 +69,6 @@ class TestSettingsShotsX11 : public QObject {
 
     std::unique_ptr<FakeHosts> m_hosts;
 
-    void shoot(QWidget* window, const QString& name)
-    {
-        QDir().mkpath(QStringLiteral(ZORVU_BUILD_DIR "/screenshots"));
-        const QString path = QStringLiteral(ZORVU_BUILD_DIR "/screenshots/") + name;
-        QVERIFY2(window->grab().save(path), qPrintable(path));
-    }
-
 private slots:
     void initTestCase()
     {
@@ -120,7 +114,7 @@ private slots:
         QTest::qWaitForWindowExposed(&frame);
         QCoreApplication::processEvents();
         const QString tag = QStringLiteral("%1_%2x%3").arg(language).arg(size.width()).arg(size.height());
-        shoot(&frame, QStringLiteral("settings_") + tag + QStringLiteral(".png"));
+        saveScreenshot(&frame, QStringLiteral("settings_") + tag + QStringLiteral(".png"));
         const QStringList pageSqueezed = squeezed(page);
         QVERIFY2(pageSqueezed.isEmpty(), qPrintable(pageSqueezed.join(QStringLiteral("; "))));
         // Every row's controls stay inside the visible width.
@@ -135,7 +129,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(dialog->pickerController()->images().size(), 1, 10000);
         QTRY_VERIFY(dialog->findChild<QWidget*>(QStringLiteral("changeImage")));
         QCoreApplication::processEvents();
-        shoot(&frame, QStringLiteral("profile_") + tag + QStringLiteral(".png"));
+        saveScreenshot(&frame, QStringLiteral("profile_") + tag + QStringLiteral(".png"));
         const QStringList dialogSqueezed = squeezed(dialog->panel());
         QVERIFY2(dialogSqueezed.isEmpty(), qPrintable(dialogSqueezed.join(QStringLiteral("; "))));
         QVERIFY(frame.rect().contains(QRect(dialog->panel()->mapTo(&frame, QPoint(0, 0)), dialog->panel()->size())));

@@ -68,7 +68,7 @@ QPixmap placeholderAvatar(qreal dpr)
 } // namespace
 
 UserButton::UserButton(QWidget* parent)
-    : QWidget(parent), m_layout(new QHBoxLayout(this)), m_network(new QNetworkAccessManager(this))
+    : QWidget(parent), m_layout(new QHBoxLayout(this))
 {
     setObjectName(QStringLiteral("userButton"));
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -213,6 +213,9 @@ void UserButton::loadAvatar(const QString& address)
     }
     QNetworkRequest request(url);
     request.setTransferTimeout(kAvatarTimeoutMs);
+    // Made at the first avatar: a signed-out start never needs it.
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
     QNetworkReply* reply = m_network->get(request);
     m_avatarReply = reply;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {

@@ -49,7 +49,7 @@ private:
     MenuFlyout* newMenu();
 
     QHBoxLayout* m_layout;
-    QNetworkAccessManager* m_network;
+    QNetworkAccessManager* m_network = nullptr;
     QPointer<QNetworkReply> m_avatarReply;
     HeaderCaptionButton* m_button = nullptr;
     QLabel* m_avatar = nullptr;
