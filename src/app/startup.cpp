@@ -7,6 +7,7 @@
 #include "core/account/token_store.h"
 #include "core/files/files.h"
 #include "core/log/log.h"
+#include "core/restore/restore_engine.h"
 #include "core/settings/store.h"
 #include "core/when_finished.h"
 #include "platform/ports.h"
@@ -141,6 +142,8 @@ int runMain(int argc, char** argv)
 
     if (startupHooks().loadInitConfig)
         startupHooks().loadInitConfig();
+    // A restore killed mid-way gets the old content back before anything reads the folders.
+    RestoreEngine::repairConfiguredClientsAsync();
 
     const Store store = Store::getInstance();
     app.defaultFont = store.getDefaultFont();

@@ -589,6 +589,34 @@ void archive::setParallelPacking(bool on)
     parallelPacking() = on;
 }
 
+namespace {
+QMutex& sinkMutex()
+{
+    static QMutex m;
+    return m;
+}
+archive::SinkWrapper& sinkRef()
+{
+    static archive::SinkWrapper w;
+    return w;
+}
+std::unique_ptr<QIODevice> wrapSink(QIODevice* file)
+{
+    archive::SinkWrapper wrapper;
+    {
+        QMutexLocker lock(&sinkMutex());
+        wrapper = sinkRef();
+    }
+    return wrapper ? wrapper(file) : nullptr;
+}
+} // namespace
+
+void archive::setSinkWrapper(SinkWrapper wrapper)
+{
+    QMutexLocker lock(&sinkMutex());
+    sinkRef() = std::move(wrapper);
+}
+
 void archive::setClock(Clock clock)
 {
     QMutexLocker lock(&clockMutex());
@@ -630,7 +658,8 @@ PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qin
         result.error = out.errorString();
         return result;
     }
-    Compressor bz(&out);
+    const std::unique_ptr<QIODevice> sink = wrapSink(&out);
+    Compressor bz(sink ? sink.get() : &out);
     const qint64 time = packingTime();
     std::unique_ptr<char[]> buffer(new char[kChunk]);
     const QByteArray zeros(kBlock * 2, '\0');
@@ -736,6 +765,8 @@ ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputD
             result.failed << entry.name;
             continue;
         }
+        const std::unique_ptr<QIODevice> sink = wrapSink(&part);
+        QIODevice* sinkDevice = sink ? sink.get() : &part;
         bool whole = true;
         for (;;) {
             const qint64 n = tar.read(buffer.get(), kChunk);
@@ -745,7 +776,7 @@ ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputD
             }
             if (n == 0)
                 break;
-            if (part.write(buffer.get(), n) != n) {
+            if (sinkDevice->write(buffer.get(), n) != n) {
                 whole = false;
                 break;
             }

@@ -5,6 +5,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class QIODevice;
 
 namespace zorvu {
 
@@ -20,6 +23,10 @@ void setClock(Clock clock);
 // Blocks compressed in parallel (the default) or one libbz2 stream; the bytes differ only
 // past one block, and both read the same.
 void setParallelPacking(bool on);
+// Test seam: when set, archives and unpacked files are written through the device it
+// returns around the open file (a disk that fills up). Null keeps the file itself.
+using SinkWrapper = std::function<std::unique_ptr<QIODevice>(QIODevice* file)>;
+void setSinkWrapper(SinkWrapper wrapper);
 } // namespace archive
 
 struct PackResult {

@@ -79,7 +79,11 @@ void AddonsCache::addonsCacheList(QObject* context, AddonsCallback done)
 
 void AddonsCache::setAddonsCacheListRefreshTrue()
 {
-    const int type = currentClientVersionType();
+    setAddonsCacheListRefreshTrue(currentClientVersionType());
+}
+
+void AddonsCache::setAddonsCacheListRefreshTrue(int type)
+{
     cacheLists().remove(type);
     if (const auto fill = runningFills().take(type))
         fill->stale = true;

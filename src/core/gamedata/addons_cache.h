@@ -14,6 +14,8 @@ public:
     static void addonsCacheList(QObject* context, AddonsCallback done);
     // Drops the current type's list (and keeps a fill under way out of the cache).
     static void setAddonsCacheListRefreshTrue();
+    // The same for the given client version type (a restore into another type's folder).
+    static void setAddonsCacheListRefreshTrue(int type);
 };
 
 } // namespace zorvu

@@ -1,0 +1,642 @@
+#include "core/restore/restore_engine.h"
+
+#include "core/download/download_file.h"
+#include "core/files/paths.h"
+#include "core/gamedata/addons_cache.h"
+#include "core/log/log.h"
+#include "core/log/notices.h"
+#include "core/net/storage_calls.h"
+#include "core/notifier.h"
+#include "core/restore/restore_steps.h"
+#include "core/settings/store.h"
+#include "core/text/text_helpers.h"
+#include "core/when_finished.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace zorvu {
+
+namespace {
+
+const QString kWrongFolder = QStringLiteral("游戏目录不正确");
+const QString kNothingSelected = QStringLiteral("恢复失败，没有选择任何一项恢复项目");
+const QString kUnsafeName = QStringLiteral("恢复失败，备份中有不安全的名称:");
+const QString kBackupFailed = QStringLiteral("恢复前备份失败，未做任何更改");
+const QString kAddressesMissing = QStringLiteral("备份下载地址未获取完全，请关闭窗口重试");
+const QString kDownloadFailed = QStringLiteral("文件下载失败:");
+const QString kUnpackFailed = QStringLiteral("恢复失败，无法解压:");
+const QString kRolledBack = QStringLiteral("恢复失败，原有数据已还原:");
+const QString kNotRolledBack = QStringLiteral("恢复失败，原有数据将在下次启动时还原:");
+const QString kRepairFailed = QStringLiteral("上次恢复未完成，原有数据未能还原");
+
+QMutex& clockMutex()
+{
+    static QMutex m;
+    return m;
+}
+std::function<QDateTime()>& clockRef()
+{
+    static std::function<QDateTime()> c;
+    return c;
+}
+QDateTime now()
+{
+    QMutexLocker lock(&clockMutex());
+    return clockRef() ? clockRef()() : QDateTime::currentDateTime();
+}
+
+QString gameFolderOf(int clientVersionType)
+{
+    const QString clientPath = Store::getInstance().getClientPathById(clientVersionType);
+    if (clientPath.isEmpty())
+        return {};
+    return QDir::cleanPath(QFileInfo(clientPath).absolutePath());
+}
+
+} // namespace
+
+class RestoreRunPrivate {
+public:
+    RestoreRun* q;
+    RestoreRequest request;
+    QString gameFolder;
+    RestorePhase phase = RestorePhase::Waiting;
+    bool cancelled = false;
+    bool begun = false;      // left the queue of its game folder
+    bool finished = false;
+
+    QList<CompressClass> selected;     // archivePath = cache path, preSignURL filled
+    QStringList safetyCopies;
+    restore::Plan plan;
+
+    explicit RestoreRunPrivate(RestoreRun* run) : q(run) {}
+
+    void setPhase(RestorePhase p)
+    {
+        phase = p;
+        emit q->phaseChanged(p);
+    }
+
+    void finish(RestoreResult::Outcome outcome, const QString& notice = {}, const QStringList& failed = {})
+    {
+        if (finished)
+            return;
+        finished = true;
+        RestoreResult result;
+        result.outcome = outcome;
+        result.notice = notice;
+        result.failedItems = failed;
+        if (!notice.isEmpty())
+            errAlert().add(notice);
+        if (outcome == RestoreResult::Outcome::Success)
+            setPhase(RestorePhase::Done);
+        emit q->finished(result);
+        RestoreEngine::instance().m_runs.removeAll(QPointer<RestoreRun>(q));
+        RestoreEngine::instance().launchNext(gameFolder);
+        q->deleteLater();
+    }
+    void fail(const QString& notice, const QStringList& failed = {}) { finish(RestoreResult::Outcome::Failed, notice, failed); }
+    bool stopIfCancelled()
+    {
+        if (!cancelled)
+            return false;
+        finish(RestoreResult::Outcome::Cancelled);
+        return true;
+    }
+
+    void begin();
+    bool check(QString* notice);
+    void backUp();
+    void fetchAddresses();
+    void download();
+    void stage();
+    void swap();
+};
+
+// ---------------------------------------------------------------------------------------
+
+void RestoreRunPrivate::begin()
+{
+    setPhase(RestorePhase::Checking);
+    if (stopIfCancelled())
+        return;
+    if (gameFolder.isEmpty() || !QFileInfo(gameFolder).isDir()) {
+        fail(kWrongFolder);
+        return;
+    }
+    // A journal left by a killed run is replayed before anything else touches the folder.
+    const QString folder = gameFolder;
+    whenFinished(QtConcurrent::run([folder] { return restore::repairGameFolder(folder); }), q, [this](bool repaired) {
+        if (!repaired) {
+            fail(kRepairFailed);
+            return;
+        }
+        if (stopIfCancelled())
+            return;
+        QString notice;
+        if (!check(&notice)) {
+            fail(notice);
+            return;
+        }
+        backUp();
+    });
+}
+
+bool RestoreRunPrivate::check(QString* notice)
+{
+    const RestoreRequest& r = request;
+    const auto accountTaken = [&](const CompressClass& item) {
+        return r.accountSettings && r.accounts.contains(item.username);
+    };
+    selected.clear();
+    for (const CompressClass& item : r.items) {
+        bool take = false;
+        switch (item.type) {
+        case 1: take = r.addons; break;
+        case 2:
+        case 3:
+        case 6: take = accountTaken(item); break;
+        case 4: take = r.textures; break;
+        case 5: take = r.fonts; break;
+        default:
+            dd(QStringLiteral("恢复跳过未知类型 %1: ").arg(item.type) + item.name);
+            break;
+        }
+        if (take)
+            selected.append(item);
+    }
+    if (selected.isEmpty()) {
+        *notice = kNothingSelected;
+        return false;
+    }
+
+    // Every name that becomes a path is one plain segment; a texture may not pose as the
+    // add-on folder; every key names its own cache file.
+    QHash<QString, QString> keyOfFile;
+    for (const CompressClass& item : std::as_const(selected)) {
+        QStringList names;
+        if (item.type == 1 || item.type == 4 || item.type == 5)
+            names << item.name;
+        if (item.type == 2 || item.type == 3 || item.type == 6)
+            names << item.username;
+        if (item.type == 3)
+            names << item.serverName << item.charName;
+        for (const QString& name : std::as_const(names)) {
+            if (!restore::isPlainSegment(name)) {
+                *notice = kUnsafeName + name;
+                return false;
+            }
+        }
+        if (item.type == 4 && item.name.compare(QLatin1String("AddOns"), Qt::CaseInsensitive) == 0) {
+            *notice = kUnsafeName + item.name;
+            return false;
+        }
+        const QString file = awsKeyToFilename(item.awsKey);
+        if (file.isEmpty() || !restore::isPlainSegment(file)
+            || (keyOfFile.contains(file) && keyOfFile.value(file) != item.awsKey)) {
+            *notice = kUnsafeName + item.awsKey;
+            return false;
+        }
+        keyOfFile.insert(file, item.awsKey);
+    }
+    return true;
+}
+
+void RestoreRunPrivate::backUp()
+{
+    if (!request.backupFirst) {
+        fetchAddresses();
+        return;
+    }
+    setPhase(RestorePhase::BackingUp);
+    bool interface = false, fonts = false, wtf = false;
+    for (const CompressClass& item : std::as_const(selected)) {
+        interface = interface || item.type == 1 || item.type == 4;
+        fonts = fonts || item.type == 5;
+        wtf = wtf || item.type == 2 || item.type == 3 || item.type == 6;
+    }
+    const QString date = now().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    QList<CompressClass> jobs;
+    const auto add = [&](bool wanted, const QString& folder) {
+        const QString source = gameFolder + QLatin1Char('/') + folder;
+        if (!wanted || !QFileInfo(source).isDir())
+            return;
+        CompressClass job;
+        job.sourcePath = source;
+        job.archiveName = QStringLiteral("Zorvu备份 ") + folder + QLatin1Char(' ') + date + QStringLiteral(".tbz");
+        job.archivePath = gameFolder + QLatin1Char('/') + job.archiveName;
+        jobs.append(job);
+    };
+    add(interface, QStringLiteral("Interface"));
+    add(fonts, QStringLiteral("Fonts"));
+    add(wtf, QStringLiteral("WTF"));
+    if (jobs.isEmpty()) {
+        fetchAddresses();
+        return;
+    }
+    auto* counter = new IntNotifier(0, q);
+    const int total = jobs.size();
+    emit q->progress(RestorePhase::BackingUp, 0, total);
+    QObject::connect(counter, &IntNotifier::valueChanged, q, [this, total](int n) {
+        printConsoleLine(QStringLiteral("Counter changed to %1").arg(n));
+        emit q->progress(RestorePhase::BackingUp, n, total);
+    });
+    compressFolderToTarBz2(jobs, counter, q, [this, jobs, counter](const QList<PackResult>& results) {
+        counter->deleteLater();
+        bool ok = true;
+        for (int i = 0; i < results.size(); ++i) {
+            if (results.at(i).ok)
+                safetyCopies << jobs.at(i).archivePath;
+            else {
+                ok = false;
+                ddErr(QStringLiteral("恢复前备份失败") + jobs.at(i).archivePath, results.at(i).error);
+            }
+        }
+        if (!ok) {
+            // A partial set of safety copies would suggest a change; the packer left no
+            // partial archive, and the complete ones of this attempt go too.
+            for (const QString& path : std::as_const(safetyCopies))
+                QFile::remove(path);
+            safetyCopies.clear();
+            fail(kBackupFailed);
+            return;
+        }
+        if (stopIfCancelled())
+            return;
+        fetchAddresses();
+    });
+}
+
+void RestoreRunPrivate::fetchAddresses()
+{
+    setPhase(RestorePhase::Preparing);
+    if (stopIfCancelled())
+        return;
+    const QString cacheDir = getBackupRecoverTempDir();
+    if (cacheDir.isEmpty()) {
+        QStringList names;
+        for (const CompressClass& item : std::as_const(selected))
+            names << item.name;
+        fail(kDownloadFailed + names.join(QStringLiteral(", ")), names);
+        return;
+    }
+    // Cached archives are used as they are: only the others need an address.
+    QList<HttpGetAwsDownloadUrlReq> wanted;
+    QSet<QString> asked;
+    for (CompressClass& item : selected) {
+        item.archivePath = cacheDir + QLatin1Char('/') + awsKeyToFilename(item.awsKey);
+        item.preSignURL.clear();
+        if (!QFileInfo::exists(item.archivePath) && !asked.contains(item.awsKey)) {
+            asked.insert(item.awsKey);
+            wanted.append({item.awsKey});
+        }
+    }
+    if (wanted.isEmpty()) {
+        download();
+        return;
+    }
+    httpGetAwsDownloadUrl(wanted, q, [this](const ServiceResult<HttpGetAwsDownloadUrlResp>& reply) {
+        if (stopIfCancelled())
+            return;
+        if (reply.failed || !reply.data) {
+            fail(kAddressesMissing);
+            return;
+        }
+        // One address per key, taken in reply order.
+        QList<bool> used(reply.data->size(), false);
+        QHash<QString, QString> urlOfKey;
+        for (const CompressClass& item : std::as_const(selected)) {
+            if (QFileInfo::exists(item.archivePath) || urlOfKey.contains(item.awsKey))
+                continue;
+            for (int i = 0; i < reply.data->size(); ++i) {
+                const auto& entry = reply.data->at(i);
+                if (!used[i] && entry.awsKey == item.awsKey && !entry.downloadUrl.isEmpty()) {
+                    used[i] = true;
+                    urlOfKey.insert(item.awsKey, entry.downloadUrl);
+                    break;
+                }
+            }
+            if (!urlOfKey.contains(item.awsKey)) {
+                fail(kAddressesMissing);
+                return;
+            }
+        }
+        for (CompressClass& item : selected)
+            item.preSignURL = urlOfKey.value(item.awsKey);
+        download();
+    });
+}
+
+void RestoreRunPrivate::download()
+{
+    setPhase(RestorePhase::Downloading);
+    // One download per cache file, all started at once; the permits bound them.
+    QStringList files;
+    QHash<QString, QString> urlOf;
+    for (const CompressClass& item : std::as_const(selected)) {
+        if (!files.contains(item.archivePath)) {
+            files << item.archivePath;
+            if (!QFileInfo::exists(item.archivePath))
+                urlOf.insert(item.archivePath, item.preSignURL);
+        }
+    }
+    struct State {
+        int finished = 0;
+        QSet<QString> failedFiles;
+    };
+    auto state = std::make_shared<State>();
+    const int total = files.size();
+    const auto settle = [this, state, total] {
+        emit q->progress(RestorePhase::Downloading, state->finished, total);
+        if (state->finished < total)
+            return;
+        if (stopIfCancelled())
+            return;
+        if (!state->failedFiles.isEmpty()) {
+            QStringList names;
+            for (const CompressClass& item : std::as_const(selected)) {
+                if (state->failedFiles.contains(item.archivePath))
+                    names << item.name;
+            }
+            fail(kDownloadFailed + names.join(QStringLiteral(", ")), names);
+            return;
+        }
+        stage();
+    };
+    emit q->progress(RestorePhase::Downloading, 0, total);
+    for (const QString& file : std::as_const(files)) {
+        if (!urlOf.contains(file)) {
+            printConsoleLine(QStringLiteral("有缓存跳过下载"));
+            ++state->finished;
+        }
+    }
+    if (urlOf.isEmpty()) {
+        settle();
+        return;
+    }
+    for (auto it = urlOf.cbegin(); it != urlOf.cend(); ++it) {
+        const QString file = it.key();
+        downloadFile(it.value(), file, q, [state, file, settle](bool ok) {
+            ++state->finished;
+            if (!ok)
+                state->failedFiles.insert(file);
+            settle();
+        });
+    }
+}
+
+void RestoreRunPrivate::stage()
+{
+    setPhase(RestorePhase::Staging);
+    restore::Plan& p = plan;
+    p = {};
+    p.gameFolder = gameFolder;
+    p.workDir = gameFolder + QLatin1Char('/') + QLatin1String(restore::kWorkDirName);
+    p.newDir = p.workDir + QStringLiteral("/new");
+    p.stagedFiles = request.stagedFiles;
+    QHash<QString, int> targetOf;
+    const auto targetFor = [&](const QString& rel) -> restore::Target& {
+        if (!targetOf.contains(rel)) {
+            targetOf.insert(rel, p.targets.size());
+            restore::Target t;
+            t.relPath = rel;
+            t.staged = p.newDir + QLatin1Char('/') + QString::number(p.targets.size());
+            p.targets.append(t);
+        }
+        return p.targets[targetOf.value(rel)];
+    };
+    const auto job = [&](int item, const QString& dest, const QString& fileName = {}) {
+        restore::StageJob j;
+        j.item = item;
+        j.archive = selected.at(item).archivePath;
+        j.dest = dest;
+        j.fileName = fileName;
+        j.serial = dest + QLatin1Char('\n') + fileName;
+        p.jobs.append(j);
+    };
+    const auto mark = [&](const QString& folder) {
+        if (!p.markedFolders.contains(folder))
+            p.markedFolders << folder;
+    };
+    for (int i = 0; i < selected.size(); ++i) {
+        const CompressClass& item = selected.at(i);
+        const QString account = QStringLiteral("WTF/Account/") + item.username;
+        switch (item.type) {
+        case 1:
+            if (request.overlay) {
+                const QString rel = QStringLiteral("Interface/AddOns/") + item.name;
+                restore::Target& t = targetFor(rel);
+                t.copyFrom = gameFolder + QLatin1Char('/') + rel;
+                job(i, t.staged);
+                mark(t.staged);
+            } else {
+                const QString dest = targetFor(QStringLiteral("Interface/AddOns")).staged + QLatin1Char('/') + item.name;
+                job(i, dest);
+                mark(dest);
+            }
+            break;
+        case 4: {
+            const QString rel = QStringLiteral("Interface/") + item.name;
+            restore::Target& t = targetFor(rel);
+            if (request.overlay)
+                t.copyFrom = gameFolder + QLatin1Char('/') + rel;
+            else
+                p.replaceTextures = true;
+            job(i, t.staged);
+            mark(t.staged);
+            break;
+        }
+        case 5:
+            job(i, targetFor(QStringLiteral("Fonts")).staged, item.name);
+            break;
+        case 2:
+            job(i, targetFor(account + QStringLiteral("/SavedVariables")).staged);
+            break;
+        case 3: {
+            const QString rel = account + QLatin1Char('/') + item.serverName + QLatin1Char('/') + item.charName;
+            restore::Target& t = targetFor(rel);
+            t.copyFrom = gameFolder + QLatin1Char('/') + rel;
+            t.copyExcept = {QStringLiteral("SavedVariables")};
+            job(i, t.staged);
+            break;
+        }
+        case 6: {
+            restore::Target& t = targetFor(account + QStringLiteral("\n") + QStringLiteral("macros"));
+            t.relPath = account;
+            t.filesOnly = true;
+            t.asideFile = QStringLiteral("macros-cache.txt");
+            job(i, t.staged);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    emit q->progress(RestorePhase::Staging, 0, p.jobs.size());
+    QPointer<RestoreRun> run(q);
+    const auto progress = [run](int done, int total) {
+        QMetaObject::invokeMethod(run, [run, done, total] {
+            if (run)
+                emit run->progress(RestorePhase::Staging, done, total);
+        }, Qt::QueuedConnection);
+    };
+    const restore::Plan planCopy = p;
+    whenFinished(QtConcurrent::run([planCopy, progress] { return restore::stage(planCopy, progress); }), q,
+                 [this](const restore::StageOutcome& outcome) {
+                     if (!outcome.ok) {
+                         // The archive goes from the cache so the next attempt downloads it.
+                         for (const QString& archive : outcome.failedArchives)
+                             QFile::remove(archive);
+                         QStringList names;
+                         for (const int i : outcome.failedItems) {
+                             if (!names.contains(selected.at(i).name))
+                                 names << selected.at(i).name;
+                         }
+                         if (names.isEmpty())
+                             names << outcome.error;
+                         fail(kUnpackFailed + names.join(QStringLiteral(", ")), names);
+                         return;
+                     }
+                     if (cancelled) {
+                         const QString workDir = plan.workDir;
+                         whenFinished(QtConcurrent::run([workDir] { restore::removeTree(workDir); }), q,
+                                      [this] { finish(RestoreResult::Outcome::Cancelled); });
+                         return;
+                     }
+                     swap();
+                 });
+}
+
+void RestoreRunPrivate::swap()
+{
+    setPhase(RestorePhase::Swapping);
+    QPointer<RestoreRun> run(q);
+    const auto progress = [run](int done, int total) {
+        QMetaObject::invokeMethod(run, [run, done, total] {
+            if (run)
+                emit run->progress(RestorePhase::Swapping, done, total);
+        }, Qt::QueuedConnection);
+    };
+    const restore::Plan planCopy = plan;
+    whenFinished(QtConcurrent::run([planCopy, progress] { return restore::swap(planCopy, progress); }), q,
+                 [this](const restore::SwapOutcome& outcome) {
+                     if (!outcome.ok) {
+                         fail((outcome.restored ? kRolledBack : kNotRolledBack) + outcome.error);
+                         return;
+                     }
+                     AddonsCache::setAddonsCacheListRefreshTrue(request.clientVersionType);
+                     AddonsCache::setAddonsCacheListRefreshTrue();
+                     finish(RestoreResult::Outcome::Success);
+                 });
+}
+
+// ---------------------------------------------------------------------------------------
+
+RestoreRun::RestoreRun(QObject* parent) : QObject(parent), d(std::make_unique<RestoreRunPrivate>(this)) {}
+RestoreRun::~RestoreRun() = default;
+
+void RestoreRun::cancel()
+{
+    if (d->finished || d->cancelled)
+        return;
+    d->cancelled = true;
+    // Nothing runs while waiting or while the address request is out: stop at once.
+    if (d->phase == RestorePhase::Waiting || d->phase == RestorePhase::Preparing)
+        d->finish(RestoreResult::Outcome::Cancelled);
+}
+
+bool RestoreRun::isCancelled() const
+{
+    return d->cancelled;
+}
+
+RestorePhase RestoreRun::phase() const
+{
+    return d->phase;
+}
+
+QString RestoreRun::gameFolder() const
+{
+    return d->gameFolder;
+}
+
+RestoreEngine::RestoreEngine() = default;
+
+RestoreEngine& RestoreEngine::instance()
+{
+    static RestoreEngine* engine = new RestoreEngine;
+    return *engine;
+}
+
+RestoreRun* RestoreEngine::start(const RestoreRequest& request)
+{
+    auto* run = new RestoreRun(this);
+    run->d->request = request;
+    run->d->gameFolder = gameFolderOf(request.clientVersionType);
+    m_runs.append(run);
+    QPointer<RestoreRun> guard(run);
+    QMetaObject::invokeMethod(this, [this, guard] {
+        if (!guard)
+            return;
+        launchNext(guard->d->gameFolder);
+        if (guard && !guard->d->begun && !guard->d->finished)
+            emit guard->phaseChanged(RestorePhase::Waiting);
+    }, Qt::QueuedConnection);
+    return run;
+}
+
+int RestoreEngine::activeRuns() const
+{
+    int n = 0;
+    for (const auto& run : m_runs)
+        n += run ? 1 : 0;
+    return n;
+}
+
+void RestoreEngine::launchNext(const QString& gameFolder)
+{
+    m_runs.removeAll(QPointer<RestoreRun>());
+    for (const auto& run : std::as_const(m_runs)) {
+        if (run && run->d->gameFolder == gameFolder && run->d->begun && !run->d->finished)
+            return;   // one run per game folder at a time
+    }
+    for (const auto& run : std::as_const(m_runs)) {
+        if (run && run->d->gameFolder == gameFolder && !run->d->finished) {
+            run->d->begun = true;
+            QPointer<RestoreRun> next = run;
+            QMetaObject::invokeMethod(run, [next] {
+                if (next && !next->d->finished)
+                    next->d->begin();
+            }, Qt::QueuedConnection);
+            return;
+        }
+    }
+}
+
+void RestoreEngine::repairConfiguredClientsAsync()
+{
+    QStringList folders;
+    for (int type = ClientType::V112; type <= ClientType::V343; ++type) {
+        const QString folder = gameFolderOf(type);
+        if (!folder.isEmpty() && !folders.contains(folder))
+            folders << folder;
+    }
+    (void)QtConcurrent::run([folders] {
+        for (const QString& folder : folders)
+            restore::repairGameFolder(folder);
+    });
+}
+
+void restore::setClock(std::function<QDateTime()> clock)
+{
+    QMutexLocker lock(&clockMutex());
+    clockRef() = std::move(clock);
+}
+
+} // namespace zorvu

@@ -1,0 +1,148 @@
+#pragma once
+
+// Restores backup archives (and installs shared ones) into a game folder so that no
+// failure, cancel or kill loses data: checks, optional safety copy, download addresses,
+// downloads into the restore cache, staging of every target inside
+// "<game folder>/.zorvu-restore/new", then a journalled swap made of renames only.
+// A journal left behind by a killed run is replayed before the next run and at start-up.
+//
+// Runs belong to the process-wide RestoreEngine, never to a dialog: closing a dialog does
+// not stop a run (cancel() does). Runs of one game folder wait for each other.
+
+#include "core/archive/archive_jobs.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace zorvu {
+
+// What a run restores. The items are the backup's (or share's) content items: kind `type`,
+// `name`, `serverName` (realm), `username` (account), `charName`, `awsKey`; the other
+// fields are ignored and the engine fills `preSignURL` and `archivePath` itself.
+struct RestoreRequest {
+    // The game folder is the folder of this type's client path.
+    int clientVersionType = 0;
+    QList<CompressClass> items;
+
+    // The selection, as the restore dialog's ticks give it. Kinds 2, 3 and 6 need
+    // `accountSettings` and their account in `accounts`.
+    bool addons = true;            // kind 1
+    bool accountSettings = true;   // kinds 2, 3, 6
+    QStringList accounts;          // ticked accounts
+    bool textures = true;          // kind 4
+    bool fonts = true;             // kind 5
+    bool backupFirst = true;       // pack Interface / Fonts / WTF into the game folder first
+
+    // Install: kinds 1 and 4 are laid over Interface/AddOns/<name> and Interface/<name>
+    // one folder each (the existing folder is copied into staging first, so files the
+    // archive lacks stay) instead of replacing AddOns and every texture folder.
+    bool overlay = false;
+    // Files (plain names, bytes) written into every staged kind-1 and kind-4 folder before
+    // the swap, such as an install's "version2.txt".
+    QList<QPair<QString, QByteArray>> stagedFiles;
+};
+
+enum class RestorePhase {
+    Waiting,      // another run of the same game folder is under way
+    Checking,
+    BackingUp,    // safety copy: n/N packing jobs
+    Preparing,    // download addresses
+    Downloading,  // n/N archives in the cache (cached ones count at once)
+    Staging,      // n/N archives unpacked into staging
+    Swapping,     // n/N moves
+    Done,
+};
+
+struct RestoreResult {
+    enum class Outcome { Success, Failed, Cancelled };
+    Outcome outcome = Outcome::Failed;
+    // The notice raised (error notice through errAlert, already shown): empty for success
+    // and cancel.
+    QString notice;
+    // Items named in the notice: failed downloads, archives that did not unpack.
+    QStringList failedItems;
+    bool ok() const { return outcome == Outcome::Success; }
+};
+
+// One run. Lives until it has finished, then deletes itself later: connect with a
+// context object of your own.
+class RestoreRun : public QObject {
+    Q_OBJECT
+public:
+    // No later step starts; a safety copy, downloads or staging under way finish, then the
+    // staging is removed; a swap once begun completes or rolls back.
+    void cancel();
+    bool isCancelled() const;
+    RestorePhase phase() const;
+    QString gameFolder() const;
+
+signals:
+    void phaseChanged(zorvu::RestorePhase phase);
+    // Counts of the current phase (BackingUp, Downloading, Staging, Swapping).
+    void progress(zorvu::RestorePhase phase, int done, int total);
+    void finished(const zorvu::RestoreResult& result);
+
+private:
+    friend class RestoreEngine;
+    friend class RestoreRunPrivate;
+    explicit RestoreRun(QObject* parent);
+    ~RestoreRun() override;
+    std::unique_ptr<class RestoreRunPrivate> d;
+};
+
+class RestoreEngine : public QObject {
+    Q_OBJECT
+public:
+    static RestoreEngine& instance();
+
+    // Starts (or queues behind a run of the same game folder) a run. Interface thread.
+    RestoreRun* start(const RestoreRequest& request);
+
+    // Runs under way or waiting.
+    int activeRuns() const;
+
+    // Repairs every configured client folder holding ".zorvu-restore", off the interface
+    // thread (start-up).
+    static void repairConfiguredClientsAsync();
+
+private:
+    RestoreEngine();
+    void launchNext(const QString& gameFolder);
+    friend class RestoreRunPrivate;
+    QList<QPointer<RestoreRun>> m_runs;
+};
+
+namespace restore {
+
+// The working folder below the game folder.
+inline constexpr char kWorkDirName[] = ".zorvu-restore";
+
+// Leaves `gameFolder` as it was before an interrupted run: in phase "swapping" every
+// recorded move that happened is undone in reverse and the notice "上次恢复未完成，已还原原有
+// 数据" raised; otherwise the working folder is just removed. False when something could not
+// be put back (the journal then stays for the next attempt). Blocking: not on the
+// interface thread for anything large.
+bool repairGameFolder(const QString& gameFolder);
+
+// The clock naming the safety copies; tests fix it.
+void setClock(std::function<QDateTime()> clock);
+
+// Test seams: called on the worker thread after each staged archive ("staged", index) and
+// after each swap move ("moved", index), so a test program can stop there; and a rename
+// function that may refuse a move (returns false with the reason).
+using StepHook = std::function<void(const char* step, int index)>;
+void setStepHook(StepHook hook);
+using RenameFunction = std::function<bool(const QString& from, const QString& to, QString* error)>;
+void setRenameFunction(RenameFunction rename);
+
+} // namespace restore
+
+} // namespace zorvu

@@ -1,0 +1,82 @@
+#pragma once
+
+// The file work of a restore, run on worker threads: the plan of targets, staging, the
+// journalled swap and its undo. Internal to the restore engine.
+
+#include "core/archive/archive_jobs.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+namespace zorvu::restore {
+
+// One place below the game folder that the swap replaces.
+struct Target {
+    QString relPath;         // below the game folder, "/" separated
+    QString staged;          // absolute staging folder; empty: only moved aside
+    bool filesOnly = false;  // the staged folder's top-level files go in one by one
+    QString asideFile;       // filesOnly: a file moved aside as well (macros-cache.txt)
+    QString copyFrom;        // copied into `staged` before unpacking (absolute; may not exist)
+    QStringList copyExcept;  // top-level names left out of that copy
+};
+
+// One archive to unpack into staging. Jobs with the same `serial` run one after another
+// in list order.
+struct StageJob {
+    int item = -1;           // index into the selected items
+    QString archive;
+    QString dest;
+    QString fileName;        // kind 5: every entry written under this name
+    QString serial;
+};
+
+struct Plan {
+    QString gameFolder;
+    QString workDir;
+    QString newDir;
+    QList<Target> targets;
+    QList<StageJob> jobs;
+    // Staged folders that receive the request's staged files.
+    QStringList markedFolders;
+    QList<QPair<QString, QByteArray>> stagedFiles;
+    // Kind 4 replaces every folder directly in Interface but the add-on folder.
+    bool replaceTextures = false;
+};
+
+struct StageOutcome {
+    bool ok = false;
+    QList<int> failedItems;   // items whose archive did not unpack (or copy failed)
+    QStringList failedArchives;
+    QString error;
+};
+
+// Builds every staged target (copies, then the archives, at most 8 at once). Removes the
+// working folder on failure. `progress` gets each finished archive, from any thread.
+StageOutcome stage(const Plan& plan, const std::function<void(int done, int total)>& progress);
+
+struct SwapOutcome {
+    bool ok = false;
+    bool restored = true;   // on failure: the old content is back in place
+    QString error;
+};
+
+// Writes the journal and swaps the staged targets in; on a refused move undoes the moves
+// made so far. Removes the working folder when done or undone.
+SwapOutcome swap(const Plan& plan, const std::function<void(int done, int total)>& progress);
+
+// Removes a folder tree, links as links.
+bool removeTree(const QString& path);
+
+// One plain path segment: not empty, not "." or "..", no "/", "\", ":" or control character.
+bool isPlainSegment(const QString& name);
+
+// Hooks for tests (see restore_engine.h).
+void callStepHook(const char* step, int index);
+
+} // namespace zorvu::restore

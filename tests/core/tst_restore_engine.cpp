@@ -1,0 +1,724 @@
+// The restore engine against a fixture game folder, the fake service (addresses and
+// storage) and the real download library: what each kind replaces, and that every
+// refusal, failure, cancel and kill leaves the folder as it was.
+
+#include "net_fixture.h"
+#include "restore_fixture.h"
+#include "support/download_fixture.h"
+#include "support/failing_writer.h"
+#include "support/manifest.h"
+
+#include "core/download/native_download.h"
+#include "core/files/paths.h"
+#include "core/restore/restore_engine.h"
+#include "core/settings/store.h"
+#include "core/text/text_helpers.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSet>
+#include <QTest>
+
+#include <mutex>
+#include <unistd.h>
+
+using namespace zorvu;
+using namespace zorvu::test;
+
+Q_DECLARE_METATYPE(zorvu::RestorePhase)
+
+namespace {
+
+const QString kAddresses = QStringLiteral("/api/backup/get_aws_download_url");
+
+QString fileDesc(const QByteArray& bytes)
+{
+    return QStringLiteral("file %1 %2")
+        .arg(bytes.size())
+        .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+}
+
+bool isSafetyCopy(const QString& rel)
+{
+    return !rel.contains(QLatin1Char('/')) && rel.startsWith(QStringLiteral("Zorvu备份 "));
+}
+
+// Drops `rel` and everything below it.
+void dropTree(Manifest& m, const QString& rel)
+{
+    m.remove(rel);
+    for (const QString& key : m.keys()) {
+        if (key.startsWith(rel + QLatin1Char('/')))
+            m.remove(key);
+    }
+}
+
+// Adds a file with its parent folders.
+void addFile(Manifest& m, const QString& rel, const QByteArray& bytes)
+{
+    m.insert(rel, fileDesc(bytes));
+    QString parent = rel.section(QLatin1Char('/'), 0, -2);
+    while (!parent.isEmpty()) {
+        m.insert(parent, QStringLiteral("dir"));
+        parent = parent.section(QLatin1Char('/'), 0, -2);
+    }
+}
+
+struct Selection {
+    bool addons = true;
+    bool accountSettings = true;
+    QStringList accounts{QStringLiteral("ACC1")};
+    bool textures = true;
+    bool fonts = true;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Selection)
+
+class TestRestoreEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void eachKindReplacesItsTargets_data();
+    void eachKindReplacesItsTargets();
+    void safetyCopiesAreNamedByTheClockAndHoldTheOldContent();
+    void aLinkedAddOnsFolderIsMovedAsALink();
+    void everythingCachedMakesNoRequest();
+    void unsafeNamesAreRefusedBeforeAnyRequest_data();
+    void unsafeNamesAreRefusedBeforeAnyRequest();
+    void failuresLeaveTheFolderUnchanged_data();
+    void failuresLeaveTheFolderUnchanged();
+    void aRefusedRenameRollsBackTheMovesMade_data();
+    void aRefusedRenameRollsBackTheMovesMade();
+    void cancelInEachPhaseChangesNothing_data();
+    void cancelInEachPhaseChangesNothing();
+    void runsOfOneGameFolderWaitForEachOther();
+    void aKilledRunIsRepaired_data();
+    void aKilledRunIsRepaired();
+    void anInstallLaysFoldersOverTheExistingOnes_data();
+    void anInstallLaysFoldersOverTheExistingOnes();
+
+private:
+    RestoreRequest request(const Selection& s = {}, bool backupFirst = false) const;
+    RestoreResult run(const RestoreRequest& r, const std::function<void(RestoreRun*, RestorePhase)>& onPhase = {});
+    Manifest current() const { return manifestOf(m_root, isSafetyCopy); }
+    Manifest expectedAfter(const Selection& s) const;
+    QString cachePath(const QString& key) const { return getBackupRecoverTempDir() + "/" + awsKeyToFilename(key); }
+    void serveAll();
+
+    std::unique_ptr<ProgramFolder> m_program;
+    std::unique_ptr<TwoHosts> m_hosts;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_root;
+    QList<BackupItem> m_items;
+    QMap<QString, QByteArray> m_archives;   // key -> archive bytes
+    Manifest m_before;
+    // Keys the address reply leaves out (read on the service's thread).
+    std::shared_ptr<std::mutex> m_withheldMutex = std::make_shared<std::mutex>();
+    std::shared_ptr<QSet<QString>> m_withheld = std::make_shared<QSet<QString>>();
+    std::shared_ptr<int> m_addressDelayMs = std::make_shared<int>(0);
+};
+
+void TestRestoreEngine::initTestCase()
+{
+    qRegisterMetaType<RestorePhase>();
+    m_program = std::make_unique<ProgramFolder>(QStringLiteral(ZORVU_GO_UTIL_LIB));
+    QVERIFY(m_program->isValid());
+    startPolling();
+    setCurrentClientVersionType(ClientType::V112);
+    m_items = backupItems();
+    for (const BackupItem& item : std::as_const(m_items)) {
+        m_archives.insert(item.key, packItem(item));
+        QVERIFY(!m_archives.value(item.key).isEmpty());
+    }
+}
+
+void TestRestoreEngine::init()
+{
+    m_hosts = std::make_unique<TwoHosts>();
+    m_hosts->primary.enableStorage(QStringLiteral("/store/"));
+    {
+        std::lock_guard lock(*m_withheldMutex);
+        m_withheld->clear();
+        *m_addressDelayMs = 0;
+    }
+    const QString base = m_hosts->primary.baseUrl();
+    auto mutex = m_withheldMutex;
+    auto withheld = m_withheld;
+    auto delay = m_addressDelayMs;
+    m_hosts->primary.onRequest("POST", kAddresses, [base, mutex, withheld, delay](const FakeRequest& req) {
+        QJsonArray content;
+        std::lock_guard lock(*mutex);
+        for (const QJsonValue& v : QJsonDocument::fromJson(req.body).array()) {
+            const QString key = v.toObject().value("aws_key").toString();
+            if (!withheld->contains(key))
+                content.append(QJsonObject{{"aws_key", key}, {"download_url", base + "/store/" + key + "?X-Amz-Signature=s1"}});
+        }
+        return FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", content}}).delayed(*delay);
+    });
+    serveAll();
+    QDir(getBackupRecoverTempDir()).removeRecursively();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_root = m_dir->path() + "/client";
+    buildGameFolder(m_root);
+    Store::getInstance().setString(StoreKeys::clientPath_112, m_root + "/Wow.exe");
+    m_before = current();
+    restore::setClock({});
+}
+
+void TestRestoreEngine::cleanup()
+{
+    archive::setSinkWrapper({});
+    restore::setRenameFunction({});
+    restore::setStepHook({});
+    QTRY_COMPARE(RestoreEngine::instance().activeRuns(), 0);
+    QVERIFY2(!QFileInfo::exists(m_root + "/.zorvu-restore"), "the working folder stayed behind");
+}
+
+void TestRestoreEngine::serveAll()
+{
+    for (auto it = m_archives.cbegin(); it != m_archives.cend(); ++it)
+        m_hosts->primary.putObject("/store/" + it.key(), it.value());
+}
+
+RestoreRequest TestRestoreEngine::request(const Selection& s, bool backupFirst) const
+{
+    RestoreRequest r;
+    r.clientVersionType = ClientType::V112;
+    for (const BackupItem& item : m_items)
+        r.items.append(toCompressClass(item));
+    r.addons = s.addons;
+    r.accountSettings = s.accountSettings;
+    r.accounts = s.accounts;
+    r.textures = s.textures;
+    r.fonts = s.fonts;
+    r.backupFirst = backupFirst;
+    return r;
+}
+
+RestoreResult TestRestoreEngine::run(const RestoreRequest& r, const std::function<void(RestoreRun*, RestorePhase)>& onPhase)
+{
+    std::optional<RestoreResult> result;
+    QObject context;
+    RestoreRun* started = RestoreEngine::instance().start(r);
+    connect(started, &RestoreRun::finished, &context, [&result](const RestoreResult& res) { result = res; });
+    if (onPhase)
+        connect(started, &RestoreRun::phaseChanged, &context, [started, onPhase](RestorePhase p) { onPhase(started, p); });
+    if (!QTest::qWaitFor([&result] { return result.has_value(); }, 60000)) {
+        RestoreResult timedOut;
+        timedOut.notice = QStringLiteral("no result in time");
+        return timedOut;
+    }
+    return *result;
+}
+
+// The folder as the targets table says it must look after restoring `s`.
+Manifest TestRestoreEngine::expectedAfter(const Selection& s) const
+{
+    Manifest m = m_before;
+    const auto selected = [&](const BackupItem& item) {
+        switch (item.type) {
+        case 1: return s.addons;
+        case 4: return s.textures;
+        case 5: return s.fonts;
+        default: return s.accountSettings && s.accounts.contains(item.account);
+        }
+    };
+    if (s.addons) {
+        dropTree(m, "Interface/AddOns");
+        m.insert("Interface/AddOns", "dir");
+    }
+    if (s.textures) {
+        for (const QString& key : m.keys()) {
+            const QString top = key.section('/', 0, 1);
+            if (key.startsWith("Interface/") && top != "Interface/AddOns" && m.value(top) == "dir")
+                dropTree(m, top);
+        }
+    }
+    if (s.fonts) {
+        dropTree(m, "Fonts");
+        m.insert("Fonts", "dir");
+    }
+    for (const BackupItem& item : m_items) {
+        if (!selected(item))
+            continue;
+        const QString account = "WTF/Account/" + item.account;
+        switch (item.type) {
+        case 1:
+        case 4: {
+            const QString base = (item.type == 1 ? "Interface/AddOns/" : "Interface/") + item.name;
+            m.insert(base, "dir");
+            for (auto it = item.files.cbegin(); it != item.files.cend(); ++it)
+                addFile(m, base + "/" + it.key(), it.value());
+            break;
+        }
+        case 5:
+            addFile(m, "Fonts/" + item.name, item.files.first());
+            break;
+        case 2:
+            dropTree(m, account + "/SavedVariables");
+            m.insert(account + "/SavedVariables", "dir");
+            for (auto it = item.files.cbegin(); it != item.files.cend(); ++it)
+                addFile(m, account + "/SavedVariables/" + it.key(), it.value());
+            break;
+        case 3: {
+            const QString base = account + "/" + item.realm + "/" + item.character;
+            dropTree(m, base + "/SavedVariables");
+            for (auto it = item.files.cbegin(); it != item.files.cend(); ++it)
+                addFile(m, base + "/" + it.key(), it.value());
+            break;
+        }
+        case 6:
+            addFile(m, account + "/macros-cache.txt", item.files.first());
+            break;
+        }
+    }
+    return m;
+}
+
+void TestRestoreEngine::eachKindReplacesItsTargets_data()
+{
+    QTest::addColumn<Selection>("selection");
+    QTest::newRow("everything, one account") << Selection{};
+    QTest::newRow("textures only keep AddOns") << Selection{false, false, {}, true, false};
+    QTest::newRow("add-ons only") << Selection{true, false, {}, false, false};
+    QTest::newRow("fonts under the item's name") << Selection{false, false, {}, false, true};
+    QTest::newRow("account settings of both accounts") << Selection{false, true, {"ACC1", "ACC2"}, false, false};
+}
+
+void TestRestoreEngine::eachKindReplacesItsTargets()
+{
+    QFETCH(Selection, selection);
+    NoticeWatch notices;
+    const RestoreResult result = run(request(selection));
+    QVERIFY2(result.ok(), qPrintable(result.notice));
+    QVERIFY(result.notice.isEmpty());
+    QVERIFY(notices.texts().isEmpty());
+    const Manifest expected = expectedAfter(selection);
+    const Manifest actual = current();
+    QVERIFY2(actual == expected, qPrintable(manifestDiff(expected, actual)));
+    // The archives stay in the restore cache for later restores.
+    for (const BackupItem& item : std::as_const(m_items))
+        QCOMPARE(QFileInfo::exists(cachePath(item.key)),
+                 (item.type == 1 && selection.addons) || (item.type == 4 && selection.textures)
+                     || (item.type == 5 && selection.fonts)
+                     || (item.type != 1 && item.type != 4 && item.type != 5 && selection.accountSettings
+                         && selection.accounts.contains(item.account)));
+}
+
+void TestRestoreEngine::safetyCopiesAreNamedByTheClockAndHoldTheOldContent()
+{
+    restore::setClock([] { return QDateTime(QDate(2024, 3, 9), QTime(21, 7, 45)); });
+    // The counts a dialog shows: the last one of each phase.
+    QMap<RestorePhase, QPair<int, int>> last;
+    QObject context;
+    RestoreRun* started = RestoreEngine::instance().start(request({}, true));
+    std::optional<RestoreResult> finished;
+    connect(started, &RestoreRun::progress, &context,
+            [&last](RestorePhase p, int done, int total) { last.insert(p, {done, total}); });
+    connect(started, &RestoreRun::finished, &context, [&finished](const RestoreResult& r) { finished = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(finished.has_value(), 60000);
+    const RestoreResult result = *finished;
+    QVERIFY2(result.ok(), qPrintable(result.notice));
+    QTRY_COMPARE(last.value(RestorePhase::Swapping), qMakePair(12, 12));
+    QCOMPARE(last.value(RestorePhase::BackingUp), qMakePair(3, 3));
+    QCOMPARE(last.value(RestorePhase::Downloading), qMakePair(7, 7));
+    QCOMPARE(last.value(RestorePhase::Staging), qMakePair(7, 7));
+    const QStringList copies = QDir(m_root).entryList({"Zorvu备份 *"}, QDir::Files, QDir::Name);
+    QCOMPARE(copies, (QStringList{"Zorvu备份 Fonts 2024-03-09 21-07-45.tbz", "Zorvu备份 Interface 2024-03-09 21-07-45.tbz",
+                                  "Zorvu备份 WTF 2024-03-09 21-07-45.tbz"}));
+    const auto listing = [&](const QString& name) {
+        QProcess tar;
+        tar.start("tar", {"--quoting-style=literal", "-tjf", m_root + "/" + name});
+        tar.waitForFinished(30000);
+        return QString::fromUtf8(tar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    };
+    QVERIFY(listing(copies[1]).contains("/AddOns/A/extra.lua"));
+    QVERIFY(listing(copies[1]).contains("/TexOld/tex.blp"));
+    QCOMPARE(listing(copies[0]), QStringList{"/ARIALN.ttf"});
+    QVERIFY(listing(copies[2]).contains("/Account/ACC1/macros-cache.txt"));
+    const Manifest expected = expectedAfter({});
+    QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
+}
+
+void TestRestoreEngine::aLinkedAddOnsFolderIsMovedAsALink()
+{
+    // Rebuild the folder with Interface/AddOns linking to a folder elsewhere.
+    QDir(m_root).removeRecursively();
+    const QString outside = m_dir->path() + "/shared-addons";
+    buildGameFolder(m_root, outside);
+    m_before = current();
+    const Manifest outsideBefore = manifestOf(outside);
+    QVERIFY(outsideBefore.contains("A/extra.lua"));
+
+    // Textures only: the link stays as it is.
+    Selection textures{false, false, {}, true, false};
+    RestoreResult result = run(request(textures));
+    QVERIFY2(result.ok(), qPrintable(result.notice));
+    QVERIFY(QFileInfo(m_root + "/Interface/AddOns").isSymLink());
+    QCOMPARE(manifestOf(outside), outsideBefore);
+
+    // Add-ons: the link is moved aside and removed as a link; its target is untouched.
+    result = run(request(Selection{true, false, {}, false, false}));
+    QVERIFY2(result.ok(), qPrintable(result.notice));
+    QVERIFY(!QFileInfo(m_root + "/Interface/AddOns").isSymLink());
+    QCOMPARE(QFileInfo(m_root + "/Interface/AddOns/A/A.lua").size(), qint64(5));
+    QCOMPARE(manifestOf(outside), outsideBefore);
+}
+
+void TestRestoreEngine::everythingCachedMakesNoRequest()
+{
+    QVERIFY(run(request()).ok());
+    const Manifest afterFirst = current();
+    m_hosts->primary.clearRequests();
+    // Undo the restore by hand, then restore again from the cache alone.
+    QDir(m_root).removeRecursively();
+    buildGameFolder(m_root);
+    const RestoreResult again = run(request());
+    QVERIFY2(again.ok(), qPrintable(again.notice));
+    QCOMPARE(m_hosts->primary.requestCount(), 0);
+    QCOMPARE(m_hosts->fallback.requestCount(), 0);
+    QVERIFY2(current() == afterFirst, qPrintable(manifestDiff(afterFirst, current())));
+}
+
+void TestRestoreEngine::unsafeNamesAreRefusedBeforeAnyRequest_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+    for (const QString& bad : {QString("../x"), QString(".."), QString("a/b"), QString("a\\b"), QString("C:x"), QString(),
+                               QString("tab\tname")})
+        QTest::newRow(qPrintable("add-on " + bad)) << 1 << "name" << bad << bad;
+    QTest::newRow("texture addons") << 4 << "name" << "addons" << "addons";
+    QTest::newRow("texture AddOns") << 4 << "name" << "AddOns" << "AddOns";
+    QTest::newRow("font ../x") << 5 << "name" << "../x" << "../x";
+    QTest::newRow("account ..") << 2 << "username" << ".." << "..";
+    QTest::newRow("realm a/b") << 3 << "serverName" << "a/b" << "a/b";
+    QTest::newRow("character C:x") << 3 << "charName" << "C:x" << "C:x";
+    QTest::newRow("key ..") << 1 << "awsKey" << ".." << "..";
+    QTest::newRow("keys sharing a file name") << 1 << "awsKey" << "u_c.tbz" << "u/c.tbz";
+}
+
+void TestRestoreEngine::unsafeNamesAreRefusedBeforeAnyRequest()
+{
+    QFETCH(int, type);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    RestoreRequest r = request({}, true);
+    r.accounts = QStringList{"ACC1", ".."};
+    for (CompressClass& item : r.items) {
+        if (item.type != type || (item.username != "ACC1" && !item.username.isEmpty()))
+            continue;
+        if (field == "name")
+            item.name = value;
+        else if (field == "username")
+            item.username = value;
+        else if (field == "serverName")
+            item.serverName = value;
+        else if (field == "charName")
+            item.charName = value;
+        else
+            item.awsKey = value;
+        break;
+    }
+    NoticeWatch notices;
+    const RestoreResult result = run(r);
+    QCOMPARE(result.outcome, RestoreResult::Outcome::Failed);
+    QCOMPARE(result.notice, "恢复失败，备份中有不安全的名称:" + shown);
+    QCOMPARE(notices.texts(), QStringList{result.notice});
+    QCOMPARE(m_hosts->primary.requestCount(), 0);
+    QVERIFY(QDir(m_root).entryList({"Zorvu备份 *"}).isEmpty());
+    QVERIFY2(current() == m_before, qPrintable(manifestDiff(m_before, current())));
+}
+
+void TestRestoreEngine::failuresLeaveTheFolderUnchanged_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("missing address") << "address" << "备份下载地址未获取完全，请关闭窗口重试";
+    QTest::newRow("download failing three times") << "download" << "文件下载失败:TexNew";
+    QTest::newRow("corrupt cached archive") << "corrupt" << "恢复失败，无法解压:C";
+    QTest::newRow("archive with a ../x entry") << "hostile" << "恢复失败，无法解压:C";
+    QTest::newRow("full disk while packing the safety copy") << "full-pack" << "恢复前备份失败，未做任何更改";
+    QTest::newRow("full disk while staging") << "full-stage" << "恢复失败，无法解压:";
+    QTest::newRow("no client path") << "no-path" << "游戏目录不正确";
+    QTest::newRow("nothing selected") << "nothing" << "恢复失败，没有选择任何一项恢复项目";
+}
+
+void TestRestoreEngine::failuresLeaveTheFolderUnchanged()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, notice);
+    RestoreRequest r = request();
+    std::unique_ptr<FullDisk> full;
+    if (failure == "address") {
+        std::lock_guard lock(*m_withheldMutex);
+        m_withheld->insert("u/s.tbz");
+    } else if (failure == "download") {
+        // A script wins over the stored object.
+        m_hosts->primary.on("GET", "/store/u/t.tbz", FakeReply::withStatus(404, "missing"));
+    } else if (failure == "corrupt") {
+        QVERIFY(QDir().mkpath(getBackupRecoverTempDir()));
+        writeBytes(cachePath("u/c.tbz"), "BZh9 not an archive");
+    } else if (failure == "hostile") {
+        QTemporaryDir tmp;
+        writeBytes(tmp.path() + "/in/good.lua", "good");
+        writeBytes(tmp.path() + "/x", "escaped");
+        QProcess tar;
+        tar.setWorkingDirectory(tmp.path() + "/in");
+        tar.start("tar", {"-cjPf", cachePath("u/c.tbz"), "good.lua", "../x"});
+        QVERIFY(QDir().mkpath(getBackupRecoverTempDir()));
+        tar.waitForFinished(30000);
+        QCOMPARE(tar.exitCode(), 0);
+    } else if (failure == "full-pack") {
+        r.backupFirst = true;
+        full = std::make_unique<FullDisk>(10);
+    } else if (failure == "full-stage") {
+        full = std::make_unique<FullDisk>(12);
+    } else if (failure == "no-path") {
+        Store::getInstance().setString(StoreKeys::clientPath_112, QString());
+    } else if (failure == "nothing") {
+        r.addons = r.textures = r.fonts = r.accountSettings = false;
+    }
+    NoticeWatch notices;
+    const RestoreResult result = run(r);
+    QCOMPARE(result.outcome, RestoreResult::Outcome::Failed);
+    QVERIFY2(result.notice.startsWith(notice), qPrintable(result.notice));
+    QCOMPARE(notices.texts(), QStringList{result.notice});
+    QVERIFY(QDir(m_root).entryList({"Zorvu备份 *"}).isEmpty());
+    QVERIFY2(current() == m_before, qPrintable(manifestDiff(m_before, current())));
+
+    if (failure == "download") {
+        QCOMPARE(m_hosts->primary.requestsTo("/store/u/t.tbz").size(), 3);
+        // What arrived stays for the next attempt.
+        QVERIFY(QFileInfo::exists(cachePath("u/a.tbz")));
+        QVERIFY(!QFileInfo::exists(cachePath("u/t.tbz")));
+    }
+    if (failure == "corrupt" || failure == "hostile") {
+        QVERIFY(!QFileInfo::exists(cachePath("u/c.tbz")));
+        // The next attempt downloads it again and succeeds.
+        full.reset();
+        QVERIFY(run(request()).ok());
+    }
+}
+
+void TestRestoreEngine::aRefusedRenameRollsBackTheMovesMade_data()
+{
+    QTest::addColumn<int>("refused");
+    QTest::newRow("first move") << 0;
+    QTest::newRow("a middle move") << 5;
+    QTest::newRow("the last move") << 11;
+    QTest::newRow("read-only account folder") << -1;
+}
+
+void TestRestoreEngine::aRefusedRenameRollsBackTheMovesMade()
+{
+    QFETCH(int, refused);
+    const QString account = m_root + "/WTF/Account/ACC1";
+    if (refused < 0) {
+        if (::geteuid() == 0)
+            QSKIP("permissions do not refuse the superuser a rename");
+        QVERIFY(QFile::setPermissions(account, QFile::ReadOwner | QFile::ExeOwner));
+    } else {
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        restore::setRenameFunction([calls, refused](const QString& from, const QString& to, QString* error) {
+            if ((*calls)++ == refused) {
+                *error = QStringLiteral("Permission denied: ") + to;
+                return false;
+            }
+            return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+        });
+    }
+    const RestoreResult result = run(request());
+    QFile::setPermissions(account, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(result.outcome, RestoreResult::Outcome::Failed);
+    QVERIFY2(result.notice.startsWith("恢复失败，原有数据已还原:"), qPrintable(result.notice));
+    QVERIFY2(current() == m_before, qPrintable(manifestDiff(m_before, current())));
+}
+
+void TestRestoreEngine::cancelInEachPhaseChangesNothing_data()
+{
+    QTest::addColumn<RestorePhase>("phase");
+    QTest::newRow("checking") << RestorePhase::Checking;
+    QTest::newRow("backing up") << RestorePhase::BackingUp;
+    QTest::newRow("preparing") << RestorePhase::Preparing;
+    QTest::newRow("downloading") << RestorePhase::Downloading;
+    QTest::newRow("staging") << RestorePhase::Staging;
+}
+
+void TestRestoreEngine::cancelInEachPhaseChangesNothing()
+{
+    QFETCH(RestorePhase, phase);
+    *m_addressDelayMs = 300;
+    QList<RestorePhase> seen;
+    NoticeWatch notices;
+    const RestoreResult result = run(request({}, true), [&seen, phase](RestoreRun* run, RestorePhase p) {
+        seen << p;
+        if (p == phase)
+            run->cancel();
+    });
+    QCOMPARE(result.outcome, RestoreResult::Outcome::Cancelled);
+    QVERIFY(result.notice.isEmpty());
+    QVERIFY(notices.texts().isEmpty());
+    QVERIFY(seen.contains(phase));
+    // No later step started.
+    QCOMPARE(seen.last(), phase);
+    QVERIFY2(current() == m_before, qPrintable(manifestDiff(m_before, current())));
+    if (phase == RestorePhase::Downloading) {
+        // Downloads under way finished into the cache.
+        for (const BackupItem& item : std::as_const(m_items)) {
+            if (item.account != "ACC2")
+                QVERIFY(QFileInfo::exists(cachePath(item.key)));
+        }
+    }
+    if (phase < RestorePhase::Preparing)
+        QCOMPARE(m_hosts->primary.requestCountTo(kAddresses), 0);
+}
+
+void TestRestoreEngine::runsOfOneGameFolderWaitForEachOther()
+{
+    QList<QPair<int, RestorePhase>> order;
+    QList<std::optional<RestoreResult>> results(2);
+    QObject context;
+    for (int i = 0; i < 2; ++i) {
+        RestoreRun* r = RestoreEngine::instance().start(request());
+        connect(r, &RestoreRun::phaseChanged, &context, [&order, i](RestorePhase p) { order.append({i, p}); });
+        connect(r, &RestoreRun::finished, &context, [&results, i](const RestoreResult& res) { results[i] = res; });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(results[0] && results[1], 60000);
+    QVERIFY(results[0]->ok());
+    QVERIFY(results[1]->ok());
+    // The second waited, then began only after the first was done.
+    const int firstDone = order.indexOf({0, RestorePhase::Done});
+    const int secondChecks = order.indexOf({1, RestorePhase::Checking});
+    QVERIFY(order.contains({1, RestorePhase::Waiting}));
+    QVERIFY(firstDone >= 0 && secondChecks > firstDone);
+}
+
+void TestRestoreEngine::aKilledRunIsRepaired_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("during staging") << "staged";
+    QTest::newRow("after each swap move") << "moved";
+}
+
+void TestRestoreEngine::aKilledRunIsRepaired()
+{
+    QFETCH(QString, step);
+    // Everything in the cache: the killed program needs no service.
+    QVERIFY(run(request()).ok());
+    QDir(m_root).removeRecursively();
+    buildGameFolder(m_root);
+    QVERIFY(current() == m_before);
+    QTemporaryDir dir;
+    const QString requestFile = dir.path() + "/request.json";
+    writeBytes(requestFile, QJsonDocument(requestToJson(request())).toJson());
+
+    int killed = 0;
+    for (int index = 0; index < 100; ++index) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(ZORVU_RESTORE_KILL_RUNNER),
+                    {requestFile, m_root + "/Wow.exe", step + ":" + QString::number(index)});
+        QVERIFY(child.waitForFinished(60000));
+        if (child.exitStatus() == QProcess::NormalExit) {
+            // Past the last move: the restore completed.
+            QCOMPARE(child.exitCode(), 0);
+            break;
+        }
+        ++killed;
+        QVERIFY(QFileInfo::exists(m_root + "/.zorvu-restore"));
+        NoticeWatch notices;
+        QVERIFY(restore::repairGameFolder(m_root));
+        QTRY_COMPARE(notices.texts(), step == "moved" ? QStringList{"上次恢复未完成，已还原原有数据"} : QStringList{});
+        QVERIFY2(current() == m_before, qPrintable(step + ":" + QString::number(index) + "\n" + manifestDiff(m_before, current())));
+        if (step == "staged" && index >= 2)
+            break;
+    }
+    QVERIFY(killed >= (step == "moved" ? 10 : 3));
+    // The last (uninterrupted) run, or a fresh one, restores as expected.
+    if (step == "staged")
+        QVERIFY(run(request()).ok());
+    const Manifest expected = expectedAfter({});
+    QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
+
+    // A run repairs a killed one's folder before anything else.
+    if (step == "moved") {
+        QDir(m_root).removeRecursively();
+        buildGameFolder(m_root);
+        QProcess child;
+        child.start(QStringLiteral(ZORVU_RESTORE_KILL_RUNNER), {requestFile, m_root + "/Wow.exe", "moved:4"});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        NoticeWatch notices;
+        const RestoreResult again = run(request());
+        QVERIFY2(again.ok(), qPrintable(again.notice));
+        QTRY_COMPARE(notices.texts(), QStringList{"上次恢复未完成，已还原原有数据"});
+        QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
+    }
+}
+
+void TestRestoreEngine::anInstallLaysFoldersOverTheExistingOnes_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("installed") << "";
+    QTest::newRow("an item named ../x") << "name";
+    QTest::newRow("a failed download") << "download";
+    QTest::newRow("a corrupt archive") << "corrupt";
+}
+
+void TestRestoreEngine::anInstallLaysFoldersOverTheExistingOnes()
+{
+    QFETCH(QString, failure);
+    // A share of an add-on folder (A, already installed), a new add-on and a texture
+    // folder that exists already.
+    RestoreRequest r;
+    r.clientVersionType = ClientType::V112;
+    r.overlay = true;
+    r.backupFirst = false;
+    r.stagedFiles = {{"version2.txt", R"({"time":300,"id":57})"}};
+    for (const BackupItem& item : std::as_const(m_items)) {
+        if (item.type == 1)
+            r.items.append(toCompressClass(item));
+    }
+    CompressClass texture = toCompressClass(m_items.at(2));
+    texture.name = "TexOld";
+    r.items.append(texture);
+    if (failure == "name")
+        r.items[1].name = "../x";
+    if (failure == "download")
+        m_hosts->primary.on("GET", "/store/u/c.tbz", FakeReply::withStatus(404, "missing"));
+    if (failure == "corrupt") {
+        QVERIFY(QDir().mkpath(getBackupRecoverTempDir()));
+        writeBytes(cachePath("u/t.tbz"), "BZh9 broken");
+    }
+
+    const RestoreResult result = run(r);
+    if (!failure.isEmpty()) {
+        QCOMPARE(result.outcome, RestoreResult::Outcome::Failed);
+        QVERIFY(!result.notice.isEmpty());
+        QVERIFY2(current() == m_before, qPrintable(manifestDiff(m_before, current())));
+        return;
+    }
+    QVERIFY2(result.ok(), qPrintable(result.notice));
+    Manifest expected = m_before;
+    const QByteArray marker = R"({"time":300,"id":57})";
+    addFile(expected, "Interface/AddOns/A/A.toc", "## Title: A new\n");
+    addFile(expected, "Interface/AddOns/A/A.lua", "new A");
+    addFile(expected, "Interface/AddOns/A/version2.txt", marker);   // extra.lua stays
+    addFile(expected, "Interface/AddOns/C/C.toc", "## Title: C\n");
+    addFile(expected, "Interface/AddOns/C/sub/c.lua", "new C");
+    addFile(expected, "Interface/AddOns/C/version2.txt", marker);
+    addFile(expected, "Interface/TexOld/t.blp", "new texture");    // tex.blp stays
+    addFile(expected, "Interface/TexOld/version2.txt", marker);
+    QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
+}
+
+QTEST_GUILESS_MAIN(TestRestoreEngine)
+#include "tst_restore_engine.moc"
