@@ -231,12 +231,12 @@ void RecoverController::onPhase(RestorePhase phase)
         setMainStatus(QStringLiteral("备份原有数据中"));
         break;
     case RestorePhase::Preparing:
-        setMainStatus(QStringLiteral("下载准备中"));
         setGroupStatuses(QStringLiteral("下载中"), QString());
+        setMainStatus(QStringLiteral("下载准备中"));
         break;
     case RestorePhase::Staging:
-        setMainStatus(QStringLiteral("解压数据中"));
         m_status.fill(QStringLiteral("即将结束"));
+        setMainStatus(QStringLiteral("解压数据中"));
         break;
     case RestorePhase::Swapping:
         // The swap is a moment of renames that completes or rolls back: no cancel in it.
