@@ -25,6 +25,24 @@ UploadController::Clock& clock()
     return c;
 }
 
+// A signing call without result ends the run where it is (busy stays on: the user closes
+// the dialog); the reason goes to the log.
+bool wasSigned(const ServiceResult<PostUploadSignResp>& reply)
+{
+    if (reply.data)
+        return true;
+    ddErr(QStringLiteral("upload_sign"),
+          reply.failed ? reply.error : QStringLiteral("code %1 %2").arg(reply.code).arg(reply.msg));
+    return false;
+}
+
+void take(CompressClass& job, const PostUploadSignRespBody& item)
+{
+    job.awsKey = item.awsKey;
+    job.preSignURL = item.preSignURL;
+    job.md5Root = item.md5Root;
+}
+
 } // namespace
 
 IntNotifier& wtfCounter()
@@ -236,21 +254,13 @@ void UploadController::startUploadAws()
     for (const CompressClass& job : m_jobs)
         requests.append({m_timeKey, job.archiveName, job.md5});
     httpBackupUploadSign(requests, this, [this](const ServiceResult<PostUploadSignResp>& reply) {
-        if (!reply.data) {
-            // Busy stays on: the user closes the dialog.
-            ddErr(QStringLiteral("upload_sign"),
-                  reply.failed ? reply.error : QStringLiteral("code %1 %2").arg(reply.code).arg(reply.msg));
-            return;
-        }
-        if (m_stopped)
+        if (!wasSigned(reply) || m_stopped)
             return;
         PostUploadSignResp remaining = *reply.data;
         for (CompressClass& job : m_jobs) {
             for (int i = 0; i < remaining.size(); ++i) {
                 if (remaining[i].key == job.archiveName) {
-                    job.awsKey = remaining[i].awsKey;
-                    job.preSignURL = remaining[i].preSignURL;
-                    job.md5Root = remaining[i].md5Root;
+                    take(job, remaining[i]);
                     remaining.removeAt(i);
                     break;
                 }
@@ -273,20 +283,11 @@ void UploadController::resign(int from)
     printConsoleLine(QStringLiteral("有空白凭证，重新获取一下"));
     const QList<PostUploadSignReq> request{{m_timeKey, m_jobs[job].archiveName, QString()}};
     httpBackupUploadSign(request, this, [this, job](const ServiceResult<PostUploadSignResp>& reply) {
-        if (!reply.data) {
-            ddErr(QStringLiteral("upload_sign"),
-                  reply.failed ? reply.error : QStringLiteral("code %1 %2").arg(reply.code).arg(reply.msg));
-            return;
-        }
-        if (m_stopped)
+        if (!wasSigned(reply) || m_stopped)
             return;
         CompressClass& j = m_jobs[job];
-        if (!reply.data->isEmpty()) {
-            const PostUploadSignRespBody& first = reply.data->first();
-            j.awsKey = first.awsKey;
-            j.preSignURL = first.preSignURL;
-            j.md5Root = first.md5Root;
-        }
+        if (!reply.data->isEmpty())
+            take(j, reply.data->first());
         if (j.preSignURL.isEmpty()) {
             dd(j.archivePath);
             errAlert().add(QStringLiteral("上传凭证获取失败，请重试"));
