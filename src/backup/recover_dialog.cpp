@@ -2,14 +2,9 @@
 
 #include "backup/group_table.h"
 #include "core/notifier.h"
-#include "ui/app_theme.h"
 #include "ui/combo_box.h"
-#include "ui/icons.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace zorvu {
 
@@ -34,24 +29,9 @@ RecoverDialog::RecoverDialog(QWidget* owner, Callback callback, QList<CompressCl
     setObjectName(QStringLiteral("recoverDialog"));
     setPanelSize(kWidth, QSize(kWidth, QWIDGETSIZE_MAX));
 
-    auto* body = new QWidget;
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(18);
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(10);
-    auto* icon = new QLabel;
-    icon->setPixmap(icons::pixmap(QStringLiteral("download"), 24, AppTheme::currentAccent().normal, devicePixelRatioF()));
-    auto* title = new QLabel(QStringLiteral("请选择恢复内容"));
-    title->setFont(AppTheme::textFont(TextStyle::Subtitle));
-    heading->addWidget(icon);
-    heading->addWidget(title);
-    heading->addStretch(1);
-    layout->addLayout(heading);
     for (int i = 0; i < 4; ++i)
         m_table->addRow(kTitles[i], kCaptions[i]);
-    layout->addWidget(m_table);
-    setContentWidget(body);
+    setContentWidget(backupDialogBody(QStringLiteral("download"), QStringLiteral("请选择恢复内容"), m_table, devicePixelRatioF()));
 
     for (BackupGroup g : {BackupGroup::Addons, BackupGroup::Textures, BackupGroup::Fonts})
         m_table->setNames(int(g), m_controller->names(g));
