@@ -110,6 +110,18 @@ public:
         return true;
     }
 
+    // Reports a worker's counts on the run's thread.
+    std::function<void(int, int)> progressFromWorker(RestorePhase p) const
+    {
+        QPointer<RestoreRun> run(q);
+        return [run, p](int done, int total) {
+            QMetaObject::invokeMethod(run, [run, p, done, total] {
+                if (run)
+                    emit run->progress(p, done, total);
+            }, Qt::QueuedConnection);
+        };
+    }
+
     void begin();
     bool check(QString* notice);
     void backUp();
@@ -479,13 +491,7 @@ void RestoreRunPrivate::stage()
         }
     }
     emit q->progress(RestorePhase::Staging, 0, p.jobs.size());
-    QPointer<RestoreRun> run(q);
-    const auto progress = [run](int done, int total) {
-        QMetaObject::invokeMethod(run, [run, done, total] {
-            if (run)
-                emit run->progress(RestorePhase::Staging, done, total);
-        }, Qt::QueuedConnection);
-    };
+    const auto progress = progressFromWorker(RestorePhase::Staging);
     const restore::Plan planCopy = p;
     whenFinished(QtConcurrent::run([planCopy, progress] { return restore::stage(planCopy, progress); }), q,
                  [this](const restore::StageOutcome& outcome) {
@@ -516,13 +522,7 @@ void RestoreRunPrivate::stage()
 void RestoreRunPrivate::swap()
 {
     setPhase(RestorePhase::Swapping);
-    QPointer<RestoreRun> run(q);
-    const auto progress = [run](int done, int total) {
-        QMetaObject::invokeMethod(run, [run, done, total] {
-            if (run)
-                emit run->progress(RestorePhase::Swapping, done, total);
-        }, Qt::QueuedConnection);
-    };
+    const auto progress = progressFromWorker(RestorePhase::Swapping);
     const restore::Plan planCopy = plan;
     whenFinished(QtConcurrent::run([planCopy, progress] { return restore::swap(planCopy, progress); }), q,
                  [this](const restore::SwapOutcome& outcome) {
