@@ -1,18 +1,32 @@
 #include "app/feature_pages.h"
 
 #include "customize/change_model_page.h"
+#include "customize/know_addons_data.h"
+#include "customize/local_addons.h"
 #include "customize/model_modifier.h"
 #include "customize/yellow_page.h"
 #include "launch/section_pages.h"
 #include "launch/velmo_proxy.h"
+#include "sharing/share2_install.h"
 
 namespace zorvu::app {
 
 void registerFeaturePages()
 {
     // Each feature library adds its section here; sections left out show the pending page.
+    registerSectionPage(2, [](int, QWidget* parent) { return new LocalAddonsPage(parent); });
     registerSectionPage(3, [](int type, QWidget* parent) { return createChangeModelPage(type, parent); });
-    registerSectionPage(4, [](int type, QWidget* parent) { return createYellowPage(type, parent); });
+    registerSectionPage(
+        4, [](int type, QWidget* parent) { return createYellowPage(type, parent); },
+        [](QWidget* page, int type) {
+            if (auto* yellow = qobject_cast<YellowPage*>(page))
+                yellow->setResourceCategory(yellowCategory(type));
+        });
+    // The local add-ons page updates a share through the sharing feature's install.
+    setAddonInstallHook([](QWidget* parent, const QList<CompressClass>& items, const QVariantMap& share,
+                           bool skipConflictCheck, std::function<void(bool)> done) {
+        share2::InstallDialog::openOver(parent, items, share, skipConflictCheck, std::move(done));
+    });
     // The model modifier runs the login proxy's copy, which the launch feature keeps current.
     setProxyCopyHook([] { return Velmo::velmoProxyCopy(); });
 }

@@ -13,28 +13,32 @@
 #include <QHash>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QVector>
 
 namespace zorvu {
 
 namespace {
 
-// Views waiting for a key whose fetch is under way: one fetch per key, every waiter hears
-// of its end, a view gone meanwhile is skipped.
-QHash<QString, QVector<QPointer<AwsImage>>>& waiters()
+// Callers waiting for a key whose fetch is under way: one fetch per key, every waiter hears
+// of its end ("" on failure), a waiter whose context went meanwhile is skipped.
+struct FetchWaiter {
+    QPointer<QObject> context;
+    std::function<void(const QString&)> done;
+};
+
+QHash<QString, QVector<FetchWaiter>>& waiters()
 {
-    static QHash<QString, QVector<QPointer<AwsImage>>> map;
+    static QHash<QString, QVector<FetchWaiter>> map;
     return map;
 }
 
-void finishFetch(const QString& path, bool ok, const std::function<void(AwsImage*, const QString&)>& show)
+void finishFetch(const QString& path, bool ok)
 {
-    const auto views = waiters().take(path);
-    if (!ok)
-        return;
-    for (const QPointer<AwsImage>& view : views) {
-        if (view)
-            show(view, path);
+    const auto list = waiters().take(path);
+    for (const FetchWaiter& waiter : list) {
+        if (waiter.context)
+            waiter.done(ok ? path : QString());
     }
 }
 
@@ -75,39 +79,54 @@ void AwsImage::load()
         show(path);
         return;
     }
+    QPointer<AwsImage> self(this);
+    fetch(key, this, [self](const QString& file) {
+        if (self && !file.isEmpty() && self->m_localPath != file && AwsImage::cachePath(self->m_awsKey) == file)
+            self->show(file);
+    });
+}
+
+void AwsImage::fetch(const QString& awsKey, QObject* context, std::function<void(const QString& localPath)> done)
+{
+    const QString path = cachePath(awsKey);
+    if (path.isEmpty()) {
+        ddErr(QStringLiteral("AwsImage"), QStringLiteral("storage key refused: ") + awsKey);
+        QTimer::singleShot(0, context, [done] { done(QString()); });
+        return;
+    }
+    if (QFileInfo::exists(path)) {
+        QTimer::singleShot(0, context, [done, path] { done(path); });
+        return;
+    }
     auto& map = waiters();
     const bool underWay = map.contains(path);
-    map[path].append(QPointer<AwsImage>(this));
+    map[path].append(FetchWaiter{QPointer<QObject>(context), std::move(done)});
     if (underWay)
         return;
 
-    // The fetch belongs to the program, not to this view: a view gone mid-way still leaves
+    // The fetch belongs to the program, not to a view: a view gone mid-way still leaves
     // the file for the next one.
     QObject* owner = QCoreApplication::instance();
-    const auto showIn = [](AwsImage* view, const QString& file) {
-        if (view->m_localPath != file && AwsImage::cachePath(view->m_awsKey) == file)
-            view->show(file);
-    };
-    httpGetAwsDownloadUrlSingle(key, owner, [path, owner, showIn](std::optional<QString> address) {
+    httpGetAwsDownloadUrlSingle(awsKey, owner, [path, owner](std::optional<QString> address) {
         if (!address || address->isEmpty()) {
-            finishFetch(path, false, showIn);
+            finishFetch(path, false);
             return;
         }
         startPolling();
         QString why;
         const int id = startDownload(*address, getWithCustomIP(*address), path, DownloadLimit::StorageImage, owner,
-                                     [path, showIn](int type, int, const QString& message) {
+                                     [path](int type, int, const QString& message) {
                                          if (type == DownloadEvent::Progress)
                                              return;
                                          const bool ok = isDownloadSuccess(type, message) && QFileInfo::exists(path);
                                          if (!ok)
                                              ddErr(QStringLiteral("AwsImage download"), message);
-                                         finishFetch(path, ok, showIn);
+                                         finishFetch(path, ok);
                                      },
                                      &why);
         if (id == 0) {
             ddErr(QStringLiteral("AwsImage download"), why);
-            finishFetch(path, false, showIn);
+            finishFetch(path, false);
         }
     });
 }

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
+
 namespace zorvu {
 
 class ProgressRing;
@@ -28,6 +30,10 @@ public:
 
     // The local file of a key, "" for a key that is not a plain relative path.
     static QString cachePath(const QString& awsKey);
+    // The local file of a key, fetched first when missing, for views that paint pictures
+    // themselves. `done` gets the path, or "" when the key is refused or the fetch failed;
+    // it runs later on the interface thread, and not at all once `context` (required) is gone.
+    static void fetch(const QString& awsKey, QObject* context, std::function<void(const QString& localPath)> done);
 
 signals:
     void shown(const QString& localPath);

@@ -50,6 +50,18 @@ public:
         run(dialog, std::move(done));
     }
 
+    void saveFile(QWidget* parent, const QString& suggestedName, const FileTypeGroup& group, PickHandler done) override
+    {
+        auto* dialog = new QFileDialog(parent);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setNameFilter(nameFilter(group));
+        if (!group.extensions.isEmpty())
+            dialog->setDefaultSuffix(group.extensions.first());
+        dialog->selectFile(suggestedName);
+        run(dialog, std::move(done));
+    }
+
 private:
     // open() rather than exec(): no nested event loop under the page. The dialog is the
     // page's child, so a page that goes away takes the pending answer with it.
@@ -78,6 +90,11 @@ void FilePickers::openFiles(QWidget* parent, const FileTypeGroup& group, MultiPi
     openFile(parent, group, [done = std::move(done)](const QString& path) {
         done(path.isEmpty() ? QStringList() : QStringList{path});
     });
+}
+
+void FilePickers::saveFile(QWidget*, const QString&, const FileTypeGroup&, PickHandler done)
+{
+    done(QString());
 }
 
 FilePickers& filePickers()

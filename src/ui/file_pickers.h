@@ -29,6 +29,9 @@ public:
     virtual void openFolder(QWidget* parent, const QString& title, PickHandler done) = 0;
     // Several files at once. Pickers that offer no such pick answer with one file.
     virtual void openFiles(QWidget* parent, const FileTypeGroup& group, MultiPickHandler done);
+    // Where to save a file, starting from `suggestedName`; the system's dialog asks before
+    // replacing a file. Pickers that offer no save answer as cancelled.
+    virtual void saveFile(QWidget* parent, const QString& suggestedName, const FileTypeGroup& group, PickHandler done);
 };
 
 // The pickers in use: the system's dialogs unless replaced.

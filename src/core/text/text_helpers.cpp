@@ -1,5 +1,7 @@
 #include "core/text/text_helpers.h"
 
+#include "core/text/delta.h"
+
 #include "core/log/log.h"
 
 #include <QDateTime>
@@ -128,22 +130,6 @@ QString formatDateTimeHumanized(qint64 secondsSinceEpoch, qint64 nowMsecs)
 
 namespace {
 
-QString insertText(const QJsonValue& insert)
-{
-    switch (insert.type()) {
-    case QJsonValue::String:
-        return insert.toString();
-    case QJsonValue::Double:
-    case QJsonValue::Bool:
-        return insert.toVariant().toString();
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(insert.toArray()).toJson(QJsonDocument::Compact));
-    default:
-        // Embeds (objects) and operations without an insert add nothing.
-        return {};
-    }
-}
-
 void replaceUntilGone(QString& text, const QString& from, const QString& to)
 {
     while (text.contains(from))
@@ -154,22 +140,16 @@ void replaceUntilGone(QString& text, const QString& from, const QString& to)
 
 std::optional<QString> deltaJsonToString(const QString& deltaJson)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(deltaJson.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
-        ddErr(QStringLiteral("deltaJsonToString"),
-              parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                           : QStringLiteral("文档不是操作列表"));
+    QString error;
+    const std::optional<Delta> delta = parseDelta(deltaJson, &error, true);
+    if (!delta) {
+        ddErr(QStringLiteral("deltaJsonToString"), error);
         return std::nullopt;
     }
+    // Embeds add nothing to the summary.
     QString text;
-    for (const QJsonValue& operation : document.array()) {
-        if (!operation.isObject()) {
-            ddErr(QStringLiteral("deltaJsonToString"), QStringLiteral("操作不是对象"));
-            return std::nullopt;
-        }
-        text += insertText(operation.toObject().value(QLatin1String("insert")));
-    }
+    for (const DeltaOp& op : *delta)
+        text += op.text();
     text.replace(QLatin1Char('\n'), QLatin1Char(','));
     text.replace(QLatin1Char('\r'), QLatin1Char(','));
     replaceUntilGone(text, QStringLiteral("  "), QStringLiteral(" "));

@@ -1,0 +1,320 @@
+// The install of a shared add-on on the restore engine, alone and as the local add-ons
+// page's update, against a fake service with storage and the real download library.
+
+#include "../core/gamedata_wait.h"
+#include "../core/restore_fixture.h"
+
+#include "core/download/native_download.h"
+#include "core/files/paths.h"
+#include "core/gamedata/addons_cache.h"
+#include "core/log/notices.h"
+#include "core/restore/restore_engine.h"
+#include "core/settings/store.h"
+#include "core/text/text_helpers.h"
+#include "customize/know_addons.h"
+#include "customize/know_addons_data.h"
+#include "customize/local_addons.h"
+#include "sharing/share2_install.h"
+#include "support/download_fixture.h"
+#include "support/fake_service.h"
+#include "support/game_folder.h"
+#include "support/two_hosts.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+using namespace zorvu;
+using namespace zorvu::test;
+
+Q_DECLARE_METATYPE(QList<zorvu::CompressClass>)
+
+namespace {
+
+const QString kAddresses = QStringLiteral("/api/backup/get_aws_download_url");
+const QString kCount = QStringLiteral("/api/share2/add_download_num");
+const QString kCheck = QStringLiteral("/api/share2/check_version");
+const QString kInfo = QStringLiteral("/api/share2/info");
+
+QByteArray envelope(const QJsonValue& content, int code = 200)
+{
+    return QJsonDocument(QJsonObject{{"code", code}, {"msg", ""}, {"content", content}}).toJson();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Every file below `root` with its bytes, for before/after comparisons.
+QMap<QString, QByteArray> snapshot(const QString& root)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(QDir(root).relativeFilePath(path), readAll(path));
+    }
+    return out;
+}
+
+QStringList texts(const QSignalSpy& spy)
+{
+    QStringList out;
+    for (const auto& args : spy)
+        out << args.at(0).toString();
+    return out;
+}
+
+CompressClass item(int type, const QString& name, const QString& key)
+{
+    CompressClass c;
+    c.type = type;
+    c.name = name;
+    c.awsKey = key;
+    return c;
+}
+
+} // namespace
+
+class TestAddonInstall : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<RestorePhase>();
+        m_program = std::make_unique<ProgramFolder>(QStringLiteral(ZORVU_GO_UTIL_LIB));
+        QVERIFY(m_program->isValid());
+        startPolling();
+        setCurrentClientVersionType(ClientType::V112);
+        m_pack = packItem({1, "Pack", {}, {}, {}, {}, {{"Pack.toc", "## Title: Pack new\n"}, {"old.lua", "new"},
+                                                      {"sub/added.lua", "added"}}});
+        m_tex = packItem({4, "PackTex", {}, {}, {}, {}, {{"t.blp", "new texture"}}});
+        QVERIFY(!m_pack.isEmpty());
+        QVERIFY(!m_tex.isEmpty());
+    }
+
+    void init()
+    {
+        setShareInfoHook({});
+        setAddonInstallHook({});
+        m_hosts = std::make_unique<TwoHosts>();
+        m_hosts->primary.enableStorage(QStringLiteral("/store/"));
+        const QString base = m_hosts->primary.baseUrl();
+        m_hosts->primary.onRequest("POST", kAddresses, [base](const FakeRequest& req) {
+            QJsonArray content;
+            for (const QJsonValue& v : QJsonDocument::fromJson(req.body).array()) {
+                const QString key = v.toObject().value("aws_key").toString();
+                content.append(QJsonObject{{"aws_key", key}, {"download_url", base + "/store/" + key + "?X-Amz-Signature=s"}});
+            }
+            return FakeReply::json(envelope(content));
+        });
+        m_hosts->primary.on(kCount, FakeReply::json(envelope(QJsonValue())));
+        m_hosts->primary.putObject("/store/k/pack.tbz", m_pack);
+        m_hosts->primary.putObject("/store/k/tex.tbz", m_tex);
+        QDir(getBackupRecoverTempDir()).removeRecursively();
+
+        m_game = std::make_unique<GameFolder>();
+        m_game->addon("Pack", "## Title: Pack old\n")
+            .file("Interface/AddOns/Pack/old.lua", "old")
+            .file("Interface/AddOns/Pack/extra.lua", "only here")
+            .shareMarker("Pack", 57, 100)
+            .addon("Local");
+        Store::getInstance().setString(StoreKeys::clientPath_112, m_game->exePath());
+        AddonsCache::setAddonsCacheListRefreshTrue();
+    }
+
+    void cleanup()
+    {
+        QTRY_COMPARE(RestoreEngine::instance().activeRuns(), 0);
+        QVERIFY(!QFileInfo::exists(m_game->path(".zorvu-restore")));
+    }
+
+    void version2IsExactlyTimeThenId()
+    {
+        QCOMPARE(share2::version2Text(300, 57), QByteArray("{\"time\":300,\"id\":57}"));
+        QCOMPARE(share2::version2Text(300, 57).size(), 20);
+    }
+
+    void installLaysFoldersOverTheOldOnes()
+    {
+        const std::optional<bool> ok = install({item(1, "Pack", "k/pack.tbz"), item(4, "PackTex", "k/tex.tbz")},
+                                               QVariantMap{{"id", 57}, {"time", 300}});
+        QCOMPARE(ok, std::optional<bool>(true));
+        const QString pack = m_game->path("Interface/AddOns/Pack/");
+        QCOMPARE(readAll(pack + "old.lua"), QByteArray("new"));
+        QCOMPARE(readAll(pack + "sub/added.lua"), QByteArray("added"));
+        QCOMPARE(readAll(pack + "extra.lua"), QByteArray("only here"));
+        QCOMPARE(readAll(pack + "version2.txt"), QByteArray("{\"time\":300,\"id\":57}"));
+        QCOMPARE(readAll(m_game->path("Interface/PackTex/t.blp")), QByteArray("new texture"));
+        QCOMPARE(readAll(m_game->path("Interface/PackTex/version2.txt")), QByteArray("{\"time\":300,\"id\":57}"));
+        QVERIFY(QFileInfo::exists(m_game->path("Interface/AddOns/Local/Local.toc")));
+        QCOMPARE(m_hosts->primary.requestCountTo(kCount), 1);
+        QCOMPARE(m_hosts->primary.requestsTo(kCount).at(0).field("share2_id"), QStringLiteral("57"));
+    }
+
+    void failedInstallChangesNothing_data()
+    {
+        QTest::addColumn<QList<CompressClass>>("items");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("download fails") << QList<CompressClass>{item(1, "Pack", "k/pack.tbz"), item(1, "More", "k/none.tbz")}
+                                        << "文件下载失败:";
+        QTest::newRow("unsafe name") << QList<CompressClass>{item(1, "Pack", "k/pack.tbz"), item(1, "../x", "k/pack.tbz")}
+                                     << "恢复失败，备份中有不安全的名称:";
+        QTest::newRow("archive that does not unpack")
+            << QList<CompressClass>{item(1, "Pack", "k/pack.tbz"), item(4, "PackTex", "k/broken.tbz")} << "恢复失败，无法解压:";
+        QTest::newRow("no add-on or texture folder")
+            << QList<CompressClass>{item(5, "font.ttf", "k/pack.tbz")} << "安装失败，没有选择任何一项安装项目";
+    }
+
+    void failedInstallChangesNothing()
+    {
+        QFETCH(QList<CompressClass>, items);
+        QFETCH(QString, notice);
+        m_hosts->primary.putObject("/store/k/broken.tbz", "this is not an archive");
+        const auto before = snapshot(m_game->root());
+        QSignalSpy errors(&errAlert(), &Notice::notified);
+        const std::optional<bool> ok = install(items, QVariantMap{{"id", 57}, {"time", 300}});
+        QCOMPARE(ok, std::optional<bool>(false));
+        QTRY_VERIFY(!errors.isEmpty());
+        QVERIFY2(texts(errors).join('|').contains(notice), qPrintable(texts(errors).join('|')));
+        QCOMPARE(snapshot(m_game->root()), before);
+        QVERIFY(!QFileInfo::exists(m_game->root() + "/x"));
+        QVERIFY(!QFileInfo::exists(m_game->path("Interface/x")));
+    }
+
+    void refusedBeforeAnyRequest_data()
+    {
+        QTest::addColumn<bool>("clientPath");
+        QTest::addColumn<QList<CompressClass>>("items");
+        QTest::addColumn<QVariantMap>("share");
+        QTest::addColumn<QString>("notice");
+        const QList<CompressClass> one{item(1, "Pack", "k/pack.tbz")};
+        const QVariantMap share{{"id", 57}, {"time", 300}};
+        QTest::newRow("no client path") << false << one << share << "请先配置对应版本的客户端路径";
+        QTest::newRow("no items") << true << QList<CompressClass>() << share << "无可安装内容";
+        QTest::newRow("time not an integer") << true << one << QVariantMap{{"id", 57}, {"time", "300"}}
+                                             << "安装失败，分享信息不完整";
+        QTest::newRow("no id") << true << one << QVariantMap{{"time", 300}} << "安装失败，分享信息不完整";
+    }
+
+    void refusedBeforeAnyRequest()
+    {
+        QFETCH(bool, clientPath);
+        QFETCH(QList<CompressClass>, items);
+        QFETCH(QVariantMap, share);
+        QFETCH(QString, notice);
+        if (!clientPath)
+            Store::getInstance().setString(StoreKeys::clientPath_112, QString());
+        const auto before = snapshot(m_game->root());
+        QSignalSpy errors(&errAlert(), &Notice::notified);
+        QCOMPARE(install(items, share), std::optional<bool>(false));
+        QTRY_VERIFY(texts(errors).contains(notice));
+        QCOMPARE(m_hosts->primary.requestCount(), 0);
+        QCOMPARE(snapshot(m_game->root()), before);
+    }
+
+    void escapeBeforeTheEngineStartsAnswersFalse()
+    {
+        m_hosts->primary.on(kCount, FakeReply::json(envelope(QJsonValue())).delayed(500));
+        QWidget owner;
+        owner.resize(800, 600);
+        owner.show();
+        std::optional<bool> answer;
+        auto* dialog = share2::InstallDialog::openOver(&owner, {item(1, "Pack", "k/pack.tbz")},
+                                                      QVariantMap{{"id", 57}, {"time", 300}}, true,
+                                                      [&](bool ok) { answer = ok; });
+        QVERIFY(dialog->isOpen());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+        QCOMPARE(*answer, false);
+        QCOMPARE(readAll(m_game->path("Interface/AddOns/Pack/version2.txt")), QByteArray("{\"id\":57,\"time\":100}"));
+        QCOMPARE(m_hosts->primary.requestCountTo(kAddresses), 0);
+    }
+
+    void updateFromTheLocalPage()
+    {
+        setAddonInstallHook([](QWidget* parent, const QList<CompressClass>& items, const QVariantMap& share, bool skip,
+                               std::function<void(bool)> done) {
+            share2::InstallDialog::openOver(parent, items, share, skip, std::move(done));
+        });
+        m_hosts->primary.on(kCheck, FakeReply::json(envelope(QJsonArray{QJsonObject{
+                                        {"id", 57}, {"title", "Pack"}, {"time", 300}, {"image", ""},
+                                        {"member", QJsonObject{{"name", "Ann"}}}, {"download_num", 3}}})));
+        m_hosts->primary.on(kInfo, FakeReply::json(envelope(QJsonObject{
+                                       {"id", 57},
+                                       {"time", 300},
+                                       {"infos", QJsonArray{QJsonObject{{"type", 1}, {"name", "Pack"}, {"aws_key", "k/pack.tbz"}},
+                                                            QJsonObject{{"type", 4}, {"name", "PackTex"}, {"aws_key", "k/tex.tbz"}}}}})));
+        QWidget window;
+        window.resize(1200, 800);
+        auto* layout = new QVBoxLayout(&window);
+        auto* page = new LocalAddonsPage;
+        layout->addWidget(page);
+        QSignalSpy loaded(page->table(), &KnowAddonsPage::loaded);
+        window.show();
+        QVERIFY(loaded.wait(15000));
+        DataDataSource* source = page->table()->source();
+        QCOMPARE(source->rowCount(), 2);
+        QCOMPARE(page->addonsNum(), 2);
+        const int row = source->rows().indexOf(byDirname(source, "Pack"));
+        QCOMPARE(source->data(source->index(row, 1)).toString(), QStringLiteral("更新"));
+
+        QSignalSpy success(&successAlert(), &Notice::notified);
+        QSignalSpy finished(source, &DataDataSource::updateFinished);
+        source->updateFromShare(row);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(texts(success).contains(QStringLiteral("插件更新成功")));
+
+        QCOMPARE(readAll(m_game->path("Interface/AddOns/Pack/old.lua")), QByteArray("new"));
+        QCOMPARE(readAll(m_game->path("Interface/AddOns/Pack/extra.lua")), QByteArray("only here"));
+        QCOMPARE(readAll(m_game->path("Interface/AddOns/Pack/version2.txt")), QByteArray("{\"time\":300,\"id\":57}"));
+        const AddonsRef record = byDirname(source, "Pack");
+        QCOMPARE(source->data(source->index(source->rows().indexOf(record), 1)).toString(), QStringLiteral("正常"));
+        QCOMPARE(record->remote.value("download_num").toLongLong(), 4);
+        QCOMPARE(page->addonsNum(), 2);
+        QCOMPARE(m_hosts->primary.requestsTo(kInfo).at(0).field("share2_id"), QStringLiteral("57"));
+        QCOMPARE(m_hosts->primary.requestsTo(kCount).at(0).field("share2_id"), QStringLiteral("57"));
+        QTRY_VERIFY(!window.findChild<share2::InstallDialog*>());
+    }
+
+private:
+    // Runs an install to its answer; nullopt when none came.
+    std::optional<bool> install(const QList<CompressClass>& items, const QVariantMap& share)
+    {
+        std::optional<bool> answer;
+        auto* run = new share2::AddonInstall(items, share);
+        connect(run, &share2::AddonInstall::finished, this, [&answer](bool ok) { answer = ok; });
+        run->start();
+        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 60000))
+            return std::nullopt;
+        return answer;
+    }
+
+    static AddonsRef byDirname(DataDataSource* source, const QString& name)
+    {
+        for (const AddonsRef& r : source->rows()) {
+            if (r->dirname == name)
+                return r;
+        }
+        return {};
+    }
+
+    std::unique_ptr<ProgramFolder> m_program;
+    std::unique_ptr<TwoHosts> m_hosts;
+    std::unique_ptr<GameFolder> m_game;
+    QByteArray m_pack;
+    QByteArray m_tex;
+};
+
+QTEST_MAIN(TestAddonInstall)
+#include "tst_addon_install.moc"

@@ -1,0 +1,24 @@
+#pragma once
+
+// Picture bytes for tests that serve or store images.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+
+namespace zorvu::test {
+
+// A PNG of one colour.
+inline QByteArray pngBytes(int width, int height, const QColor& colour = Qt::red)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace zorvu::test
