@@ -286,6 +286,26 @@ QToolButton* BackupGroupTable::listButton(int row) const
     return m_rows[row].list;
 }
 
+QWidget* backupDialogBody(const QString& iconName, const QString& title, BackupGroupTable* table, qreal dpr)
+{
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(18);
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(10);
+    auto* icon = new QLabel;
+    icon->setPixmap(icons::pixmap(iconName, 24, AppTheme::currentAccent().normal, dpr));
+    auto* titleLabel = new QLabel(title);
+    titleLabel->setFont(AppTheme::textFont(TextStyle::Subtitle));
+    heading->addWidget(icon);
+    heading->addWidget(titleLabel);
+    heading->addStretch(1);
+    layout->addLayout(heading);
+    layout->addWidget(table);
+    return body;
+}
+
 QString BackupGroupTable::megabytes(qint64 bytes)
 {
     return QString::number(double(bytes) / 1048576.0, 'f', 2) + QStringLiteral(" MB");

@@ -91,4 +91,7 @@ private:
     int m_listRow = -1;
 };
 
+// The body of a backup dialog: an icon and a title line above the table, which it takes.
+QWidget* backupDialogBody(const QString& iconName, const QString& title, BackupGroupTable* table, qreal dpr);
+
 } // namespace zorvu

@@ -41,24 +41,10 @@ UploadDialog::UploadDialog(QWidget* owner, Callback callback, UploadContent cont
     setObjectName(QStringLiteral("uploadDialog"));
     setPanelSize(kWidth, QSize(kWidth, QWIDGETSIZE_MAX));
 
-    auto* body = new QWidget;
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(18);
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(10);
-    auto* icon = new QLabel;
-    icon->setPixmap(icons::pixmap(QStringLiteral("cloud"), 24, AppTheme::currentAccent().normal, devicePixelRatioF()));
-    auto* title = new QLabel(QStringLiteral("请选择备份内容"));
-    title->setFont(AppTheme::textFont(TextStyle::Subtitle));
-    heading->addWidget(icon);
-    heading->addWidget(title);
-    heading->addStretch(1);
-    layout->addLayout(heading);
-
     for (int i = 0; i < 4; ++i)
         m_table->addRow(kTitles[i], kCaptions[i]);
-    layout->addWidget(m_table);
+    QWidget* body = backupDialogBody(QStringLiteral("cloud"), QStringLiteral("请选择备份内容"), m_table, devicePixelRatioF());
+    auto* layout = static_cast<QVBoxLayout*>(body->layout());
 
     m_total->setObjectName(QStringLiteral("uploadTotal"));
     m_total->setTextFormat(Qt::PlainText);

@@ -335,7 +335,15 @@ void ContentDialog::setCloseButtonFirst(bool first)
 {
     auto* row = static_cast<QHBoxLayout*>(m_footer->layout());
     row->removeWidget(m_close);
-    row->insertWidget(first ? 0 : row->count(), m_close, 1);
+    row->insertWidget(first ? (m_footerWidget ? 1 : 0) : row->count(), m_close, 1);
+}
+
+void ContentDialog::setFooterWidget(QWidget* widget)
+{
+    delete m_footerWidget;
+    m_footerWidget = widget;
+    if (widget)
+        static_cast<QHBoxLayout*>(m_footer->layout())->insertWidget(0, widget, 0);
 }
 
 void ContentDialog::setTitle(const QString& title)

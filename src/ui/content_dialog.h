@@ -99,6 +99,9 @@ public:
     // Puts the close button at the left of the row, so the primary action sits at the
     // lower right (for a dialog whose text points there).
     void setCloseButtonFirst(bool first);
+    // A widget at the left of the button row (a tick that goes with the buttons); takes
+    // ownership.
+    void setFooterWidget(QWidget* widget);
 
     void open();
     void done(Result result);
@@ -125,6 +128,7 @@ private:
     QPushButton* m_primary;
     QPushButton* m_secondary;
     QPushButton* m_close;
+    QPointer<QWidget> m_footerWidget;
     Result m_default = Result::None;
     Result m_result = Result::None;
     bool m_closesOnButton = true;
