@@ -1,5 +1,6 @@
 #include "app/feature_pages.h"
 
+#include "backup/backup_nav_page.h"
 #include "customize/change_model_page.h"
 #include "customize/model_modifier.h"
 #include "customize/yellow_page.h"
@@ -13,6 +14,7 @@ void registerFeaturePages()
     // Each feature library adds its section here; sections left out show the pending page.
     registerSectionPage(3, [](int type, QWidget* parent) { return createChangeModelPage(type, parent); });
     registerSectionPage(4, [](int type, QWidget* parent) { return createYellowPage(type, parent); });
+    registerSectionPage(6, [](int, QWidget* parent) { return new BackupNavPage(parent); });
     // The model modifier runs the login proxy's copy, which the launch feature keeps current.
     setProxyCopyHook([] { return Velmo::velmoProxyCopy(); });
 }
