@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -201,8 +202,9 @@ QWidget* BackupListPage::buildCard(int index)
         w.field = new QLineEdit(stored);
         w.field->setObjectName(QStringLiteral("backupNameEdit"));
         w.field->setPlaceholderText(QStringLiteral("为备份起名"));
+        // The redraw replaces the field: leave its key handler first.
         connect(w.field, &QLineEdit::returnPressed, this, [this, index, field = w.field] {
-            submitName(index, field->text());
+            QTimer::singleShot(0, this, [this, index, text = field->text()] { submitName(index, text); });
         });
         nameLine->addWidget(w.field);
     } else {
@@ -213,7 +215,8 @@ QWidget* BackupListPage::buildCard(int index)
         w.edit->setAutoRaise(true);
         w.edit->setIcon(icons::icon(QStringLiteral("edit"), AppTheme::textColor()));
         w.edit->setCursor(Qt::PointingHandCursor);
-        connect(w.edit, &QToolButton::clicked, this, [this, index] { startEdit(index); });
+        connect(w.edit, &QToolButton::clicked, this,
+                [this, index] { QTimer::singleShot(0, this, [this, index] { startEdit(index); }); });
         nameLine->addWidget(w.name, 1);
         nameLine->addWidget(w.edit);
     }
