@@ -182,6 +182,8 @@ void TestBackupPages::startButton()
     auto* page = new BackupPage(m_window.get());
     page->resize(m_window->size());
     page->show();
+    // A list fetch left running would be shared by the next test's pages.
+    QTRY_COMPARE(page->listPage()->cardCount(), 3);
     QSignalSpy errors(&errAlert(), &Notice::notified);
 
     page->startButton()->click();
@@ -473,7 +475,7 @@ void TestBackupPages::closingTheStripEnlargesTheList()
     auto* page = new BackupPage(m_window.get());
     page->resize(m_window->size());
     page->show();
-    QTRY_VERIFY(page->listBox()->height() > 0);
+    QTRY_COMPARE(page->listPage()->cardCount(), 3);
     const int shown = page->listBox()->height();
     QCOMPARE(shown, 800 - 270 - 108);
     slideNotifier().close();
