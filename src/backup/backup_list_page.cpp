@@ -36,9 +36,9 @@ namespace {
 
 constexpr int kListWidth = 918;
 // Column widths shared by the header and the cards, so their columns line up.
-constexpr int kClientWidth = 150;
-constexpr int kNameWidth = 190;
-constexpr int kTimeWidth = 160;
+constexpr int kClientWidth = 140;
+constexpr int kNameWidth = 170;
+constexpr int kTimeWidth = 150;
 constexpr int kCountWidth = 70;
 
 const char* const kCountKeys[] = {"addons_num", "wtf_num", "textures_num", "fonts_num"};
@@ -68,7 +68,7 @@ BackupListPage::BackupListPage(int availableHeight, QWidget* parent)
     m_header->setObjectName(QStringLiteral("backupListHeader"));
 
     auto* head = new QHBoxLayout;
-    head->setContentsMargins(12, 0, 12, 0);
+    head->setContentsMargins(20, 0, 12, 0);
     m_header->setFixedWidth(kClientWidth + kNameWidth + kTimeWidth);
     head->addWidget(m_header);
     for (const char* title : {"插件", "WTF配置", "材质", "字体"}) {

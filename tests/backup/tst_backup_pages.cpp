@@ -16,11 +16,13 @@
 #include "core/text/text_helpers.h"
 #include "support/game_folder.h"
 #include "support/two_hosts.h"
+#include "ui/app_theme.h"
 #include "ui/content_dialog.h"
 #include "ui/flyout.h"
 #include "ui/need_login_page.h"
 #include "ui/promo_views.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -485,6 +487,7 @@ void TestBackupPages::closingTheStripEnlargesTheList()
 
 void TestBackupPages::screenshot()
 {
+    AppTheme::instance().apply(*qApp);
     slideNotifier().close();
     for (const QSize size : {QSize(1920, 1080), QSize(1200, 800)}) {
         setBackupListDirty(true);
