@@ -13,7 +13,12 @@ void registerFeaturePages()
 {
     // Each feature library adds its section here; sections left out show the pending page.
     registerSectionPage(3, [](int type, QWidget* parent) { return createChangeModelPage(type, parent); });
-    registerSectionPage(4, [](int type, QWidget* parent) { return createYellowPage(type, parent); });
+    registerSectionPage(
+        4, [](int type, QWidget* parent) { return createYellowPage(type, parent); },
+        [](QWidget* page, int type) {
+            if (auto* yellow = qobject_cast<YellowPage*>(page))
+                yellow->setResourceCategory(yellowCategory(type));
+        });
     registerSectionPage(6, [](int, QWidget* parent) { return new BackupNavPage(parent); });
     // The model modifier runs the login proxy's copy, which the launch feature keeps current.
     setProxyCopyHook([] { return Velmo::velmoProxyCopy(); });

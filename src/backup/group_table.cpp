@@ -4,6 +4,7 @@
 #include "ui/combo_box.h"
 #include "ui/flyout.h"
 #include "ui/icons.h"
+#include "ui/plain_text.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -186,7 +187,7 @@ void BackupGroupTable::fillList()
         bool same = true;
         for (int i = 0; i < old.size() && same; ++i) {
             auto* box = qobject_cast<CheckBox*>(old[i]);
-            same = box && box->text() == r.entries[i].first;
+            same = box && box->text() == escapeMnemonic(r.entries[i].first);
         }
         if (same) {
             for (int i = 0; i < old.size(); ++i) {
@@ -201,7 +202,7 @@ void BackupGroupTable::fillList()
     const int row = m_listRow;
     for (int i = 0; i < r.entries.size(); ++i) {
         if (r.ticked) {
-            auto* box = new CheckBox(r.entries[i].first);
+            auto* box = new CheckBox(escapeMnemonic(r.entries[i].first));
             box->setChecked(r.entries[i].second);
             connect(box, &CheckBox::toggled, this, [this, row, i](bool on) { emit entryToggled(row, i, on); });
             m_listLayout->addWidget(box);

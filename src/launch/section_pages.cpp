@@ -9,10 +9,15 @@ namespace zorvu {
 
 namespace {
 
-QHash<int, SectionPageFactory>& registry()
+struct Registration {
+    SectionPageFactory factory;
+    SectionPageRefresh refresh;
+};
+
+QHash<int, Registration>& registry()
 {
-    static QHash<int, SectionPageFactory> factories;
-    return factories;
+    static QHash<int, Registration> registrations;
+    return registrations;
 }
 
 QString sectionTitle(int section)
@@ -32,19 +37,27 @@ QString sectionTitle(int section)
 
 } // namespace
 
-void registerSectionPage(int section, SectionPageFactory factory)
+void registerSectionPage(int section, SectionPageFactory factory, SectionPageRefresh refresh)
 {
-    registry().insert(section, std::move(factory));
+    registry().insert(section, {std::move(factory), std::move(refresh)});
 }
 
 QWidget* createSectionPage(int section, int clientVersionType, QWidget* parent)
 {
     const auto it = registry().constFind(section);
-    if (it != registry().constEnd() && *it) {
-        if (QWidget* page = (*it)(clientVersionType, parent))
+    if (it != registry().constEnd() && it->factory) {
+        if (QWidget* page = it->factory(clientVersionType, parent))
             return page;
     }
     return new PendingPage(sectionTitle(section), parent);
+}
+
+void refreshSectionPage(int section, QWidget* page, int clientVersionType)
+{
+    const auto it = registry().constFind(section);
+    // The pending page stands for no page yet: nothing to hand over.
+    if (page && it != registry().constEnd() && it->refresh && !qobject_cast<PendingPage*>(page))
+        it->refresh(page, clientVersionType);
 }
 
 void clearSectionPages()

@@ -1,19 +1,16 @@
 #pragma once
 
-#include <QWidget>
+#include "launch/family_nav.h"
 
 namespace zorvu {
 
-// The shell of the level-70 family (2.4.3 and 2.5.3). Until that family's pages exist it
-// only says so.
-class Start70NavPage : public QWidget {
+// The frame of the level-70 family: 2.5.3 (type 4) at index 0, 2.4.3 (type 3) at 1.
+class Start70NavPage : public FamilyNavPage {
     Q_OBJECT
 public:
-    explicit Start70NavPage(int section, QWidget* parent = nullptr);
-    int section() const { return m_section; }
+    explicit Start70NavPage(int section, QWidget* parent = nullptr) : FamilyNavPage(family(), section, parent) {}
 
-private:
-    int m_section;
+    static NavFamily family();
 };
 
 } // namespace zorvu

@@ -1,19 +1,17 @@
 #pragma once
 
-#include <QWidget>
+#include "launch/family_nav.h"
 
 namespace zorvu {
 
-// The shell of the level-80 family (3.3.5 and 3.4.3). Until that family's pages exist it
-// only says so.
-class Start80NavPage : public QWidget {
+// The frame of the level-80 family: 3.4.3 (type 8) at index 0, 3.3.5 (type 7) at 1; its
+// section 10 is the practice realm.
+class Start80NavPage : public FamilyNavPage {
     Q_OBJECT
 public:
-    explicit Start80NavPage(int section, QWidget* parent = nullptr);
-    int section() const { return m_section; }
+    explicit Start80NavPage(int section, QWidget* parent = nullptr) : FamilyNavPage(family(), section, parent) {}
 
-private:
-    int m_section;
+    static NavFamily family();
 };
 
 } // namespace zorvu

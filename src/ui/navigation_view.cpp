@@ -16,6 +16,7 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QPainter>
+#include <QtMath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -112,7 +113,8 @@ public:
     {
         if (m_mode == PaneDisplayMode::Compact)
             return QSize(kCompactWidth - 8, kItemHeight);
-        const int textWidth = fontMetrics().horizontalAdvance(m_title);
+        // Rounded up: a rounded-down advance is a fraction short, and the title paints elided.
+        const int textWidth = qCeil(QFontMetricsF(font()).horizontalAdvance(m_title));
         const int iconPart = m_icon.isEmpty() ? 0 : kIconSize + (m_mode == PaneDisplayMode::Top ? 8 : 16);
         const int badgePart = m_badge.isEmpty() ? 0 : badgeWidth() + 8;
         const int trailingPart = m_trailing.isEmpty() ? 0 : m_trailingSize + 8;

@@ -5,18 +5,23 @@
 #include "core/settings/store.h"
 #include "customize/yellow_page.h"
 #include "launch/section_pages.h"
+#include "launch/family_nav.h"
 #include "launch/start60_nav.h"
 #include "launch/start_page.h"
 #include "support/two_hosts.h"
 #include "frame_helpers.h"
 #include "ui/app_theme.h"
 #include "ui/navigation_view.h"
+#include "ui/promo_views.h"
 #include "ui/page.h"
 #include "ui/web_link.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
+#include <QBuffer>
 #include <QJsonObject>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,6 +30,22 @@ using namespace zorvu::app;
 using namespace zorvu::test;
 
 namespace {
+
+// The features app registers, against a service whose resource lists are empty.
+struct FeaturePagesOnService {
+    TwoHosts hosts;
+    FeaturePagesOnService()
+    {
+        hosts.primary.on("POST", QStringLiteral("/api/yellow/page"),
+                         FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", QJsonObject{{"list", QJsonArray()}}}}));
+        app::registerFeaturePages();
+    }
+    ~FeaturePagesOnService()
+    {
+        clearSectionPages();
+        setNetSettings(builtInNetSettings());
+    }
+};
 
 void click(NavigationView* nav, int index)
 {
@@ -251,10 +272,8 @@ private slots:
     // The level-60 shell takes section 4 from the features app registers.
     void resourceSectionShowsTheResourcePageOfTheRelease()
     {
-        TwoHosts hosts;
-        hosts.primary.on("POST", QStringLiteral("/api/yellow/page"),
-                         FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", QJsonObject{{"list", QJsonArray()}}}}));
-        registerFeaturePages();
+        FeaturePagesOnService service;
+        FakeService& primary = service.hosts.primary;
         int requests = 0;
         for (const auto& [type, category] : {std::pair{ClientType::V114, 20}, {ClientType::V112, 21}, {ClientType::Turtle, 21}}) {
             setCurrentClientVersionType(type);
@@ -264,12 +283,141 @@ private slots:
             auto* yellow = qobject_cast<YellowPage*>(shell->body());
             QVERIFY2(yellow, shell->body()->metaObject()->className());
             QCOMPARE(yellow->resourceCategory(), category);
-            QVERIFY(hosts.primary.waitForRequestsTo(QStringLiteral("/api/yellow/page"), ++requests));
-            QCOMPARE(hosts.primary.requestsTo(QStringLiteral("/api/yellow/page")).constLast().field(QStringLiteral("c1_id")),
+            QVERIFY(primary.waitForRequestsTo(QStringLiteral("/api/yellow/page"), ++requests));
+            QCOMPARE(primary.requestsTo(QStringLiteral("/api/yellow/page")).constLast().field(QStringLiteral("c1_id")),
                      QString::number(category));
         }
-        clearSectionPages();
-        setNetSettings(builtInNetSettings());
+    }
+
+    // The newer families take sections 3 and 4 from the same registry, each release its own.
+    void newerFamiliesShowTheirReleasesFeaturePages_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("modifier");
+        QTest::addColumn<int>("category");
+        QTest::newRow("2.5.3") << int(ClientType::V253) << "zorvu::ChangeModel253Page" << 23;
+        QTest::newRow("2.4.3") << int(ClientType::V243) << "zorvu::ChangeModel243Page" << 22;
+        QTest::newRow("3.4.3") << int(ClientType::V343) << "zorvu::ChangeModel343Page" << 25;
+        QTest::newRow("3.3.5") << int(ClientType::V335) << "zorvu::ChangeModel335Page" << 24;
+    }
+    void newerFamiliesShowTheirReleasesFeaturePages()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, modifier);
+        QFETCH(int, category);
+        FeaturePagesOnService service;
+        FakeService& primary = service.hosts.primary;
+        setCurrentClientVersionType(type);
+        {
+            StartPage page(3);
+            auto* shell = qobject_cast<FamilyNavPage*>(page.shell());
+            QVERIFY(shell);
+            QCOMPARE(QString::fromLatin1(shell->body()->metaObject()->className()), modifier);
+        }
+        StartPage page(4);
+        auto* shell = qobject_cast<FamilyNavPage*>(page.shell());
+        auto* yellow = qobject_cast<YellowPage*>(shell->body());
+        QVERIFY(yellow);
+        QCOMPARE(yellow->resourceCategory(), category);
+        QVERIFY(primary.waitForRequestsTo(QStringLiteral("/api/yellow/page"), 1));
+        QCOMPARE(primary.requestsTo(QStringLiteral("/api/yellow/page")).constLast().field(QStringLiteral("c1_id")),
+                 QString::number(category));
+    }
+
+    // A release's resource page lives as long as the shell and starts over from page 0 when
+    // its tab comes back.
+    void resourcePageOfATabStartsOverOnReturn()
+    {
+        FeaturePagesOnService service;
+        FakeService& primary = service.hosts.primary;
+        const auto pageRequests = [&primary](const QString& category) {
+            QStringList pages;
+            for (const FakeRequest& request : primary.requestsTo(QStringLiteral("/api/yellow/page"))) {
+                if (request.field(QStringLiteral("c1_id")) == category)
+                    pages << request.field(QStringLiteral("page_num"));
+            }
+            return pages;
+        };
+        setCurrentClientVersionType(ClientType::V343);
+        StartPage page(4);
+        auto* shell = qobject_cast<FamilyNavPage*>(page.shell());
+        QPointer<YellowPage> first = qobject_cast<YellowPage*>(shell->body());
+        QVERIFY(first);
+        QTRY_COMPARE(pageRequests("25"), QStringList{"0"});
+        QTRY_VERIFY(first->loader()->isEnd());
+
+        shell->changeRelease(1);
+        auto* second = qobject_cast<YellowPage*>(shell->body());
+        QVERIFY(second && second != first);
+        QCOMPARE(second->resourceCategory(), 24);
+        QTRY_COMPARE(pageRequests("24"), QStringList{"0"});
+
+        shell->changeRelease(0);
+        QCOMPARE(shell->body(), first.data());
+        QCOMPARE(first->resourceCategory(), 25);
+        QTRY_COMPARE(pageRequests("25"), (QStringList{"0", "0"}));
+        QTest::qWait(50);
+        QCOMPARE(pageRequests("25"), (QStringList{"0", "0"}));
+        QCOMPARE(pageRequests("24"), QStringList{"0"});
+    }
+
+    // For a look by eye: ZORVU_SHOT_DIR=<folder> saves the frame with each family's shell at
+    // the largest and the smallest window, idle and while a launch runs.
+    void newerFamilyShellScreenshots()
+    {
+        const QString dir = qEnvironmentVariable("ZORVU_SHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("set ZORVU_SHOT_DIR to save screenshots");
+        AppTheme::instance().apply(*qApp);
+        TwoHosts hosts;
+        // One slide, so the strip shows as players see it.
+        QImage picture(1600, 88, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QLinearGradient gradient(0, 0, picture.width(), 0);
+        gradient.setColorAt(0, QColor(0x2b, 0x57, 0x9a));
+        gradient.setColorAt(1, QColor(0x8e, 0x44, 0xad));
+        painter.fillRect(picture.rect(), gradient);
+        painter.end();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        for (FakeService* host : {&hosts.primary, &hosts.fallback}) {
+            host->on(QStringLiteral("/static/s1.png"), FakeReply::bytes(png, "image/png"));
+            host->on(QStringLiteral("/api/slide/list"),
+                     FakeReply::json(QJsonObject{{"code", 200}, {"msg", "ok"},
+                                                 {"content", QJsonArray{QJsonObject{{"c0_id", 178}, {"image", "s1.png"}, {"url", "https://a.example/1"}}}}}));
+        }
+        resetSlideCacheForTest();
+        slideNotifier().resetForTest();
+        const auto cleanup = qScopeGuard([] {
+            resetSlideCacheForTest();
+            setNetSettings(builtInNetSettings());
+        });
+        for (const auto& [family, type] : {std::pair{"60", ClientType::V114}, {"70", ClientType::V253}, {"80", ClientType::V343}}) {
+            for (const QSize size : {QSize(1920, 1080), QSize(1200, 800)}) {
+                for (const bool busy : {false, true}) {
+                    m_frame->resize(size);
+                    Store::getInstance().setClientVersionType(type);
+                    router().go(QStringLiteral("/settings"));
+                    router().go(QStringLiteral("/"));
+                    auto* start = qobject_cast<StartPage*>(m_frame->navigationView()->currentContent());
+                    QVERIFY(start);
+                    QTRY_VERIFY(qobject_cast<FamilyNavPage*>(start->shell()));
+                    auto* shell = static_cast<FamilyNavPage*>(start->shell());
+                    QCOMPARE(shell->family().releases.at(0).type, int(type));
+                    if (busy)
+                        shell->busyOnCallback()();
+
+                    QTest::qWait(600); // let the layout and the slide picture settle before the grab
+                    QVERIFY(m_frame->grab().save(QStringLiteral("%1/start%2_nav_frame_%3x%4%5.png")
+                                                     .arg(dir, QString::fromLatin1(family))
+                                                     .arg(size.width())
+                                                     .arg(size.height())
+                                                     .arg(busy ? "_busy" : "")));
+                }
+            }
+        }
     }
 };
 

@@ -4,6 +4,8 @@
 #include "core/log/notices.h"
 #include "core/notifier.h"
 #include "core/settings/store.h"
+#include "launch/launch_114.h"
+#include "launch/launch_243_335.h"
 #include "launch/launch_common.h"
 #include "launch/proxy_client_page.h"
 #include "launch/page_widgets.h"
@@ -23,6 +25,7 @@
 #include "ui/navigation_view.h"
 #include "ui/page.h"
 #include "ui/progress_ring.h"
+#include "ui/promo_views.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -41,10 +44,45 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString bodyClass(const Start60NavPage* shell)
+QString bodyClass(const FamilyNavPage* shell)
 {
     return shell->body() ? QString::fromLatin1(shell->body()->metaObject()->className()) : QString();
 }
+
+// A stand-in for a feature page: which section and release it was made for.
+QWidget* labelledPage(int section, int type, QWidget* parent)
+{
+    auto* page = new QLabel(QStringLiteral("%1/%2").arg(section).arg(type), parent);
+    page->setObjectName(QStringLiteral("registered"));
+    return page;
+}
+
+// Launch actions that record which one ran and keep its busy-off for later.
+QStringList g_launched;
+std::function<void()> g_busyOff;
+template <char Name>
+void recordingLaunch(std::function<void()> busyOn, std::function<void()> busyOff)
+{
+    g_launched << QString(QChar(Name));
+    busyOn();
+    g_busyOff = std::move(busyOff);
+}
+
+NavFamily familyOf(const QString& name)
+{
+    return name == QLatin1String("70") ? Start70NavPage::family() : Start80NavPage::family();
+}
+
+FamilyNavPage* newFamilyShell(const QString& name, int section, QWidget* parent = nullptr)
+{
+    if (name == QLatin1String("70"))
+        return new Start70NavPage(section, parent);
+    return new Start80NavPage(section, parent);
+}
+
+// The newer families: name, tab-0 type, tab-1 type.
+const QList<std::tuple<QString, int, int>> kNewerFamilies{{"70", ClientType::V253, ClientType::V243},
+                                                           {"80", ClientType::V343, ClientType::V335}};
 
 } // namespace
 
@@ -63,12 +101,23 @@ private slots:
     void otherTypes();
     void familyChangeReplacesTheShell();
     void registeredSectionPagesFillTheBody();
-    void releaseChangeIsQuiet();
     void busyFlagSwapsLaunchGroupAndRing();
     void busyOffAfterTheShellIsGoneDoesNothing();
     void launchDispatch_data();
     void launchDispatch();
     void releasePaneWidthFollowsTheLanguage();
+
+    void newerFamilySectionTable_data();
+    void newerFamilySectionTable();
+    void releaseChangeIsQuiet_data();
+    void releaseChangeIsQuiet();
+    void keptPagesPerRelease_data();
+    void keptPagesPerRelease();
+    void familyLaunchDispatch_data();
+    void familyLaunchDispatch();
+    void newerFamilyPaneWidth_data();
+    void newerFamilyPaneWidth();
+    void closingTheSlideStripGrowsTheBody();
 
 private:
     // A client of fake_tool at `folder`/WoW.exe, which records its start and exits.
@@ -266,46 +315,6 @@ void TestStartPage::registeredSectionPagesFillTheBody()
     QCOMPARE(bodyClass(qobject_cast<Start60NavPage*>(notSupported.shell())), QStringLiteral("zorvu::Page404Page"));
 }
 
-void TestStartPage::releaseChangeIsQuiet()
-{
-    setCurrentClientVersionType(ClientType::V112);
-    Store::getInstance().setInt(StoreKeys::clientVersionType, ClientType::V112);
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(1440, 900);
-    auto* page = new StartPage(1, m_window.get());
-    page->setGeometry(0, 0, 1440, 900);
-    m_window->show();
-    auto* shell = qobject_cast<Start60NavPage*>(page->shell());
-    QVERIFY(shell);
-    QPointer<QWidget> oldBody = shell->body();
-    QVERIFY(qobject_cast<Start112Page*>(oldBody));
-
-    QSignalSpy familyChanges(&Store::clientVersionTypeCounter(), &Counter::notified);
-    const int title = titleCounter().value();
-    auto* item = qobject_cast<QAbstractButton*>(shell->releasePane()->itemWidget(0));
-    QVERIFY(item);
-    item->click();
-
-    QCOMPARE(Store::getInstance().getClientVersionType(), ClientType::V114);
-    QCOMPARE(currentClientVersionType(), ClientType::V114);
-    QVERIFY(titleCounter().value() > title);
-    QTRY_VERIFY(!oldBody);
-    QCOMPARE(familyChanges.count(), 0);
-    QCOMPARE(page->shell(), shell); // the same shell, only its body changed
-    QVERIFY(qobject_cast<Start114Page*>(shell->body()));
-    QCOMPARE(shell->selectedIndex(), 0);
-    QCOMPARE(shell->cacheMenuItem()->text(), QStringLiteral("删除Cache缓存"));
-
-    qobject_cast<QAbstractButton*>(shell->releasePane()->itemWidget(1))->click();
-    QCOMPARE(Store::getInstance().getClientVersionType(), ClientType::V112);
-    QVERIFY(qobject_cast<Start112Page*>(shell->body()));
-    QCOMPARE(shell->selectedIndex(), 1);
-    QCOMPARE(shell->cacheMenuItem()->text(), QStringLiteral("删除WDB缓存"));
-    QTest::qWait(20);
-    QCOMPARE(familyChanges.count(), 0);
-    QCOMPARE(page->shell(), shell);
-}
-
 void TestStartPage::busyFlagSwapsLaunchGroupAndRing()
 {
     setCurrentClientVersionType(ClientType::V112);
@@ -479,6 +488,370 @@ void TestStartPage::cardTitleWrapsOnlyWhenTheRowRunsOut()
         QVERIFY2(title->width() >= title->fontMetrics().horizontalAdvance(text), "the whole title fits its row");
         // The link follows the title on its line, not glued under a wrapped word.
         QVERIFY(link->geometry().left() >= title->geometry().right());
+    }
+}
+
+void TestStartPage::newerFamilySectionTable_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QString>("body"); // a class, or what a registered page or a pending page says
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("cacheItem");
+
+    const S& s = S::current();
+    const QList<QPair<int, QString>> pending{{7, s.profileSharing()}, {8, s.AddonsSharing()}, {9, s.macroSharing()}};
+    const QList<std::tuple<QString, int, int, QString, QString>> releases{
+        {"70", ClientType::V253, 0, "zorvu::Start253Page", "删除Cache缓存"},
+        {"70", ClientType::V243, 1, "zorvu::Start243Page", "删除WDB缓存"},
+        {"80", ClientType::V343, 0, "zorvu::Start343Page", "删除Cache缓存"},
+        {"80", ClientType::V335, 1, "zorvu::Start335Page", "删除WDB缓存"},
+    };
+    for (const auto& [family, type, index, launchPage, cache] : releases) {
+        const auto row = [&](int section, const QString& body) {
+            QTest::addRow("type %d, section %d", type, section) << family << type << section << body << index << cache;
+        };
+        row(1, launchPage);
+        for (int section : {2, 3, 4, 6})
+            row(section, QStringLiteral("registered %1/%2").arg(section).arg(type));
+        row(5, "zorvu::Page404Page");
+        for (const auto& [section, title] : pending)
+            row(section, "pending " + title);
+        row(10, family == "80" ? "zorvu::Test80ServerPage" : "zorvu::Page404Page");
+        row(11, "zorvu::Page404Page");
+        row(0, "zorvu::Page404Page");
+    }
+}
+
+void TestStartPage::newerFamilySectionTable()
+{
+    QFETCH(QString, family);
+    QFETCH(int, type);
+    QFETCH(int, section);
+    QFETCH(QString, body);
+    QFETCH(int, index);
+    QFETCH(QString, cacheItem);
+
+    for (int registered : {2, 3, 4, 6})
+        registerSectionPage(registered, [registered](int t, QWidget* parent) { return labelledPage(registered, t, parent); });
+    const auto cleanup = qScopeGuard([] { clearSectionPages(); });
+
+    setCurrentClientVersionType(type);
+    StartPage page(section);
+    auto* shell = qobject_cast<FamilyNavPage*>(page.shell());
+    QVERIFY(shell);
+    QCOMPARE(QString::fromLatin1(shell->metaObject()->className()), "zorvu::Start" + family + "NavPage");
+    QCOMPARE(shell->section(), section);
+    if (auto* label = qobject_cast<QLabel*>(shell->body()); label && label->objectName() == "registered")
+        QCOMPARE("registered " + label->text(), body);
+    else if (auto* pendingPage = qobject_cast<PendingPage*>(shell->body()))
+        QCOMPARE("pending " + pendingPage->title(), body);
+    else
+        QCOMPARE(bodyClass(shell), body);
+    QVERIFY(shell->body()->isVisibleTo(shell));
+    QCOMPARE(shell->selectedIndex(), index);
+    QCOMPARE(shell->releasePane()->selectedIndex(), index);
+    QCOMPARE(shell->releasePane()->selectableCount(), 2);
+    QCOMPARE(shell->cacheMenuItem()->text(), cacheItem);
+    QVERIFY(!shell->isBusy());
+}
+
+void TestStartPage::releaseChangeIsQuiet_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("type0");
+    QTest::addColumn<int>("type1");
+    QTest::addColumn<QString>("page0");
+    QTest::addColumn<QString>("page1");
+    QTest::newRow("level 60") << "60" << int(ClientType::V114) << int(ClientType::V112) << "zorvu::Start114Page"
+                              << "zorvu::Start112Page";
+    QTest::newRow("level 70") << "70" << int(ClientType::V253) << int(ClientType::V243) << "zorvu::Start253Page"
+                              << "zorvu::Start243Page";
+    QTest::newRow("level 80") << "80" << int(ClientType::V343) << int(ClientType::V335) << "zorvu::Start343Page"
+                              << "zorvu::Start335Page";
+}
+
+void TestStartPage::releaseChangeIsQuiet()
+{
+    QFETCH(QString, family);
+    QFETCH(int, type0);
+    QFETCH(int, type1);
+    QFETCH(QString, page0);
+    QFETCH(QString, page1);
+
+    Store::getInstance().setClientVersionType(type0);
+    setCurrentClientVersionType(type0);
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(1440, 900);
+    auto* page = new StartPage(1, m_window.get());
+    page->setGeometry(0, 0, 1440, 900);
+    m_window->show();
+    auto* shell = qobject_cast<FamilyNavPage*>(page->shell());
+    QVERIFY(shell);
+    QCOMPARE(QString::fromLatin1(shell->metaObject()->className()), "zorvu::Start" + family + "NavPage");
+    QPointer<QWidget> oldBody = shell->body();
+    QCOMPARE(bodyClass(shell), page0);
+    QCOMPARE(shell->cacheMenuItem()->text(), QStringLiteral("删除Cache缓存"));
+
+    QSignalSpy familyChanges(&Store::clientVersionTypeCounter(), &Counter::notified);
+    int title = titleCounter().value();
+    qobject_cast<QAbstractButton*>(shell->releasePane()->itemWidget(1))->click();
+    QCOMPARE(currentClientVersionType(), type1);
+    QCOMPARE(Store::getInstance().getClientVersionType(), type1);
+    QVERIFY(titleCounter().value() > title);
+    QCOMPARE(bodyClass(shell), page1);
+    QTRY_VERIFY(!oldBody); // launch pages are made anew
+    QCOMPARE(shell->selectedIndex(), 1);
+    QCOMPARE(shell->releasePane()->selectedIndex(), 1);
+    QCOMPARE(shell->cacheMenuItem()->text(), QStringLiteral("删除WDB缓存"));
+
+    title = titleCounter().value();
+    qobject_cast<QAbstractButton*>(shell->releasePane()->itemWidget(0))->click();
+    QCOMPARE(currentClientVersionType(), type0);
+    QVERIFY(titleCounter().value() > title);
+    QCOMPARE(bodyClass(shell), page0);
+    QCOMPARE(shell->selectedIndex(), 0);
+    QCOMPARE(shell->cacheMenuItem()->text(), QStringLiteral("删除Cache缓存"));
+    QTest::qWait(20); // the router hears of a change only through a queued call
+    QCOMPARE(familyChanges.count(), 0);
+    QCOMPARE(page->shell(), shell);
+}
+
+void TestStartPage::keptPagesPerRelease_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("registered");
+
+    for (const auto& [family, type0, type1] : kNewerFamilies) {
+        Q_UNUSED(type0);
+        Q_UNUSED(type1);
+        for (int section : {2, 4, 6})
+            QTest::addRow("level %s, section %d", qPrintable(family), section) << family << section << true << true;
+        for (int section : {7, 8, 9})
+            QTest::addRow("level %s, section %d (pending)", qPrintable(family), section) << family << section << true << false;
+        QTest::addRow("level %s, section 1", qPrintable(family)) << family << 1 << false << false;
+        QTest::addRow("level %s, section 3", qPrintable(family)) << family << 3 << false << true;
+    }
+    QTest::newRow("level 80, section 10") << "80" << 10 << true << false;
+    QTest::newRow("level 70, section 10") << "70" << 10 << false << false;
+}
+
+void TestStartPage::keptPagesPerRelease()
+{
+    QFETCH(QString, family);
+    QFETCH(int, section);
+    QFETCH(bool, kept);
+    QFETCH(bool, registered);
+
+    QList<int> made;
+    QList<QPair<QWidget*, int>> refreshed;
+    for (int s : {2, 3, 4, 6}) {
+        registerSectionPage(
+            s, [&made, s](int type, QWidget* parent) {
+                made << type;
+                return labelledPage(s, type, parent);
+            },
+            [&refreshed](QWidget* page, int type) { refreshed.append({page, type}); });
+    }
+    const auto cleanup = qScopeGuard([] { clearSectionPages(); });
+
+    const NavFamily table = familyOf(family);
+    const int type0 = table.releases.at(0).type;
+    const int type1 = table.releases.at(1).type;
+    setCurrentClientVersionType(type0);
+    m_window = std::make_unique<QWidget>();
+    FamilyNavPage* shell = newFamilyShell(family, section, m_window.get());
+    m_window->show();
+    QPointer<QWidget> first = shell->body();
+    QVERIFY(first);
+
+    shell->changeRelease(1);
+    QPointer<QWidget> second = shell->body();
+    QVERIFY(second && second != first);
+    QVERIFY(second->isVisible());
+    if (registered)
+        QCOMPARE(made, (QList<int>{type0, type1}));
+
+    shell->changeRelease(0);
+    QVERIFY(second == nullptr || !second->isVisible());
+    if (kept) {
+        // The release's own page again, told to start over; the other one waits.
+        QCOMPARE(shell->body(), first.data());
+        QVERIFY(first->isVisible());
+        QVERIFY(second);
+        if (registered)
+            QCOMPARE(refreshed, (QList<QPair<QWidget*, int>>{{first.data(), type0}}));
+        shell->changeRelease(1);
+        QCOMPARE(shell->body(), second.data());
+        QVERIFY(!first->isVisible());
+        if (registered) {
+            QCOMPARE(made, (QList<int>{type0, type1}));
+            QCOMPARE(refreshed.last(), qMakePair(second.data(), type1));
+        }
+        // Choosing the shown release again hands its page nothing new.
+        const qsizetype refreshes = refreshed.size();
+        shell->changeRelease(1);
+        QCOMPARE(shell->body(), second.data());
+        QCOMPARE(refreshed.size(), refreshes);
+    } else {
+        QVERIFY(shell->body() != first.data());
+        QTRY_VERIFY(!first);
+        QTRY_VERIFY(!second);
+        QVERIFY(refreshed.isEmpty());
+        if (registered)
+            QCOMPARE(made, (QList<int>{type0, type1, type0}));
+    }
+}
+
+void TestStartPage::familyLaunchDispatch_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("launched");
+
+    QTest::newRow("2.5.3") << "70" << int(ClientType::V253) << "A";
+    QTest::newRow("2.4.3") << "70" << int(ClientType::V243) << "B";
+    QTest::newRow("3.4.3") << "80" << int(ClientType::V343) << "A";
+    QTest::newRow("3.3.5") << "80" << int(ClientType::V335) << "B";
+    QTest::newRow("level 70 shell, 3.3.5 current") << "70" << int(ClientType::V335) << "";
+    QTest::newRow("level 80 shell, 1.12.1 current") << "80" << int(ClientType::V112) << "";
+}
+
+void TestStartPage::familyLaunchDispatch()
+{
+    QFETCH(QString, family);
+    QFETCH(int, type);
+    QFETCH(QString, launched);
+
+    // The tables name the family's own actions, tab 0 first.
+    const QList<LaunchAction> actions{Start70NavPage::family().releases.at(0).launch,
+                                      Start70NavPage::family().releases.at(1).launch,
+                                      Start80NavPage::family().releases.at(0).launch,
+                                      Start80NavPage::family().releases.at(1).launch};
+    QCOMPARE(actions, (QList<LaunchAction>{&start253Button, &start243Button, &start343Button, &start335Button}));
+
+    g_launched.clear();
+    g_busyOff = nullptr;
+    NavFamily recording = familyOf(family);
+    recording.releases[0].launch = &recordingLaunch<'A'>;
+    recording.releases[1].launch = &recordingLaunch<'B'>;
+    setCurrentClientVersionType(type);
+    m_window = std::make_unique<QWidget>();
+    auto* shell = new FamilyNavPage(recording, 1, m_window.get());
+    m_window->show();
+    QVERIFY(shell->launchButton()->isVisible());
+    QVERIFY(!shell->busyRing()->isVisible());
+
+    shell->launchButton()->click();
+    if (launched.isEmpty()) {
+        QVERIFY(g_launched.isEmpty());
+        QVERIFY(!shell->isBusy());
+        QVERIFY(shell->launchButton()->isVisible());
+        return;
+    }
+    QCOMPARE(g_launched, QStringList{launched});
+    // Busy: the ring in the launch group's place, the tabs still usable.
+    QVERIFY(shell->isBusy());
+    QVERIFY(!shell->launchButton()->isVisible());
+    QVERIFY(!shell->cacheMenuButton()->isVisible());
+    QVERIFY(shell->busyRing()->isVisible());
+    QVERIFY(shell->releasePane()->isEnabled());
+    QCOMPARE(shell->busyRing()->size(), QSize(24, 24));
+    QCOMPARE(shell->busyRing()->strokeWidth(), 4.5);
+    // In the launch group's place, 56 from its left.
+    QTRY_COMPARE(shell->busyRing()->mapTo(shell, QPoint(0, 0)).x() - shell->launchButton()->mapTo(shell, QPoint(0, 0)).x(), 56);
+
+    g_busyOff();
+    QVERIFY(!shell->isBusy());
+    QVERIFY(shell->launchButton()->isVisible());
+    QVERIFY(!shell->busyRing()->isVisible());
+
+    // A launch that ends after its shell has gone changes nothing.
+    shell->launchButton()->click();
+    QVERIFY(shell->isBusy());
+    m_window.reset();
+    g_busyOff();
+    g_busyOff = nullptr;
+}
+
+void TestStartPage::newerFamilyPaneWidth_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("narrower");
+    for (const QString family : {"70", "80"}) {
+        QTest::addRow("level %s, Chinese", qPrintable(family)) << family << "zh" << 289;
+        QTest::addRow("level %s, English", qPrintable(family)) << family << "en" << 350;
+        QTest::addRow("level %s, no language", qPrintable(family)) << family << "" << 350;
+    }
+}
+
+void TestStartPage::newerFamilyPaneWidth()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, language);
+    QFETCH(int, narrower);
+
+    // Each theme replaces the process-wide one; they live as long as the application.
+    new AppTheme(QString(), language, qApp);
+    setCurrentClientVersionType(familyOf(family).releases.at(1).type);
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(1500, 900);
+    FamilyNavPage* shell = newFamilyShell(family, 2, m_window.get());
+    shell->setGeometry(0, 0, 1500, 900);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(shell->releasePane()->maximumWidth(), 1500 - narrower);
+    QCOMPARE(shell->releasePane()->height(), 40);
+    QCOMPARE(shell->launchButton()->height(), 38);
+    QCOMPARE(shell->launchButton()->font().family(), QStringLiteral("Microsoft YaHei"));
+    QCOMPARE(shell->launchButton()->font().pixelSize(), 13);
+    QCOMPARE(shell->launchButton()->text(), S::current().launchGame());
+    // The tabs keep their room; the launch group sits right of them.
+    QVERIFY(shell->launchButton()->mapTo(shell, QPoint(0, 0)).x() >= shell->releasePane()->geometry().right());
+    new AppTheme(QString(), QString(), qApp);
+}
+
+void TestStartPage::closingTheSlideStripGrowsTheBody()
+{
+    // Slides to show, so the strip stays open until the user closes it.
+    const QJsonObject slides{{"code", 200}, {"msg", "ok"},
+                             {"content", QJsonArray{QJsonObject{{"c0_id", 178}, {"image", "s1.png"}, {"url", "https://a.example/1"}}}}};
+    m_hosts->primary.on(QStringLiteral("/api/slide/list"), FakeReply::json(slides));
+    resetSlideCacheForTest();
+    slideNotifier().resetForTest();
+    const auto restore = qScopeGuard([this] {
+        const QJsonObject noSlides{{"code", 200}, {"msg", "ok"}, {"content", QJsonArray()}};
+        m_hosts->primary.on(QStringLiteral("/api/slide/list"), FakeReply::json(noSlides));
+        resetSlideCacheForTest();
+    });
+
+    for (const auto& [family, type0, type1] : kNewerFamilies) {
+        slideNotifier().resetForTest();
+        setCurrentClientVersionType(type0);
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1300, 900);
+        FamilyNavPage* shell = newFamilyShell(family, 1, m_window.get());
+        shell->setGeometry(0, 0, 1300, 900);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(shell->findChild<SlidePage*>());
+        QTRY_COMPARE(shell->bodyBox()->height(), 900 - 40 - 108);
+
+        slideNotifier().close();
+        QTRY_COMPARE(shell->bodyBox()->height(), 900 - 40);
+        QVERIFY(!shell->findChild<SlidePage*>());
+
+        // Another tab keeps the strip closed.
+        shell->changeRelease(1);
+        QCOMPARE(currentClientVersionType(), type1);
+        QTest::qWait(20);
+        QCOMPARE(shell->bodyBox()->height(), 900 - 40);
+        QVERIFY(!shell->findChild<SlidePage*>());
+        m_window.reset();
     }
 }
 

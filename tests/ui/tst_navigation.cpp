@@ -78,6 +78,7 @@ private slots:
     void disabledItemsAndLinksKeepTheSelection();
     void unknownIndexSelectsNothing();
     void topModeLaysItemsInARow();
+    void topItemsShowTheirWholeTitle();
     void autoModeFollowsTheWidth();
     void replacingItemsDropsOldBodies();
     void appBarAndPaneWidth();
@@ -304,6 +305,36 @@ void TestNavigation::topModeLaysItemsInARow()
     f.view.setDisplayMode(PaneDisplayMode::Open);
     verifyIndicatorOn(f.view, 2);
     QVERIFY(f.view.indicator()->height() > f.view.indicator()->width());
+}
+
+void TestNavigation::topItemsShowTheirWholeTitle()
+{
+    // Titles whose advance is not a whole pixel: a width rounded down elided them.
+    const QStringList titles{QStringLiteral("客户端: 2.5.3"), QStringLiteral("客户端: 2.4.3"), QStringLiteral("客户端: 3.4.3"),
+                             QStringLiteral("客户端: 3.3.5"), QStringLiteral("Client: 2.5.3"), QStringLiteral("Client: 1.14.2")};
+    NavigationView view;
+    view.setDisplayMode(PaneDisplayMode::Top);
+    QList<PaneItem> items;
+    for (const QString& title : titles)
+        items << PaneItem::item(title, QString(), title, [] {});
+    view.setItems(items);
+    for (int pixels : {13, 14, 15}) {
+        for (int i = 0; i < titles.size(); ++i) {
+            QWidget* item = view.itemWidget(i);
+            QFont font = item->font();
+            font.setPixelSize(pixels);
+            item->setFont(font);
+        }
+        view.resize(1400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        for (int i = 0; i < titles.size(); ++i) {
+            QWidget* item = view.itemWidget(i);
+            QTRY_COMPARE(item->width(), item->sizeHint().width());
+            // The painted title: the item less its 12 px margins on either side.
+            QCOMPARE(item->fontMetrics().elidedText(titles.at(i), Qt::ElideRight, item->width() - 24), titles.at(i));
+        }
+    }
 }
 
 void TestNavigation::autoModeFollowsTheWidth()
