@@ -1,5 +1,6 @@
 #include "app/feature_pages.h"
 
+#include "backup/backup_nav_page.h"
 #include "customize/change_model_page.h"
 #include "customize/know_addons_data.h"
 #include "customize/local_addons.h"
@@ -22,6 +23,7 @@ void registerFeaturePages()
             if (auto* yellow = qobject_cast<YellowPage*>(page))
                 yellow->setResourceCategory(yellowCategory(type));
         });
+    registerSectionPage(6, [](int, QWidget* parent) { return new BackupNavPage(parent); });
     // The local add-ons page updates a share through the sharing feature's install.
     setAddonInstallHook([](QWidget* parent, const QList<CompressClass>& items, const QVariantMap& share,
                            bool skipConflictCheck, std::function<void(bool)> done) {

@@ -28,12 +28,6 @@ Route startRoute(const char* path, const char* name, int section)
             [section]() -> QWidget* { return new StartPage(section); }};
 }
 
-Route pageRoute(const char* path, const char* name, const char* pageName)
-{
-    const QString page = QString::fromLatin1(pageName);
-    return {QString::fromLatin1(path), QString::fromLatin1(name), page, 0, placeholder(page)};
-}
-
 // A route whose page is built anew at every visit.
 template <typename PageType>
 Route builtRoute(const char* path, const char* name, const char* pageName)

@@ -111,7 +111,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         SettingsPage* page = nullptr;
         QTRY_VERIFY((page = frame.findChild<SettingsPage*>()) && page->isBuilt());
-        QTest::qWaitForWindowExposed(&frame);
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QCoreApplication::processEvents();
         const QString tag = QStringLiteral("%1_%2x%3").arg(language).arg(size.width()).arg(size.height());
         saveScreenshot(&frame, QStringLiteral("settings_") + tag + QStringLiteral(".png"));
