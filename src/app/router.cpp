@@ -1,7 +1,6 @@
 #include "app/router.h"
 
 #include "app/boss_breaker_page.h"
-#include "app/placeholder_page.h"
 #include "app/settings_page.h"
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
@@ -14,13 +13,6 @@
 namespace zorvu::app {
 
 namespace {
-
-// Pages whose feature comes later are placeholders until then; each builder is the one
-// place its real page is plugged in.
-std::function<QWidget*()> placeholder(const QString& pageName)
-{
-    return [pageName] { return new PlaceholderPage(pageName); };
-}
 
 Route startRoute(const char* path, const char* name, int section)
 {

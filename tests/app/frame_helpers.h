@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/placeholder_page.h"
 #include "launch/start_page.h"
 
 #include <QString>
@@ -8,13 +7,11 @@
 
 namespace zorvu::test {
 
-// The page a routed widget stands for: a placeholder's page name, else its class name.
+// The page a routed widget stands for: its class name.
 inline QString pageNameOf(const QWidget* page)
 {
     if (!page)
         return QStringLiteral("<none>");
-    if (qobject_cast<const app::PlaceholderPage*>(page))
-        return page->objectName();
     QString name = QString::fromLatin1(page->metaObject()->className());
     return name.mid(name.lastIndexOf(u':') + 1);
 }

@@ -76,7 +76,8 @@ template <typename T>
 T* waitFor(QWidget* root)
 {
     T* found = nullptr;
-    QTest::qWaitFor([&] { return (found = root->findChild<T*>()) != nullptr; }, 5000);
+    if (!QTest::qWaitFor([&] { return (found = root->findChild<T*>()) != nullptr; }, 5000))
+        qWarning("waited in vain for %s", T::staticMetaObject.className());
     return found;
 }
 
