@@ -149,17 +149,18 @@ public:
     explicit Compressor(QIODevice* out)
     {
         if (parallelPacking())
-            m_blocks.emplace(out);
+            m_blocks = std::make_unique<archive::BlockBz2Writer>(out);
         else
-            m_stream.emplace(out);
+            m_stream = std::make_unique<Bz2Writer>(out);
     }
     bool write(const char* data, qint64 size) { return m_blocks ? m_blocks->write(data, size) : m_stream->write(data, size); }
     bool finish() { return m_blocks ? m_blocks->finish() : m_stream->finish(); }
     QString error() const { return m_blocks ? m_blocks->error() : m_stream->error(); }
 
 private:
-    std::optional<archive::BlockBz2Writer> m_blocks;
-    std::optional<Bz2Writer> m_stream;
+    // Heap-held: g++ 12 misreads an optional's emplace as a use before initialisation.
+    std::unique_ptr<archive::BlockBz2Writer> m_blocks;
+    std::unique_ptr<Bz2Writer> m_stream;
 };
 
 class Bz2Reader {
