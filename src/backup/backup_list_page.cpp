@@ -384,8 +384,7 @@ void BackupListPage::askDelete(int row)
                              dialog->done(ContentDialog::Result::Primary);
                          });
     });
-    connect(dialog, &ContentDialog::finished, dialog, &QObject::deleteLater);
-    dialog->open();
+    dialog->openOnce();
 }
 
 void BackupListPage::restore(int row)

@@ -73,8 +73,7 @@ RecoverDialog* RecoverDialog::showFor(QWidget* owner, Callback callback, QList<C
     if (!owner)
         return nullptr;
     auto* dialog = new RecoverDialog(owner, std::move(callback), std::move(items), clientVersionType);
-    connect(dialog, &ContentDialog::finished, dialog, &QObject::deleteLater);
-    dialog->open();
+    dialog->openOnce();
     return dialog;
 }
 

@@ -102,8 +102,7 @@ UploadDialog* UploadDialog::showFor(QWidget* owner, Callback callback, UploadCon
     if (!owner)
         return nullptr;
     auto* dialog = new UploadDialog(owner, std::move(callback), std::move(content));
-    connect(dialog, &ContentDialog::finished, dialog, &QObject::deleteLater);
-    dialog->open();
+    dialog->openOnce();
     return dialog;
 }
 

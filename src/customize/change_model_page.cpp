@@ -350,8 +350,7 @@ void ChangeModelPage::openAccountDialog()
         m_password.clear();
         dialog->done(button);
     });
-    connect(dialog, &ContentDialog::finished, dialog, &QObject::deleteLater);
-    dialog->open();
+    dialog->openOnce();
 }
 
 void ChangeModelPage::saveAccountFile()

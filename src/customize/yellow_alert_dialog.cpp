@@ -173,8 +173,7 @@ YellowAlertDialog* YellowAlertDialog::showFor(QWidget* owner, Callback callback,
     if (!owner)
         return nullptr;
     auto* dialog = new YellowAlertDialog(owner->window(), std::move(callback), address, name);
-    connect(dialog, &ContentDialog::finished, dialog, &QObject::deleteLater);
-    dialog->open();
+    dialog->openOnce();
     return dialog;
 }
 

@@ -443,8 +443,7 @@ void ComboBoxPage::applyTypedFontSize(const QString& text)
     m_dialog->setContent(QStringLiteral("The font size must be a number between 8 and 100."));
     m_dialog->setCloseButtonText(QStringLiteral("Close"));
     m_dialog->setDefaultButton(ContentDialog::Result::Close);
-    connect(m_dialog, &ContentDialog::finished, m_dialog, &QObject::deleteLater);
-    m_dialog->open();
+    m_dialog->openOnce();
 }
 
 } // namespace zorvu::gallery

@@ -388,8 +388,7 @@ ContentDialog* InfoDialogCommentPage::confirmDelete(qint64 commentId)
         else
             dialog->done(which);
     });
-    connect(dialog, &ContentDialog::finished, dialog, &QObject::deleteLater);
-    dialog->open();
+    dialog->openOnce();
     return dialog;
 }
 

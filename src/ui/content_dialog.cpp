@@ -419,6 +419,12 @@ void ContentDialog::restyleButtons()
         styleDialogButton(button(which), which == m_default);
 }
 
+void ContentDialog::openOnce()
+{
+    connect(this, &ContentDialog::finished, this, &QObject::deleteLater);
+    open();
+}
+
 void ContentDialog::open()
 {
     if (isOpen())

@@ -104,6 +104,8 @@ public:
     void setFooterWidget(QWidget* widget);
 
     void open();
+    // Opens a dialog made only for this showing: it deletes itself once finished.
+    void openOnce();
     void done(Result result);
     Result result() const { return m_result; }
 

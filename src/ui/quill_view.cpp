@@ -138,8 +138,7 @@ void QuillView::zoomPicture(int embedId)
     dialog->setContentWidget(area);
     dialog->setPanelSize(area->minimumWidth() + 48, window()->size());
     dialog->setCloseButtonText(QStringLiteral("关闭"));
-    connect(dialog, &ContentDialog::finished, dialog, &QObject::deleteLater);
-    dialog->open();
+    dialog->openOnce();
 }
 
 } // namespace zorvu
