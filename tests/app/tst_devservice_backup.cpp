@@ -41,6 +41,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -50,6 +51,7 @@
 
 using namespace zorvu;
 using namespace zorvu::test;
+using zorvu::app::router;
 
 Q_DECLARE_METATYPE(zorvu::RestoreResult)
 
@@ -396,9 +398,12 @@ private slots:
             Store::getInstance().setString(key, game.exePath());
         QVERIFY(backUp(game.root()));
         app::registerFeaturePages();
+        setBackupListDirty(true);
         m_service->clearRequests();
         Notices notices;
 
+        // The first-run tour is not what this walk is about.
+        Store::getInstance().setInt(StoreKeys::showCase, 5);
         router().go(QStringLiteral("/"));
         auto frame = std::make_unique<app::MyHomePage>();
         frame->resize(1400, 900);
@@ -411,16 +416,23 @@ private slots:
             frame->setFamily(family);
             for (const QString& path : sections) {
                 router().go(path);
-                auto* start = qobject_cast<StartPage*>(frame->navigationView()->currentContent());
-                auto* shell = start ? qobject_cast<FamilyNavPage*>(start->shell()) : nullptr;
+                // The shell of the page shown now (a page may be built anew while it loads).
+                const auto currentShell = [&]() -> FamilyNavPage* {
+                    auto* start = qobject_cast<StartPage*>(frame->navigationView()->currentContent());
+                    return start ? qobject_cast<FamilyNavPage*>(start->shell()) : nullptr;
+                };
+                QPointer<FamilyNavPage> shell = currentShell();
                 if (!shell) {
                     ++visited;
                     QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
                     continue;
                 }
-                for (int release = 0; release < shell->family().releases.size(); ++release) {
-                    if (shell->family().releases.at(release).label.isEmpty())
+                const QList<NavRelease> releases = shell->family().releases;
+                for (int release = 0; release < releases.size(); ++release) {
+                    if (releases.at(release).label.isEmpty())
                         continue;
+                    shell = currentShell();
+                    QVERIFY(shell);
                     shell->changeRelease(release);
                     ++visited;
                     QCoreApplication::processEvents();
