@@ -275,6 +275,7 @@ private slots:
     void impossibleSizesAreDamage_data()
     {
         QTest::addColumn<QByteArray>("sizeField");
+        QTest::addColumn<char>("type");
         const auto base256 = [](quint64 value, uchar lead = 0x80) {
             QByteArray field(12, '\0');
             field[0] = char(lead);
@@ -282,20 +283,26 @@ private slots:
                 field[i] = char(value & 0xFF);
             return field;
         };
-        QTest::newRow("2^63-1") << base256(0x7FFFFFFFFFFFFFFFull);
-        QTest::newRow("2^63-512") << base256(0x7FFFFFFFFFFFFE00ull);
-        QTest::newRow("2^62+1") << base256((quint64(1) << 62) + 1);
-        QTest::newRow("2^48+1") << base256((quint64(1) << 48) + 1);
-        QTest::newRow("negative") << QByteArray(12, char(0xFF));
-        QTest::newRow("not a number") << QByteArray("0000000x777\0", 12);
+        // A refused link and a skipped global header are passed over by their size: the
+        // smuggled entry lies in what they claim.
+        for (const char type : {'0', '2', 'g'}) {
+            const QString kind = type == '0' ? "file" : type == '2' ? "link" : "global header";
+            QTest::newRow(qPrintable(kind + " of 2^63-1")) << base256(0x7FFFFFFFFFFFFFFFull) << type;
+            QTest::newRow(qPrintable(kind + " of 2^63-512")) << base256(0x7FFFFFFFFFFFFE00ull) << type;
+            QTest::newRow(qPrintable(kind + " of 2^62+1")) << base256((quint64(1) << 62) + 1) << type;
+            QTest::newRow(qPrintable(kind + " of 2^48+1")) << base256((quint64(1) << 48) + 1) << type;
+            QTest::newRow(qPrintable(kind + " of a negative size")) << QByteArray(12, char(0xFF)) << type;
+        }
+        QTest::newRow("not a number") << QByteArray("0000000x777\0", 12) << '0';
     }
 
     void impossibleSizesAreDamage()
     {
         QFETCH(QByteArray, sizeField);
+        QFETCH(char, type);
         QTemporaryDir dir;
         // The "data" of the huge entry holds a header that must never be read as one.
-        QByteArray huge = header("huge.bin", 0, 1700000000);
+        QByteArray huge = header("huge.bin", 0, 1700000000, type);
         huge.replace(124, 12, sizeField);
         huge.replace(148, 8, QByteArray(8, ' '));
         unsigned sum = 0;
