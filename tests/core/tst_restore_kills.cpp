@@ -161,8 +161,9 @@ void TestRestoreKills::aKillAnywhereThenRepairsLeaveOldOrNew_data()
     QTest::addColumn<bool>("reverse");
     for (const bool reverse : {false, true}) {
         const QString order = reverse ? ", reverse order" : ", name order";
+        // The undo of every move but the last passes through each undo step an undo of
+        // fewer moves has.
         QTest::newRow(qPrintable("swap" + order)) << -1 << reverse;
-        QTest::newRow(qPrintable("undo of 5 moves" + order)) << 5 << reverse;
         QTest::newRow(qPrintable("undo of all but the last move" + order)) << -2 << reverse;
     }
 }
