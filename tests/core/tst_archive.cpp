@@ -6,7 +6,6 @@
 #include "support/game_folder.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -366,15 +365,17 @@ private slots:
         tar.clear();
         struct rusage before{};
         ::getrusage(RUSAGE_SELF, &before);
-        QElapsedTimer timer;
-        timer.start();
         const ExtractResult result = extractTarBz2ToDIr(dir.path() + "/a.tbz", out);
-        const qint64 elapsed = timer.elapsed();
         struct rusage after{};
         ::getrusage(RUSAGE_SELF, &after);
-        // Bounds far above what it takes (well under a second, a few MB) and far below
-        // what keeping every name took (many seconds, gigabytes).
-        QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed) + " ms"));
+        const auto ms = [](const struct rusage& r) {
+            return qint64(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000;
+        };
+        // Bounds far above what it takes (a fraction of a second of processor time, a few MB)
+        // and far below what keeping every name took (many seconds, gigabytes). Processor
+        // time, not the clock: the machine may be busy.
+        const qint64 spent = ms(after) - ms(before);
+        QVERIFY2(spent < 3000, qPrintable(QString::number(spent) + " ms"));
         QVERIFY2(after.ru_maxrss - before.ru_maxrss < 256 * 1024,
                  qPrintable(QString::number((after.ru_maxrss - before.ru_maxrss) / 1024) + " MB more"));
         // Refused entries are not write failures; the restore refuses the archive for them.

@@ -538,6 +538,9 @@ private:
 // would leave it (a ".." segment, a drive letter) or names nothing.
 std::optional<QStringList> safeSegments(const QString& name)
 {
+    // Far too deep is refused before it is split up.
+    if (name.count(QLatin1Char('/')) > 4 * archive::kMaxDepth)
+        return std::nullopt;
     QStringList segments;
     for (const QString& segment : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (segment == QLatin1String("."))
