@@ -100,9 +100,9 @@ bool writeAccountFile(const QString& accountDir, const QString& account, const Q
 
     const QString path = QDir(accountDir).filePath(account + QStringLiteral(".avi"));
     // Created owner-only before a byte goes in: the file holds the password.
-    QString error;
-    if (!writeFileAtomically(path, token, &error, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return fail(error);
+    QString reason;
+    if (!writeFileAtomically(path, token, &reason, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return fail(reason);
     return true;
 }
 
