@@ -61,7 +61,8 @@ public:
     ShareImageUpload(const std::optional<Delta>& description, Mode mode, QObject* parent = nullptr);
 
     // `pictures`: the showcase files in the grid's order (configuration dialogs only).
-    // `progress` is closed when the run fails; the save step closes it otherwise. Runs once.
+    // `progress` is closed when the run fails; the save step closes it otherwise. Runs once;
+    // an owner that lets the run go from inside the save step uses deleteLater().
     void start(const QStringList& pictures, ProgressDialog* progress, SaveStep save);
 
     // The image table, in the order of first insertion.
