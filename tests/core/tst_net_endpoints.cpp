@@ -123,6 +123,10 @@ void TestNetEndpoints::probeFollowsFewRedirectsOnItsOwnHost()
     QFETCH(int, primaryRequests);
 
     TwoHosts hosts;
+    // Time-outs far beyond a loaded machine's delays: only the redirects may fail a probe.
+    NetSettings settings = netSettings();
+    settings.probeTimeouts = {5000, 5000};
+    setNetSettings(settings);
     FakeService elsewhere;
     elsewhere.on("/", FakeReply::withStatus(200, "ok"));
     hosts.fallback.on("GET", "/", FakeReply::withStatus(200, "ok"));
