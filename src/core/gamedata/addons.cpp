@@ -89,9 +89,10 @@ QString deleteFailure(const QString& path)
 }
 
 // The newer clients read an add-on's own table of contents for their release before
-// "<folder>.toc", so one add-on can ship different files per release. Each release accepts
-// its release name and its short name with either separator; the order is the one the
-// client tries them in. The older clients know no suffix and read "<folder>.toc" only.
+// "<folder>.toc", so one add-on can ship different files per release. Each release takes
+// the first of its names that exists: the hyphenated name its add-ons were first published
+// with, then the underscore name, then the aliases the clients also accept. The older
+// clients know no suffix and read "<folder>.toc" only.
 struct ReleaseTocs {
     int release;   // the release's client version type
     std::array<const char*, 4> suffixes;
@@ -147,14 +148,18 @@ QString AddonsClass::getWTFDirPath()
 
 QString AddonsClass::formatAddonsText(const QString& source)
 {
-    QString text = source;
     // Texture escapes draw an icon in the game; an unclosed one is left as written.
-    for (qsizetype at = text.indexOf(QLatin1String("|T")); at >= 0; at = text.indexOf(QLatin1String("|T"), at)) {
-        const qsizetype end = text.indexOf(QLatin1String("|t"), at + 2);
+    QString text;
+    text.reserve(source.size());
+    qsizetype from = 0;
+    for (qsizetype at = source.indexOf(QLatin1String("|T")); at >= 0; at = source.indexOf(QLatin1String("|T"), from)) {
+        const qsizetype end = source.indexOf(QLatin1String("|t"), at + 2);
         if (end < 0)
             break;
-        text.remove(at, end + 2 - at);
+        text += QStringView(source).mid(from, at - from);
+        from = end + 2;
     }
+    text += QStringView(source).mid(from);
     text.replace(QLatin1String("|n"), QLatin1String("\n"));
 
     const QString open = QStringLiteral("|c");
@@ -221,8 +226,7 @@ bool AddonsClass::readToc(const QByteArray& bytes, Addons& record)
             // An empty title would leave the row nameless; the folder name stays.
             if (!value.isEmpty())
                 record.title = value;
-        }
-        else if (key == QLatin1String("Notes"))
+        } else if (key == QLatin1String("Notes"))
             record.notes = value;
         else if (key == QLatin1String("Version"))
             record.version = value;
