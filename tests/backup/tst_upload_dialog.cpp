@@ -229,7 +229,7 @@ UploadContent TestUploadDialog::scan() const
 {
     UploadContent c;
     const QString root = m_game->root();
-    c.addons = AddonsClass::scanAddonsFolder(root + "/Interface/AddOns").value;
+    c.addons = AddonsClass::scanAddonsFolder(root + "/Interface/AddOns", currentClientVersionType()).value;
     for (const AddonsRef& a : c.addons)
         c.addonsSize += getDirectorySize(a->path);
     c.fonts = FontsClass::scanFonts(root).value;

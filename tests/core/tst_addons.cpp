@@ -63,34 +63,60 @@ private slots:
         QTest::addColumn<bool>("parsed");
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("notes");
         QTest::addColumn<QStringList>("deps");
 
         const QString dir = QStringLiteral("Folder");
-        QTest::newRow("extra colon") << QByteArray("## Title: A: B\n## Notes: n\n") << true << 2 << "A" << "n"
-                                     << QStringList();
-        QTest::newRow("no blank after ##") << QByteArray("##Title: A\n## Notes:n\n") << true << 0 << dir << ""
-                                           << QStringList();
-        QTest::newRow("interface only") << QByteArray("## Interface: 11200\n") << true << 2 << dir << ""
-                                        << QStringList();
-        QTest::newRow("no key line") << QByteArray("# comment\nFolder.lua\n") << true << 0 << dir << ""
-                                     << QStringList();
+        const QStringList none;
+        QTest::newRow("second colon stays in the value")
+            << QByteArray("## Title: Lib: Something\n## Notes: n\n") << true << 2 << "Lib: Something" << "" << "n"
+            << none;
+        QTest::newRow("no blank after the colon")
+            << QByteArray("## Interface:11403\n## Title:|cffffd200Raid Helper|r - Core\n## Version:v2.0.1\n")
+            << true << 2 << "Raid Helper - Core" << "v2.0.1" << "" << none;
+        QTest::newRow("no blank after ##") << QByteArray("##Title: A\n## Notes:n\n") << true << 2 << "A" << "" << "n"
+                                           << none;
+        QTest::newRow("blanks around key and value")
+            << QByteArray("##  Title  :   Spaced Out  \t\n") << true << 2 << "Spaced Out" << "" << "" << none;
+        QTest::newRow("CRLF and byte-order mark")
+            << QByteArray("\xEF\xBB\xBF## Interface: 20504\r\n## Title: Bag Sorter\r\n## Version: 3.1\r\n"
+                          "## Notes: Sorts bags\r\n## Dependencies: Ace3\r\n")
+            << true << 2 << "Bag Sorter" << "3.1" << "Sorts bags" << QStringList{"Ace3"};
+        QTest::newRow("unclosed colour code") << QByteArray("## Title: |cff00ff00Quest Helper\n") << true << 2
+                                              << "Quest Helper" << "" << "" << none;
+        QTest::newRow("upper-case colour codes")
+            << QByteArray("## Title: |cFF33FF99Loot|r Helper\n## Notes: |cFFFF0000Beta build\n") << true << 2
+            << "Loot Helper" << "" << "Beta build" << none;
+        QTest::newRow("unpackaged version") << QByteArray("## Title: Dev\n## Version: @project-version@\n") << true << 2
+                                            << "Dev" << "@project-version@" << "" << none;
+        QTest::newRow("notes with line break and texture")
+            << QByteArray("## Notes: |TInterface\\AddOns\\Boss\\icon:16:16|t Boss timers.|nType /boss for options.\n")
+            << true << 2 << dir << "" << "Boss timers.\nType /boss for options." << none;
+        QTest::newRow("dependencies without blanks")
+            << QByteArray("## Dependencies:Ace3,LibA\n## RequiredDeps: Core,\n") << true << 2 << dir << "" << ""
+            << QStringList{"Ace3", "LibA", "Core", ""};
         QTest::newRow("deps then required")
             << QByteArray("## Dependencies:  Ace3 , LibA,LibB \n## RequiredDeps: Core,\n") << true << 2 << dir << ""
-            << QStringList{"Ace3", "LibA", "LibB", "Core", ""};
+            << "" << QStringList{"Ace3", "LibA", "LibB", "Core", ""};
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF## Title: First\n") << true << 2 << "First" << ""
-                                         << QStringList();
-        QTest::newRow("crlf") << QByteArray("## Title: T\r\n## Notes: N\r\n") << true << 2 << "T" << "N"
-                              << QStringList();
-        QTest::newRow("invalid utf-8") << QByteArray("## Title: \xFF\xFE\n") << false << 0 << dir << ""
-                                       << QStringList();
-        QTest::newRow("cut utf-8 at end") << QByteArray("## Title: \xE4\xB8") << false << 0 << dir << ""
-                                          << QStringList();
-        QTest::newRow("utf-8 text") << QByteArray("## Title: 插件\n") << true << 2 << "插件" << "" << QStringList();
+                                         << "" << none;
+        QTest::newRow("crlf") << QByteArray("## Title: T\r\n## Notes: N\r\n") << true << 2 << "T" << "" << "N" << none;
         QTest::newRow("coloured title") << QByteArray("## Title: |cff00ff00Deadly|r Boss Mods\n") << true << 2
-                                        << "Deadly Boss Mods" << "" << QStringList();
-        QTest::newRow("later line wins") << QByteArray("## Title: A\n## Title: B\n") << true << 2 << "B" << ""
-                                         << QStringList();
+                                        << "Deadly Boss Mods" << "" << "" << none;
+        QTest::newRow("empty title keeps the folder name") << QByteArray("## Title:\n## Title: |cff00ff00|r\n") << true
+                                                           << 2 << dir << "" << "" << none;
+        QTest::newRow("no key line") << QByteArray("# comment\nFolder.lua\n") << true << 0 << dir << "" << ""
+                                     << none;
+        QTest::newRow("interface only") << QByteArray("## Interface: 11200\n") << true << 2 << dir << "" << "" << none;
+        QTest::newRow("comments and files only")
+            << QByteArray("# Title: not a key\n## no colon here\n##: no key\nFolder.lua\n") << true << 0 << dir << ""
+            << "" << none;
+        QTest::newRow("invalid utf-8") << QByteArray("## Title: \xFF\xFE\n") << false << 0 << dir << "" << "" << none;
+        QTest::newRow("cut utf-8 at end") << QByteArray("## Title: \xE4\xB8") << false << 0 << dir << "" << "" << none;
+        QTest::newRow("utf-8 text") << QByteArray("## Title: 插件\n") << true << 2 << "插件" << "" << "" << none;
+        QTest::newRow("later line wins") << QByteArray("## Title: A\n## Title: B\n") << true << 2 << "B" << "" << ""
+                                         << none;
     }
 
     void toc()
@@ -99,6 +125,7 @@ private slots:
         QFETCH(bool, parsed);
         QFETCH(int, state);
         QFETCH(QString, title);
+        QFETCH(QString, version);
         QFETCH(QString, notes);
         QFETCH(QStringList, deps);
         Addons record;
@@ -106,6 +133,7 @@ private slots:
         QCOMPARE(AddonsClass::readToc(toc, record), parsed);
         QCOMPARE(record.state, state);
         QCOMPARE(record.title, title);
+        QCOMPARE(record.version, version);
         QCOMPARE(record.notes, notes);
         QCOMPARE(record.deps, deps);
     }
@@ -126,6 +154,12 @@ private slots:
         QTest::newRow("bold marker") << "Big[B]|R end" << "Big end" << false;
         QTest::newRow("three blanks") << "a   b" << "a  b" << false;
         QTest::newRow("five blanks") << "a     b" << "a  b" << false;
+        QTest::newRow("line break") << "One.|nTwo." << "One.\nTwo." << false;
+        QTest::newRow("textures") << "|TInterface\\Icons\\A:16|tA and |TB:0|tB" << "A and B" << false;
+        QTest::newRow("unclosed texture") << "Name |TInterface\\Icons\\A" << "Name |TInterface\\Icons\\A" << false;
+        QTest::newRow("upper-case run") << "|cFFFF0000Red|r text" << "Red text" << false;
+        QTest::newRow("upper-case left-over start") << "|cFF112233Name" << "Name" << false;
+        QTest::newRow("texture inside a run") << "|cffff0000|TIcon:12|t Hot|r" << " Hot" << false;
     }
 
     void formatText()
@@ -189,6 +223,118 @@ private slots:
         const auto forced = loadAddonsNow(true);
         QVERIFY(forced && forced->list.get() != list.get());
         QVERIFY(byName(forced->list, QStringLiteral("Later")));
+    }
+
+    void releaseTocs_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("own");     // the release's suffixes, in the order it tries them
+        QTest::addColumn<QString>("foreign");     // a suffix of another release only
+        const QStringList classic{"-Classic", "_Vanilla", "-Vanilla", "_Classic"};
+        QTest::newRow("1.14.2") << int(ClientType::V114) << classic << "-BCC";
+        QTest::newRow("1.14.2, second value") << int(ClientType::V114b) << classic << "_Wrath";
+        QTest::newRow("2.5.3") << int(ClientType::V253) << QStringList{"-BCC", "_TBC", "-TBC", "_BCC"} << "-Classic";
+        QTest::newRow("3.4.3") << int(ClientType::V343) << QStringList{"-WOTLKC", "_Wrath", "-Wrath", "_WOTLKC"}
+                               << "_TBC";
+        QTest::newRow("1.12.1") << int(ClientType::V112) << QStringList() << "-Classic";
+        QTest::newRow("community 1.12.1") << int(ClientType::Turtle) << QStringList() << "_Vanilla";
+        QTest::newRow("2.4.3") << int(ClientType::V243) << QStringList() << "-BCC";
+        QTest::newRow("3.3.5") << int(ClientType::V335) << QStringList() << "-WOTLKC";
+    }
+
+    void releaseTocs()
+    {
+        QFETCH(int, type);
+        QFETCH(QStringList, own);
+        QFETCH(QString, foreign);
+        const QByteArray fallback("## Title: Quests (client not supported)\n## Version: 0\n");
+        auto releaseToc = [](const QString& which) {
+            return QStringLiteral("## Title: Quests %1\n## Version: 9.%1\n").arg(which).toUtf8();
+        };
+        GameFolder game;
+        auto tocFile = [&game](const QString& folder, const QString& suffix, const QByteArray& bytes) {
+            game.file(QStringLiteral("Interface/AddOns/%1/%1%2.toc").arg(folder, suffix), bytes);
+        };
+        // Every suffix the release accepts, alone and beside the fallback; each other
+        // release's suffix alone; the first suffix beating the later ones.
+        for (qsizetype i = 0; i < own.size(); ++i) {
+            game.addon(QStringLiteral("Both%1").arg(i), fallback);
+            tocFile(QStringLiteral("Both%1").arg(i), own.at(i), releaseToc(own.at(i)));
+            game.addon(QStringLiteral("Only%1").arg(i), QByteArray());
+            tocFile(QStringLiteral("Only%1").arg(i), own.at(i), releaseToc(own.at(i)));
+        }
+        game.addon(QStringLiteral("Plain"), fallback);
+        game.addon(QStringLiteral("Foreign"), QByteArray());
+        tocFile(QStringLiteral("Foreign"), foreign, releaseToc(foreign));
+        game.addon(QStringLiteral("AllOwn"), fallback);
+        for (const QString& suffix : own)
+            tocFile(QStringLiteral("AllOwn"), suffix, releaseToc(suffix));
+        // The release's file is the one read, even when it cannot be.
+        game.addon(QStringLiteral("Broken"), fallback);
+        if (!own.isEmpty())
+            tocFile(QStringLiteral("Broken"), own.first(), QByteArray("## Title: \xFF\xFE\n"));
+
+        const Scanned<AddonsList> scanned =
+            AddonsClass::scanAddonsFolder(game.path(QStringLiteral("Interface/AddOns")), type);
+        QVERIFY(scanned.ok());
+        const auto list = std::make_shared<AddonsList>(scanned.value);
+        auto expect = [&](const QString& folder, const QString& title, const QString& version, int state) {
+            const AddonsRef record = byName(list, folder);
+            QVERIFY2(record, qPrintable(folder));
+            QCOMPARE(record->title, title);
+            QCOMPARE(record->version, version);
+            QCOMPARE(record->state, state);
+            QCOMPARE(record->path, game.path(QStringLiteral("Interface/AddOns/") + folder));
+        };
+        const QString fallbackTitle = QStringLiteral("Quests (client not supported)");
+        for (qsizetype i = 0; i < own.size(); ++i) {
+            expect(QStringLiteral("Both%1").arg(i), QStringLiteral("Quests ") + own.at(i), QStringLiteral("9.") + own.at(i), 2);
+            expect(QStringLiteral("Only%1").arg(i), QStringLiteral("Quests ") + own.at(i), QStringLiteral("9.") + own.at(i), 2);
+        }
+        expect(QStringLiteral("Plain"), fallbackTitle, QStringLiteral("0"), 2);
+        expect(QStringLiteral("Foreign"), QStringLiteral("Foreign"), QString(), 0);
+        if (own.isEmpty()) {
+            expect(QStringLiteral("AllOwn"), fallbackTitle, QStringLiteral("0"), 2);
+            expect(QStringLiteral("Broken"), fallbackTitle, QStringLiteral("0"), 2);
+        } else {
+            expect(QStringLiteral("AllOwn"), QStringLiteral("Quests ") + own.first(), QStringLiteral("9.") + own.first(), 2);
+            expect(QStringLiteral("Broken"), QStringLiteral("Broken"), QString(), 0);
+        }
+        // Unrecognised folders come last.
+        const QStringList order = dirnames(list);
+        const qsizetype unrecognised = own.isEmpty() ? 1 : 2;
+        for (qsizetype i = order.size() - unrecognised; i < order.size(); ++i)
+            QVERIFY2(order.at(i) == QLatin1String("Foreign") || order.at(i) == QLatin1String("Broken"),
+                     qPrintable(order.join(',')));
+        QCOMPARE(list->size(), 2 * own.size() + 4);
+    }
+
+    // The client's release reaches the scan, and a list read for one release is not served
+    // to another that names the same client.
+    void releaseOfTheCurrentClient()
+    {
+        GameFolder game(QStringLiteral("WowClassic.exe"));
+        game.addon(QStringLiteral("Quests"), GameFolder::toc({{"Title", "Quests fallback"}}))
+            .file(QStringLiteral("Interface/AddOns/Quests/Quests-BCC.toc"), GameFolder::toc({{"Title", "Quests BCC"}}))
+            .file(QStringLiteral("Interface/AddOns/Quests/Quests_Wrath.toc"), GameFolder::toc({{"Title", "Quests Wrath"}}));
+        setCurrentClientVersionType(ClientType::V253);
+        Store::getInstance().setString(StoreKeys::clientPath_253, game.exePath());
+        Store::getInstance().setString(StoreKeys::clientPath_343, game.exePath());
+        auto out = loadAddonsNow(true);
+        QVERIFY(out && out->error.isEmpty());
+        QCOMPARE(byName(out->list, QStringLiteral("Quests"))->title, QStringLiteral("Quests BCC"));
+        const AddonsListRef bcc = out->list;
+        out = loadAddonsNow(false);
+        QVERIFY(out);
+        QCOMPARE(out->list.get(), bcc.get());
+
+        setCurrentClientVersionType(ClientType::V343);
+        out = loadAddonsNow(false);
+        QVERIFY(out);
+        QVERIFY(out->list.get() != bcc.get());
+        QCOMPARE(byName(out->list, QStringLiteral("Quests"))->title, QStringLiteral("Quests Wrath"));
+        QCOMPARE(AddonsClass::addonsClientPathMap().value(game.exePath()).get(), out->list.get());
+        setCurrentClientVersionType(ClientType::V112);
     }
 
     void noClient()

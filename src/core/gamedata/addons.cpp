@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <array>
+
 namespace zorvu {
 
 namespace {
@@ -86,6 +88,40 @@ QString deleteFailure(const QString& path)
     return S::current().folderDeleteFailed() + path;
 }
 
+// The newer clients read an add-on's own table of contents for their release before
+// "<folder>.toc", so one add-on can ship different files per release. Each release takes
+// the first of its names that exists: the hyphenated name its add-ons were first published
+// with, then the underscore name, then the aliases the clients also accept. The older
+// clients know no suffix and read "<folder>.toc" only.
+struct ReleaseTocs {
+    int release;   // the release's client version type
+    std::array<const char*, 4> suffixes;
+};
+constexpr std::array<ReleaseTocs, 3> kReleaseTocs{{
+    {ClientType::V114, {"-Classic", "_Vanilla", "-Vanilla", "_Classic"}},
+    {ClientType::V253, {"-BCC", "_TBC", "-TBC", "_BCC"}},
+    {ClientType::V343, {"-WOTLKC", "_Wrath", "-Wrath", "_WOTLKC"}},
+}};
+
+// Which row of the table a client version type reads by: its release, or 0 for none.
+int tocRelease(int clientVersionType)
+{
+    const int release = clientVersionType == ClientType::V114b ? ClientType::V114 : clientVersionType;
+    for (const ReleaseTocs& row : kReleaseTocs) {
+        if (row.release == release)
+            return release;
+    }
+    return 0;
+}
+
+// The release each stored scan was read for, by client path: a list read for another
+// release (two types set to one client) is not handed out as this one's.
+QHash<QString, int>& scannedRelease()
+{
+    static QHash<QString, int> map;
+    return map;
+}
+
 } // namespace
 
 QHash<QString, AddonsListRef>& AddonsClass::addonsClientPathMap()
@@ -112,7 +148,20 @@ QString AddonsClass::getWTFDirPath()
 
 QString AddonsClass::formatAddonsText(const QString& source)
 {
-    QString text = source;
+    // Texture escapes draw an icon in the game; an unclosed one is left as written.
+    QString text;
+    text.reserve(source.size());
+    qsizetype from = 0;
+    for (qsizetype at = source.indexOf(QLatin1String("|T")); at >= 0; at = source.indexOf(QLatin1String("|T"), from)) {
+        const qsizetype end = source.indexOf(QLatin1String("|t"), at + 2);
+        if (end < 0)
+            break;
+        text += QStringView(source).mid(from, at - from);
+        from = end + 2;
+    }
+    text += QStringView(source).mid(from);
+    text.replace(QLatin1String("|n"), QLatin1String("\n"));
+
     const QString open = QStringLiteral("|c");
     const QString close = QStringLiteral("|r");
 
@@ -134,7 +183,9 @@ QString AddonsClass::formatAddonsText(const QString& source)
         text.replace(QStringLiteral("   "), QStringLiteral("  "));
     }
 
-    for (qsizetype at = text.indexOf(QLatin1String("|cff")); at >= 0; at = text.indexOf(QLatin1String("|cff"))) {
+    // The game takes the colour digits in either case.
+    for (qsizetype at = text.indexOf(QLatin1String("|cff"), 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(QLatin1String("|cff"), 0, Qt::CaseInsensitive)) {
         if (text.size() - at < 10) {
             ddErr(QStringLiteral("去除插件颜色代码异常"), text);
             break;
@@ -156,21 +207,26 @@ bool AddonsClass::readToc(const QByteArray& bytes, Addons& record)
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
 
-    for (const QString& rawLine : text.split(QLatin1Char('\n'))) {
-        if (!rawLine.startsWith(QLatin1String("## ")))
+    // As the game reads a key line: "##", the key up to the first colon, the value after it,
+    // both without surrounding blanks; a value may hold further colons.
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line.remove(QLatin1Char('\r'));
+        if (!line.startsWith(QLatin1String("##")))
             continue;
-        QString line = rawLine.mid(3);
-        line.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-        const QStringList parts = line.split(QStringLiteral(": "));
-        if (parts.size() < 2)
+        const qsizetype colon = line.indexOf(QLatin1Char(':'), 2);
+        if (colon < 0)
             continue;
-        QString key = parts.at(0);
-        const QString value = formatAddonsText(parts.at(1));
+        QString key = line.mid(2, colon - 2).trimmed();
+        if (key.isEmpty())
+            continue;
+        const QString value = formatAddonsText(line.mid(colon + 1).trimmed()).trimmed();
         if (key == QLatin1String("Dependencies"))
             key = QStringLiteral("RequiredDeps");
-        if (key == QLatin1String("Title"))
-            record.title = value;
-        else if (key == QLatin1String("Notes"))
+        if (key == QLatin1String("Title")) {
+            // An empty title would leave the row nameless; the folder name stays.
+            if (!value.isEmpty())
+                record.title = value;
+        } else if (key == QLatin1String("Notes"))
             record.notes = value;
         else if (key == QLatin1String("Version"))
             record.version = value;
@@ -185,7 +241,21 @@ bool AddonsClass::readToc(const QByteArray& bytes, Addons& record)
     return true;
 }
 
-Scanned<AddonsList> AddonsClass::scanAddonsFolder(const QString& addonsDir)
+QStringList AddonsClass::tocFileNames(const QString& dirname, int clientVersionType)
+{
+    QStringList names;
+    const int release = tocRelease(clientVersionType);
+    for (const ReleaseTocs& row : kReleaseTocs) {
+        if (row.release != release)
+            continue;
+        for (const char* suffix : row.suffixes)
+            names << dirname + QLatin1String(suffix) + QStringLiteral(".toc");
+    }
+    names << dirname + QStringLiteral(".toc");
+    return names;
+}
+
+Scanned<AddonsList> AddonsClass::scanAddonsFolder(const QString& addonsDir, int clientVersionType)
 {
     Scanned<AddonsList> result;
     const auto names = listFolder(addonsDir, &result.error);
@@ -205,10 +275,16 @@ Scanned<AddonsList> AddonsClass::scanAddonsFolder(const QString& addonsDir)
         if (QFileInfo(marker).isFile())
             readShareMarker(marker, &record->id, &record->time);
 
-        QFile toc(record->path + QLatin1Char('/') + name + QStringLiteral(".toc"));
+        // The client reads the first file it finds, even one it then fails to read.
         bool parsed = false;
-        if (QFileInfo(toc.fileName()).isFile() && toc.open(QIODevice::ReadOnly))
-            parsed = readToc(toc.readAll(), *record);
+        for (const QString& tocName : tocFileNames(name, clientVersionType)) {
+            QFile toc(record->path + QLatin1Char('/') + tocName);
+            if (!QFileInfo(toc.fileName()).isFile())
+                continue;
+            if (toc.open(QIODevice::ReadOnly))
+                parsed = readToc(toc.readAll(), *record);
+            break;
+        }
         (parsed ? withToc : withoutToc) << record;
     }
     result.value = withToc + withoutToc;
@@ -218,20 +294,22 @@ Scanned<AddonsList> AddonsClass::scanAddonsFolder(const QString& addonsDir)
 void AddonsClass::_getAddons(QObject* context, AddonsCallback done)
 {
     const QString clientPath = Store::getInstance().getClientPath();
+    const int type = currentClientVersionType();
     const QString folder = clientFolder(clientPath);
     const Caller caller(context);
-    auto work = [folder] {
+    auto work = [folder, type] {
         createDirectoryPath(folder + QStringLiteral("/Interface"));
         const QString addonsDir = folder + QStringLiteral("/Interface/AddOns");
         createDirectoryPath(addonsDir);
-        return scanAddonsFolder(addonsDir);
+        return scanAddonsFolder(addonsDir, type);
     };
     whenFinished(QtConcurrent::run(work), nullptr,
-                 [clientPath, caller, done = std::move(done)](const Scanned<AddonsList>& scanned) {
+                 [clientPath, type, caller, done = std::move(done)](const Scanned<AddonsList>& scanned) {
                      auto list = std::make_shared<AddonsList>();
                      if (scanned.ok()) {
                          *list = scanned.value;
                          addonsClientPathMap().insert(clientPath, list);
+                         scannedRelease().insert(clientPath, tocRelease(type));
                      } else {
                          ddErr(QStringLiteral("插件扫描失败"), scanned.error);
                      }
@@ -259,7 +337,7 @@ void AddonsClass::loadAddons(bool force, QObject* context, AddonsCallback done)
         deliver(std::make_shared<AddonsList>(), QString());
         return;
     }
-    if (!force) {
+    if (!force && scannedRelease().value(clientPath) == tocRelease(currentClientVersionType())) {
         const auto it = addonsClientPathMap().constFind(clientPath);
         if (it != addonsClientPathMap().constEnd()) {
             deliver(*it, QString());

@@ -51,9 +51,12 @@ public:
     static void loadAddons(bool force, QObject* context, AddonsCallback done);
     // The scan itself, stored under the client path.
     static void _getAddons(QObject* context, AddonsCallback done);
-    // The scan of one AddOns folder, for workers: first the records with a table of
-    // contents, then the rest, each in listing order.
-    static Scanned<AddonsList> scanAddonsFolder(const QString& addonsDir);
+    // The scan of one AddOns folder as the given client release sees it, for workers: first
+    // the records with a table of contents, then the rest, each in listing order.
+    static Scanned<AddonsList> scanAddonsFolder(const QString& addonsDir, int clientVersionType);
+    // The table-of-contents file names the release tries for a folder, the first existing one
+    // being read: the release's own names first, then "<folder>.toc".
+    static QStringList tocFileNames(const QString& dirname, int clientVersionType);
     // Reads one table of contents into the record; false when it is missing or not UTF-8.
     static bool readToc(const QByteArray& bytes, Addons& record);
 
