@@ -317,7 +317,9 @@ void TestShareRequests::recordCallsGiveTheCode_data()
                                        << QStringList{"操作失败:标题重复"};
     QTest::newRow("code not a number") << FakeReply::json(QByteArray(R"({"code":"200","msg":""})")) << true << 0
                                        << QStringList();
-    QTest::newRow("not JSON") << FakeReply::json(QByteArray("<html>")) << true << 0 << QStringList();
+    // The API client refuses a body that is not JSON as it refuses a failed transfer.
+    QTest::newRow("not JSON") << FakeReply::json(QByteArray("<html>")) << true << 0 << QStringList{"API网络错误:"};
+    QTest::newRow("not an object") << FakeReply::json(QByteArray("[200]")) << true << 0 << QStringList();
     QTest::newRow("transport") << FakeReply::withStatus(502) << true << 0 << QStringList{"API网络错误:"};
 }
 
