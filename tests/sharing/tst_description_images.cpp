@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zorvu;
@@ -161,6 +162,7 @@ private slots:
     void eitherCompletionOrderGivesTheSameText();
     void aDownloadWithoutLengthStillRefreshes();
     void aFailedDownloadLeavesNoFile();
+    void onlyWebAddressesAreFetched();
     void aClosedDialogLeavesTheFileForTheNextOpening();
     void theNextOpeningJoinsADownloadUnderWay();
     void anAwsImageOfAKeyUnderWayAddsNoDownload();
@@ -397,6 +399,35 @@ void TestDescriptionImages::aFailedDownloadLeavesNoFile()
     QCOMPARE(arrived.size(), 0);
     QCOMPARE(embeds(images.shownText()), QStringList{placeholderImageBase64()});
     QCOMPARE(filesUnder(getCacheImageDir()), QStringList());
+}
+
+void TestDescriptionImages::onlyWebAddressesAreFetched()
+{
+    QTemporaryDir elsewhere;
+    const QString local = elsewhere.filePath("secret.txt");
+    QFile file(local);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not for the cache");
+    file.close();
+    const QStringList keys{"s/local.jpg", "s/web.jpg"};
+    storeKeys({keys[1]});
+    const QString localAddress = QUrl::fromLocalFile(local).toString();
+    const QString webAddress = service().baseUrl() + kStore + keys[1];
+    service().on("POST", kAddressPath,
+                 FakeReply::json(QJsonObject{{"code", 200},
+                                             {"msg", ""},
+                                             {"content", QJsonArray{QJsonObject{{"aws_key", keys[0]}, {"download_url", localAddress}},
+                                                                    QJsonObject{{"aws_key", keys[1]}, {"download_url", webAddress}}}}}));
+    DescriptionImages images;
+    QSignalSpy arrived(&images, &DescriptionImages::imageArrived);
+    images.prepare(documentWith(keys), keys);
+    images.loadAwsImageDes();
+    // The web picture comes over a socket, long after a local file would have been read.
+    QTRY_COMPARE(arrived.size(), 1);
+    QCOMPARE(arrived.at(0).at(0).toString(), keys[1]);
+    QTRY_VERIFY(!AwsImage::isFetching(keys[0]));
+    QVERIFY(!QFileInfo::exists(cacheFile(keys[0])));
+    QCOMPARE(embeds(images.shownText()), QStringList({placeholderImageBase64(), cacheFile(keys[1])}));
 }
 
 void TestDescriptionImages::aClosedDialogLeavesTheFileForTheNextOpening()
