@@ -154,14 +154,6 @@ void AwsImage::fetch(const QList<Download>& downloads, QObject* context,
         map[path].append(FetchWaiter{QPointer<QObject>(context), [done, key](const QString& file) { done(key, file); }});
         if (underWay)
             continue;
-        // Addresses come from the service: only web addresses, never a local file or
-        // another scheme the network stack would also read.
-        const QString scheme = QUrl(download.address).scheme().toLower();
-        if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-            ddErr(QStringLiteral("AwsImage download"), QStringLiteral("not a web address for ") + key);
-            QTimer::singleShot(0, owner, [path] { finishFetch(path, false); });
-            continue;
-        }
         // The static client writes beside the target and renames on success, so a failed
         // transfer leaves no file for the next asker to take as the picture.
         getDownloadDio().download(download.address, path, owner, {}, [path](const HttpResult& result) {

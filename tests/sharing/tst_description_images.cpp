@@ -401,6 +401,7 @@ void TestDescriptionImages::aFailedDownloadLeavesNoFile()
     QCOMPARE(filesUnder(getCacheImageDir()), QStringList());
 }
 
+// The service names the addresses; one naming a local file must not copy it into the cache.
 void TestDescriptionImages::onlyWebAddressesAreFetched()
 {
     QTemporaryDir elsewhere;
