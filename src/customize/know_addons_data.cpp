@@ -6,6 +6,7 @@
 #include "core/net/api_client.h"
 #include "core/net/endpoints.h"
 #include "core/net/envelopes.h"
+#include "core/net/share2_info.h"
 #include "core/text/text_helpers.h"
 
 #include <QDateTime>
@@ -259,10 +260,9 @@ void DataDataSource::updateFromShare(int row)
     const AddonsRef target = record(row);
     if (!target || !target->online)
         return;
-    const QString shareId = target->remote.value(QStringLiteral("id")).toString();
     QPointer<DataDataSource> self(this);
-    getApiDio().post(
-        QStringLiteral("api/share2/info"), RequestBody::form({{QStringLiteral("share2_id"), shareId}}), this,
+    share2::info(
+        remoteInteger(target->remote, "id"), this,
         [self, target](const HttpResult& result) {
             // A transport failure was shown by the API client.
             if (!result.ok())

@@ -55,18 +55,6 @@ std::optional<qint64> optionalInteger(const QJsonValue& value)
     return value.toInteger();
 }
 
-// The envelope of a reply read as HttpStringModel; nullopt after a transport failure (already
-// shown by the API client) and for an unreadable reply, whose reason goes to `error`.
-std::optional<HttpStringModel> readStringReply(const HttpResult& result, QString* error)
-{
-    if (!result.ok()) {
-        *error = result.description();
-        return std::nullopt;
-    }
-    const auto json = parseJsonObject(result.body, error);
-    return json ? HttpStringModel::fromJson(*json, error) : std::nullopt;
-}
-
 bool isWebAddress(const QString& text)
 {
     const QUrl url(text);
@@ -356,9 +344,8 @@ void InfoDialogCommentPage::onLikeButtonTapped(qint64 commentId, bool liked, std
             return;
         }
         QString error;
-        const auto reply = readStringReply(result, &error);
+        const auto reply = readStringReply(result, &error);   // logs what it cannot read
         if (!reply) {
-            ddErr(QString(), error);
             errAlert().add(QStringLiteral("点赞操作失败") + error);
             answer(liked);
             return;
@@ -405,12 +392,9 @@ void InfoDialogCommentPage::deleteComment(qint64 commentId, ContentDialog* dialo
                              guard->button(ContentDialog::Result::Primary)->setEnabled(true);
                          if (!result.ok())
                              return;   // shown by the API client; the dialog stays
-                         QString error;
-                         const auto reply = readStringReply(result, &error);
-                         if (!reply) {
-                             ddErr(QString(), error);
+                         const auto reply = readStringReply(result);   // logs what it cannot read
+                         if (!reply)
                              return;
-                         }
                          if (reply->code != 200) {
                              errAlert().add(reply->msg);
                              return;

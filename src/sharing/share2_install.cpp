@@ -3,10 +3,9 @@
 #include "core/gamedata/addons_cache.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
-#include "core/net/api_client.h"
-#include "core/net/endpoints.h"
 #include "core/restore/restore_engine.h"
 #include "core/settings/store.h"
+#include "sharing/share_calls.h"
 #include "ui/progress_ring.h"
 
 #include <QCoreApplication>
@@ -84,21 +83,19 @@ void AddonInstall::start()
     m_items = folders;
 
     m_countPending = true;
-    getApiDio().post(QStringLiteral("api/share2/add_download_num"),
-                     RequestBody::form({{QStringLiteral("share2_id"), QString::number(*id)}}), this,
-                     [this](const HttpResult& result) {
-                         m_countPending = false;
-                         if (m_cancelled)
-                             return finish(false);
-                         if (!result.ok()) {
-                             // The API client has shown the failure; the dialog stays until closed.
-                             ddErr(QStringLiteral("安装插件错误"), result.details());
-                             errAlert().add(result.description());
-                             emit stalled(result.description());
-                             return;
-                         }
-                         runEngine();
-                     });
+    addDownloadNum(*id, this, [this](const HttpResult& result) {
+        m_countPending = false;
+        if (m_cancelled)
+            return finish(false);
+        if (!result.ok()) {
+            // The API client has shown the failure; the dialog stays until closed.
+            ddErr(QStringLiteral("安装插件错误"), result.details());
+            errAlert().add(result.description());
+            emit stalled(result.description());
+            return;
+        }
+        runEngine();
+    });
 }
 
 void AddonInstall::runEngine()

@@ -5,6 +5,8 @@
 #include "core/files/paths.h"
 #include "core/files/storage_path.h"
 #include "core/log/log.h"
+#include "core/net/api_client.h"
+#include "core/net/endpoints.h"
 #include "core/net/storage_calls.h"
 #include "ui/progress_ring.h"
 
@@ -129,6 +131,41 @@ void AwsImage::fetch(const QString& awsKey, QObject* context, std::function<void
             finishFetch(path, false);
         }
     });
+}
+
+void AwsImage::fetch(const QList<Download>& downloads, QObject* context,
+                     std::function<void(const QString& awsKey, const QString& localPath)> done)
+{
+    QObject* owner = QCoreApplication::instance();
+    for (const Download& download : downloads) {
+        const QString key = download.awsKey;
+        const QString path = cachePath(key);
+        if (path.isEmpty()) {
+            ddErr(QStringLiteral("AwsImage"), QStringLiteral("storage key refused: ") + key);
+            QTimer::singleShot(0, context, [done, key] { done(key, QString()); });
+            continue;
+        }
+        if (QFileInfo(path).isFile()) {
+            QTimer::singleShot(0, context, [done, key, path] { done(key, path); });
+            continue;
+        }
+        auto& map = waiters();
+        const bool underWay = map.contains(path);
+        map[path].append(FetchWaiter{QPointer<QObject>(context), [done, key](const QString& file) { done(key, file); }});
+        if (underWay)
+            continue;
+        // The static client writes beside the target and renames on success, so a failed
+        // transfer leaves no file for the next asker to take as the picture.
+        getDownloadDio().download(download.address, path, owner, {}, [path](const HttpResult& result) {
+            finishFetch(path, result.ok() && QFileInfo(path).isFile());
+        });
+    }
+}
+
+bool AwsImage::isFetching(const QString& awsKey)
+{
+    const QString path = cachePath(awsKey);
+    return !path.isEmpty() && waiters().contains(path);
 }
 
 void AwsImage::show(const QString& path)

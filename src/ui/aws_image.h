@@ -35,6 +35,22 @@ public:
     // it runs later on the interface thread, and not at all once `context` (required) is gone.
     static void fetch(const QString& awsKey, QObject* context, std::function<void(const QString& localPath)> done);
 
+    // A key with the signed address its file comes from.
+    struct Download {
+        QString awsKey;
+        QString address;
+    };
+    // The batch form of fetch(), for callers that signed their addresses in one call: every
+    // entry's file from its own address, all at once through the static-file client, owned
+    // by the program. A file already there answers at once; a key whose fetch is under way
+    // (asked by anyone) joins it instead of downloading again; a refused key answers "".
+    // `done` runs once per entry as it ends (the key and its path, "" on failure), later on
+    // the interface thread and only while `context` (required) lives.
+    static void fetch(const QList<Download>& downloads, QObject* context,
+                      std::function<void(const QString& awsKey, const QString& localPath)> done);
+    // Whether a fetch of the key's file is under way in the program.
+    static bool isFetching(const QString& awsKey);
+
 signals:
     void shown(const QString& localPath);
 

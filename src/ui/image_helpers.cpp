@@ -116,7 +116,20 @@ QString saveTmpImage()
     const QString path = dir + QStringLiteral("/tmp.jpg");
     if (QFileInfo::exists(path))
         return path;
-    return writeNew(path, spinnerJpeg()) ? path : QString();
+    return writeNew(path, placeholderImageBytes()) ? path : QString();
+}
+
+QByteArray placeholderImageBytes()
+{
+    // Drawn once: every description embeds the same text, so it must not vary in a run.
+    static const QByteArray bytes = spinnerJpeg();
+    return bytes;
+}
+
+QString placeholderImageBase64()
+{
+    static const QString text = QString::fromLatin1(placeholderImageBytes().toBase64());
+    return text;
 }
 
 void saveTmpImageByUrl(const QString& address, QObject* context, std::function<void(const QString&)> done)

@@ -25,6 +25,11 @@ void saveTmpImageByUrl(const QString& address, QObject* context, std::function<v
 // "" when it cannot be written.
 QString saveTmpImage();
 
+// The placeholder's JPEG bytes, those saveTmpImage() writes, and their Base64 text, which a
+// rich-text document embeds in place of a picture still loading.
+QByteArray placeholderImageBytes();
+QString placeholderImageBase64();
+
 // Decodes bytes (any known format), scales the picture down to `width` (0: 1920) and
 // writes it as JPEG into the temporary image folder, at quality 100, then 80, then 60
 // until the file is at most `limit` bytes; the last file stays even when still larger.

@@ -2,11 +2,14 @@
 
 #include "ui/app_theme.h"
 #include "ui/icons.h"
+#include "ui/timer_source.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace zorvu {
 
@@ -56,7 +59,7 @@ LikeButton::LikeButton(int iconSize, bool liked, std::optional<qint64> count, QW
 
 void LikeButton::tap()
 {
-    if (m_waiting || !m_handler)
+    if (m_waiting || m_animating || !m_handler)
         return;
     m_waiting = true;
     const bool before = m_liked;
@@ -69,6 +72,8 @@ void LikeButton::tap()
             self->m_liked = after;
             self->m_count = self->m_count.value_or(0) + (after ? 1 : -1);
             self->refresh();
+            if (self->m_animated)
+                self->animate();
         }
         emit self->answered(before, after);
     });
@@ -79,6 +84,55 @@ void LikeButton::setState(bool liked, std::optional<qint64> count)
     m_liked = liked;
     m_count = count;
     refresh();
+}
+
+void LikeButton::setAnimated(bool on)
+{
+    m_animated = on;
+    if (!on || m_pulse)
+        return;
+    // The heart grows by a third at the height of the beat: its box is made for that size,
+    // so the count beside it stays put.
+    const int peak = m_iconSize * 4 / 3;
+    m_heart->setFixedSize(peak + 4, peak + 4);
+    m_pulse = new QVariantAnimation(this);
+    m_pulse->setDuration(kAnimationMs);
+    m_pulse->setStartValue(m_iconSize * 0.6);
+    m_pulse->setKeyValueAt(0.5, double(peak));
+    m_pulse->setEndValue(double(m_iconSize));
+    m_pulse->setEasingCurve(QEasingCurve::OutBack);
+    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const int side = qRound(value.toDouble());
+        m_heart->setIconSize(QSize(side, side));
+    });
+}
+
+void LikeButton::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_animated || m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // After the first frame has been painted.
+    QTimer::singleShot(0, this, &LikeButton::animate);
+}
+
+void LikeButton::animate()
+{
+    m_animating = true;
+    const int beat = ++m_beat;
+    if (m_pulse) {
+        m_pulse->stop();
+        m_pulse->start();
+    }
+    TimerSource::current().singleShot(std::chrono::milliseconds(kAnimationMs), this, [this, beat] {
+        if (beat != m_beat)
+            return;   // a later beat owns the end
+        m_animating = false;
+        if (m_pulse)
+            m_pulse->stop();
+        m_heart->setIconSize(QSize(m_iconSize, m_iconSize));
+    });
 }
 
 void LikeButton::refresh()

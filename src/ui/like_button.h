@@ -7,6 +7,7 @@
 
 class QLabel;
 class QToolButton;
+class QVariantAnimation;
 
 namespace zorvu {
 
@@ -37,12 +38,22 @@ public:
     // Shows a state decided elsewhere (a record drawn again while its tap was answered).
     void setState(bool liked, std::optional<qint64> count);
 
+    // The heart's beat: once after the button is first shown and at every answered change.
+    // Taps while it beats do nothing. Off unless asked for.
+    static constexpr int kAnimationMs = 600;
+    void setAnimated(bool on);
+    bool isAnimating() const { return m_animating; }
+
 signals:
     // After every answered tap, changed or not.
     void answered(bool likedBefore, bool likedAfter);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
+    void animate();
 
     QToolButton* m_heart;
     QLabel* m_label;
@@ -51,6 +62,11 @@ private:
     bool m_liked;
     std::optional<qint64> m_count;
     bool m_waiting = false;
+    bool m_animated = false;
+    bool m_animating = false;
+    bool m_shownOnce = false;
+    int m_beat = 0;
+    QVariantAnimation* m_pulse = nullptr;
 };
 
 } // namespace zorvu

@@ -66,16 +66,40 @@ bool envelope::readHead(const QJsonObject& json, int* code, QString* msg, QStrin
     return true;
 }
 
-std::optional<HttpMapModel> readMapReply(const HttpResult& result)
+namespace {
+
+template <typename Model>
+std::optional<Model> readReply(const HttpResult& result, QString* error)
 {
-    if (!result.ok())
+    if (!result.ok()) {
+        fail(error, result.description());
         return std::nullopt;
-    QString error;
-    const auto json = parseJsonObject(result.body, &error);
-    auto envelope = json ? HttpMapModel::fromJson(*json, &error) : std::nullopt;
-    if (!envelope)
-        ddErr(QString(), error);
-    return envelope;
+    }
+    QString why;
+    const auto json = parseJsonObject(result.body, &why);
+    auto model = json ? Model::fromJson(*json, &why) : std::nullopt;
+    if (!model) {
+        ddErr(QString(), why);
+        fail(error, why);
+    }
+    return model;
+}
+
+} // namespace
+
+std::optional<HttpMapModel> readMapReply(const HttpResult& result, QString* error)
+{
+    return readReply<HttpMapModel>(result, error);
+}
+
+std::optional<HttpListModel> readListReply(const HttpResult& result, QString* error)
+{
+    return readReply<HttpListModel>(result, error);
+}
+
+std::optional<HttpStringModel> readStringReply(const HttpResult& result, QString* error)
+{
+    return readReply<HttpStringModel>(result, error);
 }
 
 std::optional<HttpMapModel> HttpMapModel::fromJson(const QJsonObject& json, QString* error)

@@ -28,9 +28,6 @@ struct HttpMapModel {
     static std::optional<HttpMapModel> fromJson(const QJsonObject& json, QString* error = nullptr);
 };
 
-// The envelope of an API reply. nullopt after a transport failure (the API client has shown
-// and logged it) and for a reply that cannot be read, which is logged here.
-std::optional<HttpMapModel> readMapReply(const HttpResult& result);
 
 struct HttpListModel {
     int code = 0;
@@ -45,6 +42,13 @@ struct HttpStringModel {
 
     static std::optional<HttpStringModel> fromJson(const QJsonObject& json, QString* error = nullptr);
 };
+
+// The envelope of an API reply read as one of the models above. nullopt after a transport
+// failure (the API client has shown and logged it; result.ok() tells it apart) and for a
+// reply that cannot be read, which is logged here; `error` gets the reason of either.
+std::optional<HttpMapModel> readMapReply(const HttpResult& result, QString* error = nullptr);
+std::optional<HttpListModel> readListReply(const HttpResult& result, QString* error = nullptr);
+std::optional<HttpStringModel> readStringReply(const HttpResult& result, QString* error = nullptr);
 
 namespace envelope {
 // The shared part: code and msg checked, the notice raised. False when they are unusable.
