@@ -74,14 +74,21 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 
 void MainWindow::setUp()
 {
-    const Store store = Store::getInstance();
+    Store store = Store::getInstance();
     setWindowTitle(state().shortTitle);
     // A stored size from a larger screen (or a damaged one) would put the title bar out of
     // reach, and a huge one cannot even be painted.
     const QRect area = availableAreaOf(this);
     const QSize floor = floorWithin(QSize(kMinWidth, kMinHeight), area);
+    const QSize stored(store.getAppWidth(), store.getAppHeight());
+    const QRect placed = fitWindow(stored, floor, area);
     setMinimumSize(floor);
-    setGeometry(fitWindow(QSize(store.getAppWidth(), store.getAppHeight()), floor, area));
+    setGeometry(placed);
+    // Only sizes that fit are kept: the size it opens at replaces one the screen cannot hold.
+    if (!area.isEmpty() && (stored.width() > area.width() || stored.height() > area.height())) {
+        store.setAppWidth(placed.width());
+        store.setAppHeight(placed.height());
+    }
 }
 
 

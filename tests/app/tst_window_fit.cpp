@@ -94,6 +94,8 @@ private slots:
                                                                     .arg(window.width()).arg(window.height())));
         QCOMPARE(window.geometry().center(), area.center());
         QCOMPARE(window.minimumSize(), kFloor);
+        // A size the screen cannot hold does not stay in the settings.
+        QCOMPARE(QSize(store.getAppWidth(), store.getAppHeight()), size);
     }
 
     // What is stored is what the screen can hold, whatever size the window was given.
