@@ -1,12 +1,20 @@
-# One static library per source folder: every .cpp below it (CONFIGURE_DEPENDS keeps
-# new files picked up without touching this file).
+# One library per source folder: every .cpp below it (CONFIGURE_DEPENDS keeps new files
+# picked up without touching this file). Static by default; the development presets make them
+# shared, so that a change relinks one library instead of every one of the test programs.
+option(ZORVU_SHARED_LIBS "Build the project's libraries as shared libraries" OFF)
+if(ZORVU_SHARED_LIBS)
+    set(ZORVU_LIBRARY_TYPE SHARED)
+else()
+    set(ZORVU_LIBRARY_TYPE STATIC)
+endif()
+
 function(zorvu_add_library name dir)
     cmake_parse_arguments(ARG "" "" "LIBS;PCH;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
     foreach(pattern ${ARG_EXCLUDE})
         list(FILTER sources EXCLUDE REGEX "${pattern}")
     endforeach()
-    add_library(${name} STATIC ${sources})
+    add_library(${name} ${ZORVU_LIBRARY_TYPE} ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     zorvu_set_warnings(${name})
@@ -44,7 +52,13 @@ function(zorvu_add_tests area)
         add_executable(${target} ${src})
         target_link_libraries(${target} PRIVATE zorvu_test_support ${ARG_LIBS} Qt6::Test)
         zorvu_set_warnings(${target})
-        add_test(NAME ${area}.${short} COMMAND ${target})
+        if(short IN_LIST ARG_X11)
+            # Each x11 test gets an X server of its own, so they run in parallel like the rest.
+            add_test(NAME ${area}.${short}
+                     COMMAND ${PROJECT_SOURCE_DIR}/tests/support/on_xvfb $<TARGET_FILE:${target}>)
+        else()
+            add_test(NAME ${area}.${short} COMMAND ${target})
+        endif()
         set(envroot ${CMAKE_BINARY_DIR}/testenv/${area}.${short})
         file(MAKE_DIRECTORY ${envroot}/home ${envroot}/run ${envroot}/tmp)
         file(CHMOD ${envroot}/run ${envroot}/tmp DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -58,7 +72,7 @@ function(zorvu_add_tests area)
             "QT_QPA_PLATFORM=${platform}")
         set(labels ${area})
         if(short IN_LIST ARG_X11)
-            # Under xvfb-run the test inherits DISPLAY; xcb must be used there.
+            # The wrapper sets DISPLAY; xcb must be used there.
             list(FILTER env EXCLUDE REGEX "^QT_QPA_PLATFORM=")
             list(APPEND env "QT_QPA_PLATFORM=xcb")
             list(APPEND labels x11)
@@ -67,5 +81,21 @@ function(zorvu_add_tests area)
             TIMEOUT ${ARG_TIMEOUT}
             ENVIRONMENT "${env}"
             LABELS "${labels}")
+    endforeach()
+endfunction()
+
+# Sanitized programs run several times slower: the tests defined so far in the calling
+# folder get four times their time limit in such a build.
+function(zorvu_sanitizer_timeouts)
+    if(NOT ZORVU_SANITIZE)
+        return()
+    endif()
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    foreach(test ${tests})
+        get_test_property(${test} TIMEOUT timeout)
+        if(timeout)
+            math(EXPR timeout "${timeout} * 4")
+            set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout})
+        endif()
     endforeach()
 endfunction()

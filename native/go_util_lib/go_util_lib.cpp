@@ -32,6 +32,8 @@ namespace {
 
 constexpr int kProgressEvery = 100; // ms between two progress events of one download
 constexpr int kExitWaitMs = 3000;   // how long process exit waits for running downloads
+// A server that stops sending would otherwise hold a download without a limit for ever.
+constexpr long kDefaultStallSeconds = 120;
 
 struct Event {
     int32_t id;
@@ -210,8 +212,21 @@ struct Outcome {
     std::string message;
 };
 
+// ZORVU_DOWNLOAD_STALL_SECONDS shortens the window for tests; anything but a positive
+// number keeps the default.
+long stallSeconds()
+{
+    const char* text = std::getenv("ZORVU_DOWNLOAD_STALL_SECONDS");
+    if (!text || !*text)
+        return kDefaultStallSeconds;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return *end == '\0' && value > 0 && value <= kDefaultStallSeconds ? value : kDefaultStallSeconds;
+}
+
 Outcome download(int32_t id, const std::shared_ptr<Job>& job, const std::string& url,
-                 const std::string& connectTo, const std::string& target, int32_t limitMs)
+                 const std::string& connectTo, const std::string& target, int32_t limitMs,
+                 long stallSec)
 {
     UrlParts parts;
     if (!parseUrl(url, parts))
@@ -288,8 +303,14 @@ Outcome download(int32_t id, const std::shared_ptr<Job>& job, const std::string&
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     if (limitMs > 0)
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(limitMs));
+    // Whatever the limit: a download that receives nothing for the window fails.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSec);
 
+    const auto started = std::chrono::steady_clock::now();
     const CURLcode code = curl_easy_perform(curl);
+    const auto elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
@@ -303,8 +324,10 @@ Outcome download(int32_t id, const std::shared_ptr<Job>& job, const std::string&
         outcome = {0, where + "the server answered HTTP " + std::to_string(status)};
     else if (code == CURLE_UNSUPPORTED_PROTOCOL && parts.scheme == "https")
         outcome = {2, where + "refused a redirect away from https"};
-    else if (code == CURLE_OPERATION_TIMEDOUT)
+    else if (code == CURLE_OPERATION_TIMEDOUT && limitMs > 0 && elapsedMs >= limitMs)
         outcome = {2, where + "not finished within " + std::to_string(limitMs) + " ms"};
+    else if (code == CURLE_OPERATION_TIMEDOUT)
+        outcome = {2, where + "no data received for " + std::to_string(stallSec) + " s"};
     else if (t.writeFailed || (code == CURLE_OK && !closed))
         outcome = {2, where + "cannot write " + partName};
     else if (code != CURLE_OK)
@@ -324,9 +347,9 @@ Outcome download(int32_t id, const std::shared_ptr<Job>& job, const std::string&
 }
 
 void run(int32_t id, std::shared_ptr<Job> job, std::string url, std::string connectTo,
-         std::string target, int32_t limitMs)
+         std::string target, int32_t limitMs, long stallSec)
 {
-    Outcome outcome = download(id, job, url, connectTo, target, limitMs);
+    Outcome outcome = download(id, job, url, connectTo, target, limitMs, stallSec);
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.jobs.erase(id);
@@ -357,7 +380,7 @@ GO_EXPORT void go_http_download_async(int32_t id, const char* url, const char* c
     }
     try {
         std::thread(run, id, job, std::string(url ? url : ""), std::string(connect_to ? connect_to : ""),
-                    std::string(target_path ? target_path : ""), limit_ms)
+                    std::string(target_path ? target_path : ""), limit_ms, stallSeconds())
             .detach();
     } catch (const std::exception& e) {
         std::lock_guard lock(s.mutex);

@@ -20,7 +20,8 @@
  * redirect to http. Error texts carry the address without its query.
  *
  * limit_ms: the whole download, from the call to the last byte, must end within it or
- * fails; 0 (or less) means no limit.
+ * fails; 0 (or less) means no limit. Whatever the limit, a download that receives no byte
+ * for 120 s fails (ZORVU_DOWNLOAD_STALL_SECONDS, read at each start, shortens that window).
  *
  * ZORVU_DOWNLOAD_EXTRA_CA may name a PEM file whose certificates are trusted in addition
  * to the system's (tests with a local https server).

@@ -70,8 +70,10 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent)
     auto* actionsLayout = new QHBoxLayout(actions);
     actionsLayout->setContentsMargins(0, 0, 0, 0);
     actionsLayout->setSpacing(0);
-    m_userButton = new UserButton(actions);
+    auto* userButton = new UserButton(actions);
+    m_userButton = userButton;
     actionsLayout->addWidget(m_userButton, 0, Qt::AlignVCenter);
+    connect(userButton, &UserButton::used, this, &MyHomePage::closeSignInTip);
     m_windowButtons = new WindowButtons(actions);
     actionsLayout->addWidget(m_windowButtons, 0, Qt::AlignVCenter);
     m_nav->setAppBar(drag, actions);
@@ -103,6 +105,10 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent)
     // The user button follows sign-in, sign-out and renewal on its own; the frame brings
     // the rest of the title bar along.
     connect(&tokenUserNotifier(), &TokenUserNotifier::changed, this, &MyHomePage::rebuild);
+    connect(&tokenUserNotifier(), &TokenUserNotifier::changed, this, [this] {
+        if (tokenUserNotifier().user())
+            closeSignInTip();
+    });
 
     rebuild();
     showLocation();
@@ -275,6 +281,15 @@ bool MyHomePage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+// The sign-in tip stands over the title bar's neighbours; once what it points at has been
+// used it has said its piece, and the tour goes on.
+void MyHomePage::closeSignInTip()
+{
+    if (m_showcase && m_showcase->isRunning() && m_showcase->currentTip()
+        && m_showcase->currentTip()->target() == m_userButton)
+        m_showcase->next();
+}
+
 void MyHomePage::runShowcase()
 {
     Store store = Store::getInstance();
@@ -286,8 +301,11 @@ void MyHomePage::runShowcase()
     tour->addStep(m_userButton, QString::fromLatin1(showCaseTwoKey), UserButton::showCaseText());
     tour->addStep(m_windowButtons, QString::fromLatin1(showCaseThreeKey),
                   QStringLiteral("点击关闭并不是真的退出Zorvu了，而是收到右下角小图标区域了"));
-    connect(tour, &TeachingTipTour::stepStarted, this, [](int index, const QString& key) {
+    connect(tour, &TeachingTipTour::stepStarted, this, [this](int index, const QString& key) {
         dd(QStringLiteral("onStart: %1, %2").arg(index).arg(key));
+        // A user who signed in meanwhile needs no tip on where to sign in.
+        if (tokenUserNotifier().user())
+            QTimer::singleShot(0, this, &MyHomePage::closeSignInTip);
     });
     connect(tour, &TeachingTipTour::stepCompleted, this, [](int index, const QString& key) {
         dd(QStringLiteral("onComplete: %1, %2").arg(index).arg(key));

@@ -68,6 +68,7 @@ private:
     void updateAdvertisement();
     void placeAdvertisement();
     void runShowcase();
+    void closeSignInTip();
     void watchWindow();
 
     NavigationView* m_nav = nullptr;

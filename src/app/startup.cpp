@@ -7,6 +7,7 @@
 #include "core/account/token_store.h"
 #include "core/files/files.h"
 #include "core/log/log.h"
+#include "core/net/api_client.h"
 #include "core/restore/restore_engine.h"
 #include "core/settings/store.h"
 #include "core/when_finished.h"
@@ -78,6 +79,18 @@ bool handleClearArgument(const QStringList& arguments)
     return true;
 }
 
+void handleHandedOverArguments(const QStringList& arguments, MainWindow& window)
+{
+    if (handleClearArgument(arguments)) {
+        // A sign-in still held here would be stored again at its next renewal.
+        TokenUserNotifier& login = tokenUserNotifier();
+        if (login.user() || !currentToken().isEmpty())
+            login.logout();
+    }
+    dd(QStringLiteral("一个应用只可以被打开一次"));
+    window.bringToFront();
+}
+
 namespace {
 
 // Core cannot reach the platform layer; the pieces it needs from it are handed in here.
@@ -126,9 +139,8 @@ int runMain(int argc, char** argv)
     AppTheme::captureSystemAccent();
 
     MainWindow window;
-    QObject::connect(&instance, &SingleInstance::messageReceived, &window, [&window](const QStringList&) {
-        dd(QStringLiteral("一个应用只可以被打开一次"));
-        window.bringToFront();
+    QObject::connect(&instance, &SingleInstance::messageReceived, &window, [&window](const QStringList& handed) {
+        handleHandedOverArguments(handed, window);
     });
     if (qEnvironmentVariableIsSet("ZORVU_STARTUP_PROBE")) {
         // The start-up benchmark waits for this line.

@@ -23,6 +23,11 @@ StartupHooks& startupHooks();
 // Deletes the settings file for every argument that is exactly "clear". True when one was.
 bool handleClearArgument(const QStringList& arguments);
 
+// What the running launcher does with the arguments a later start handed over: "clear"
+// empties its settings and sign-in as the later start did with the file, since the values
+// held here would otherwise be written back; then the window comes to the front.
+void handleHandedOverArguments(const QStringList& arguments, MainWindow& window);
+
 // The program's entry: returns the process exit code.
 int runMain(int argc, char** argv);
 

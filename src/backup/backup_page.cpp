@@ -124,7 +124,8 @@ QString BackupPage::releaseLabel(int clientVersionType)
 void BackupPage::rebuildList()
 {
     auto* fresh = new BackupListPage;
-    m_boxLayout->replaceWidget(m_list, fresh);
+    // The layout hands back the item that held the old list; it is ours to delete.
+    delete m_boxLayout->replaceWidget(m_list, fresh);
     delete m_list;
     m_list = fresh;
 }

@@ -1,5 +1,6 @@
 #include "customize/account_file.h"
 
+#include "core/files/atomic_file.h"
 #include "core/files/paths.h"
 
 #include <QCryptographicHash>
@@ -8,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QMessageAuthenticationCode>
-#include <QSaveFile>
 
 namespace zorvu {
 
@@ -99,13 +99,10 @@ bool writeAccountFile(const QString& accountDir, const QString& account, const Q
     const QByteArray token = accountFileToken(account, password, uuid, iat);
 
     const QString path = QDir(accountDir).filePath(account + QStringLiteral(".avi"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    // Owner-only before a byte goes in: the file holds the password.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(token) != token.size() || !file.commit())
-        return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    // Created owner-only before a byte goes in: the file holds the password.
+    QString reason;
+    if (!writeFileAtomically(path, token, &reason, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return fail(reason);
     return true;
 }
 

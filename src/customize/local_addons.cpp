@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QPushButton>
@@ -84,14 +85,40 @@ LocalAddonsPage::LocalAddonsPage(QWidget* parent)
 
     m_table = new KnowAddonsPage([this](int count) { _editParentAddonsNum(count); }, m_filter);
 
+    // While no client is chosen the page says so, and where to choose one.
+    m_noClientPath = new QWidget;
+    m_noClientPath->setObjectName(QStringLiteral("noClientPath"));
+    auto* noPathLayout = new QVBoxLayout(m_noClientPath);
+    noPathLayout->setContentsMargins(0, 48, 0, 0);
+    noPathLayout->setSpacing(8);
+    auto* noPathTitle = new QLabel(QStringLiteral("未设置游戏路径"));
+    noPathTitle->setObjectName(QStringLiteral("noClientPathTitle"));
+    noPathTitle->setTextFormat(Qt::PlainText);
+    noPathTitle->setFont(AppTheme::textFont(TextStyle::Subtitle));
+    noPathTitle->setAlignment(Qt::AlignHCenter);
+    m_noClientPathHint = new QLabel(s.addonsNoClientPathHint());
+    m_noClientPathHint->setObjectName(QStringLiteral("noClientPathHint"));
+    m_noClientPathHint->setTextFormat(Qt::PlainText);
+    m_noClientPathHint->setWordWrap(true);
+    m_noClientPathHint->setAlignment(Qt::AlignHCenter);
+    noPathLayout->addWidget(noPathTitle);
+    noPathLayout->addWidget(m_noClientPathHint);
+    noPathLayout->addStretch(1);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(PageHeader::kSideMargin, 12, PageHeader::kSideMargin, 0);
     layout->setSpacing(8);
     layout->addWidget(header);
     layout->addWidget(m_table, 1);
+    layout->addWidget(m_noClientPath, 1);
 
     _clientVersionTypeCounterListener =
         connect(&Store::clientVersionTypeCounter(), &Counter::notified, this, &LocalAddonsPage::_load);
+    // A client chosen (or changed) on another page: the table shows that folder's add-ons.
+    connect(&Store::clientPathCounter(), &Counter::notified, this, [this] {
+        if (Store::getInstance().getClientPath() != m_clientPath)
+            _load();
+    });
     _load();
 }
 
@@ -136,6 +163,8 @@ void LocalAddonsPage::_load()
     m_filterBox->setCursorPosition(int(m_filter.size()));
     m_clientPath = Store::getInstance().getClientPath();
     m_hiddenSinceLoad = false;
+    m_table->setVisible(!m_clientPath.isEmpty());
+    m_noClientPath->setVisible(m_clientPath.isEmpty());
     m_table->setFilter(m_filter);
 }
 

@@ -32,6 +32,8 @@ public:
     QPushButton* openFolderButton() const { return m_openFolder; }
     QPushButton* openCacheButton() const { return m_openCache; }
     QPushButton* refreshButton() const { return m_refresh; }
+    // Shown instead of the table while the current release has no client path.
+    QWidget* noClientPathNotice() const { return m_noClientPath; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,6 +54,8 @@ private:
     QLineEdit* m_filterBox = nullptr;
     QPushButton* m_refresh = nullptr;
     KnowAddonsPage* m_table = nullptr;
+    QWidget* m_noClientPath = nullptr;
+    QLabel* m_noClientPathHint = nullptr;
     bool m_hiddenSinceLoad = false;
 };
 

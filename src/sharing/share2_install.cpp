@@ -92,9 +92,9 @@ void AddonInstall::start()
                              return finish(false);
                          if (!result.ok()) {
                              // The API client has shown the failure; the dialog stays until closed.
-                             ddErr(QStringLiteral("安装插件错误"), result.description());
-                             errAlert().add(result.message);
-                             emit stalled(result.message);
+                             ddErr(QStringLiteral("安装插件错误"), result.details());
+                             errAlert().add(result.description());
+                             emit stalled(result.description());
                              return;
                          }
                          runEngine();

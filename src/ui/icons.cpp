@@ -17,9 +17,10 @@ const QString kRoot = QStringLiteral(":/icons/");
 
 QSvgRenderer* renderer(const QString& name)
 {
-    // Renderers are parsed once and kept: icons are drawn on every repaint.
-    static QHash<QString, QSvgRenderer*> cache;
-    if (auto it = cache.constFind(name); it != cache.constEnd())
+    // Renderers are parsed once and kept for the process: icons are drawn on every repaint,
+    // also while the process exits. Never destroyed, so they stay reachable to the end.
+    static auto* const cache = new QHash<QString, QSvgRenderer*>;
+    if (auto it = cache->constFind(name); it != cache->constEnd())
         return *it;
     auto* r = new QSvgRenderer(kRoot + name + QStringLiteral(".svg"));
     if (!r->isValid()) {
@@ -27,7 +28,7 @@ QSvgRenderer* renderer(const QString& name)
         delete r;
         r = nullptr;
     }
-    cache.insert(name, r);
+    cache->insert(name, r);
     return r;
 }
 

@@ -310,6 +310,9 @@ void TeachingTipTour::showFrom(int index)
     connect(tip, &TeachingTip::closeClicked, this, &TeachingTipTour::stop);
     // A tip that vanishes with its target does not end the tour: the next step follows.
     connect(tip, &QObject::destroyed, this, [this, index] {
+        // The tip is being destroyed: the guard still points at it, and nothing may call
+        // into it any more.
+        m_tip.clear();
         if (m_index == index)
             showFrom(index + 1);
     });

@@ -1,5 +1,6 @@
 #include "app/connection_sequence.h"
 #include "core/log/notices.h"
+#include "core/net/api_client.h"
 #include "core/net/service_config.h"
 #include "fake_hosts.h"
 #include "support/memory_token_store.h"
@@ -158,6 +159,37 @@ private slots:
         const int before = hosts.primary.requestCountTo(config) + hosts.fallback.requestCountTo(config);
         QTest::qWait(500);
         QCOMPARE(hosts.primary.requestCountTo(config) + hosts.fallback.requestCountTo(config), before);
+    }
+
+    void hostsRedirectingInALoopAreAskedAFewTimesPerAttempt()
+    {
+        ConnectionSequence::setRetryDelay(std::chrono::milliseconds(300));
+        FakeHosts hosts;
+        for (FakeService* host : {&hosts.primary, &hosts.fallback}) {
+            for (const char* path : {"/", "/api/index/get_config"})
+                host->on(path, FakeReply::withStatus(302).withHeader("Location", host->url(path).toString().toUtf8()));
+        }
+        auto sequence = std::make_unique<ConnectionSequence>();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        sequence->start();
+        QTRY_VERIFY_WITH_TIMEOUT(sequence->attempts() >= 4, 20000);
+        const int attempts = sequence->attempts();
+        const qint64 ms = elapsed.elapsed();
+        sequence.reset();
+        QTest::qWait(300);
+
+        // Every attempt before the last one has finished; the last may be part way.
+        const int perRequest = ApiClient::kMaxRedirects + 1;
+        for (FakeService* host : {&hosts.primary, &hosts.fallback}) {
+            const int probes = host->requestCountTo("/");
+            QVERIFY2(probes >= (attempts - 1) * perRequest && probes <= attempts * perRequest,
+                     qPrintable(QStringLiteral("%1 probe requests in %2 attempts").arg(probes).arg(attempts)));
+        }
+        const int configs = hosts.primary.requestCountTo("/api/index/get_config")
+                            + hosts.fallback.requestCountTo("/api/index/get_config");
+        QVERIFY2(configs <= attempts * perRequest, qPrintable(QString::number(configs)));
+        QVERIFY2(ms >= (attempts - 1) * 300, "a failed attempt waits before the next");
     }
 
     void advertisementComesFromTheConfiguration_data()

@@ -1,6 +1,7 @@
 #include "child_process.h"
 #include "support/free_port.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QImage>
 #include <QJsonArray>
@@ -18,12 +19,17 @@ struct Reply {
     QByteArray body;
 };
 
-Reply send(const QByteArray& method, const QString& address)
+Reply send(const QByteArray& method, const QString& address, const QByteArray& body = {},
+           const QByteArray& token = {})
 {
     QNetworkAccessManager network;
     QNetworkRequest request{QUrl(address)};
     request.setTransferTimeout(5000);
-    QNetworkReply* reply = network.sendCustomRequest(request, method, QByteArray());
+    if (!token.isEmpty())
+        request.setRawHeader("authorization", token);
+    if (!body.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply* reply = network.sendCustomRequest(request, method, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
@@ -124,6 +130,32 @@ private slots:
         QVERIFY(!file.body.isEmpty());
     }
 
+    void aBackupIsStoredListedAndServedBack()
+    {
+        const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(m_primary);
+        const QByteArray token = "dev-token-10001";
+        const QJsonArray signedItems = QJsonDocument::fromJson(
+            send("POST", base + "api/backup/upload_sign", R"([{"timeKey":"t","key":"addons_A.tbz","md5":""}])", token).body)
+                                           .object().value("content").toArray();
+        QCOMPARE(signedItems.size(), 1);
+        const QJsonObject item = signedItems.first().toObject();
+        QCOMPARE(send("PUT", item.value("preSignURL").toString(), "bz archive").status, 200);
+        const QJsonObject record{{"client_version_id", 1},
+                                 {"infos", QJsonArray{QJsonObject{{"type", 1}, {"name", "A"}, {"aws_key", item.value("awsKey")}}}}};
+        QCOMPARE(QJsonDocument::fromJson(send("POST", base + "api/backup/save", QJsonDocument(record).toJson(), token).body)
+                     .object().value("code").toInt(), 200);
+        const QJsonArray rows = QJsonDocument::fromJson(send("POST", base + "api/backup/list", {}, token).body)
+                                    .object().value("content").toArray();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().toObject().value("addons_num").toInt(), 1);
+        const QJsonArray addresses = QJsonDocument::fromJson(
+            send("POST", base + "api/backup/get_aws_download_url?open_zorvu_aws_proxy=0",
+                 QJsonDocument(QJsonArray{QJsonObject{{"aws_key", item.value("awsKey")}}}).toJson(), token).body)
+                                         .object().value("content").toArray();
+        QCOMPARE(addresses.size(), 1);
+        QCOMPARE(send("GET", addresses.first().toObject().value("download_url").toString()).body, QByteArray("bz archive"));
+    }
+
     void aTakenPortEndsTheServiceWithAnError()
     {
         QProcess second;
@@ -132,6 +164,17 @@ private slots:
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitCode(), 1);
         QVERIFY(second.readAllStandardError().contains("cannot listen"));
+    }
+
+    void theStorageFolderGoesWithTheService()
+    {
+        // TMPDIR is this test's own: the folder the service made is the only one there.
+        const QDir temp(QDir::tempPath());
+        const QStringList folders = temp.entryList({"zorvu-devservice-*"}, QDir::Dirs);
+        QCOMPARE(folders.size(), 1);
+        zorvu::test::endChild(m_service);
+        QCOMPARE(m_service.exitStatus(), QProcess::NormalExit);
+        QVERIFY(!temp.exists(folders.first()));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/router.h"
 #include "app/title_text.h"
+#include "core/account/login_state.h"
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
@@ -256,6 +257,44 @@ private slots:
         window.setContent(again);
         QTest::qWait(100);
         QVERIFY(!again->showcase());
+    }
+
+    void theSignInTipMakesWayOnceTheButtonIsUsed_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::newRow("signed in") << "sign in";
+        QTest::newRow("button pressed") << "press";
+        QTest::newRow("signed in before the tip") << "sign in early";
+    }
+    void theSignInTipMakesWayOnceTheButtonIsUsed()
+    {
+        QFETCH(QString, use);
+        Store::getInstance().remove(StoreKeys::showCase);
+        const auto signOut = qScopeGuard([] { tokenUserNotifier().logout(); });
+        TokenMapModel user;
+        user.uuid = QStringLiteral("u-1");
+        user.name = QStringLiteral("Ann");
+
+        MainWindow window;
+        MyHomePage* frame = showInWindow(window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(frame->showcase() && frame->showcase()->isRunning());
+        TeachingTipTour* tour = frame->showcase();
+        QSignalSpy completed(tour, &TeachingTipTour::stepCompleted);
+        if (use == "sign in early")
+            tokenUserNotifier().loginSuccess(user);
+        tour->next();
+        if (use != "sign in early") {
+            QCOMPARE(tour->currentTip()->target(), frame->userButton());
+            if (use == "sign in")
+                tokenUserNotifier().loginSuccess(user);
+            else
+                QTest::mouseClick(frame->userButton()->findChild<HeaderCaptionButton*>(), Qt::LeftButton);
+        }
+        // The tip on the user button goes; the tour goes on with the window buttons.
+        QTRY_VERIFY(tour->currentTip() && tour->currentTip()->target() == frame->windowButtons());
+        QCOMPARE(completed.count(), 2);
+        QCOMPARE(completed.at(1).at(1).toString(), QString::fromLatin1(showCaseTwoKey));
     }
 
     void everyNoticeBecomesAToastAtTheTop_data()

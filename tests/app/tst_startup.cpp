@@ -1,7 +1,10 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "child_process.h"
+#include "core/account/login_state.h"
+#include "core/net/api_client.h"
 #include "core/settings/store.h"
+#include "support/memory_token_store.h"
 #include "support/temp_home.h"
 
 #include <QApplication>
@@ -89,6 +92,63 @@ private slots:
         QCOMPARE(!written.contains("appWidth"), deleted);
         file.close();
         QFile::remove(path);
+        Store::reload();
+    }
+
+    void handedOverClearEmptiesTheRunningLauncher_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("clear") << QStringList{"clear"} << true;
+        QTest::newRow("after another argument") << QStringList{"x", "clear"} << true;
+        QTest::newRow("nothing") << QStringList() << false;
+        QTest::newRow("capitalised") << QStringList{"Clear"} << false;
+    }
+    void handedOverClearEmptiesTheRunningLauncher()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, cleared);
+        auto stored = std::make_shared<test::MemoryTokenStore::Shared>();
+        setTokenStore(std::make_unique<test::MemoryTokenStore>(stored));
+        Store store = Store::getInstance();
+        store.setString(StoreKeys::realmlist, QStringLiteral("realm.example"));
+        store.setStringList(StoreKeys::realmlistStandbyList, {QStringLiteral("standby.example")});
+        store.setString(StoreKeys::token, QStringLiteral("file-token"));
+        Store::flush();
+        TokenMapModel user;
+        user.token = QStringLiteral("signed-in-token");
+        bool signedIn = false;
+        tokenUserNotifier().loginSuccess(user, nullptr, [&signedIn] { signedIn = true; });
+        QTRY_VERIFY(signedIn);
+        app::MainWindow window;
+        window.setUp();
+        QVERIFY(!window.isVisible());
+
+        app::handleHandedOverArguments(arguments, window);
+        QVERIFY(window.isVisible());
+        if (cleared) {
+            QTRY_VERIFY(!tokenUserNotifier().user().has_value());
+            QTRY_VERIFY(currentToken().isEmpty());
+        } else {
+            QTest::qWait(50);
+            QVERIFY(tokenUserNotifier().user().has_value());
+        }
+        QCOMPARE(stored->token.isEmpty(), cleared);
+        QCOMPARE(store.getRealmListById(1).isEmpty(), cleared);
+
+        // The next write of this launcher brings back nothing it held before.
+        store.setInt(StoreKeys::showCase, 5);
+        Store::flush();
+        QFile file(Store::settingsFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        for (const char* old : {"realm.example", "standby.example", "file-token"})
+            QVERIFY2(written.contains(old) != cleared, old);
+
+        file.close();
+        tokenUserNotifier().logout();
+        QTRY_VERIFY(currentToken().isEmpty());
+        QFile::remove(Store::settingsFilePath());
         Store::reload();
     }
 

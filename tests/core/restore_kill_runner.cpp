@@ -1,8 +1,13 @@
-// Runs one restore and kills itself (SIGKILL) at a given step, so a test can check that
-// the next run's repair gives the old content back.
-//     restore_kill_runner <request.json> <client path> <step>:<index>
-// step is "staged" (after that archive was unpacked) or "moved" (after that swap move).
-// Exits 0 when the restore completed without reaching the step, 1 when it failed.
+// Runs one restore, or one repair, and kills itself (SIGKILL) at a given step, so a test
+// can check what the next repair makes of the folder.
+//     restore_kill_runner <request.json> <client path> <step>:<index> [--refuse N] [--reverse]
+//     restore_kill_runner --repair <game folder> <step>:<index> [--reverse]
+// step is one of the engine's step hooks ("staged", "journal", "moved", "committed",
+// "undone", "reverted", "cleaned"); "none" never kills. --refuse N refuses the Nth swap
+// move (from 0), so the run undoes the moves before it; --reverse lists folders that are
+// cleared in reverse name order.
+// Exits 0 when the restore (or repair) completed without reaching the step, 1 when it
+// failed.
 
 #include "restore_fixture.h"
 
@@ -11,8 +16,10 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 using namespace zorvu;
@@ -20,22 +27,44 @@ using namespace zorvu;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 4)
+    QStringList args = app.arguments();
+    args.removeFirst();
+    const bool reverse = args.removeAll(QStringLiteral("--reverse")) > 0;
+    int refuse = -1;
+    if (const int at = args.indexOf(QStringLiteral("--refuse")); at >= 0 && at + 1 < args.size()) {
+        refuse = args.at(at + 1).toInt();
+        args.remove(at, 2);
+    }
+    const bool repair = args.removeAll(QStringLiteral("--repair")) > 0;
+    if (args.size() != (repair ? 2 : 3))
         return 2;
-    QFile file(args.at(1));
-    if (!file.open(QIODevice::ReadOnly))
-        return 2;
-    const RestoreRequest request = test::requestFromJson(QJsonDocument::fromJson(file.readAll()).object());
-    setCurrentClientVersionType(request.clientVersionType);
-    Store::getInstance().setString(StoreKeys::clientPath_112, args.at(2));
-    const QStringList kill = args.at(3).split(QLatin1Char(':'));
+    const QStringList kill = args.last().split(QLatin1Char(':'));
     const std::string step = kill.value(0).toStdString();
     const int at = kill.value(1).toInt();
+    restore::setReverseListing(reverse);
     restore::setStepHook([step, at](const char* name, int index) {
         if (step == name && index == at)
             ::kill(::getpid(), SIGKILL);
     });
+    if (refuse >= 0) {
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        restore::setRenameFunction([calls, refuse](const QString& from, const QString& to, QString* error) {
+            if ((*calls)++ == refuse) {
+                *error = QStringLiteral("Permission denied: ") + to;
+                return false;
+            }
+            return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+        });
+    }
+    if (repair)
+        return restore::repairGameFolder(args.at(0)) ? 0 : 1;
+
+    QFile file(args.at(0));
+    if (!file.open(QIODevice::ReadOnly))
+        return 2;
+    const RestoreRequest request = test::requestFromJson(QJsonDocument::fromJson(file.readAll()).object());
+    setCurrentClientVersionType(request.clientVersionType);
+    Store::getInstance().setString(StoreKeys::clientPath_112, args.at(1));
     RestoreRun* run = RestoreEngine::instance().start(request);
     QObject::connect(run, &RestoreRun::finished, &app, [](const RestoreResult& result) {
         std::printf("finished %d %s\n", int(result.outcome), result.notice.toUtf8().constData());

@@ -2,6 +2,7 @@
 #include "core/archive/tar_bz2.h"
 #include "core/archive/tar_names.h"
 #include "core/notifier.h"
+#include "support/failing_writer.h"
 #include "support/game_folder.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <bzlib.h>
+#include <sys/resource.h>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -266,6 +268,149 @@ private slots:
         QVERIFY(!QFileInfo::exists(out + "/dev"));
         QVERIFY(result.skipped.size() >= 8);
         QVERIFY(!result.ok);   // the entry through the existing link could not be written
+    }
+
+    // A size no archive can hold is damage, never a reason to read the data as entries.
+    void impossibleSizesAreDamage_data()
+    {
+        QTest::addColumn<QByteArray>("sizeField");
+        QTest::addColumn<char>("type");
+        const auto base256 = [](quint64 value, uchar lead = 0x80) {
+            QByteArray field(12, '\0');
+            field[0] = char(lead);
+            for (int i = 11; i >= 4; --i, value >>= 8)
+                field[i] = char(value & 0xFF);
+            return field;
+        };
+        // A refused link and a skipped global header are passed over by their size: the
+        // smuggled entry lies in what they claim.
+        for (const char type : {'0', '2', 'g'}) {
+            const QString kind = type == '0' ? "file" : type == '2' ? "link" : "global header";
+            QTest::newRow(qPrintable(kind + " of 2^63-1")) << base256(0x7FFFFFFFFFFFFFFFull) << type;
+            QTest::newRow(qPrintable(kind + " of 2^63-512")) << base256(0x7FFFFFFFFFFFFE00ull) << type;
+            QTest::newRow(qPrintable(kind + " of 2^62+1")) << base256((quint64(1) << 62) + 1) << type;
+            QTest::newRow(qPrintable(kind + " of 2^48+1")) << base256((quint64(1) << 48) + 1) << type;
+            QTest::newRow(qPrintable(kind + " of a negative size")) << QByteArray(12, char(0xFF)) << type;
+        }
+        QTest::newRow("not a number") << QByteArray("0000000x777\0", 12) << '0';
+    }
+
+    void impossibleSizesAreDamage()
+    {
+        QFETCH(QByteArray, sizeField);
+        QFETCH(char, type);
+        QTemporaryDir dir;
+        // The "data" of the huge entry holds a header that must never be read as one.
+        QByteArray huge = header("huge.bin", 0, 1700000000, type);
+        huge.replace(124, 12, sizeField);
+        huge.replace(148, 8, QByteArray(8, ' '));
+        unsigned sum = 0;
+        for (char c : huge)
+            sum += uchar(c);
+        huge.replace(148, 8, QByteArray::number(sum, 8).rightJustified(6, '0') + '\0' + ' ');
+        const QByteArray tar = entry("first.txt", "1") + huge + entry("smuggled.txt", "smuggled") + QByteArray(1024, '\0');
+        QVERIFY(writeFile(dir.path() + "/a.tbz", bz2(tar)));
+
+        QString error;
+        QVERIFY(!testTarBz2(dir.path() + "/a.tbz", &error));
+        const ExtractResult result = extractTarBz2ToDIr(dir.path() + "/a.tbz", dir.path() + "/out");
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains("damaged"), qPrintable(result.error));
+        QVERIFY(result.archiveAtFault());
+        QCOMPARE(filesBelow(dir.path() + "/out"), QStringList{"/first.txt"});
+    }
+
+    // What a small hostile archive may cost: refused names are kept few and short, a name
+    // record too long to be a name stops the reading, deep names make no folders.
+    void refusedNamesCostLittle_data()
+    {
+        QTest::addColumn<QByteArray>("tar");
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<bool>("damaged");
+        const auto longLinked = [](const QByteArray& name) {
+            QByteArray content = name;
+            return header("././@LongLink", name.size(), 0) + content + QByteArray((512 - name.size() % 512) % 512, '\0')
+                + entry(name.left(100), "x");
+        };
+        QByteArray dotDot;
+        for (int i = 0; i < 1000; ++i)
+            dotDot += longLinked("../" + QByteArray(4000, 'a') + QByteArray::number(i));
+        QTest::newRow("1,000 '../' names of 4,000 bytes") << dotDot + QByteArray(1024, '\0') << 1000 << false;
+        QByteArray huge;
+        for (int i = 0; i < 4; ++i)
+            huge += longLinked("../" + QByteArray(1024 * 1024 - 8, 'a'));
+        QTest::newRow("'../' names of 1 MiB") << huge + QByteArray(1024, '\0') << 0 << true;
+        QByteArray deep;
+        for (int i = 0; i < 300; ++i) {
+            QByteArray name;
+            while (name.size() < 4000)
+                name += "d/";
+            deep += longLinked(name + QByteArray::number(i));
+        }
+        QTest::newRow("300 names 2,000 folders deep") << deep + QByteArray(1024, '\0') << 300 << false;
+        QByteArray fairlyDeep;
+        for (int i = 0; i < 300; ++i)
+            fairlyDeep += longLinked(QByteArray("e/").repeated(60) + QByteArray::number(i));
+        QTest::newRow("300 names 60 folders deep") << fairlyDeep + QByteArray(1024, '\0') << 300 << false;
+    }
+
+    void refusedNamesCostLittle()
+    {
+        QFETCH(QByteArray, tar);
+        QFETCH(int, refused);
+        QFETCH(bool, damaged);
+        QTemporaryDir dir;
+        const QString out = dir.path() + "/out";
+        QVERIFY(writeFile(dir.path() + "/a.tbz", bz2(tar)));
+        tar.clear();
+        struct rusage before{};
+        ::getrusage(RUSAGE_SELF, &before);
+        const ExtractResult result = extractTarBz2ToDIr(dir.path() + "/a.tbz", out);
+        struct rusage after{};
+        ::getrusage(RUSAGE_SELF, &after);
+        const auto ms = [](const struct rusage& r) {
+            return qint64(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000;
+        };
+        // Bounds far above what it takes (a fraction of a second of processor time, a few MB)
+        // and far below what keeping every name took (many seconds, gigabytes). Processor
+        // time, not the clock: the machine may be busy.
+        const qint64 spent = ms(after) - ms(before);
+        QVERIFY2(spent < 3000, qPrintable(QString::number(spent) + " ms"));
+        QVERIFY2(after.ru_maxrss - before.ru_maxrss < 256 * 1024,
+                 qPrintable(QString::number((after.ru_maxrss - before.ru_maxrss) / 1024) + " MB more"));
+        // Refused entries are not write failures; the restore refuses the archive for them.
+        QCOMPARE(result.ok, !damaged);
+        QVERIFY(result.archiveAtFault());
+        QCOMPARE(result.error.isEmpty(), !damaged);
+        QCOMPARE(result.skippedCount, refused);
+        QVERIFY(result.skipped.size() <= archive::kMaxListedNames);
+        QCOMPARE(result.skipped.size(), std::min(refused, archive::kMaxListedNames));
+        for (const QString& name : result.skipped)
+            QVERIFY(name.size() <= archive::kListedNameLength + 1);
+        QVERIFY(result.summary().size() < 4096);
+        // Nothing at all below the output folder: no file, no folder.
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A full disk while unpacking names the system's reason and does not blame the archive.
+    void aFullDiskIsNotTheArchivesFault()
+    {
+        QTemporaryDir dir;
+        QByteArray big;
+        for (int i = 0; i < 5000; ++i)
+            big += QByteArray::number(i) + '\n';
+        QVERIFY(writeFile(dir.path() + "/a.tbz", bz2(entry("a.txt", big) + QByteArray(1024, '\0'))));
+        ExtractResult result;
+        {
+            FullDisk full(100);
+            result = extractTarBz2ToDIr(dir.path() + "/a.tbz", dir.path() + "/out");
+        }
+        QVERIFY(!result.ok);
+        QVERIFY(!result.archiveAtFault());
+        QCOMPARE(result.failedCount, 1);
+        QCOMPARE(result.writeError, QStringLiteral("No space left on device"));
+        QCOMPARE(filesBelow(dir.path() + "/out"), QStringList());
+        QVERIFY(testTarBz2(dir.path() + "/a.tbz"));
     }
 
     void truncatedArchive()

@@ -11,10 +11,13 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace zorvu;
@@ -93,6 +96,62 @@ private:
     std::thread m_thread;
 };
 
+// Serves /file.bin with its full length announced, sends `sent` bytes of it in pieces `gapMs`
+// apart, then says nothing more until the test ends.
+class StallingServer {
+public:
+    StallingServer(QByteArray body, int sent, int pieces, int gapMs) : m_body(std::move(body))
+    {
+        m_server.Get("/file.bin", [this, sent, pieces, gapMs](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(size_t(m_body.size()), "application/octet-stream",
+                                     [this, sent, pieces, gapMs](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset != 0)
+                    return false;
+                const int piece = (sent + pieces - 1) / pieces;
+                for (int at = 0; at < sent; at += piece) {
+                    if (at > 0 && waitForRelease(gapMs))
+                        return false;
+                    if (!sink.write(m_body.constData() + at, size_t(std::min(piece, sent - at))))
+                        return false;
+                }
+                if (sent == m_body.size())
+                    return true;
+                waitForRelease(60000);
+                return false;
+            });
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~StallingServer()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_wake.notify_all();
+        m_server.stop();
+        m_thread.join();
+    }
+    QString url() const { return QString("http://127.0.0.1:%1/file.bin").arg(m_port); }
+
+private:
+    // True once the test is over.
+    bool waitForRelease(int ms)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_released; });
+    }
+
+    QByteArray m_body;
+    httplib::Server m_server;
+    int m_port = -1;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
+};
+
 } // namespace
 
 class TestDownloadNative : public QObject {
@@ -104,6 +163,8 @@ private slots:
     void failuresLeaveNothingAtTheTarget_data();
     void failuresLeaveNothingAtTheTarget();
     void stopEndsOneOfTwoDownloads();
+    void silenceEndsADownloadWhateverItsLimit_data();
+    void silenceEndsADownloadWhateverItsLimit();
     void connectAddressReachesAnUnresolvableHost();
     void tlsChecksTheAddressHostThroughTheConnectAddress_data();
     void tlsChecksTheAddressHostThroughTheConnectAddress();
@@ -232,6 +293,59 @@ void TestDownloadNative::stopEndsOneOfTwoDownloads()
     QCOMPARE(quick.finalCount(), 1);
     QCOMPARE(readFile(root + "/quick.bin"), body);
     QCOMPARE(filesBelow(root), QStringList{"quick.bin"});
+}
+
+void TestDownloadNative::silenceEndsADownloadWhateverItsLimit_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("sentPercent");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<bool>("succeeds");
+
+    // The update downloads with limit 0: only the silence can end it.
+    QTest::newRow("half the body, no limit") << 0 << 50 << 1 << 0 << false;
+    QTest::newRow("half the body, long limit") << int(DownloadLimit::Archive) << 50 << 1 << 0 << false;
+    QTest::newRow("nothing after the headers, no limit") << 0 << 0 << 1 << 0 << false;
+    // Slow but never silent for the window: it goes on past the window and completes.
+    QTest::newRow("steady trickle, no limit") << 0 << 100 << 8 << 400 << true;
+}
+
+void TestDownloadNative::silenceEndsADownloadWhateverItsLimit()
+{
+    QFETCH(int, limit);
+    QFETCH(int, sentPercent);
+    QFETCH(int, pieces);
+    QFETCH(int, gapMs);
+    QFETCH(bool, succeeds);
+    constexpr int kWindowSec = 1;
+    qputenv("ZORVU_DOWNLOAD_STALL_SECONDS", QByteArray::number(kWindowSec));
+    auto restore = qScopeGuard([] { qunsetenv("ZORVU_DOWNLOAD_STALL_SECONDS"); });
+
+    const QByteArray body = randomBytes(64 * 1024);
+    StallingServer server(body, body.size() * sentPercent / 100, pieces, gapMs);
+    const QString root = m_targets.filePath(QString("stall-%1").arg(QTest::currentDataTag()));
+    const QString target = root + "/update.bin";
+
+    Events events;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(startDownload(server.url(), "", target, limit, nullptr, events.callback()) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(events.ended(), 40000);
+
+    QCOMPARE(events.finalCount(), 1);
+    QCOMPARE(events.succeeded(), succeeds);
+    if (succeeds) {
+        QVERIFY2(clock.elapsed() > kWindowSec * 1000, "the trickle must outlast the window to show anything");
+        QCOMPARE(readFile(target), body);
+        return;
+    }
+    QCOMPARE(events.list.last().type, DownloadEvent::Failed);
+    QVERIFY2(events.last().contains("no data received"), qPrintable(events.last()));
+    // libcurl measures the speed over its last few seconds, so the end comes a little after
+    // the window; far sooner than the default window or the long limit would allow.
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(filesBelow(root), QStringList{});
 }
 
 void TestDownloadNative::connectAddressReachesAnUnresolvableHost()

@@ -298,6 +298,17 @@ private slots:
         QVERIFY(QFileInfo(tmp.path() + QStringLiteral("/zorvu/zorvu.log")).isDir());
     }
 
+    // Names out of a hostile archive can be megabytes long: one entry never is.
+    void oneEntryStaysShort()
+    {
+        const qint64 offset = readLog().size();
+        const QString name = QStringLiteral("../") + QString(1024 * 1024, QLatin1Char('a'));
+        ddErr(QStringLiteral("long-entry-marker ") + name, name, {QStringLiteral("frame")});
+        const QString text = logSince(offset, QStringLiteral("more characters"));
+        QVERIFY(text.contains(QStringLiteral("long-entry-marker")));
+        QVERIFY2(text.size() < 64 * 1024, qPrintable(QString::number(text.size())));
+    }
+
     void logFileIsMovedAsideWhenFull_data()
     {
         QTest::addColumn<int>("entries");

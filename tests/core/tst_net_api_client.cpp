@@ -1,12 +1,15 @@
 #include "net_fixture.h"
 #include "socket_server.h"
 
+#include "core/l10n/l10n.h"
 #include "core/net/api_client.h"
 #include "core/net/endpoints.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -38,6 +41,10 @@ private slots:
     void secretsStayOutOfLogsAndNotices();
     void goneContextHearsNothing();
     void idleConnectionIsClosedAfterTheIdleTime();
+    void transportFailuresReadInTheInterfaceLanguage_data();
+    void transportFailuresReadInTheInterfaceLanguage();
+    void everyCauseHasItsText_data();
+    void everyCauseHasItsText();
 };
 
 void TestNetApiClient::headersCarryTheRawToken_data()
@@ -179,10 +186,11 @@ void TestNetApiClient::failuresAreNoticedLoggedAndPassedOn()
     QCOMPARE(r.failure, kind);
     QCOMPARE(r.status, status);
     QCOMPARE(notices.texts(), QStringList{QStringLiteral("API网络错误:") + r.description()});
-    QVERIFY(r.description().startsWith(httpFailureKindName(kind) + ": "));
+    // The log keeps the technical kind beside what the player read.
+    QVERIFY(r.details().startsWith(r.description() + " (" + httpFailureKindName(kind) + ": "));
     const QString log = logText();
     QVERIFY(log.contains(hosts.primary.baseUrl() + "/api/fail"));
-    QVERIFY(log.contains(r.description().section('\n', 0, 0)));
+    QVERIFY(log.contains(r.details().section('\n', 0, 0)));
     if (scenario == Scenario::RedirectLoop) {
         // A few redirects are followed, then the call gives up and says why.
         QCOMPARE(r.message, QStringLiteral("too many redirects"));
@@ -285,3 +293,84 @@ void TestNetApiClient::idleConnectionIsClosedAfterTheIdleTime()
 
 QTEST_GUILESS_MAIN(TestNetApiClient)
 #include "tst_net_api_client.moc"
+
+void TestNetApiClient::transportFailuresReadInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("notice");
+
+    QTest::newRow("zh refused") << "zh" << "refused" << QStringLiteral("API网络错误:连接被拒绝，服务没有在运行");
+    QTest::newRow("en refused") << "en" << "refused" << QStringLiteral("API网络错误:Connection refused: the service is not running");
+    QTest::newRow("zh 404") << "zh" << "404" << QStringLiteral("API网络错误:服务器返回了错误状态 404");
+    QTest::newRow("en 404") << "en" << "404" << QStringLiteral("API网络错误:The server answered with status 404");
+    QTest::newRow("zh timeout") << "zh" << "timeout" << QStringLiteral("API网络错误:等待服务器回复超时");
+    QTest::newRow("en timeout") << "en" << "timeout" << QStringLiteral("API网络错误:Timed out waiting for the server's reply");
+}
+
+void TestNetApiClient::transportFailuresReadInTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, cause);
+    QFETCH(QString, notice);
+    S::load(QLocale(language == "zh" ? QLocale::Chinese : QLocale::English));
+    const auto back = qScopeGuard([] { S::load(QLocale(QLocale::English)); });
+
+    TwoHosts hosts;
+    const QString path = QStringLiteral("/api/fail");
+    if (cause == "refused")
+        hosts.primary.stop();
+    else if (cause == "404")
+        hosts.primary.on(path, FakeReply::withStatus(404, "Not Found"));
+    else
+        hosts.primary.on(path, FakeReply::noAnswer(10000));
+    NoticeWatch notices;
+    Outcome outcome;
+    getApiDio().post("api/fail", RequestBody(), nullptr, outcome.callback());
+    QVERIFY(outcome.wait(5000));
+    QCOMPARE(notices.texts(), QStringList{notice});
+}
+
+void TestNetApiClient::everyCauseHasItsText_data()
+{
+    QTest::addColumn<HttpFailureKind>("kind");
+    QTest::addColumn<int>("networkError");
+    QTest::addColumn<QString>("zh");
+    QTest::addColumn<QString>("en");
+
+    QTest::newRow("host not found") << HttpFailureKind::ConnectionError << int(QNetworkReply::HostNotFoundError)
+                                    << QStringLiteral("找不到服务器地址") << QStringLiteral("Server address not found");
+    QTest::newRow("closed") << HttpFailureKind::ConnectionError << int(QNetworkReply::RemoteHostClosedError)
+                            << QStringLiteral("连接被服务器中断") << QStringLiteral("The server closed the connection");
+    QTest::newRow("other network failure") << HttpFailureKind::ConnectionError << int(QNetworkReply::UnknownNetworkError)
+                                           << QStringLiteral("网络连接失败") << QStringLiteral("The network connection failed");
+    QTest::newRow("TLS") << HttpFailureKind::BadCertificate << int(QNetworkReply::SslHandshakeFailedError)
+                         << QStringLiteral("安全连接(TLS)建立失败")
+                         << QStringLiteral("The secure connection (TLS) could not be set up");
+    QTest::newRow("connect timeout") << HttpFailureKind::ConnectionTimeout << 0 << QStringLiteral("连接服务器超时")
+                                     << QStringLiteral("Timed out connecting to the server");
+    QTest::newRow("unreadable reply") << HttpFailureKind::BadResponse << 0 << QStringLiteral("服务器的回复无法读取")
+                                      << QStringLiteral("The server's reply could not be read");
+    QTest::newRow("cancelled") << HttpFailureKind::Cancelled << int(QNetworkReply::OperationCanceledError)
+                               << QStringLiteral("请求已取消") << QStringLiteral("The request was cancelled");
+}
+
+void TestNetApiClient::everyCauseHasItsText()
+{
+    QFETCH(HttpFailureKind, kind);
+    QFETCH(int, networkError);
+    QFETCH(QString, zh);
+    QFETCH(QString, en);
+    const auto back = qScopeGuard([] { S::load(QLocale(QLocale::English)); });
+    HttpResult result;
+    result.failure = kind;
+    result.networkError = networkError;
+    result.message = QStringLiteral("internal words");
+    result.underlying = QStringLiteral("Qt's own words");
+    S::load(QLocale(QLocale::Chinese));
+    QCOMPARE(result.description(), zh);
+    S::load(QLocale(QLocale::English));
+    QCOMPARE(result.description(), en);
+    // Neither the internal message nor Qt's text reaches the player; both stay in the log.
+    QVERIFY(result.details().contains("internal words") && result.details().contains("Qt's own words"));
+}

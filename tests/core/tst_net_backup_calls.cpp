@@ -1,6 +1,7 @@
 // The backup service calls against a fake service: what goes on the wire, how replies are
 // read, the list cache, and that signed addresses stay out of the log and the console.
 
+#include "core/l10n/l10n.h"
 #include "net_fixture.h"
 #include "support/console_capture.h"
 
@@ -221,7 +222,8 @@ void TestNetBackupCalls::saveSucceedsOnlyWithCode200_data()
     QTest::newRow("not an envelope") << QByteArray(R"({"ok":true})") << 200 << false
                                      << QStringLiteral("code is not an integer") << QStringList{};
     QTest::newRow("status 502") << envelope(QJsonValue(QJsonValue::Undefined)) << 502 << false
-                                << QStringLiteral("bad response: status 502") << QStringList{"API网络错误:bad response: status 502"};
+                                << S::current().netHttpStatus().arg(502)
+                                << QStringList{"API网络错误:" + S::current().netHttpStatus().arg(502)};
 }
 
 void TestNetBackupCalls::saveSucceedsOnlyWithCode200()

@@ -21,7 +21,11 @@ void script(FakeService& host, int answer)
         host.on("GET", "/", FakeReply::withStatus(answer, "ok"));
 }
 
+enum class Redirect { LoopOnItself, ToAnotherHost, OnceToAnAnswer };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Redirect)
 
 class TestNetEndpoints : public QObject {
     Q_OBJECT
@@ -30,6 +34,8 @@ private slots:
     void probeChoosesTheHost_data();
     void probeChoosesTheHost();
     void primaryWinsWhenItAnswersLast();
+    void probeFollowsFewRedirectsOnItsOwnHost_data();
+    void probeFollowsFewRedirectsOnItsOwnHost();
     void clientsFollowTheIndexOnlyAfterRebuild();
     void requestAddressJoinsBaseAndPath_data();
     void requestAddressJoinsBaseAndPath();
@@ -97,6 +103,51 @@ void TestNetEndpoints::primaryWinsWhenItAnswersLast()
     getOptimalApi(nullptr, [&] { done = true; });
     QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
     QCOMPARE(endpointIndex(), 1);
+}
+
+void TestNetEndpoints::probeFollowsFewRedirectsOnItsOwnHost_data()
+{
+    QTest::addColumn<Redirect>("redirect");
+    QTest::addColumn<int>("expectedIndex");
+    QTest::addColumn<int>("primaryRequests");
+
+    QTest::newRow("loop on itself") << Redirect::LoopOnItself << 2 << ApiClient::kMaxRedirects + 1;
+    QTest::newRow("to another host that answers") << Redirect::ToAnotherHost << 2 << 1;
+    QTest::newRow("once to an answer") << Redirect::OnceToAnAnswer << 1 << 2;
+}
+
+void TestNetEndpoints::probeFollowsFewRedirectsOnItsOwnHost()
+{
+    QFETCH(Redirect, redirect);
+    QFETCH(int, expectedIndex);
+    QFETCH(int, primaryRequests);
+
+    TwoHosts hosts;
+    // Time-outs far beyond a loaded machine's delays: only the redirects may fail a probe.
+    NetSettings settings = netSettings();
+    settings.probeTimeouts = {5000, 5000};
+    setNetSettings(settings);
+    FakeService elsewhere;
+    elsewhere.on("/", FakeReply::withStatus(200, "ok"));
+    hosts.fallback.on("GET", "/", FakeReply::withStatus(200, "ok"));
+    QString location;
+    switch (redirect) {
+    case Redirect::LoopOnItself: location = hosts.primary.url("/").toString(); break;
+    case Redirect::ToAnotherHost: location = elsewhere.url("/").toString(); break;
+    case Redirect::OnceToAnAnswer: location = hosts.primary.url("/ok").toString(); break;
+    }
+    hosts.primary.on("GET", "/", FakeReply::withStatus(302).withHeader("Location", location.toUtf8()));
+    hosts.primary.on("GET", "/ok", FakeReply::withStatus(200, "ok"));
+    setEndpointIndex(1);
+
+    bool done = false;
+    getOptimalApi(nullptr, [&] { done = true; });
+    QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+    QCOMPARE(endpointIndex(), expectedIndex);
+    // Anything still under way would show up a moment later.
+    QTest::qWait(200);
+    QCOMPARE(hosts.primary.requestCount(), primaryRequests);
+    QCOMPARE(elsewhere.requestCount(), 0);
 }
 
 void TestNetEndpoints::clientsFollowTheIndexOnlyAfterRebuild()

@@ -1,4 +1,5 @@
 #include "core/process/output_decoder.h"
+#include "core/l10n/l10n.h"
 #include "core/process/process_runner.h"
 
 #include "support/fake_tool_helper.h"
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -184,6 +186,41 @@ private slots:
         QTRY_VERIFY(runner.isNull());
         QCOMPARE(started.count(), 0);
         QCOMPARE(finished.count(), 0);
+    }
+
+    void startFailuresReadInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("zh") << "zh" << QStringLiteral("程序无法启动: ");
+        QTest::newRow("en") << "en" << QStringLiteral("The program could not start: ");
+    }
+    void startFailuresReadInTheInterfaceLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, prefix);
+        S::load(QLocale(language == "zh" ? QLocale::Chinese : QLocale::English));
+        const auto back = qScopeGuard([] { S::load(QLocale(QLocale::English)); });
+        QTemporaryDir dir;
+        const QString missing = dir.filePath("missing/Wow.exe");
+
+        QPointer<ProcessRunner> runner = ProcessRunner::create(missing, {});
+        QSignalSpy failed(runner.data(), &ProcessRunner::startFailed);
+        runner->start();
+        QTRY_COMPARE(failed.count(), 1);
+        // The system's own words follow, as the system gave them.
+        QProcess probe;
+        probe.setProgram(missing);
+        probe.start();
+        probe.waitForStarted();
+        QCOMPARE(failed.at(0).at(0).toString(), prefix + probe.errorString());
+
+        QString error;
+        QVERIFY(!startDetachedProgram(missing, {}, {}, nullptr, &error));
+        QVERIFY2(error.startsWith(prefix) && error.size() > prefix.size(), qPrintable(error));
+        const ProcessResult result = runProgramToEnd(missing, {}, 2000);
+        QVERIFY(!result.started);
+        QVERIFY2(result.error.startsWith(prefix) && result.error.size() > prefix.size(), qPrintable(result.error));
     }
 
     void outlivesThePageThatStartedIt()

@@ -9,6 +9,7 @@
 #include "support/manifest.h"
 
 #include "core/download/native_download.h"
+#include "core/files/atomic_file.h"
 #include "core/files/paths.h"
 #include "core/restore/restore_engine.h"
 #include "core/settings/store.h"
@@ -19,7 +20,13 @@
 #include <QSet>
 #include <QTest>
 
+#include <QDirIterator>
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace zorvu;
@@ -101,6 +108,12 @@ private slots:
     void aKilledRunIsRepaired();
     void anInstallLaysFoldersOverTheExistingOnes_data();
     void anInstallLaysFoldersOverTheExistingOnes();
+    void nothingMovesWithoutAJournalOnDisk_data();
+    void nothingMovesWithoutAJournalOnDisk();
+    void aRepairWithoutAReadableJournalDeletesNothing_data();
+    void aRepairWithoutAReadableJournalDeletesNothing();
+    void anUndeletableOldCopyNeverBlocksLaterRestores_data();
+    void anUndeletableOldCopyNeverBlocksLaterRestores();
 
 private:
     RestoreRequest request(const Selection& s = {}, bool backupFirst = false) const;
@@ -445,8 +458,8 @@ void TestRestoreEngine::failuresLeaveTheFolderUnchanged_data()
     QTest::newRow("download failing three times") << "download" << "文件下载失败:TexNew";
     QTest::newRow("corrupt cached archive") << "corrupt" << "恢复失败，无法解压:C";
     QTest::newRow("archive with a ../x entry") << "hostile" << "恢复失败，无法解压:C";
-    QTest::newRow("full disk while packing the safety copy") << "full-pack" << "恢复前备份失败，未做任何更改";
-    QTest::newRow("full disk while staging") << "full-stage" << "恢复失败，无法解压:";
+    QTest::newRow("full disk while packing the safety copy") << "full-pack" << "恢复前备份失败，未做任何更改:No space left on device";
+    QTest::newRow("full disk while staging") << "full-stage" << "恢复失败，无法写入游戏目录，原有数据未改动:No space left on device";
     QTest::newRow("no client path") << "no-path" << "游戏目录不正确";
     QTest::newRow("nothing selected") << "nothing" << "恢复失败，没有选择任何一项恢复项目";
 }
@@ -499,6 +512,13 @@ void TestRestoreEngine::failuresLeaveTheFolderUnchanged()
         // What arrived stays for the next attempt.
         QVERIFY(QFileInfo::exists(cachePath("u/a.tbz")));
         QVERIFY(!QFileInfo::exists(cachePath("u/t.tbz")));
+    }
+    if (failure == "full-stage") {
+        // Whole archives stay in the cache: the disk was at fault, not they.
+        for (const BackupItem& item : std::as_const(m_items)) {
+            if (item.account != "ACC2")
+                QCOMPARE(QFile(cachePath(item.key)).size(), qint64(m_archives.value(item.key).size()));
+        }
     }
     if (failure == "corrupt" || failure == "hostile") {
         QVERIFY(!QFileInfo::exists(cachePath("u/c.tbz")));
@@ -718,6 +738,179 @@ void TestRestoreEngine::anInstallLaysFoldersOverTheExistingOnes()
     addFile(expected, "Interface/TexOld/t.blp", "new texture");    // tex.blp stays
     addFile(expected, "Interface/TexOld/version2.txt", marker);
     QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
+}
+
+void TestRestoreEngine::nothingMovesWithoutAJournalOnDisk_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("a journal write that keeps nothing") << "journal" << "恢复失败，原有数据未改动:";
+    QTest::newRow("too little free space") << "space" << "恢复失败，游戏目录所在磁盘空间不足，原有数据未改动:";
+}
+
+void TestRestoreEngine::nothingMovesWithoutAJournalOnDisk()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, notice);
+    if (fault == "journal") {
+        // The disk takes the journal's bytes and keeps none of them, as a nearly full one
+        // did under a save that reported success.
+        files::setWriteFunction([](int fd, const void* data, size_t size) -> ssize_t {
+            const QString path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+            if (path.contains("journal.json"))
+                return ssize_t(size);
+            return ::write(fd, data, size);
+        });
+    } else {
+        restore::setFreeSpaceFunction([](const QString&) { return qint64(1024 * 1024); });
+    }
+    NoticeWatch notices;
+    const RestoreResult result = run(request());
+    files::setWriteFunction({});
+    restore::setFreeSpaceFunction({});
+    QCOMPARE(result.outcome, RestoreResult::Outcome::Failed);
+    QVERIFY2(result.notice.startsWith(notice), qPrintable(result.notice));
+    QCOMPARE(notices.texts(), QStringList{result.notice});
+    QVERIFY2(current() == m_before, qPrintable(manifestDiff(m_before, current())));
+    // The archives stay cached, and with the disk mended the restore goes through.
+    for (const BackupItem& item : std::as_const(m_items)) {
+        if (item.account != "ACC2")
+            QVERIFY(QFileInfo::exists(cachePath(item.key)));
+    }
+    m_hosts->primary.clearRequests();
+    const RestoreResult again = run(request());
+    QVERIFY2(again.ok(), qPrintable(again.notice));
+    QCOMPARE(m_hosts->primary.requestCount(), 0);
+    QVERIFY2(current() == expectedAfter({}), qPrintable(manifestDiff(expectedAfter({}), current())));
+}
+
+void TestRestoreEngine::aRepairWithoutAReadableJournalDeletesNothing_data()
+{
+    QTest::addColumn<QString>("killedAt");
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<bool>("keeps");
+    QTest::newRow("empty, beside moved-aside content") << "moved:3" << QByteArray() << true;
+    QTest::newRow("cut short, beside moved-aside content") << "moved:3" << QByteArray("{\"phase\":\"swapping\",\"mov") << true;
+    QTest::newRow("not a journal, beside moved-aside content") << "moved:3" << QByteArray("{}") << true;
+    QTest::newRow("missing, beside moved-aside content") << "moved:3" << QByteArray("<none>") << true;
+    QTest::newRow("empty, nothing moved aside yet") << "journal:0" << QByteArray() << false;
+}
+
+void TestRestoreEngine::aRepairWithoutAReadableJournalDeletesNothing()
+{
+    QFETCH(QString, killedAt);
+    QFETCH(QByteArray, journal);
+    QFETCH(bool, keeps);
+    // Everything in the cache: the killed program needs no service.
+    QVERIFY(run(request()).ok());
+    QDir(m_root).removeRecursively();
+    buildGameFolder(m_root);
+    QTemporaryDir dir;
+    const QString requestFile = dir.path() + "/request.json";
+    writeBytes(requestFile, QJsonDocument(requestToJson(request())).toJson());
+    QProcess child;
+    child.start(QStringLiteral(ZORVU_RESTORE_KILL_RUNNER), {requestFile, m_root + "/Wow.exe", killedAt});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    const QString workDir = m_root + "/.zorvu-restore";
+    const QString journalPath = workDir + "/journal.json";
+    QVERIFY(QFileInfo::exists(journalPath));
+    if (journal == "<none>")
+        QVERIFY(QFile::remove(journalPath));
+    else
+        writeBytes(journalPath, journal);
+    const Manifest withWorkDir = manifestOf(m_root);
+
+    NoticeWatch notices;
+    QCOMPARE(restore::repairGameFolder(m_root), !keeps);
+    if (!keeps) {
+        QVERIFY(notices.texts().isEmpty());
+        QVERIFY2(current() == m_before, qPrintable(manifestDiff(m_before, current())));
+        return;
+    }
+    QTRY_COMPARE(notices.texts(), QStringList{"上次恢复未完成，原有数据未能还原"});
+    // Nothing deleted: the moved-aside originals wait in the working folder.
+    QVERIFY2(manifestOf(m_root) == withWorkDir, qPrintable(manifestDiff(withWorkDir, manifestOf(m_root))));
+    // A restore stops at the same point, with the notice once, and deletes nothing either.
+    const RestoreResult blocked = run(request());
+    QCOMPARE(blocked.outcome, RestoreResult::Outcome::Failed);
+    QCOMPARE(blocked.notice, QStringLiteral("上次恢复未完成，原有数据未能还原"));
+    QCOMPARE(notices.texts().size(), 2);
+    QVERIFY2(manifestOf(m_root) == withWorkDir, qPrintable(manifestDiff(withWorkDir, manifestOf(m_root))));
+    QDir(workDir).removeRecursively();
+}
+
+namespace {
+// Sets or clears the immutable flag, which stops even the superuser from deleting a file.
+bool setImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
+void TestRestoreEngine::anUndeletableOldCopyNeverBlocksLaterRestores_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("read-only add-on folder") << "read-only";
+    QTest::newRow("a file nobody may delete") << "immutable";
+}
+
+void TestRestoreEngine::anUndeletableOldCopyNeverBlocksLaterRestores()
+{
+    QFETCH(QString, obstacle);
+    const QString folder = m_root + "/Interface/AddOns/B";
+    const QString file = folder + "/B.toc";
+    if (obstacle == "read-only") {
+        if (::geteuid() == 0)
+            QSKIP("permissions do not stop the superuser");
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    } else {
+        if (::geteuid() != 0 || !setImmutable(file, true))
+            QSKIP("the immutable flag needs the superuser and a file system that keeps it");
+    }
+    // Wherever the old copy ends up, the flag comes off at the end.
+    const QString leftovers = m_root + "/.zorvu-leftovers";
+    auto release = qScopeGuard([&] {
+        QDirIterator it(leftovers, {"B.toc"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            setImmutable(it.next(), false);
+        setImmutable(file, false);
+    });
+    m_before = manifestOf(m_root, [](const QString& rel) { return isSafetyCopy(rel) || rel.startsWith(".zorvu-leftovers"); });
+    const auto now = [&] {
+        return manifestOf(m_root, [](const QString& rel) { return isSafetyCopy(rel) || rel.startsWith(".zorvu-leftovers"); });
+    };
+    const Selection addOns{true, false, {}, false, false};
+    const RestoreResult first = run(request(addOns));
+    QVERIFY2(first.ok(), qPrintable(first.notice));
+    QVERIFY(!QFileInfo::exists(m_root + "/.zorvu-restore"));
+    const Manifest expected = expectedAfter(addOns);
+    QVERIFY2(now() == expected, qPrintable(manifestDiff(expected, now())));
+
+    // A second restore runs as if nothing had been left.
+    NoticeWatch notices;
+    const RestoreResult second = run(request(addOns));
+    QVERIFY2(second.ok(), qPrintable(second.notice));
+    QVERIFY(notices.texts().isEmpty());
+    QVERIFY2(now() == expected, qPrintable(manifestDiff(expected, now())));
+    if (obstacle == "immutable") {
+        // What stayed waits aside, and goes once it can.
+        QVERIFY(QFileInfo::exists(leftovers));
+        release.dismiss();
+        QDirIterator it(leftovers, {"B.toc"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QVERIFY(setImmutable(it.next(), false));
+        QVERIFY(restore::repairGameFolder(m_root));
+        QVERIFY(!QFileInfo::exists(leftovers));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRestoreEngine)

@@ -314,6 +314,41 @@ private slots:
         QCOMPARE(f.page->table()->emptyLabel()->text(), QStringLiteral("无数据"));
     }
 
+    void aClientPathSetLaterIsListedAtOnce()
+    {
+        Fixture f;
+        f.game.addon("Alpha").addon("Beta");
+        f.shares({});
+        Store::getInstance().remove(StoreKeys::clientPath_112);
+        QVERIFY(f.open());
+        QWidget* notice = f.page->noClientPathNotice();
+        QVERIFY(notice->isVisible());
+        QVERIFY(!f.page->table()->isVisible());
+        QCOMPARE(notice->findChild<QLabel*>("noClientPathTitle")->text(), QStringLiteral("未设置游戏路径"));
+        QVERIFY(notice->findChild<QLabel*>("noClientPathHint")->text().contains(S::current().ClientPath()));
+        QCOMPARE(f.page->addonsNum(), 0);
+
+        // Chosen on another page: no refresh press needed.
+        Store::getInstance().setString(StoreKeys::clientPath_112, f.game.exePath());
+        QTRY_COMPARE(f.page->addonsNum(), 2);
+        QStringList rows = f.rows();
+        rows.sort();
+        QCOMPARE(rows, (QStringList{"Alpha", "Beta"}));
+        QVERIFY(f.page->table()->isVisible());
+        QVERIFY(!notice->isVisible());
+
+        // Another client: its own add-ons, not the first one's from the cache.
+        GameFolder other;
+        other.addon("Gamma");
+        Store::getInstance().setString(StoreKeys::clientPath_112, other.exePath());
+        QTRY_COMPARE(f.rows(), QStringList{"Gamma"});
+        QCOMPARE(f.page->addonsNum(), 1);
+
+        Store::getInstance().remove(StoreKeys::clientPath_112);
+        QTRY_VERIFY(notice->isVisible());
+        QTRY_COMPARE(f.page->addonsNum(), 0);
+    }
+
     void filterBoxReloadsAndCounts()
     {
         Fixture f;

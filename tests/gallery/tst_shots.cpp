@@ -83,8 +83,9 @@ private slots:
                                "/forms/date_picker", "/forms/time_picker", "/forms/auto_suggest_box",
                                "/forms/combobox", "/navigation/navigation_view", "/navigation/tab_view",
                                "/navigation/tree_view"};
-        for (const char* path : paths)
-            for (const QSize& size : {QSize(1400, 900), QSize(1920, 1080), QSize(1200, 800)})
+        // Sizes outermost: one frame serves every page of a size.
+        for (const QSize& size : {QSize(1920, 1080), QSize(1200, 800)})
+            for (const char* path : paths)
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3").arg(QString::fromLatin1(path)).arg(size.width()).arg(size.height())))
                     << QString::fromLatin1(path) << size;
     }
@@ -93,21 +94,24 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QSize, size);
         const QString name = Router::routeForPath(path)->name;
-        const QString suffix = size == QSize(1400, 900) ? QString() : QStringLiteral("@%1").arg(size.width());
+        const QString suffix = QStringLiteral("@%1").arg(size.width());
         const QString dir = QStringLiteral(ZORVU_BUILD_DIR "/gallery/");
 
         router().go(QStringLiteral("/"));
-        MyHomePage frame;
-        frame.resize(size);
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        if (!m_frame || m_frame->size() != size) {
+            m_frame = std::make_unique<MyHomePage>();
+            m_frame->resize(size);
+            m_frame->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+        }
+        MyHomePage& frame = *m_frame;
         const qint64 logBefore = logSize();
         g_messages.clear();
 
         router().go(path);
         QWidget* page = frame.navigationView()->currentContent();
         QVERIFY(page);
-        QTest::qWait(200);
+        QTRY_VERIFY(page->isVisible() && !page->size().isEmpty());
         QCoreApplication::processEvents();
         QVERIFY(frame.grab().save(dir + name + suffix + QStringLiteral("_top.png")));
         if (QScrollArea* scroll = pageScroll(page)) {
@@ -117,13 +121,17 @@ private slots:
             if (bar->maximum() > 0 && scroll->widget())
                 QVERIFY(scroll->widget()->grab().save(dir + name + suffix + QStringLiteral("_column.png")));
         }
-        QVERIFY(frame.grab().save(dir + name + suffix + QStringLiteral(".png")));
 
         router().go(QStringLiteral("/"));
         QCoreApplication::processEvents();
         QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join(u'\n')));
         QCOMPARE(logSize(), logBefore);
     }
+
+    void cleanupTestCase() { m_frame.reset(); }
+
+private:
+    std::unique_ptr<MyHomePage> m_frame;
 };
 
 QTEST_MAIN(TestShots)

@@ -258,6 +258,8 @@ struct FakeService::Impl {
     std::condition_variable wake;
     bool stopping = false;
     QHash<QString, Script> scripts;
+    QList<QPair<QString, FakeService::Responder>> prefixScripts;   // "METHOD prefix"
+    bool recording = true;
     QList<FakeRequest> requests;
     QStringList storagePrefixes;
     QHash<QString, StoredObject> objects;
@@ -315,27 +317,49 @@ FakeRequest FakeService::Impl::record(const httplib::Request& req,
         r.fields = parseUrlEncoded(r.body);
 
     std::lock_guard lock(mutex);
-    requests.append(r);
+    if (recording)
+        requests.append(r);
     return r;
 }
 
 std::optional<FakeReply> FakeService::Impl::scriptedReply(const FakeRequest& request)
 {
-    std::lock_guard lock(mutex);
-    auto it = scripts.find(scriptKey(request.method, request.path));
-    // HEAD falls back to the GET script, like a server that answers both from one handler.
-    if (it == scripts.end() && request.method == "HEAD")
-        it = scripts.find(scriptKey("GET", request.path));
-    if (it == scripts.end())
-        it = scripts.find(scriptKey("*", request.path));
-    if (it != scripts.end() && it->responder)
-        return it->responder(request);
-    if (it == scripts.end() || it->replies.isEmpty())
-        return std::nullopt;
-    const FakeReply reply = it->replies.at(it->next);
-    if (it->next + 1 < it->replies.size())
-        ++it->next;
-    return reply;
+    FakeService::Responder byPrefix;
+    {
+        std::lock_guard lock(mutex);
+        auto it = scripts.find(scriptKey(request.method, request.path));
+        // HEAD falls back to the GET script, like a server that answers both from one handler.
+        if (it == scripts.end() && request.method == "HEAD")
+            it = scripts.find(scriptKey("GET", request.path));
+        if (it == scripts.end())
+            it = scripts.find(scriptKey("*", request.path));
+        if (it != scripts.end() && it->responder)
+            return it->responder(request);
+        if (it != scripts.end()) {
+            if (it->replies.isEmpty())
+                return std::nullopt;
+            const FakeReply reply = it->replies.at(it->next);
+            if (it->next + 1 < it->replies.size())
+                ++it->next;
+            return reply;
+        }
+        qsizetype bestLength = -1;
+        const QByteArray asGet = request.method == "HEAD" ? QByteArray("GET") : request.method;
+        for (const QByteArray& method : {request.method, asGet, QByteArray("*")}) {
+            const QString key = scriptKey(method, request.path);
+            for (const auto& [prefix, responder] : std::as_const(prefixScripts)) {
+                if (key.startsWith(prefix) && prefix.size() > bestLength) {
+                    byPrefix = responder;
+                    bestLength = prefix.size();
+                }
+            }
+        }
+    }
+    // Outside the lock: prefix responders may take their time (file storage) and run side
+    // by side.
+    if (byPrefix)
+        return byPrefix(request);
+    return std::nullopt;
 }
 
 bool FakeService::Impl::serveStorage(const FakeRequest& request, httplib::Response& res)
@@ -521,10 +545,25 @@ void FakeService::onRequest(const QByteArray& method, const QString& path, Respo
     d->scripts.insert(scriptKey(method, path), Script{{}, 0, std::move(responder)});
 }
 
+void FakeService::onPrefix(const QByteArray& method, const QString& prefix, Responder responder)
+{
+    std::lock_guard lock(d->mutex);
+    d->prefixScripts.append({scriptKey(method, prefix), std::move(responder)});
+}
+
 void FakeService::clearScripts()
 {
     std::lock_guard lock(d->mutex);
     d->scripts.clear();
+    d->prefixScripts.clear();
+}
+
+void FakeService::setRecording(bool on)
+{
+    std::lock_guard lock(d->mutex);
+    d->recording = on;
+    if (!on)
+        d->requests.clear();
 }
 
 void FakeService::enableStorage(const QString& prefix)

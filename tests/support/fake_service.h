@@ -97,6 +97,9 @@ public:
     // touch Qt objects of the test's thread). Wins over the fixed scripts of the same key.
     using Responder = std::function<FakeReply(const FakeRequest&)>;
     void onRequest(const QByteArray& method, const QString& path, Responder responder);
+    // The same for every path below `prefix` that no exact script answers; the longest
+    // prefix wins. These run outside the service's lock, several at once.
+    void onPrefix(const QByteArray& method, const QString& prefix, Responder responder);
     void clearScripts();
 
     // Object storage for pre-signed addresses: PUT below prefix stores the body under the path,
@@ -106,6 +109,10 @@ public:
                    const QByteArray& contentType = "application/octet-stream");
     std::optional<QByteArray> object(const QString& path) const;
     QStringList objectPaths() const;
+
+    // A long-running service (the development service) keeps no record: uploads would pile
+    // up in memory. On by default.
+    void setRecording(bool on);
 
     QList<FakeRequest> requests() const;
     QList<FakeRequest> requestsTo(const QString& path) const;

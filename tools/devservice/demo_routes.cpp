@@ -123,6 +123,16 @@ void registerDemoRoutes(FakeService& service, const QString& publicBase)
         return FakeReply::json(envelope(QJsonObject{{"list", list}}));
     });
 
+    // The demo service holds no shares: installed add-ons are all local ones, a share asked
+    // for by id does not exist.
+    service.on("POST", QStringLiteral("/api/share2/check_version"), FakeReply::json(envelope(QJsonArray())));
+    service.on("POST", QStringLiteral("/api/share2/info"),
+               FakeReply::json(QJsonObject{{"code", 404}, {"msg", QStringLiteral("分享不存在")}}));
+
+    // The level-80 practice realm's registration code.
+    service.on("POST", QStringLiteral("/api/member/authorization_code"),
+               FakeReply::json(envelope(QJsonObject{{"authorization_code", QStringLiteral("DEMO-8K2Q-7XWA")}})));
+
     // The realm login log: a few demo realms; a name matches when it is part of the realm's.
     service.onRequest("POST", QStringLiteral("/api/velmo/realm_login_log_page"), [](const zorvu::test::FakeRequest& r) {
         static const QList<QPair<QString, QString>> realms{

@@ -4,23 +4,54 @@
 //   zorvu_devservice [--primary-port N] [--fallback-port N]
 //
 // Prints "zorvu-devservice ready" once both ports listen; ends with code 1 when a port
-// cannot be taken (another service already runs there).
+// cannot be taken (another service already runs there). Backups are kept in a temporary
+// folder for as long as the service runs; SIGTERM and SIGINT end it and remove the folder.
 
+#include "backup_routes.h"
 #include "demo_routes.h"
 #include "login_routes.h"
 #include "port_relay.h"
 #include "support/fake_service.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QUrl>
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 int portOf(const char* address)
 {
     return QUrl(QString::fromLatin1(address)).port();
+}
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[0], &byte, 1);
+}
+
+// A signal ends the event loop, so the storage folder is removed on the way out.
+void quitOnSignals(QCoreApplication& app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] { app.quit(); });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
 }
 
 } // namespace
@@ -44,13 +75,18 @@ int main(int argc, char** argv)
     const auto primaryPort = quint16(parser.value(primaryOption).toUInt());
     const auto fallbackPort = quint16(parser.value(fallbackOption).toUInt());
 
+    QTemporaryDir storage(QDir::tempPath() + QStringLiteral("/zorvu-devservice-XXXXXX"));
     zorvu::test::FakeService service;
-    if (!service.isListening()) {
+    if (!service.isListening() || !storage.isValid()) {
         std::fputs("zorvu-devservice: the service could not start\n", stderr);
         return 1;
     }
-    registerDemoRoutes(service, QStringLiteral("http://127.0.0.1:%1").arg(primaryPort));
+    service.setRecording(false);
+    const QString publicBase = QStringLiteral("http://127.0.0.1:%1").arg(primaryPort);
+    registerDemoRoutes(service, publicBase);
     registerLoginRoutes(service);
+    registerBackupRoutes(service, publicBase, storage.filePath(QStringLiteral("storage")));
+    quitOnSignals(app);
 
     for (const quint16 port : {primaryPort, fallbackPort}) {
         auto* relay = new PortRelay(quint16(service.port()), &app);
@@ -63,5 +99,8 @@ int main(int argc, char** argv)
     std::printf("zorvu-devservice ready on 127.0.0.1:%u and 127.0.0.1:%u\n", unsigned(primaryPort),
                 unsigned(fallbackPort));
     std::fflush(stdout);
-    return app.exec();
+    const int code = app.exec();
+    // The relays' connections close before the service stops.
+    service.stop();
+    return code;
 }

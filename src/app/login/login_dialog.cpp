@@ -68,7 +68,7 @@ std::optional<HttpMapModel> readEnvelope(const HttpResult& result)
 {
     if (!result.ok()) {
         // The client has shown and logged the failure already.
-        ddErr(QStringLiteral("全局错误"), result.description());
+        ddErr(QStringLiteral("全局错误"), result.details());
         return std::nullopt;
     }
     return readMapReply(result);

@@ -167,6 +167,7 @@ MenuFlyout* UserButton::newMenu()
 
 void UserButton::openSignInMenu()
 {
+    emit used();
     MenuFlyout* menu = newMenu();
     menu->setPlacement(FlyoutPlacement::BottomLeft);
     QAction* login = menu->addItem(S::current().Login());
@@ -178,6 +179,7 @@ void UserButton::openSignInMenu()
 
 void UserButton::openUserMenu()
 {
+    emit used();
     MenuFlyout* menu = newMenu();
     menu->setPlacement(FlyoutPlacement::BottomRight);
     menu->setMinimumWidth(220);

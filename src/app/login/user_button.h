@@ -38,6 +38,10 @@ public:
     // What the first-run showcase says beside this button.
     static QString showCaseText();
 
+signals:
+    // The button was pressed (its sign-in or user menu opens).
+    void used();
+
 private:
     void rebuild();
     void openSignInMenu();

@@ -64,7 +64,7 @@ void TokenUserNotifier::refreshToken(bool allowRepeat, std::function<void(bool)>
                      [this, allowRepeat, finish](const HttpResult& result) {
         if (!result.ok()) {
             // The client has shown and logged the failure; nothing changes.
-            ddErr(QStringLiteral("全局错误"), result.description());
+            ddErr(QStringLiteral("全局错误"), result.details());
             return finish(false);
         }
         QString error;

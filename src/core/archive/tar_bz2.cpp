@@ -3,6 +3,7 @@
 #include "core/archive/bz2_blocks.h"
 #include "core/archive/bz2_memory.h"
 #include "core/archive/tar_names.h"
+#include "core/files/atomic_file.h"
 #include "core/files/files.h"
 #include "core/log/log.h"
 
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
@@ -35,7 +35,10 @@ namespace {
 constexpr qint64 kBlock = 512;
 constexpr qint64 kChunk = 256 * 1024;
 constexpr qint64 kMaxEntrySize = 8589934591LL;    // 11 octal digits
-constexpr qint64 kMaxMetaSize = 1024 * 1024;      // long names and pax records
+constexpr qint64 kMaxMetaSize = 64 * 1024;       // pax records
+// An entry claiming more than this is a damaged archive: no backup holds a file of 256 TiB,
+// and every sum of sizes and paddings below stays far from overflowing.
+constexpr qint64 kMaxReadSize = qint64(1) << 48;
 const QByteArray kLongLink("././@LongLink");
 
 QMutex& clockMutex()
@@ -364,10 +367,17 @@ bool checksumMatches(const char* h)
 
 struct Entry {
     QByteArray rawName;   // as stored, for the match filter
-    QString name;         // decoded, "/" separators
+    QString name;         // decoded, "/" separators; cut short when too long
+    bool nameTooLong = false;
     char type = '0';
     qint64 size = 0;
 };
+
+QString shortName(const QString& name)
+{
+    return name.size() > archive::kListedNameLength ? name.left(archive::kListedNameLength) + QStringLiteral("…")
+                                                    : name;
+}
 
 class TarReader {
 public:
@@ -391,8 +401,8 @@ public:
             if (!checksumMatches(h))
                 return fail(QStringLiteral("header checksum mismatch"));
             const auto size = parseNumber(h + 124, 12);
-            if (!size || *size < 0)
-                return fail(QStringLiteral("bad entry size"));
+            if (!size || *size < 0 || *size > kMaxReadSize)
+                return fail(QStringLiteral("archive is damaged: bad entry size"));
             const char type = h[156];
             QByteArray name = trimAscii(upToNul(h, 100));
             const bool ustar = std::memcmp(h + 257, "ustar", 5) == 0;
@@ -402,6 +412,9 @@ public:
                     name = prefix + '/' + name;
             }
             if (name == kLongLink || type == 'L') {
+                // No file system takes a longer name: a record beyond that is no name.
+                if (*size > archive::kMaxNameBytes + 1)
+                    return fail(QStringLiteral("archive is damaged: oversized name record"));
                 QByteArray content;
                 if (!readMeta(*size, &content))
                     return false;
@@ -425,11 +438,17 @@ public:
             entry->size = *size;
             if (paxPath) {
                 entry->rawName = paxPath->toUtf8();
-                entry->name = QString(*paxPath).replace(QLatin1Char('\\'), QLatin1Char('/'));
             } else {
                 entry->rawName = longName.isEmpty() ? name : longName;
-                entry->name = decodeTarName(entry->rawName);
             }
+            // A name no file system takes is never decoded whole: it is refused anyway.
+            entry->nameTooLong = entry->rawName.size() > archive::kMaxNameBytes;
+            if (entry->nameTooLong)
+                entry->name = shortName(QString::fromLatin1(entry->rawName.left(archive::kListedNameLength)));
+            else if (paxPath)
+                entry->name = QString(*paxPath).replace(QLatin1Char('\\'), QLatin1Char('/'));
+            else
+                entry->name = decodeTarName(entry->rawName);
             m_left = entry->size;
             m_padding = (kBlock - entry->size % kBlock) % kBlock;
             return true;
@@ -472,7 +491,7 @@ private:
     bool readMeta(qint64 size, QByteArray* content)
     {
         if (size > kMaxMetaSize)
-            return fail(QStringLiteral("oversized name record"));
+            return fail(QStringLiteral("archive is damaged: oversized name record"));
         content->resize(size);
         if (!m_bz.readExact(content->data(), size))
             return fail(m_bz.error());
@@ -488,7 +507,8 @@ private:
                 break;
             bool ok = false;
             const qsizetype length = records.mid(at, space - at).toLongLong(&ok);
-            if (!ok || length <= 0 || at + length > records.size())
+            // Compared without adding: a hostile length must not overflow.
+            if (!ok || length <= space - at + 1 || length > records.size() - at)
                 break;
             const QByteArray record = records.mid(space + 1, at + length - space - 2);   // without "\n"
             const qsizetype eq = record.indexOf('=');
@@ -518,6 +538,9 @@ private:
 // would leave it (a ".." segment, a drive letter) or names nothing.
 std::optional<QStringList> safeSegments(const QString& name)
 {
+    // Far too deep is refused before it is split up.
+    if (name.count(QLatin1Char('/')) > 4 * archive::kMaxDepth)
+        return std::nullopt;
     QStringList segments;
     for (const QString& segment : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (segment == QLatin1String("."))
@@ -547,7 +570,8 @@ Kind kindOf(const QString& path)
 }
 
 // Creates the folders one level at a time, refusing to pass through a link or a file.
-bool makeFolders(const QString& root, const QStringList& segments, QString* folder)
+// `systemError` gets the reason when the file system refused a folder.
+bool makeFolders(const QString& root, const QStringList& segments, QString* folder, QString* systemError = nullptr)
 {
     QString path = root;
     for (const QString& segment : segments) {
@@ -555,8 +579,14 @@ bool makeFolders(const QString& root, const QStringList& segments, QString* fold
         switch (kindOf(path)) {
         case Kind::Folder: break;
         case Kind::Missing:
-            if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0 && kindOf(path) != Kind::Folder)
+            if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0) {
+                const int error = errno;
+                if (kindOf(path) == Kind::Folder)
+                    break;
+                if (systemError)
+                    *systemError = QString::fromLocal8Bit(std::strerror(error));
                 return false;
+            }
             break;
         case Kind::Link:
         case Kind::Other: return false;
@@ -654,7 +684,7 @@ PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qin
         return result;
     }
 
-    QSaveFile out(archivePath);
+    AtomicFile out(archivePath);
     if (!out.open(QIODevice::WriteOnly)) {
         result.error = out.errorString();
         return result;
@@ -710,6 +740,26 @@ PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qin
     return result;
 }
 
+QString ExtractResult::summary() const
+{
+    QStringList parts;
+    if (!error.isEmpty())
+        parts << error;
+    if (!writeError.isEmpty())
+        parts << writeError;
+    const auto list = [&](const QString& what, const QStringList& names, int count) {
+        if (count == 0)
+            return;
+        QString text = what + QStringLiteral(" %1: ").arg(count) + names.join(QStringLiteral(", "));
+        if (count > names.size())
+            text += QStringLiteral(", …");
+        parts << text;
+    };
+    list(QStringLiteral("not written"), failed, failedCount);
+    list(QStringLiteral("refused"), skipped, skippedCount);
+    return parts.join(QStringLiteral("; "));
+}
+
 ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputDirPath, const QString& filePathMatchStr,
                                  const QString& fileName)
 {
@@ -721,49 +771,68 @@ ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputD
         return result;
     }
     if (!createDirectoryPath(outputDirPath)) {
-        result.error = QStringLiteral("cannot create ") + outputDirPath;
-        ddErr(QStringLiteral("解压文件夹错误") + filePath + QStringLiteral(" ----> ") + outputDirPath, result.error);
+        result.writeError = QStringLiteral("cannot create ") + outputDirPath;
+        ddErr(QStringLiteral("解压文件夹错误") + filePath + QStringLiteral(" ----> ") + outputDirPath, result.writeError);
         return result;
+    }
+    // Only the first few names are kept, each cut short: a small archive can name millions.
+    const auto note = [](QStringList& names, int& count, const QString& name) {
+        ++count;
+        if (names.size() < archive::kMaxListedNames)
+            names << shortName(name);
+    };
+    const auto skip = [&](const QString& name) { note(result.skipped, result.skippedCount, name); };
+    const auto failed = [&](const QString& name, const QString& reason) {
+        note(result.failed, result.failedCount, name);
+        if (result.writeError.isEmpty() && !reason.isEmpty())
+            result.writeError = reason;
+    };
+    std::optional<QStringList> single;
+    if (!fileName.isEmpty()) {
+        single = safeSegments(fileName);
+        if (single && single->size() != 1)
+            single.reset();
     }
     TarReader tar(&file);
     std::unique_ptr<char[]> buffer(new char[kChunk]);
     Entry entry;
     while (tar.next(&entry)) {
         if (!filePathMatchStr.isEmpty() && !QString::fromLatin1(entry.rawName).contains(filePathMatchStr)) {
-            printConsoleLine(QStringLiteral("忽略了-----------------") + entry.name);
+            printConsoleLine(QStringLiteral("忽略了-----------------") + shortName(entry.name));
             continue;
         }
         const bool regular = entry.type == '0' || entry.type == '7';
         const bool folder = entry.type == '5';
-        const auto segments = safeSegments(entry.name);
-        if ((!regular && !folder) || !segments) {
-            result.skipped << entry.name;
+        const auto segments = entry.nameTooLong ? std::nullopt : safeSegments(entry.name);
+        if ((!regular && !folder) || !segments || segments->size() > archive::kMaxDepth) {
+            skip(entry.name);
             continue;
         }
         if (folder) {
             QString made;
-            if (!makeFolders(outputDirPath, *segments, &made))
-                result.failed << entry.name;
+            QString reason;
+            if (!makeFolders(outputDirPath, *segments, &made, &reason))
+                failed(entry.name, reason);
             continue;
         }
         QStringList target = *segments;
         if (!fileName.isEmpty()) {
-            const auto single = safeSegments(fileName);
-            if (!single || single->size() != 1) {
-                result.skipped << entry.name;
+            if (!single) {
+                skip(entry.name);
                 continue;
             }
             target = *single;
         }
         const QString leaf = target.takeLast();
         QString parent;
-        if (!makeFolders(outputDirPath, target, &parent)) {
-            result.failed << entry.name;
+        QString reason;
+        if (!makeFolders(outputDirPath, target, &parent, &reason)) {
+            failed(entry.name, reason);
             continue;
         }
         QTemporaryFile part(parent + QStringLiteral("/.zorvu-XXXXXX.part"));
         if (!part.open()) {
-            result.failed << entry.name;
+            failed(entry.name, part.errorString());
             continue;
         }
         const std::unique_ptr<QIODevice> sink = wrapSink(&part);
@@ -779,6 +848,7 @@ ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputD
                 break;
             if (sinkDevice->write(buffer.get(), n) != n) {
                 whole = false;
+                reason = sinkDevice->errorString();
                 break;
             }
         }
@@ -787,21 +857,28 @@ ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputD
         const QString targetPath = parent + QLatin1Char('/') + leaf;
         part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                             | QFileDevice::ReadOther);
-        if (!whole || !part.flush()
-            || ::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(targetPath).constData()) != 0) {
-            result.failed << entry.name;
+        if (whole && !part.flush()) {
+            whole = false;
+            reason = part.errorString();
+        }
+        if (whole
+            && ::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(targetPath).constData()) != 0) {
+            whole = false;
+            reason = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        if (!whole) {
+            failed(entry.name, reason);
             continue;
         }
         part.setAutoRemove(false);
         ++result.written;
     }
     result.error = tar.error();
-    result.ok = result.error.isEmpty() && result.failed.isEmpty();
+    result.ok = result.error.isEmpty() && result.failedCount == 0;
     if (result.ok) {
         printConsoleLine(QStringLiteral("解压文件夹成功") + filePath + QStringLiteral(" ----> ") + outputDirPath);
     } else {
-        ddErr(QStringLiteral("解压文件夹错误") + filePath + QStringLiteral(" ----> ") + outputDirPath,
-              result.error.isEmpty() ? result.failed.join(QStringLiteral(", ")) : result.error);
+        ddErr(QStringLiteral("解压文件夹错误") + filePath + QStringLiteral(" ----> ") + outputDirPath, result.summary());
     }
     return result;
 }

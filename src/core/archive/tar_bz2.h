@@ -44,10 +44,32 @@ PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qin
 struct ExtractResult {
     bool ok = false;        // the whole archive was read and every wanted entry written
     QString error;          // what stopped the extraction, if anything
-    QStringList failed;     // entries that could not be written
-    QStringList skipped;    // entries refused: outside the folder, links, devices
+    // Entries that could not be written and entries refused (outside the folder, links,
+    // devices, names too long or too deep): the first few names, each cut short, and the
+    // full counts. A hostile archive may hold millions of them.
+    QStringList failed;
+    QStringList skipped;
+    int failedCount = 0;
+    int skippedCount = 0;
+    // The system's reason for the first write that failed (a full disk), empty when every
+    // write went through: the archive itself may be whole.
+    QString writeError;
     int written = 0;
+
+    // The archive cannot be used as it is: unreadable, damaged or holding refused entries.
+    bool archiveAtFault() const { return !error.isEmpty() || skippedCount > 0; }
+    // A short text of what went wrong, for a log entry.
+    QString summary() const;
 };
+
+namespace archive {
+// Bounds on what one entry may claim, so a small archive cannot cost much: the listed names
+// of a result, the length a name is cut to there, a name's bytes and its folder depth.
+inline constexpr int kMaxListedNames = 16;
+inline constexpr int kListedNameLength = 160;
+inline constexpr int kMaxNameBytes = 4096;
+inline constexpr int kMaxDepth = 48;
+} // namespace archive
 
 // Unpacks into `outputDirPath` (created when missing): only regular files and folders inside
 // it, never through an existing link; each file written under a temporary name and renamed

@@ -1,11 +1,11 @@
 #include "core/client/client_io.h"
 
+#include "core/files/atomic_file.h"
 #include "core/l10n/l10n.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace zorvu {
 
@@ -39,21 +39,8 @@ QString clientFolderProblem(const QString& clientPath)
 bool replaceFileContent(const QString& path, const QByteArray& content, QString* error,
                         std::optional<QFileDevice::Permissions> permissions)
 {
-    // QSaveFile follows a link and rewrites its target, which may lie anywhere: the link goes
-    // first, so the new file takes its place.
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
-        if (error)
-            *error = QStringLiteral("%1: cannot delete the link").arg(path);
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || (permissions && !file.setPermissions(*permissions))
-        || file.write(content) != content.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    // A link at `path` is replaced by the new file; what it pointed to stays untouched.
+    return writeFileAtomically(path, content, error, permissions);
 }
 
 bool readLatin1File(const QString& path, QString* text, QString* error)

@@ -22,20 +22,23 @@ using StopFn = void (*)(int32_t);
 
 struct Library {
     bool tried = false;
+    QLibrary* handle = nullptr;
     QString error;
     StartFn start = nullptr;
     WatchFn watch = nullptr;
     StopFn stop = nullptr;
 };
 
-// Opened once and kept for the process: a download thread may still run inside it.
+// Opened once and kept for the process: a download thread may still run inside it. Never
+// destroyed, so the handle stays reachable to the very end.
 Library& library()
 {
-    static Library lib;
+    static Library& lib = *new Library;
     if (lib.tried)
         return lib;
     lib.tried = true;
-    auto* handle = new QLibrary(nativeDownloadLibraryPath());
+    lib.handle = new QLibrary(nativeDownloadLibraryPath());
+    QLibrary* handle = lib.handle;
     if (!handle->load()) {
         lib.error = handle->errorString();
     } else {

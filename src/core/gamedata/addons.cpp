@@ -288,7 +288,7 @@ void AddonsClass::checkAddonsState2(QObject* context, AddonsCallback done)
             [caller, done, list](const HttpResult& result) {
                 [&] {
                     if (!result.ok()) {
-                        ddErr(QString(), result.description());
+                        ddErr(QString(), result.details());
                         return;
                     }
                     QString why;

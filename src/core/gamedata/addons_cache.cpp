@@ -17,13 +17,21 @@ struct Waiter {
 };
 
 struct Fill {
+    QString clientPath;   // what it scans
     bool stale = false;   // marked for refresh while it ran: its list is not kept
     QList<Waiter> waiters;
 };
 
-QHash<int, AddonsListRef>& cacheLists()
+// A list belongs to the client path it was scanned for: a list of another path (or of
+// none) is no answer once the path has changed.
+struct CachedList {
+    QString clientPath;
+    AddonsListRef list;
+};
+
+QHash<int, CachedList>& cacheLists()
 {
-    static QHash<int, AddonsListRef> lists;
+    static QHash<int, CachedList> lists;
     return lists;
 }
 
@@ -39,7 +47,7 @@ void finishFill(int type, const std::shared_ptr<Fill>& fill, const AddonsListRef
         runningFills().remove(type);
     // A failed scan is not kept, so the next call tries again.
     if (!fill->stale && error.isEmpty())
-        cacheLists().insert(type, list);
+        cacheLists().insert(type, {fill->clientPath, list});
     for (const Waiter& waiter : std::as_const(fill->waiters)) {
         if (!waiter.hadContext || waiter.context)
             waiter.done(list, error);
@@ -51,8 +59,11 @@ void finishFill(int type, const std::shared_ptr<Fill>& fill, const AddonsListRef
 void AddonsCache::addonsCacheList(QObject* context, AddonsCallback done)
 {
     const int type = currentClientVersionType();
+    const QString clientPath = Store::getInstance().getClientPath();
     Waiter waiter{context, context != nullptr, std::move(done)};
-    if (const AddonsListRef list = cacheLists().value(type)) {
+    const auto cached = cacheLists().constFind(type);
+    if (cached != cacheLists().cend() && cached->list && cached->clientPath == clientPath) {
+        const AddonsListRef list = cached->list;
         QTimer::singleShot(0, QCoreApplication::instance(), [waiter, list] {
             if (!waiter.hadContext || waiter.context)
                 waiter.done(list, QString());
@@ -60,10 +71,17 @@ void AddonsCache::addonsCacheList(QObject* context, AddonsCallback done)
         return;
     }
     if (const auto fill = runningFills().value(type)) {
-        fill->waiters << waiter;
-        return;
+        if (fill->clientPath == clientPath) {
+            fill->waiters << waiter;
+            return;
+        }
+        // Scanning a folder that is no longer the client's: its waiters still hear from
+        // it, but its list is not kept.
+        fill->stale = true;
+        runningFills().remove(type);
     }
     auto fill = std::make_shared<Fill>();
+    fill->clientPath = clientPath;
     fill->waiters << waiter;
     runningFills().insert(type, fill);
     AddonsClass::loadAddons(true, nullptr, [type, fill](const AddonsListRef& scanned, const QString& error) {

@@ -444,9 +444,22 @@ QString logFilePath()
 
 } // namespace logging
 
+namespace {
+// One entry never grows past this: the size cap of the log file cannot bound a single
+// entry, and names out of a hostile archive can be megabytes long.
+constexpr qsizetype kMaxEntryChars = 8192;
+
+QString bounded(const QString& text)
+{
+    if (text.size() <= kMaxEntryChars)
+        return text;
+    return text.left(kMaxEntryChars) + QStringLiteral("… (%1 more characters)").arg(text.size() - kMaxEntryChars);
+}
+} // namespace
+
 void printConsoleLine(const QString& line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
+    const QByteArray bytes = bounded(line).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
 }
@@ -455,14 +468,14 @@ void dd(const QString& message)
 {
     if (!logging::internal::passes(logging::internal::Level::Info))
         return;
-    logging::internal::enqueue({logging::internal::Level::Info, message, {}, {}, false});
+    logging::internal::enqueue({logging::internal::Level::Info, bounded(message), {}, {}, false});
 }
 
 [[gnu::noinline]] void ddErr(const QString& message, const QString& error, const QStringList& stackTrace)
 {
     using namespace logging::internal;
     const bool captured = stackTrace.isEmpty();
-    enqueue({Level::Error, message, error, captured ? captureTrace() : stackTrace, captured});
+    enqueue({Level::Error, bounded(message), bounded(error), captured ? captureTrace() : stackTrace, captured});
 }
 
 } // namespace zorvu

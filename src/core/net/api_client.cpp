@@ -104,7 +104,7 @@ void ApiClient::prepare(QNetworkRequest& request)
 void ApiClient::failed(const Request& request, const HttpResult& result)
 {
     errAlert().add(QStringLiteral("API网络错误:") + result.description());
-    ddErr(redactedAddress(request.url), result.description(), kNoTrace);
+    ddErr(redactedAddress(request.url), result.details(), kNoTrace);
 }
 
 bool ApiClient::accept(const Request&, HttpResult& result)
@@ -157,7 +157,7 @@ QPointer<HttpCall> StaticClient::download(const QString& address, const QString&
 
 void StaticClient::failed(const Request& request, const HttpResult& result)
 {
-    ddErr(redactedAddress(request.url), result.description(), kNoTrace);
+    ddErr(redactedAddress(request.url), result.details(), kNoTrace);
 }
 
 } // namespace zorvu

@@ -46,6 +46,10 @@ HttpClient& probeClient()
         options.timeouts = e.settings.probeTimeouts;
         options.maxBodyBytes = 1024 * 1024;
         options.maxReceiveMs = e.settings.probeMaxReceiveMs;
+        // As for service calls: a host that redirects in a loop fails the probe after a few
+        // hops, and the probe counts only what the service host itself answers.
+        options.sameOriginRedirectsOnly = true;
+        options.maxRedirects = ApiClient::kMaxRedirects;
         e.probe = new HttpClient(options, QCoreApplication::instance());
     }
     return *e.probe;

@@ -1,5 +1,6 @@
 #include "core/net/http.h"
 
+#include "core/l10n/l10n.h"
 #include "core/log/log.h"
 
 #include <QDir>
@@ -138,7 +139,45 @@ QString httpFailureKindName(HttpFailureKind kind)
 
 QString HttpResult::description() const
 {
-    QString text = httpFailureKindName(failure) + QStringLiteral(": ") + message;
+    const S& s = S::current();
+    switch (failure) {
+    case HttpFailureKind::None:
+        return {};
+    case HttpFailureKind::ConnectionTimeout:
+        return s.netConnectTimeout();
+    case HttpFailureKind::SendTimeout:
+    case HttpFailureKind::ReceiveTimeout:
+        return s.netReplyTimeout();
+    case HttpFailureKind::BadCertificate:
+        return s.netTlsFailed();
+    case HttpFailureKind::Cancelled:
+        return s.netCancelled();
+    case HttpFailureKind::BadResponse:
+        return refusedStatus ? s.netHttpStatus().arg(status) : s.netBadReply();
+    case HttpFailureKind::ConnectionError:
+        switch (networkError) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+            return s.netConnectionRefused();
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::ProxyNotFoundError:
+            return s.netHostNotFound();
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+            return s.netConnectionClosed();
+        default:
+            return s.netConnectionFailed();
+        }
+    case HttpFailureKind::Other:
+        break;
+    }
+    return s.netRequestFailed();
+}
+
+QString HttpResult::details() const
+{
+    QString text = description() + QStringLiteral(" (") + httpFailureKindName(failure) + QStringLiteral(": ")
+                   + message + QLatin1Char(')');
     if (!underlying.isEmpty())
         text += QLatin1Char('\n') + underlying;
     return text;
@@ -514,9 +553,11 @@ void HttpClient::finishAttempt(HttpCall* call)
         result.message = QStringLiteral("status %1").arg(result.status);
         if (!reason.isEmpty())
             result.message += QLatin1Char(' ') + reason;
+        result.refusedStatus = true;
         result.body = s.buffer;
     } else if (reply->error() != QNetworkReply::NoError) {
         result.failure = kindOf(reply->error(), s.phase != HttpCall::State::Phase::Connecting);
+        result.networkError = int(reply->error());
         result.message = kindMessage(result.failure);
         result.underlying = sanitized(reply->errorString(), s.request.url);
     } else if (result.status == 0) {
@@ -557,7 +598,7 @@ void HttpClient::finishAttempt(HttpCall* call)
                              .arg(s.retriesDone)
                              .arg(m_options.retryDelaysMs.size())
                              .arg(wait)
-                             .arg(result.description().replace(QLatin1Char('\n'), QStringLiteral(" | "))));
+                             .arg(result.details().replace(QLatin1Char('\n'), QStringLiteral(" | "))));
         s.retryTimer.start(wait);
         return;
     }

@@ -39,11 +39,16 @@ struct HttpResult {
     QByteArray body;       // the reply body (empty for downloads into a file)
     QString message;       // what failed; never holds a query or a token
     QString underlying;    // the lower-level error, when there is one
+    int networkError = 0;  // Qt's QNetworkReply::NetworkError of the last attempt; 0 for none
+    bool refusedStatus = false; // a reply came with a status outside 200..299
 
     bool ok() const { return failure == HttpFailureKind::None; }
     QString text() const { return QString::fromUtf8(body); }
-    // "<kind>: <message>", and the underlying error on a second line.
+    // What a player is told, in the interface language: the cause from a small table, with
+    // the status code where a reply refused the request.
     QString description() const;
+    // For the log: the description, then "<kind>: <message>" and the underlying error.
+    QString details() const;
 };
 
 QString httpFailureKindName(HttpFailureKind kind);

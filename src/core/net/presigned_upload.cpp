@@ -74,7 +74,7 @@ void uploadAttempt(const std::shared_ptr<Upload>& up)
             const QString code = storageErrorCode(result.body);
             printConsoleLine(QStringLiteral("上传错误: %1%2").arg(result.status).arg(code.isEmpty() ? QString() : QLatin1Char(' ') + code));
         } else {
-            ddErr(QString(), result.description());
+            ddErr(QString(), result.details());
         }
         attemptFailed(up);
     });

@@ -46,7 +46,7 @@ void fetchSlides(const Reply& reply)
             else
                 ddErr(QString(), error);
         } else {
-            ddErr(QString(), result.description());
+            ddErr(QString(), result.details());
         }
         // A failed slide fetch keeps the earlier slides and still counts as loaded.
         finishLoad(reply);
@@ -83,7 +83,7 @@ void loadServiceConfig(QObject* context, std::function<void(bool)> done)
     getApiDio().get(QStringLiteral("api/index/get_config"), &serverLoadConfigNotifier(),
                     [reply](const HttpResult& result) {
         if (!result.ok()) {
-            ddErr(QString(), result.description());
+            ddErr(QString(), result.details());
             // Paused without blocking the interface: the next attempt must not follow at once.
             QTimer::singleShot(state().failurePauseMs, &serverLoadConfigNotifier(), [reply] { reply(false); });
             return;

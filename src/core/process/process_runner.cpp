@@ -1,5 +1,7 @@
 #include "core/process/process_runner.h"
 
+#include "core/l10n/l10n.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QThread>
@@ -32,6 +34,11 @@ void setUp(QProcess& process, const QString& program, const QStringList& argumen
 }
 
 } // namespace
+
+QString processStartFailureText(const QString& systemMessage)
+{
+    return S::current().processStartFailed().arg(systemMessage);
+}
 
 ProcessRunner* ProcessRunner::create(const QString& program, const QStringList& arguments,
                                      const ProcessOptions& options)
@@ -87,7 +94,7 @@ void ProcessRunner::onStartFailed()
     if (m_done)
         return;
     m_done = true;
-    emit startFailed(m_process->errorString());
+    emit startFailed(processStartFailureText(m_process->errorString()));
     deleteLater();
 }
 
@@ -114,7 +121,7 @@ bool startDetachedProgram(const QString& program, const QStringList& arguments,
     if (process.startDetached(pid))
         return true;
     if (error)
-        *error = process.errorString();
+        *error = processStartFailureText(process.errorString());
     return false;
 }
 
@@ -125,7 +132,7 @@ ProcessResult runProgramToEnd(const QString& program, const QStringList& argumen
     setUp(process, program, arguments, {}, true);
     process.start();
     if (!process.waitForStarted(timeoutMs)) {
-        result.error = process.errorString();
+        result.error = processStartFailureText(process.errorString());
         return result;
     }
     result.started = true;

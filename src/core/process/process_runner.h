@@ -43,6 +43,7 @@ public:
 
 signals:
     void started(qint64 pid);
+    // `error`: processStartFailureText of the system's message.
     void startFailed(const QString& error);
     // Raw bytes as read, and their text (a character split between reads is completed in
     // the next chunk's text).
@@ -61,6 +62,10 @@ private:
     bool m_readsOutput;
     bool m_done = false;
 };
+
+// What a player is told when a program could not be started, in the interface language,
+// with the system's own message (such as "execvp: No such file or directory") kept.
+QString processStartFailureText(const QString& systemMessage);
 
 // Starts a program that is not watched at all (an installer, a hand-over); it keeps
 // running whatever happens to us. Its output goes to the null device.

@@ -34,6 +34,9 @@ const QString kUnpackFailed = QStringLiteral("恢复失败，无法解压:");
 const QString kRolledBack = QStringLiteral("恢复失败，原有数据已还原:");
 const QString kNotRolledBack = QStringLiteral("恢复失败，原有数据将在下次启动时还原:");
 const QString kRepairFailed = QStringLiteral("上次恢复未完成，原有数据未能还原");
+const QString kWriteFailed = QStringLiteral("恢复失败，无法写入游戏目录，原有数据未改动:");
+const QString kDiskFull = QStringLiteral("恢复失败，游戏目录所在磁盘空间不足，原有数据未改动:");
+const QString kUntouched = QStringLiteral("恢复失败，原有数据未改动:");
 
 QMutex& clockMutex()
 {
@@ -83,7 +86,9 @@ public:
         emit q->phaseChanged(p);
     }
 
-    void finish(RestoreResult::Outcome outcome, const QString& notice = {}, const QStringList& failed = {})
+    // `raise`: false when the notice is up already (the repair raises its own).
+    void finish(RestoreResult::Outcome outcome, const QString& notice = {}, const QStringList& failed = {},
+                bool raise = true)
     {
         if (finished)
             return;
@@ -92,7 +97,7 @@ public:
         result.outcome = outcome;
         result.notice = notice;
         result.failedItems = failed;
-        if (!notice.isEmpty())
+        if (!notice.isEmpty() && raise)
             errAlert().add(notice);
         if (outcome == RestoreResult::Outcome::Success)
             setPhase(RestorePhase::Done);
@@ -146,7 +151,7 @@ void RestoreRunPrivate::begin()
     const QString folder = gameFolder;
     whenFinished(QtConcurrent::run([folder] { return restore::repairGameFolder(folder); }), q, [this](bool repaired) {
         if (!repaired) {
-            fail(kRepairFailed);
+            finish(RestoreResult::Outcome::Failed, kRepairFailed, {}, false);
             return;
         }
         if (stopIfCancelled())
@@ -262,10 +267,13 @@ void RestoreRunPrivate::backUp()
     compressFolderToTarBz2(jobs, counter, q, [this, jobs, counter](const QList<PackResult>& results) {
         counter->deleteLater();
         bool ok = true;
+        QString reason;
         for (int i = 0; i < results.size(); ++i) {
             if (results.at(i).ok)
                 safetyCopies << jobs.at(i).archivePath;
             else {
+                if (ok)
+                    reason = results.at(i).error;
                 ok = false;
                 ddErr(QStringLiteral("恢复前备份失败") + jobs.at(i).archivePath, results.at(i).error);
             }
@@ -276,7 +284,7 @@ void RestoreRunPrivate::backUp()
             for (const QString& path : std::as_const(safetyCopies))
                 QFile::remove(path);
             safetyCopies.clear();
-            fail(kBackupFailed);
+            fail(kBackupFailed + QStringLiteral(":") + reason);
             return;
         }
         if (stopIfCancelled())
@@ -496,9 +504,14 @@ void RestoreRunPrivate::stage()
     whenFinished(QtConcurrent::run([planCopy, progress] { return restore::stage(planCopy, progress); }), q,
                  [this](const restore::StageOutcome& outcome) {
                      if (!outcome.ok) {
-                         // The archive goes from the cache so the next attempt downloads it.
+                         // A damaged archive goes from the cache so the next attempt
+                         // downloads it; whole ones stay.
                          for (const QString& archive : outcome.failedArchives)
                              QFile::remove(archive);
+                         if (outcome.failedArchives.isEmpty() && !outcome.writeError.isEmpty()) {
+                             fail(kWriteFailed + outcome.writeError);
+                             return;
+                         }
                          QStringList names;
                          for (const int i : outcome.failedItems) {
                              if (!names.contains(selected.at(i).name))
@@ -527,7 +540,10 @@ void RestoreRunPrivate::swap()
     whenFinished(QtConcurrent::run([planCopy, progress] { return restore::swap(planCopy, progress); }), q,
                  [this](const restore::SwapOutcome& outcome) {
                      if (!outcome.ok) {
-                         fail((outcome.restored ? kRolledBack : kNotRolledBack) + outcome.error);
+                         if (outcome.untouched)
+                             fail((outcome.diskFull ? kDiskFull : kUntouched) + outcome.error);
+                         else
+                             fail((outcome.restored ? kRolledBack : kNotRolledBack) + outcome.error);
                          return;
                      }
                      AddonsCache::setAddonsCacheListRefreshTrue(request.clientVersionType);

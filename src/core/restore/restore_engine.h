@@ -127,21 +127,32 @@ inline constexpr char kWorkDirName[] = ".zorvu-restore";
 
 // Leaves `gameFolder` as it was before an interrupted run: in phase "swapping" every
 // recorded move that happened is undone in reverse and the notice "上次恢复未完成，已还原原有
-// 数据" raised; otherwise the working folder is just removed. False when something could not
-// be put back (the journal then stays for the next attempt). Blocking: not on the
+// 数据" raised; after "done" or "undone" the working folder is cleared. Safe to run again
+// after a kill at any point. False, with the notice "上次恢复未完成，原有数据未能还原", when
+// something could not be put back or the journal cannot be read beside moved-aside
+// content: then nothing is deleted and the working folder stays for the next attempt.
+// Leftovers that an earlier run could not remove are tried again. Blocking: not on the
 // interface thread for anything large.
 bool repairGameFolder(const QString& gameFolder);
 
 // The clock naming the safety copies; tests fix it.
 void setClock(std::function<QDateTime()> clock);
 
-// Test seams: called on the worker thread after each staged archive ("staged", index) and
-// after each swap move ("moved", index), so a test program can stop there; and a rename
+// Test seams: called on the worker thread after each staged archive ("staged", index), once
+// the journal reads back ("journal", 0), after each swap move ("moved", index), once the
+// swap is recorded as done ("committed", 0), after each undo step ("undone", move index),
+// once an undo is recorded ("reverted", 0) and after each removal while clearing the
+// working folder ("cleaned", index), so a test program can stop there; and a rename
 // function that may refuse a move (returns false with the reason).
 using StepHook = std::function<void(const char* step, int index)>;
 void setStepHook(StepHook hook);
 using RenameFunction = std::function<bool(const QString& from, const QString& to, QString* error)>;
 void setRenameFunction(RenameFunction rename);
+// Free bytes on the volume of a path (-1: unknown); empty restores the real check.
+using FreeSpaceFunction = std::function<qint64(const QString& path)>;
+void setFreeSpaceFunction(FreeSpaceFunction freeSpace);
+// Lists folders that are cleared in reverse name order instead of name order.
+void setReverseListing(bool reversed);
 
 } // namespace restore
 

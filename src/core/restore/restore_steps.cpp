@@ -1,6 +1,7 @@
 #include "core/restore/restore_steps.h"
 
 #include "core/archive/tar_bz2.h"
+#include "core/files/atomic_file.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
 #include "core/restore/restore_engine.h"
@@ -11,13 +12,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDateTime>
 #include <QMutex>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QThreadPool>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -28,6 +33,8 @@ namespace zorvu::restore {
 namespace {
 
 const QString kJournal = QStringLiteral("journal.json");
+// Room kept free on the game folder's volume for the swap (journal, folders, an undo).
+constexpr qint64 kSwapReserve = 8 * 1024 * 1024;
 
 QMutex& hookMutex()
 {
@@ -43,6 +50,32 @@ RenameFunction& renameRef()
 {
     static RenameFunction r;
     return r;
+}
+FreeSpaceFunction& freeSpaceRef()
+{
+    static FreeSpaceFunction f;
+    return f;
+}
+std::atomic<bool>& reverseListing()
+{
+    static std::atomic<bool> reversed{false};
+    return reversed;
+}
+
+// Bytes the user may still write on the volume of `path`; -1 when unknown.
+qint64 freeSpace(const QString& path)
+{
+    FreeSpaceFunction custom;
+    {
+        QMutexLocker lock(&hookMutex());
+        custom = freeSpaceRef();
+    }
+    if (custom)
+        return custom(path);
+    struct statvfs st;
+    if (::statvfs(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return qint64(st.f_bavail) * qint64(st.f_frsize);
 }
 
 QByteArray native(const QString& path)
@@ -125,14 +158,8 @@ bool copyTree(const QString& source, const QString& target, const QStringList& e
 
 bool writeFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    if (QFileInfo(path).isSymLink())
-        QFile::remove(path);   // never write through a link into another folder
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = path + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    return true;
+    // Never write through a link into another folder: the new file replaces the link.
+    return writeFileAtomically(path, bytes, error);
 }
 
 struct Move {
@@ -140,6 +167,7 @@ struct Move {
     Op op = In;
     QString from;   // relative to the game folder
     QString to;
+    bool operator==(const Move& o) const { return op == o.op && from == o.from && to == o.to; }
 };
 
 const char* opName(Move::Op op)
@@ -152,28 +180,73 @@ const char* opName(Move::Op op)
     return "";
 }
 
-QJsonObject journalJson(const QString& phase, const QList<Move>& moves)
+QByteArray journalBytes(const QList<Move>& moves)
 {
     QJsonArray list;
     for (const Move& m : moves)
         list.append(QJsonObject{{"op", QString::fromLatin1(opName(m.op))}, {"from", m.from}, {"to", m.to}});
-    return QJsonObject{{"phase", phase}, {"moves", list}};
+    return QJsonDocument(QJsonObject{{"phase", "swapping"}, {"moves", list}}).toJson(QJsonDocument::Compact);
 }
 
-bool writeJournal(const QString& workDir, const QString& phase, const QList<Move>& moves, QString* error)
+// The moves of a journal file; nullopt when it is missing, empty, damaged or names a path
+// outside the game folder.
+std::optional<QList<Move>> readJournal(const QString& path)
 {
-    return writeFile(workDir + QLatin1Char('/') + kJournal,
-                     QJsonDocument(journalJson(phase, moves)).toJson(QJsonDocument::Compact), error);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject journal = doc.object();
+    if (journal.value(QStringLiteral("phase")).toString() != QLatin1String("swapping")
+        || !journal.value(QStringLiteral("moves")).isArray())
+        return std::nullopt;
+    // A journal is ours, but a path leaving the game folder is never followed.
+    const auto inside = [](const QString& rel) {
+        return !QDir::isAbsolutePath(rel) && !rel.contains(QLatin1Char('\\'))
+            && !rel.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+    };
+    QList<Move> moves;
+    for (const QJsonValue& v : journal.value(QStringLiteral("moves")).toArray()) {
+        const QJsonObject o = v.toObject();
+        const QString op = o.value(QStringLiteral("op")).toString();
+        Move m;
+        if (op == QLatin1String("mkdir"))
+            m.op = Move::MakeDir;
+        else if (op == QLatin1String("aside"))
+            m.op = Move::Aside;
+        else if (op == QLatin1String("in"))
+            m.op = Move::In;
+        else
+            return std::nullopt;
+        m.from = o.value(QStringLiteral("from")).toString();
+        m.to = o.value(QStringLiteral("to")).toString();
+        if (m.to.isEmpty() || (m.op != Move::MakeDir && m.from.isEmpty()) || !inside(m.from) || !inside(m.to))
+            return std::nullopt;
+        moves.append(m);
+    }
+    return moves;
 }
 
 // Undoes, in reverse, every one of the first `count` moves that happened, judged by what
-// is on disk (so it serves a live rollback and the replay after a kill alike).
+// stands where. Staged folders are never removed while a journal is in the swapping phase,
+// so a staging path that is missing means its move into place happened; every step is one
+// rename or nothing, and running the whole undo again after a kill anywhere is safe.
 bool undoMoves(const QString& gameFolder, const QList<Move>& moves, int count, QString* error)
 {
     const auto abs = [&](const QString& rel) { return gameFolder + QLatin1Char('/') + rel; };
     bool ok = true;
+    const auto failed = [&](const QString& reason) {
+        ok = false;
+        if (error && error->isEmpty())
+            *error = reason;
+        ddErr(QStringLiteral("恢复还原失败"), reason);
+    };
     for (int i = count - 1; i >= 0; --i) {
         const Move& m = moves.at(i);
+        QString reason;
         switch (m.op) {
         case Move::MakeDir:
             if (isRealDir(abs(m.to)))
@@ -181,27 +254,21 @@ bool undoMoves(const QString& gameFolder, const QList<Move>& moves, int count, Q
             break;
         case Move::Aside:
             if (lexists(abs(m.to))) {
-                if (lexists(abs(m.from))) {
-                    ok = false;
-                    if (error)
-                        *error = QStringLiteral("occupied: ") + abs(m.from);
-                    ddErr(QStringLiteral("恢复还原失败"), QStringLiteral("occupied: ") + abs(m.from));
-                } else if (!plainRename(abs(m.to), abs(m.from), error)) {
-                    ok = false;
-                    ddErr(QStringLiteral("恢复还原失败"), error ? *error : QString());
-                }
+                if (lexists(abs(m.from)))
+                    failed(QStringLiteral("occupied: ") + abs(m.from));
+                else if (!plainRename(abs(m.to), abs(m.from), &reason))
+                    failed(reason);
             }
             break;
         case Move::In:
             if (!lexists(abs(m.from)) && lexists(abs(m.to))) {
                 QDir().mkpath(QFileInfo(abs(m.from)).path());
-                if (!plainRename(abs(m.to), abs(m.from), error)) {
-                    ok = false;
-                    ddErr(QStringLiteral("恢复还原失败"), error ? *error : QString());
-                }
+                if (!plainRename(abs(m.to), abs(m.from), &reason))
+                    failed(reason);
             }
             break;
         }
+        callStepHook("undone", i);
     }
     return ok;
 }
@@ -209,6 +276,103 @@ bool undoMoves(const QString& gameFolder, const QList<Move>& moves, int count, Q
 QString relativeTo(const QString& root, const QString& path)
 {
     return QDir(root).relativeFilePath(path);
+}
+
+const QString kJournalDone = QStringLiteral("done.json");
+const QString kJournalUndone = QStringLiteral("undone.json");
+const QString kLeftovers = QStringLiteral(".zorvu-leftovers");
+
+// The journal's phase is its name: a rename, which needs no free space, moves it on.
+bool advanceJournal(const QString& workDir, const QString& phaseName, QString* error)
+{
+    if (!plainRename(workDir + QLatin1Char('/') + kJournal, workDir + QLatin1Char('/') + phaseName, error))
+        return false;
+    syncFolder(workDir);
+    return true;
+}
+
+// Entries of a folder, in name order or its reverse (test seam), links as links.
+QStringList listing(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                               QDir::Name);
+    if (reverseListing().load())
+        std::reverse(names.begin(), names.end());
+    return names;
+}
+
+// Removes a tree, links as links; a folder that refuses (read-only) is made writable
+// first: everything below the working folder is ours to remove. `failures` collects what
+// stayed.
+bool removeForce(const QString& path, QStringList* failures)
+{
+    struct stat st;
+    if (::lstat(native(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    bool ok = true;
+    if (S_ISDIR(st.st_mode)) {
+        if ((st.st_mode & S_IRWXU) != S_IRWXU)
+            ::chmod(native(path).constData(), (st.st_mode & 07777) | S_IRWXU);
+        for (const QString& name : listing(path))
+            ok = removeForce(path + QLatin1Char('/') + name, failures) && ok;
+        if (::rmdir(native(path).constData()) != 0 && errno != ENOENT)
+            ok = false;
+    } else if (::unlink(native(path).constData()) != 0 && errno != ENOENT) {
+        ok = false;
+    }
+    if (!ok && failures && failures->size() < 16 && !failures->contains(path))
+        failures->append(path);
+    return ok;
+}
+
+// Clears the working folder after its journal reached "done" or "undone" (or when no
+// journal was ever written and nothing was moved aside). Whatever cannot be removed goes to
+// the leftovers folder, where every later repair tries again; it never blocks a restore.
+void clearWorkDir(const QString& gameFolder, const QString& workDir)
+{
+    QStringList failures;
+    int step = 0;
+    for (const QString& part : {QStringLiteral("old"), QStringLiteral("new")}) {
+        const QString folder = workDir + QLatin1Char('/') + part;
+        if (!isRealDir(folder))
+            continue;
+        for (const QString& name : listing(folder)) {
+            removeForce(folder + QLatin1Char('/') + name, &failures);
+            callStepHook("cleaned", step++);
+        }
+    }
+    if (failures.isEmpty()) {
+        QDir().rmdir(workDir + QStringLiteral("/old"));
+        QDir().rmdir(workDir + QStringLiteral("/new"));
+        // The journal goes last: until then a repair knows what this folder is.
+        for (const QString& journal : {kJournal, kJournalDone, kJournalUndone})
+            ::unlink(native(workDir + QLatin1Char('/') + journal).constData());
+        callStepHook("cleaned", step++);
+        if (::rmdir(native(workDir).constData()) == 0 || errno == ENOENT)
+            return;
+        removeForce(workDir, &failures);
+        if (!lexists(workDir))
+            return;
+    }
+    const QString leftovers = gameFolder + QLatin1Char('/') + kLeftovers;
+    QDir().mkpath(leftovers);
+    const QString aside = leftovers + QLatin1Char('/') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))
+        + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 36);
+    QString error;
+    if (!plainRename(workDir, aside, &error))
+        ddErr(QStringLiteral("恢复临时目录删除失败"), error);
+    ddErr(QStringLiteral("恢复临时文件未能删除，下次启动时再试"), failures.join(QStringLiteral(", ")));
+}
+
+// Leftovers of earlier restores: tried again, never an obstacle.
+void clearLeftovers(const QString& gameFolder)
+{
+    const QString leftovers = gameFolder + QLatin1Char('/') + kLeftovers;
+    if (!lexists(leftovers))
+        return;
+    QStringList failures;
+    if (!removeForce(leftovers, &failures))
+        ddErr(QStringLiteral("恢复临时文件未能删除，下次启动时再试"), failures.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -223,6 +387,17 @@ void setRenameFunction(RenameFunction rename)
 {
     QMutexLocker lock(&hookMutex());
     renameRef() = std::move(rename);
+}
+
+void setFreeSpaceFunction(FreeSpaceFunction freeSpace)
+{
+    QMutexLocker lock(&hookMutex());
+    freeSpaceRef() = std::move(freeSpace);
+}
+
+void setReverseListing(bool reversed)
+{
+    reverseListing() = reversed;
 }
 
 void callStepHook(const char* step, int index)
@@ -250,15 +425,7 @@ bool isPlainSegment(const QString& name)
 
 bool removeTree(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        return QFile::remove(path);
-    if (!lexists(path))
-        return true;
-    if (!info.isDir())
-        return QFile::remove(path);
-    // removeRecursively removes links inside as links, never following them.
-    return QDir(path).removeRecursively();
+    return removeForce(path, nullptr);
 }
 
 StageOutcome stage(const Plan& plan, const std::function<void(int, int)>& progress)
@@ -270,8 +437,10 @@ StageOutcome stage(const Plan& plan, const std::function<void(int, int)>& progre
         removeTree(plan.workDir);
         return outcome;
     };
-    if (!QDir().mkpath(plan.newDir))
-        return failWith(QStringLiteral("cannot create ") + plan.newDir);
+    if (!QDir().mkpath(plan.newDir)) {
+        outcome.writeError = QStringLiteral("cannot create ") + plan.newDir;
+        return failWith(outcome.writeError);
+    }
 
     // Existing content the staged folder builds on: an overlaid folder, a character folder.
     for (int t = 0; t < plan.targets.size(); ++t) {
@@ -284,6 +453,7 @@ StageOutcome stage(const Plan& plan, const std::function<void(int, int)>& progre
             : copyTree(target.copyFrom, target.staged, target.copyExcept, &error);
         if (!made) {
             ddErr(QStringLiteral("恢复暂存复制失败"), error);
+            outcome.writeError = error.isEmpty() ? QStringLiteral("cannot create ") + target.staged : error;
             for (const StageJob& job : plan.jobs) {
                 if (job.dest == target.staged || job.dest.startsWith(target.staged + QLatin1Char('/')))
                     outcome.failedItems << job.item;
@@ -313,18 +483,22 @@ StageOutcome stage(const Plan& plan, const std::function<void(int, int)>& progre
             for (const int index : group) {
                 const StageJob& job = plan.jobs.at(index);
                 const ExtractResult r = extractTarBz2ToDIr(job.archive, job.dest, {}, job.fileName);
-                const bool whole = r.ok && r.skipped.isEmpty();
+                const bool whole = r.ok && r.skippedCount == 0;
                 if (!whole)
-                    ddErr(QStringLiteral("恢复解压失败") + job.archive,
-                          r.skipped.isEmpty() ? (r.error.isEmpty() ? r.failed.join(QStringLiteral(", ")) : r.error)
-                                              : QStringLiteral("unsafe entries: ") + r.skipped.join(QStringLiteral(", ")));
+                    ddErr(QStringLiteral("恢复解压失败") + job.archive, r.summary());
                 int n;
                 {
                     QMutexLocker lock(&mutex);
                     if (!whole) {
                         outcome.failedItems << job.item;
-                        if (!outcome.failedArchives.contains(job.archive))
-                            outcome.failedArchives << job.archive;
+                        // Only a damaged or hostile archive leaves the cache; one that met
+                        // a full disk is whole and serves the next attempt.
+                        if (r.archiveAtFault()) {
+                            if (!outcome.failedArchives.contains(job.archive))
+                                outcome.failedArchives << job.archive;
+                        } else if (outcome.writeError.isEmpty()) {
+                            outcome.writeError = r.writeError.isEmpty() ? r.summary() : r.writeError;
+                        }
                     }
                     n = ++done;
                 }
@@ -345,6 +519,7 @@ StageOutcome stage(const Plan& plan, const std::function<void(int, int)>& progre
             QString error;
             if (!QDir().mkpath(folder) || !writeFile(folder + QLatin1Char('/') + name, bytes, &error)) {
                 ddErr(QStringLiteral("恢复暂存写入失败"), error);
+                outcome.writeError = error;
                 return failWith(error);
             }
         }
@@ -415,11 +590,33 @@ SwapOutcome swap(const Plan& plan, const std::function<void(int, int)>& progress
     }
 
     QString error;
-    if (!QDir().mkpath(oldDir) || !writeJournal(plan.workDir, QStringLiteral("swapping"), moves, &error)) {
-        outcome.error = error.isEmpty() ? QStringLiteral("cannot create ") + oldDir : error;
+    const auto untouched = [&](const QString& reason) {
+        outcome.error = reason;
+        outcome.untouched = true;
         removeTree(plan.workDir);
         return outcome;
+    };
+    const QByteArray journal = journalBytes(moves);
+    // Renames take no room, but the journal, the folders made and an undo do: stop before
+    // the first move on a volume that is nearly full.
+    const qint64 needed = kSwapReserve + 4 * journal.size();
+    const qint64 available = freeSpace(root);
+    if (available >= 0 && available < needed) {
+        outcome.diskFull = true;
+        return untouched(QStringLiteral("%1 bytes free, %2 needed: %3").arg(available).arg(needed).arg(root));
     }
+    const QString journalPath = plan.workDir + QLatin1Char('/') + kJournal;
+    if (!QDir().mkpath(oldDir))
+        return untouched(QStringLiteral("cannot create ") + oldDir);
+    if (!writeFile(journalPath, journal, &error))
+        return untouched(error);
+    syncFolder(plan.workDir);
+    syncFolder(root);
+    // No move before the journal reads back whole from the disk.
+    if (readJournal(journalPath) != std::optional<QList<Move>>(moves))
+        return untouched(QStringLiteral("journal does not read back: ") + journalPath);
+    callStepHook("journal", 0);
+
     const auto abs = [&](const QString& rel) { return root + QLatin1Char('/') + rel; };
     for (int i = 0; i < moves.size(); ++i) {
         const Move& m = moves.at(i);
@@ -435,19 +632,26 @@ SwapOutcome swap(const Plan& plan, const std::function<void(int, int)>& progress
             ddErr(QStringLiteral("恢复替换失败"), error);
             outcome.error = error;
             QString undoError;
-            outcome.restored = undoMoves(root, moves, i, &undoError);
+            outcome.restored = undoMoves(root, moves, i, &undoError) && advanceJournal(plan.workDir, kJournalUndone, &undoError);
+            callStepHook("reverted", 0);
             if (outcome.restored)
-                removeTree(plan.workDir);
+                clearWorkDir(root, plan.workDir);
             return outcome;
         }
         callStepHook("moved", i);
         if (progress)
             progress(i + 1, moves.size());
     }
-    if (!writeJournal(plan.workDir, QStringLiteral("done"), moves, &error))
+    if (!advanceJournal(plan.workDir, kJournalDone, &error)) {
+        // Every move was made and the journal still says "swapping": leave it, and the
+        // next start takes the old content back whole, rather than clearing what it needs.
         ddErr(QStringLiteral("恢复日志写入失败"), error);
-    if (!removeTree(plan.workDir))
-        ddErr(QStringLiteral("恢复临时目录删除失败"), plan.workDir);
+        outcome.restored = false;
+        outcome.error = error;
+        return outcome;
+    }
+    callStepHook("committed", 0);
+    clearWorkDir(root, plan.workDir);
     outcome.ok = true;
     return outcome;
 }
@@ -457,44 +661,37 @@ bool repairGameFolder(const QString& gameFolder)
     // The start-up repair and a run's own may meet on one folder.
     static QMutex repairing;
     QMutexLocker lock(&repairing);
+    clearLeftovers(gameFolder);
     const QString workDir = gameFolder + QLatin1Char('/') + QLatin1String(kWorkDirName);
     if (!lexists(workDir))
         return true;
-    QFile file(workDir + QLatin1Char('/') + kJournal);
-    QJsonObject journal;
-    if (file.open(QIODevice::ReadOnly))
-        journal = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
-    if (journal.value(QStringLiteral("phase")).toString() == QLatin1String("swapping")) {
-        QList<Move> moves;
-        for (const QJsonValue& v : journal.value(QStringLiteral("moves")).toArray()) {
-            const QJsonObject o = v.toObject();
-            const QString op = o.value(QStringLiteral("op")).toString();
-            Move m;
-            m.op = op == QLatin1String("mkdir") ? Move::MakeDir : op == QLatin1String("aside") ? Move::Aside : Move::In;
-            m.from = o.value(QStringLiteral("from")).toString();
-            m.to = o.value(QStringLiteral("to")).toString();
-            // A journal is ours, but a path leaving the game folder is never followed.
-            const auto inside = [](const QString& rel) {
-                return rel.isEmpty() || (!QDir::isAbsolutePath(rel) && !QDir::cleanPath(rel).startsWith(QLatin1String("..")));
-            };
-            if (!inside(m.from) || !inside(m.to)) {
-                ddErr(QStringLiteral("恢复日志无效"), workDir);
-                return false;
-            }
-            moves.append(m);
-        }
-        QString error;
-        if (!undoMoves(gameFolder, moves, moves.size(), &error)) {
-            ddErr(QStringLiteral("上次恢复还原失败"), error);
+    const auto at = [&](const QString& name) { return workDir + QLatin1Char('/') + name; };
+    if (lexists(at(kJournalDone)) || lexists(at(kJournalUndone))) {
+        clearWorkDir(gameFolder, workDir);
+        return true;
+    }
+    const std::optional<QList<Move>> moves = readJournal(at(kJournal));
+    if (!moves) {
+        // Without a journal nothing can be put back; only a folder that holds nothing moved
+        // aside may go (a run killed while staging, before its journal).
+        const bool movedAside = isRealDir(at(QStringLiteral("old"))) && !listing(at(QStringLiteral("old"))).isEmpty();
+        if (movedAside) {
+            ddErr(QStringLiteral("恢复日志无法读取，保留临时目录"), workDir);
+            errAlert().add(QStringLiteral("上次恢复未完成，原有数据未能还原"));
             return false;
         }
-        errAlert().add(QStringLiteral("上次恢复未完成，已还原原有数据"));
+        clearWorkDir(gameFolder, workDir);
+        return true;
     }
-    if (!removeTree(workDir)) {
-        ddErr(QStringLiteral("恢复临时目录删除失败"), workDir);
+    QString error;
+    if (!undoMoves(gameFolder, *moves, moves->size(), &error) || !advanceJournal(workDir, kJournalUndone, &error)) {
+        ddErr(QStringLiteral("上次恢复还原失败"), error);
+        errAlert().add(QStringLiteral("上次恢复未完成，原有数据未能还原"));
         return false;
     }
+    callStepHook("reverted", 0);
+    errAlert().add(QStringLiteral("上次恢复未完成，已还原原有数据"));
+    clearWorkDir(gameFolder, workDir);
     return true;
 }
 

@@ -52,7 +52,8 @@ struct Plan {
 struct StageOutcome {
     bool ok = false;
     QList<int> failedItems;   // items whose archive did not unpack (or copy failed)
-    QStringList failedArchives;
+    QStringList failedArchives;   // damaged or hostile: to be downloaded again
+    QString writeError;           // the system's reason when the game folder took no more
     QString error;
 };
 
@@ -62,12 +63,16 @@ StageOutcome stage(const Plan& plan, const std::function<void(int done, int tota
 
 struct SwapOutcome {
     bool ok = false;
-    bool restored = true;   // on failure: the old content is back in place
+    bool restored = true;    // on failure: the old content is back in place
+    bool untouched = false;  // on failure: no move was made
+    bool diskFull = false;   // stopped before the first move for want of free space
     QString error;
 };
 
-// Writes the journal and swaps the staged targets in; on a refused move undoes the moves
-// made so far. Removes the working folder when done or undone.
+// Checks the free space, writes the journal (read back before the first move) and swaps
+// the staged targets in; on a refused move undoes the moves made so far. The journal's
+// name then records "done" or "undone" before the working folder is cleared, the journal
+// last; what cannot be removed is set aside for a later repair, never left in the way.
 SwapOutcome swap(const Plan& plan, const std::function<void(int done, int total)>& progress);
 
 // Removes a folder tree, links as links.

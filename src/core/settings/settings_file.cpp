@@ -1,5 +1,6 @@
 #include "core/settings/settings_file.h"
 
+#include "core/files/atomic_file.h"
 #include "core/files/paths.h"
 #include "core/log/log.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace zorvu {
 
@@ -136,19 +136,13 @@ void SettingsFile::writeSnapshot()
         path = m_path;
         bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
     }
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        file.setPermissions(kOwnerOnly);
-        ok = file.write(bytes) == bytes.size() && file.commit();
-    }
-    if (!ok) {
-        ddErr(QStringLiteral("设置文件写入失败"), file.errorString());
+    QString error;
+    if (!writeFileAtomically(path, bytes, &error, QFileDevice::Permissions(kOwnerOnly))) {
+        ddErr(QStringLiteral("设置文件写入失败"), error);
         QMutexLocker lock(&m_mutex);
         m_dirty = true; // the next change or the flush at exit tries again
         return;
     }
-    QFile::setPermissions(path, kOwnerOnly);
 }
 
 void SettingsFile::flush()

@@ -6,6 +6,7 @@
 #include "core/text/text_helpers.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <algorithm>
@@ -31,6 +32,22 @@ void store(StoreKeys key, const QJsonValue& value)
     SettingsFile::instance().setValue(storeKeyPath(key), value);
 }
 
+bool isClientPathKey(StoreKeys key)
+{
+    switch (key) {
+    case StoreKeys::clientPath_112:
+    case StoreKeys::clientPath_114:
+    case StoreKeys::clientPath_243:
+    case StoreKeys::clientPath_253:
+    case StoreKeys::clientPath_turtle:
+    case StoreKeys::clientPath_335:
+    case StoreKeys::clientPath_343:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 int currentClientVersionType()
@@ -52,6 +69,18 @@ IntNotifier& titleCounter()
 Counter& Store::clientVersionTypeCounter()
 {
     static auto* counter = new Counter;
+    return *counter;
+}
+
+Counter& Store::clientPathCounter()
+{
+    static auto* counter = [] {
+        auto* c = new Counter;
+        // Listeners live on the interface thread, whichever thread writes first.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            c->moveToThread(app->thread());
+        return c;
+    }();
     return *counter;
 }
 
@@ -90,7 +119,10 @@ std::optional<QStringList> Store::getStringList(StoreKeys key) const
 
 bool Store::setString(StoreKeys key, const QString& value)
 {
+    const bool pathChanged = isClientPathKey(key) && stored(key) != QJsonValue(value);
     store(key, value);
+    if (pathChanged)
+        clientPathCounter().notify();
     return true;
 }
 
@@ -108,7 +140,10 @@ bool Store::setStringList(StoreKeys key, const QStringList& value)
 
 void Store::remove(StoreKeys key)
 {
+    const bool pathChanged = isClientPathKey(key) && !stored(key).isUndefined();
     SettingsFile::instance().remove(storeKeyPath(key));
+    if (pathChanged)
+        clientPathCounter().notify();
 }
 
 QString Store::string(StoreKeys key) const

@@ -71,6 +71,9 @@ public:
     void setAppHeight(int height);
 
     static Counter& clientVersionTypeCounter();
+    // Notified whenever a client path setting gets another value or is removed, from the
+    // thread that wrote it.
+    static Counter& clientPathCounter();
 
     // Path of the settings file; it lives in the application-support folder.
     static QString settingsFilePath();

@@ -1,0 +1,258 @@
+#include "core/files/atomic_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zorvu {
+
+namespace {
+
+QMutex& writeMutex()
+{
+    static QMutex m;
+    return m;
+}
+files::WriteFunction& writeRef()
+{
+    static files::WriteFunction w;
+    return w;
+}
+
+ssize_t writeSome(int fd, const char* data, size_t size)
+{
+    files::WriteFunction custom;
+    {
+        QMutexLocker lock(&writeMutex());
+        custom = writeRef();
+    }
+    return custom ? custom(fd, data, size) : ::write(fd, data, size);
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+mode_t modeOf(QFileDevice::Permissions p)
+{
+    mode_t m = 0;
+    if (p & QFileDevice::ReadOwner) m |= S_IRUSR;
+    if (p & QFileDevice::WriteOwner) m |= S_IWUSR;
+    if (p & QFileDevice::ExeOwner) m |= S_IXUSR;
+    if (p & QFileDevice::ReadGroup) m |= S_IRGRP;
+    if (p & QFileDevice::WriteGroup) m |= S_IWGRP;
+    if (p & QFileDevice::ExeGroup) m |= S_IXGRP;
+    if (p & QFileDevice::ReadOther) m |= S_IROTH;
+    if (p & QFileDevice::WriteOther) m |= S_IWOTH;
+    if (p & QFileDevice::ExeOther) m |= S_IXOTH;
+    return m;
+}
+
+mode_t currentUmask()
+{
+    // umask can only be read by setting it; set it straight back.
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(022);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+} // namespace
+
+void files::setWriteFunction(WriteFunction write)
+{
+    QMutexLocker lock(&writeMutex());
+    writeRef() = std::move(write);
+}
+
+bool syncFolder(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+AtomicFile::AtomicFile(const QString& path, std::optional<QFileDevice::Permissions> permissions)
+    : m_path(path), m_permissions(permissions)
+{
+}
+
+AtomicFile::~AtomicFile()
+{
+    cancelWriting();
+}
+
+bool AtomicFile::failWith(const QString& what, int error)
+{
+    m_failed = true;
+    setErrorString(what + QStringLiteral(": ") + systemError(error));
+    return false;
+}
+
+bool AtomicFile::open(OpenMode mode)
+{
+    if (m_fd >= 0 || !(mode & WriteOnly) || (mode & ReadOnly))
+        return false;
+    const QFileInfo info(m_path);
+    mode_t fileMode = 0666 & ~currentUmask();
+    struct stat st;
+    if (m_permissions)
+        fileMode = modeOf(*m_permissions);
+    else if (::lstat(QFile::encodeName(m_path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        fileMode = st.st_mode & 07777;
+    const QString folder = info.absolutePath();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_temp = folder + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
+            + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
+        m_fd = ::open(QFile::encodeName(m_temp).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (m_fd >= 0 || errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0) {
+        const int error = errno;
+        m_temp.clear();
+        return failWith(m_path, error);
+    }
+    // Set after creation: the umask must not narrow a mode asked for or kept.
+    if (::fchmod(m_fd, fileMode) != 0) {
+        const int error = errno;
+        cancelWriting();
+        return failWith(m_path, error);
+    }
+    m_written = 0;
+    m_failed = false;
+    return QIODevice::open(mode | Unbuffered);
+}
+
+qint64 AtomicFile::writeData(const char* data, qint64 size)
+{
+    if (m_fd < 0 || m_failed)
+        return -1;
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = writeSome(m_fd, data + done, size_t(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failWith(m_path, errno);
+            return -1;
+        }
+        if (n == 0) {
+            failWith(m_path, ENOSPC);
+            return -1;
+        }
+        done += n;
+    }
+    m_written += done;
+    return done;
+}
+
+bool AtomicFile::commit()
+{
+    if (m_fd < 0)
+        return false;
+    const auto fail = [this](int error) {
+        const QString reason = m_path + QStringLiteral(": ") + systemError(error);
+        cancelWriting();
+        m_failed = true;
+        setErrorString(reason);
+        return false;
+    };
+    if (m_failed) {
+        const QString reason = errorString();
+        cancelWriting();
+        setErrorString(reason);
+        return false;
+    }
+    if (::fsync(m_fd) != 0)
+        return fail(errno);
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0)
+        return fail(errno);
+    // Bytes accepted and not kept, as a full disk can do.
+    if (st.st_size != m_written)
+        return fail(ENOSPC);
+    if (::close(m_fd) != 0) {
+        m_fd = -1;
+        return fail(errno);
+    }
+    m_fd = -1;
+    if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0)
+        return fail(errno);
+    m_temp.clear();
+    QIODevice::close();
+    // The rename is durable once the folder's entry is: a kill or power cut after this
+    // keeps the new file.
+    syncFolder(QFileInfo(m_path).absolutePath());
+    return true;
+}
+
+bool AtomicFile::verifyContent(const QByteArray& expected)
+{
+    if (m_fd < 0 || m_failed)
+        return false;
+    if (::fsync(m_fd) != 0)
+        return failWith(m_path, errno);
+    QByteArray back(expected.size() + 1, '\0');
+    qint64 got = 0;
+    while (got < back.size()) {
+        const ssize_t n = ::pread(m_fd, back.data() + got, size_t(back.size() - got), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failWith(m_path, errno);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    back.truncate(got);
+    if (back != expected)
+        return failWith(m_path, ENOSPC);
+    return true;
+}
+
+void AtomicFile::cancelWriting()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temp.isEmpty()) {
+        ::unlink(QFile::encodeName(m_temp).constData());
+        m_temp.clear();
+    }
+    if (isOpen())
+        QIODevice::close();
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                         std::optional<QFileDevice::Permissions> permissions)
+{
+    AtomicFile file(path, permissions);
+    const auto fail = [&] {
+        if (error)
+            *error = file.errorString().isEmpty() ? path : file.errorString();
+        file.cancelWriting();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return fail();
+    if (!file.verifyContent(bytes))
+        return fail();
+    return file.commit() || fail();
+}
+
+} // namespace zorvu

@@ -1,0 +1,455 @@
+// The development service, run in this process, against the launcher's own code: a game
+// folder backed up through the upload controller comes back byte for byte through the
+// restore engine and the real download library; its storage takes only what it signed;
+// the backup records follow rename, delete and the slot limit; and a walk through every
+// section page of every release raises no notice.
+
+#include "app/feature_pages.h"
+#include "app/home_frame.h"
+#include "app/router.h"
+#include "backup/upload_controller.h"
+#include "backup_routes.h"
+#include "core/account/backup_list_mark.h"
+#include "core/account/login_state.h"
+#include "core/download/native_download.h"
+#include "core/files/files.h"
+#include "core/gamedata/addons.h"
+#include "core/gamedata/game_scan.h"
+#include "core/log/notices.h"
+#include "core/net/api_client.h"
+#include "core/net/built_in.h"
+#include "core/net/endpoints.h"
+#include "core/net/storage_calls.h"
+#include "core/restore/restore_engine.h"
+#include "core/settings/store.h"
+#include "demo_routes.h"
+#include "launch/family_nav.h"
+#include "launch/section_pages.h"
+#include "launch/start_page.h"
+#include "login_routes.h"
+#include "support/download_fixture.h"
+#include "support/fake_service.h"
+#include "support/game_folder.h"
+#include "support/manifest.h"
+#include "support/memory_token_store.h"
+#include "support/two_hosts.h"
+#include "ui/app_theme.h"
+#include "ui/navigation_view.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+using namespace zorvu;
+using namespace zorvu::test;
+using zorvu::app::router;
+
+Q_DECLARE_METATYPE(zorvu::RestoreResult)
+
+namespace {
+
+// What the notices said from its creation on.
+struct Notices {
+    QSignalSpy spy{&errAlert(), &Notice::notified};
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const auto& args : spy)
+            list << args.at(0).toString();
+        return list;
+    }
+};
+
+QByteArray noise(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+struct Reply {
+    int status = 0;
+    QByteArray body;
+};
+
+Reply send(const QByteArray& method, const QString& address, const QByteArray& body = {})
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(address)};
+    request.setTransferTimeout(20000);
+    QNetworkReply* reply = network.sendCustomRequest(request, method, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    Reply result{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    reply->deleteLater();
+    return result;
+}
+
+} // namespace
+
+class TestDevServiceBackup : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFolder> m_program;
+    std::unique_ptr<FakeService> m_service;
+    QTemporaryDir m_storage;
+    QString m_storageFolder;
+
+    void signIn()
+    {
+        setCurrentToken(QStringLiteral("dev-token-10001"));
+        TokenMapModel user;
+        user.uuid = QStringLiteral("6f1c2d3e-0000-4000-8000-00000000d3e0");
+        user.token = QStringLiteral("dev-token-10001");
+        user.name = QStringLiteral("演示用户");
+        QSignalSpy changed(&tokenUserNotifier(), &TokenUserNotifier::changed);
+        tokenUserNotifier().loginSuccess(user);
+        QVERIFY(changed.count() > 0 || changed.wait(10000));
+    }
+
+    // The user's backups as the list call gives them, fetched anew.
+    BackupRows listed()
+    {
+        setBackupListDirty(true);
+        std::optional<BackupListResult> result;
+        QObject context;
+        backupList(&context, [&](const BackupListResult& r) { result = r; });
+        if (!QTest::qWaitFor([&] { return result.has_value(); }, 20000) || result->failed)
+            return {};
+        return result->rows;
+    }
+
+    QJsonObject call(const QString& path, const QByteArray& body = {}, const QByteArray& contentType = "application/json")
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(m_service->url(path));
+        request.setRawHeader("authorization", "dev-token-10001");
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+        QNetworkReply* reply = network.post(request, body);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        reply->deleteLater();
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    }
+
+    QStringList storedFiles() const { return QDir(m_storageFolder).entryList(QDir::Files); }
+
+    static UploadContent scan(const QString& root)
+    {
+        UploadContent c;
+        c.addons = AddonsClass::scanAddonsFolder(root + "/Interface/AddOns").value;
+        for (const AddonsRef& a : c.addons)
+            c.addonsSize += getDirectorySize(a->path);
+        c.fonts = FontsClass::scanFonts(root).value;
+        for (const QFileInfo& f : c.fonts)
+            c.fontsSize += getFileSize(f.filePath());
+        c.textures = TextureClass::scanTextures(root).value;
+        for (const QFileInfo& t : c.textures)
+            c.texturesSize += getDirectorySize(t.filePath());
+        c.wtf = WtfClass::scanWtf(root).value;
+        for (WtfAccount& a : c.wtf.accounts)
+            a.size = getDirectorySize(a.dir.filePath());
+        return c;
+    }
+
+    // Backs the game folder up through the upload controller; true once the record is saved.
+    bool backUp(const QString& root)
+    {
+        UploadController controller(scan(root));
+        QSignalSpy saved(&controller, &UploadController::saved);
+        controller.startCompressUpload();
+        return saved.wait(120000) || saved.count() > 0;
+    }
+
+    static bool settled()
+    {
+        return getApiDio().activeCalls() == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<RestoreResult>();
+        AppTheme::instance().setLocale(QLocale(QLocale::Chinese));
+        m_program = std::make_unique<ProgramFolder>(QStringLiteral(ZORVU_GO_UTIL_LIB));
+        QVERIFY(m_program->isValid());
+        startPolling();
+        QVERIFY(m_storage.isValid());
+        m_storageFolder = m_storage.filePath("storage");
+
+        m_service = std::make_unique<FakeService>();
+        QVERIFY(m_service->isListening());
+        registerDemoRoutes(*m_service, m_service->baseUrl());
+        registerLoginRoutes(*m_service);
+        registerBackupRoutes(*m_service, m_service->baseUrl(), m_storageFolder);
+        NetSettings s = fakeNetSettings(*m_service, *m_service);
+        // Generous: packing and uploads share a machine that may be busy.
+        s.apiTimeouts = {20000, 20000};
+        setNetSettings(s);
+        setEndpointIndex(1);
+        setCurrentClientVersionType(ClientType::V112);
+        setTokenStore(std::make_unique<MemoryTokenStore>(std::make_shared<MemoryTokenStore::Shared>()));
+        signIn();
+    }
+
+    void init()
+    {
+        // Every test starts without backups.
+        for (const BackupRow& row : listed())
+            call("/api/backup/delete", "backup_id=" + QByteArray::number(row->value("id").toInteger()),
+                 "application/x-www-form-urlencoded");
+        QVERIFY(listed().isEmpty());
+    }
+
+    void aBackupComesBackWholeThroughARestore()
+    {
+        GameFolder game;
+        game.addon(QStringLiteral("Bagnon"), GameFolder::toc({{"Version", "9.1"}}))
+            .file(QStringLiteral("Interface/AddOns/Bagnon/media/big.blp"), noise(3 * 1024 * 1024 + 17, 7))
+            .addon(QStringLiteral("大脚插件"), GameFolder::toc({{"Version", "2.0"}}))
+            .account(QStringLiteral("ACC1"))
+            .character(QStringLiteral("ACC1"), QStringLiteral("金色平原"), QStringLiteral("张三"))
+            .file(QStringLiteral("WTF/Account/ACC1/金色平原/张三/SavedVariables/Bagnon.lua"), "BagnonDB = {1}")
+            .savedVariables(QStringLiteral("ACC1"), QStringLiteral("Bagnon.lua"), "Bagnon = {}")
+            .file(QStringLiteral("WTF/Account/ACC1/macros-cache.txt"), "MACRO 1 \"A\"\nEND\n")
+            .account(QStringLiteral("ACC2"))
+            .character(QStringLiteral("ACC2"), QStringLiteral("影之哀伤"), QStringLiteral("李四"))
+            .texture(QStringLiteral("MyTex"), noise(70000, 3))
+            .font(QStringLiteral("fzxh.ttf"), noise(20000, 5))
+            .file(QStringLiteral("WTF/Config.wtf"), "SET locale \"zhCN\"\n");
+        Store::getInstance().setString(StoreKeys::clientPath_112, game.exePath());
+        const Manifest before = manifestOf(game.root());
+        Notices notices;
+
+        QVERIFY(backUp(game.root()));
+        const BackupRows rows = listed();
+        QCOMPARE(rows.size(), 1);
+        const QJsonObject row = *rows.first();
+        QCOMPARE(row.value("client_version_id").toInt(), ClientType::V112);
+        QCOMPARE(row.value("addons_num").toInt(), 2);
+        QCOMPARE(row.value("wtf_num").toInt(), 2);
+        QCOMPARE(row.value("textures_num").toInt(), 1);
+        QCOMPARE(row.value("fonts_num").toInt(), 1);
+        QCOMPARE(storedFiles().size(), row.value("infos").toArray().size());
+
+        // What a player might break before restoring.
+        QVERIFY(QDir(game.path("Interface/AddOns/大脚插件")).removeRecursively());
+        game.file(QStringLiteral("Interface/AddOns/Bagnon/media/big.blp"), "truncated");
+        game.addon(QStringLiteral("Broken"));
+        game.file(QStringLiteral("WTF/Account/ACC1/SavedVariables/Bagnon.lua"), "Bagnon = nil");
+        QVERIFY(QFile::remove(game.path("WTF/Account/ACC1/金色平原/张三/SavedVariables/Bagnon.lua")));
+        game.file(QStringLiteral("WTF/Account/ACC1/macros-cache.txt"), "");
+        game.file(QStringLiteral("Interface/MyTex/MyTex.blp"), "changed");
+        QVERIFY(QFile::remove(game.path("Fonts/fzxh.ttf")));
+        QVERIFY(manifestOf(game.root()) != before);
+
+        RestoreRequest request;
+        request.clientVersionType = ClientType::V112;
+        for (const QJsonValue& v : row.value("infos").toArray()) {
+            const QJsonObject info = v.toObject();
+            CompressClass item;
+            item.type = info.value("type").toInt();
+            item.name = info.value("name").toString();
+            item.serverName = info.value("server_name").toString();
+            item.username = info.value("username").toString();
+            item.charName = info.value("char_name").toString();
+            item.awsKey = info.value("aws_key").toString();
+            request.items << item;
+        }
+        request.accounts = {QStringLiteral("ACC1"), QStringLiteral("ACC2")};
+        request.backupFirst = false;
+        RestoreRun* run = RestoreEngine::instance().start(request);
+        QVERIFY(run);
+        QSignalSpy finished(run, &RestoreRun::finished);
+        QVERIFY(finished.wait(120000) || finished.count() == 1);
+        const auto result = finished.first().first().value<RestoreResult>();
+        QVERIFY2(result.ok(), qPrintable(result.notice));
+
+        const Manifest after = manifestOf(game.root());
+        QVERIFY2(after == before, qPrintable(manifestDiff(before, after)));
+        QVERIFY2(notices.texts().isEmpty(), qPrintable(notices.texts().join('\n')));
+    }
+
+    void storageTakesOnlyWhatItSigned_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("change");   // what is done to a signed upload address
+        QTest::addColumn<bool>("accepted");
+
+        QTest::newRow("as signed") << QByteArray("PUT") << QString() << true;
+        QTest::newRow("no query") << QByteArray("PUT") << QStringLiteral("drop query") << false;
+        QTest::newRow("another key") << QByteArray("PUT") << QStringLiteral("other key") << false;
+        QTest::newRow("later expiry") << QByteArray("PUT") << QStringLiteral("extend") << false;
+        QTest::newRow("read with the upload address") << QByteArray("GET") << QString() << false;
+        QTest::newRow("out of the folder") << QByteArray("PUT") << QStringLiteral("climb") << false;
+    }
+    void storageTakesOnlyWhatItSigned()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, change);
+        QFETCH(bool, accepted);
+
+        const QJsonObject signing = call("/api/backup/upload_sign",
+                                         R"([{"timeKey":"2026_12_15_03_00_00","key":"addons_A.tbz","md5":""}])");
+        const QJsonObject item = signing.value("content").toArray().first().toObject();
+        const QString awsKey = item.value("awsKey").toString();
+        QString address = item.value("preSignURL").toString();
+        QVERIFY2(address.startsWith(m_service->baseUrl() + "/storage/"), qPrintable(address));
+        if (change == "drop query")
+            address = address.section('?', 0, 0);
+        else if (change == "other key")
+            address.replace("addons_A.tbz", "addons_B.tbz");
+        else if (change == "extend")
+            address.replace(QRegularExpression("X-Amz-Expires=(\\d+)"), "X-Amz-Expires=9999999999");
+        else if (change == "climb")
+            address.replace("addons_A.tbz", "..%2F..%2Fescape");
+
+        const QStringList filesBefore = storedFiles();
+        const Reply reply = send(method, address, method == "PUT" ? QByteArray("archive bytes") : QByteArray());
+        if (accepted) {
+            QCOMPARE(reply.status, 200);
+            QCOMPARE(storedFiles(), QStringList{storedArchiveName(awsKey)});
+            // The stored object comes back through a signed download address.
+            const QJsonObject addresses = call("/api/backup/get_aws_download_url?open_zorvu_aws_proxy=0",
+                                               QJsonDocument(QJsonArray{QJsonObject{{"aws_key", awsKey}}}).toJson());
+            const QString download = addresses.value("content").toArray().first().toObject().value("download_url").toString();
+            QCOMPARE(send("GET", download).body, QByteArray("archive bytes"));
+            QCOMPARE(send("GET", download.section('?', 0, 0)).status, 403);
+            QVERIFY(QFile::remove(m_storageFolder + "/" + storedArchiveName(awsKey)));
+        } else {
+            QVERIFY2(reply.status >= 400, qPrintable(QString::number(reply.status)));
+            QCOMPARE(storedFiles(), filesBefore);
+            QVERIFY(!QFileInfo::exists(m_storage.filePath("escape")));
+        }
+    }
+
+    void recordsFollowRenameDeleteAndTheSlotLimit()
+    {
+        // Six records over one stored archive; a seventh is refused.
+        const QJsonObject signing = call("/api/backup/upload_sign",
+                                         R"([{"timeKey":"t1","key":"fonts_a.ttf.tbz","md5":"x"}])");
+        const QJsonObject item = signing.value("content").toArray().first().toObject();
+        QCOMPARE(send("PUT", item.value("preSignURL").toString(), "font archive").status, 200);
+        const QByteArray record = QJsonDocument(QJsonObject{
+            {"client_version_id", 7},
+            {"infos", QJsonArray{QJsonObject{{"type", 5}, {"aws_key", item.value("awsKey")}, {"name", "a.ttf"}}}}}).toJson();
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(call("/api/backup/save", record).value("code").toInt(), 200);
+        const QJsonObject seventh = call("/api/backup/save", record);
+        QCOMPARE(seventh.value("code").toInt(), 400);
+        QCOMPARE(seventh.value("msg").toString(), QStringLiteral("您已经到达了备份的上限"));
+        QCOMPARE(call("/api/backup/check_slot_count").value("content").toObject().value("count").toInt(), 6);
+        // A record naming an archive that was never uploaded is refused too.
+        QCOMPARE(call("/api/backup/save", QByteArray(record).replace("t1/fonts", "t2/fonts")).value("code").toInt(), 400);
+
+        BackupRows rows = listed();
+        QCOMPARE(rows.size(), 6);
+        const qint64 first = rows.first()->value("id").toInteger();
+        QCOMPARE(call("/api/backup/update_name", "backup_id=" + QByteArray::number(first) + "&name=%E5%91%A8%E6%9C%AB",
+                      "application/x-www-form-urlencoded").value("code").toInt(), 200);
+        QCOMPARE(listed().first()->value("name").toString(), QStringLiteral("周末"));
+
+        // The archive stays while any record names it.
+        for (int i = 0; i < 5; ++i) {
+            const qint64 id = listed().first()->value("id").toInteger();
+            QCOMPARE(call("/api/backup/delete", "backup_id=" + QByteArray::number(id), "application/x-www-form-urlencoded")
+                         .value("code").toInt(), 200);
+            QCOMPARE(storedFiles().size(), 1);
+        }
+        const qint64 last = listed().first()->value("id").toInteger();
+        QCOMPARE(call("/api/backup/delete", "backup_id=" + QByteArray::number(last), "application/x-www-form-urlencoded")
+                     .value("code").toInt(), 200);
+        QVERIFY(storedFiles().isEmpty());
+        QCOMPARE(call("/api/backup/delete", "backup_id=" + QByteArray::number(last), "application/x-www-form-urlencoded")
+                     .value("code").toInt(), 404);
+    }
+
+    void backupCallsWantASignIn()
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(m_service->url("/api/backup/list"));
+        QNetworkReply* reply = network.post(request, QByteArray());
+        QTRY_VERIFY(reply->isFinished());
+        const QJsonObject envelope = QJsonDocument::fromJson(reply->readAll()).object();
+        reply->deleteLater();
+        QCOMPARE(envelope.value("code").toInt(), 1001);
+    }
+
+    void everySectionOfEveryReleaseRaisesNoNotice()
+    {
+        GameFolder game;
+        game.addon(QStringLiteral("Bagnon")).account(QStringLiteral("ACC1"));
+        for (const StoreKeys key : {StoreKeys::clientPath_112, StoreKeys::clientPath_114, StoreKeys::clientPath_243,
+                                    StoreKeys::clientPath_253, StoreKeys::clientPath_turtle, StoreKeys::clientPath_335,
+                                    StoreKeys::clientPath_343})
+            Store::getInstance().setString(key, game.exePath());
+        QVERIFY(backUp(game.root()));
+        app::registerFeaturePages();
+        setBackupListDirty(true);
+        m_service->clearRequests();
+        Notices notices;
+
+        // The first-run tour is not what this walk is about.
+        Store::getInstance().setInt(StoreKeys::showCase, 5);
+        router().go(QStringLiteral("/"));
+        auto frame = std::make_unique<app::MyHomePage>();
+        frame->resize(1400, 900);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        const QStringList sections{"/", "/local_addons", "/change_model", "/yellow", "/backup", "/share_list",
+                                   "/share_addons_list", "/macro_list", "/realm_login_log"};
+        int visited = 0;
+        for (int family = 1; family <= 3; ++family) {
+            frame->setFamily(family);
+            for (const QString& path : sections) {
+                router().go(path);
+                // The shell of the page shown now (a page may be built anew while it loads).
+                const auto currentShell = [&]() -> FamilyNavPage* {
+                    auto* start = qobject_cast<StartPage*>(frame->navigationView()->currentContent());
+                    return start ? qobject_cast<FamilyNavPage*>(start->shell()) : nullptr;
+                };
+                QPointer<FamilyNavPage> shell = currentShell();
+                if (!shell) {
+                    ++visited;
+                    QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+                    continue;
+                }
+                const QList<NavRelease> releases = shell->family().releases;
+                for (int release = 0; release < releases.size(); ++release) {
+                    if (releases.at(release).label.isEmpty())
+                        continue;
+                    shell = currentShell();
+                    QVERIFY(shell);
+                    shell->changeRelease(release);
+                    ++visited;
+                    QCoreApplication::processEvents();
+                    QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+                }
+            }
+        }
+        QVERIFY(visited > 3 * sections.size());
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+        // The pages did ask the service what they show.
+        for (const char* path : {"/api/backup/list", "/api/share2/check_version", "/api/yellow/page"})
+            QVERIFY2(m_service->requestCountTo(QString::fromLatin1(path)) > 0, path);
+        QVERIFY2(notices.texts().isEmpty(), qPrintable(notices.texts().join('\n')));
+        frame.reset();
+        clearSectionPages();
+    }
+};
+
+QTEST_MAIN(TestDevServiceBackup)
+#include "tst_devservice_backup.moc"

@@ -1,0 +1,214 @@
+// Files replaced through the atomic-write helper are either the old file or the whole new
+// one: under a file-size limit (a disk that fills up), with a disk that accepts bytes and
+// keeps none, and through the settings store, the client-file writer and the packer.
+
+#include "core/files/atomic_file.h"
+#include "support/temp_home.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zorvu;
+using namespace zorvu::test;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writePlain(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray oldContent(int size)
+{
+    QByteArray bytes;
+    while (bytes.size() < size)
+        bytes += "old line of the file that must survive whole\n";
+    return bytes.left(size);
+}
+
+int modeOf(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// The names in a folder, to see that no temporary file stayed behind.
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Writes through a disk that misbehaves in the given way, for this test's files only.
+class DiskBehaviour {
+public:
+    enum Kind { KeepsNothing, KeepsHalf, FullAfter100 };
+    explicit DiskBehaviour(Kind kind)
+    {
+        files::setWriteFunction([kind](int fd, const void* data, size_t size) -> ssize_t {
+            switch (kind) {
+            case KeepsNothing:
+                return ssize_t(size);
+            case KeepsHalf:
+                if (::write(fd, data, size / 2) < 0)
+                    return -1;
+                return ssize_t(size);
+            case FullAfter100: {
+                struct stat st;
+                ::fstat(fd, &st);
+                const qint64 room = 100 - st.st_size;
+                if (room <= 0) {
+                    errno = ENOSPC;
+                    return -1;
+                }
+                return ::write(fd, data, std::min<size_t>(size, size_t(room)));
+            }
+            }
+            return -1;
+        });
+    }
+    ~DiskBehaviour() { files::setWriteFunction({}); }
+};
+
+} // namespace
+
+class TestAtomicFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void replacesWholeKeepingModeAndLinks()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/a.cfg";
+        QVERIFY(writePlain(path, oldContent(300)));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        QString error;
+        QVERIFY2(writeFileAtomically(path, "new", &error), qPrintable(error));
+        QCOMPARE(readAll(path), QByteArray("new"));
+        // An existing file keeps its mode; a mode asked for wins.
+        QCOMPARE(modeOf(path), 0600);
+        QVERIFY(writeFileAtomically(dir.path() + "/b", "x", &error, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QCOMPARE(modeOf(dir.path() + "/b"), 0640);
+        // A link is replaced, its target untouched.
+        const QString target = dir.path() + "/elsewhere.txt";
+        QVERIFY(writePlain(target, "target"));
+        QVERIFY(QFile::link(target, dir.path() + "/link"));
+        QVERIFY(writeFileAtomically(dir.path() + "/link", "replaced", &error));
+        QVERIFY(!QFileInfo(dir.path() + "/link").isSymLink());
+        QCOMPARE(readAll(dir.path() + "/link"), QByteArray("replaced"));
+        QCOMPARE(readAll(target), QByteArray("target"));
+        QCOMPARE(namesIn(dir.path()), (QStringList{"a.cfg", "b", "elsewhere.txt", "link"}));
+    }
+
+    void aDiskThatLosesBytesFailsTheWrite_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("accepts and keeps nothing") << int(DiskBehaviour::KeepsNothing) << QString::fromLocal8Bit(std::strerror(ENOSPC));
+        QTest::newRow("accepts and keeps half") << int(DiskBehaviour::KeepsHalf) << QString::fromLocal8Bit(std::strerror(ENOSPC));
+        QTest::newRow("full after 100 bytes") << int(DiskBehaviour::FullAfter100) << QString::fromLocal8Bit(std::strerror(ENOSPC));
+    }
+
+    void aDiskThatLosesBytesFailsTheWrite()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/journal.json";
+        const QByteArray before = oldContent(5000);
+        QVERIFY(writePlain(path, before));
+        QString error;
+        bool ok;
+        {
+            DiskBehaviour disk(static_cast<DiskBehaviour::Kind>(kind));
+            ok = writeFileAtomically(path, oldContent(8000).replace("old", "new"), &error);
+        }
+        QVERIFY(!ok);
+        QVERIFY2(error.contains(path) && error.contains(reason), qPrintable(error));
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(namesIn(dir.path()), QStringList{"journal.json"});
+
+        // A streamed write is checked by its size on disk.
+        {
+            DiskBehaviour disk(static_cast<DiskBehaviour::Kind>(kind));
+            AtomicFile file(path);
+            QVERIFY(file.open());
+            file.write(oldContent(8000));
+            QVERIFY(!file.commit());
+            QVERIFY(file.errorString().contains(reason));
+        }
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(namesIn(dir.path()), QStringList{"journal.json"});
+    }
+
+    // In a child whose writes a file-size limit cuts short, every writer reports the failure
+    // and leaves the old file whole; with room it writes the new content.
+    void writesCutShortByAFileSizeLimit_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("fits");
+        for (const QString how : {"helper", "client", "settings", "pack"}) {
+            QTest::newRow(qPrintable(how + ", cut short")) << how << qint64(4096) << false;
+            QTest::newRow(qPrintable(how + ", room enough")) << how << qint64(1 << 20) << true;
+        }
+    }
+
+    void writesCutShortByAFileSizeLimit()
+    {
+        QFETCH(QString, how);
+        QFETCH(qint64, limit);
+        QFETCH(bool, fits);
+        TempHome home;
+        QVERIFY(home.isValid());
+        const QProcessEnvironment env = home.environment();
+        QString path = home.path() + "/files/" + (how == "pack" ? "a.tbz" : "Config.wtf");
+        if (how == "settings")
+            path = env.value("XDG_DATA_HOME") + "/zorvu/settings.json";
+        // Larger than the limit: only the new file is limited, never the old one.
+        QByteArray before = how == "settings" ? QByteArray("{\n    \"kept\": \"" + oldContent(6000).replace('\n', ' ') + "\"\n}\n")
+                                              : oldContent(6000);
+        QVERIFY(writePlain(path, before));
+
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(ZORVU_ATOMIC_WRITE_RUNNER), {how, path, QString::number(limit), "40000"});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QString said = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        const QStringList leftNames = namesIn(QFileInfo(path).path());
+        if (fits) {
+            QCOMPARE(said, QStringLiteral("ok"));
+            QVERIFY(readAll(path) != before);
+        } else {
+            QVERIFY2(said.startsWith("failed "), qPrintable(said));
+            // The system's own reason, not a made-up one.
+            if (how != "settings")
+                QVERIFY2(said.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(said));
+            QCOMPARE(readAll(path), before);
+        }
+        QCOMPARE(leftNames, QStringList{QFileInfo(path).fileName()});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAtomicFile)
+#include "tst_atomic_file.moc"

@@ -1,0 +1,232 @@
+// A restore killed at every step of its swap, of its undo and of its clean-up, then one,
+// two or three repairs (all but the last killed too), with the folders cleared listed in
+// name order and in reverse: the game folder is always exactly the old content or exactly
+// the new, and WTF and Interface/AddOns are always there.
+
+#include "net_fixture.h"
+#include "restore_fixture.h"
+#include "support/manifest.h"
+
+#include "core/files/paths.h"
+#include "core/restore/restore_engine.h"
+#include "core/settings/store.h"
+#include "core/text/text_helpers.h"
+
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+
+using namespace zorvu;
+using namespace zorvu::test;
+
+namespace {
+
+struct ChildEnd {
+    bool killed = false;
+    int exitCode = -1;
+};
+
+ChildEnd runChild(const QStringList& args)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(ZORVU_RESTORE_KILL_RUNNER), args);
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        return {};
+    }
+    return {child.exitStatus() == QProcess::CrashExit, child.exitCode()};
+}
+
+// The folder's state, to go back to: files, folders and links (as links).
+bool copyTree(const QString& from, const QString& to)
+{
+    if (!QDir(to).removeRecursively() || !QDir().mkpath(to))
+        return false;
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString target = to + path.mid(from.size());
+        if (info.isSymLink()) {
+            if (!QFile::link(info.symLinkTarget(), target))
+                return false;
+        } else if (info.isDir()) {
+            if (!QDir().mkpath(target))
+                return false;
+        } else if (!QFile::copy(path, target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+class TestRestoreKills : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void aKillAnywhereThenRepairsLeaveOldOrNew_data();
+    void aKillAnywhereThenRepairsLeaveOldOrNew();
+
+private:
+    RestoreRequest request() const;
+    QString checkFolder(const Manifest& expected, const QString& what);
+
+    QTemporaryDir m_dir;
+    QString m_root;
+    QString m_requestFile;
+    QList<BackupItem> m_items;
+    Manifest m_old;
+    Manifest m_new;
+    int m_moves = 0;
+};
+
+RestoreRequest TestRestoreKills::request() const
+{
+    RestoreRequest r;
+    r.clientVersionType = ClientType::V112;
+    for (const BackupItem& item : m_items)
+        r.items.append(toCompressClass(item));
+    r.accounts = QStringList{QStringLiteral("ACC1")};
+    r.backupFirst = false;
+    return r;
+}
+
+void TestRestoreKills::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    setCurrentClientVersionType(ClientType::V112);
+    m_items = backupItems();
+    // Every archive in the restore cache: the runs need no service.
+    const QString cache = getBackupRecoverTempDir();
+    QVERIFY(!cache.isEmpty());
+    for (const BackupItem& item : std::as_const(m_items)) {
+        const QByteArray archive = packItem(item);
+        QVERIFY(!archive.isEmpty());
+        writeBytes(cache + "/" + awsKeyToFilename(item.key), archive);
+    }
+    m_root = m_dir.path() + "/client";
+    buildGameFolder(m_root);
+    m_old = manifestOf(m_root);
+    Store::getInstance().setString(StoreKeys::clientPath_112, m_root + "/Wow.exe");
+    m_requestFile = m_dir.path() + "/request.json";
+    writeBytes(m_requestFile, QJsonDocument(requestToJson(request())).toJson());
+
+    // The new content, from one whole restore; its move count bounds the steps.
+    std::optional<RestoreResult> result;
+    int moves = 0;
+    QObject context;
+    RestoreRun* run = RestoreEngine::instance().start(request());
+    connect(run, &RestoreRun::progress, &context, [&moves](RestorePhase p, int, int total) {
+        if (p == RestorePhase::Swapping)
+            moves = total;
+    });
+    connect(run, &RestoreRun::finished, &context, [&result](const RestoreResult& r) { result = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 60000);
+    QVERIFY2(result->ok(), qPrintable(result->notice));
+    m_new = manifestOf(m_root);
+    m_moves = moves;
+    QVERIFY(m_moves >= 10);
+    QVERIFY(m_new != m_old);
+}
+
+void TestRestoreKills::cleanup()
+{
+    restore::setReverseListing(false);
+}
+
+// Empty when the folder is as expected and whole; otherwise what is wrong.
+QString TestRestoreKills::checkFolder(const Manifest& expected, const QString& what)
+{
+    const Manifest actual = manifestOf(m_root);
+    if (actual != expected)
+        return what + "\n" + manifestDiff(expected, actual);
+    for (const QString& needed : {QStringLiteral("WTF"), QStringLiteral("Interface/AddOns")}) {
+        if (!QFileInfo(m_root + "/" + needed).isDir())
+            return what + ": " + needed + " is missing";
+    }
+    return {};
+}
+
+void TestRestoreKills::aKillAnywhereThenRepairsLeaveOldOrNew_data()
+{
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<bool>("reverse");
+    for (const bool reverse : {false, true}) {
+        const QString order = reverse ? ", reverse order" : ", name order";
+        // The undo of every move but the last passes through each undo step an undo of
+        // fewer moves has.
+        QTest::newRow(qPrintable("swap" + order)) << -1 << reverse;
+        QTest::newRow(qPrintable("undo of all but the last move" + order)) << -2 << reverse;
+    }
+}
+
+void TestRestoreKills::aKillAnywhereThenRepairsLeaveOldOrNew()
+{
+    QFETCH(int, refused);
+    QFETCH(bool, reverse);
+    if (refused == -2)
+        refused = m_moves - 1;
+    const QString snapshot = m_dir.path() + "/snapshot";
+    QStringList steps{"journal", "moved", "committed", "undone", "reverted", "cleaned"};
+    int point = 0;
+    int kills = 0;
+    for (const QString& step : std::as_const(steps)) {
+        for (int index = 0; index < 64; ++index, ++point) {
+            QDir(m_root).removeRecursively();
+            buildGameFolder(m_root);
+            QStringList args{m_requestFile, m_root + "/Wow.exe", step + ":" + QString::number(index)};
+            if (refused >= 0)
+                args << "--refuse" << QString::number(refused);
+            if (reverse)
+                args << "--reverse";
+            const ChildEnd restoreRun = runChild(args);
+            if (!restoreRun.killed) {
+                // The step has no such index in this run: the run went to its end.
+                QCOMPARE(restoreRun.exitCode, refused >= 0 ? 1 : 0);
+                break;
+            }
+            ++kills;
+            const bool committed = refused < 0 && (step == "committed" || step == "cleaned");
+            const Manifest& expected = committed ? m_new : m_old;
+            const QString where = QStringLiteral("killed at %1:%2").arg(step).arg(index);
+            // One repair; or a repair killed, then one; or two killed, then one. Each chain
+            // starts where the one before had its last repair.
+            QVERIFY(copyTree(m_root, snapshot));
+            QString chain = where;
+            for (int repairs = 1; repairs <= 3; ++repairs) {
+                if (repairs > 1) {
+                    QVERIFY(copyTree(snapshot, m_root));
+                    const int pick = (point + repairs) % 3;
+                    const QString repairStep = pick == 0   ? QStringLiteral("undone:%1").arg((point * 5 + repairs * 3) % m_moves)
+                                               : pick == 1 ? QStringLiteral("reverted:0")
+                                                           : QStringLiteral("cleaned:%1").arg((point + repairs) % 4);
+                    QStringList repairArgs{"--repair", m_root, repairStep};
+                    if (reverse)
+                        repairArgs << "--reverse";
+                    const ChildEnd repairRun = runChild(repairArgs);
+                    QVERIFY2(repairRun.killed || repairRun.exitCode == 0, qPrintable(chain + ", repair at " + repairStep));
+                    chain += ", repair killed at " + repairStep;
+                    QVERIFY(copyTree(m_root, snapshot));
+                }
+                restore::setReverseListing(reverse);
+                QVERIFY2(restore::repairGameFolder(m_root), qPrintable(chain));
+                QVERIFY2(!QFileInfo::exists(m_root + "/.zorvu-restore"), qPrintable(chain));
+                const QString wrong = checkFolder(expected, chain + QStringLiteral(", then %1 repairs").arg(repairs));
+                QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+            }
+        }
+    }
+    // Every kind of step was reached: the swap's moves or the undo's steps, and the clean-up.
+    QVERIFY2(kills >= (refused < 0 ? m_moves + 4 : refused + 3), qPrintable(QString::number(kills)));
+}
+
+QTEST_GUILESS_MAIN(TestRestoreKills)
+#include "tst_restore_kills.moc"
