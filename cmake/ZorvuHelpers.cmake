@@ -30,10 +30,23 @@ endfunction()
 # Every tests/<area>/tst_<name>.cpp is one QtTest executable and one CTest test.
 # Each test gets its own HOME, XDG_RUNTIME_DIR and TMPDIR so tests can run in parallel
 # without sharing settings, sockets or temporary folders.
+# SCREEN WxH gives the offscreen tests of the area one screen of that size: the platform's
+# own is 800 x 600, smaller than the main window's floor.
 function(zorvu_add_tests area)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;X11" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;SCREEN" "LIBS;X11" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
+    endif()
+    set(platform offscreen)
+    if(ARG_SCREEN)
+        string(REGEX MATCH "^([0-9]+)x([0-9]+)$" screen_ok "${ARG_SCREEN}")
+        if(NOT screen_ok)
+            message(FATAL_ERROR "zorvu_add_tests: SCREEN wants WxH, got '${ARG_SCREEN}'")
+        endif()
+        set(screen_config ${CMAKE_BINARY_DIR}/offscreen_${ARG_SCREEN}.json)
+        file(CONFIGURE OUTPUT ${screen_config} CONTENT
+             "{\"screens\": [{\"name\": \"OffscreenScreen\", \"x\": 0, \"y\": 0, \"width\": ${CMAKE_MATCH_1}, \"height\": ${CMAKE_MATCH_2}, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n")
+        set(platform "offscreen:configfile=${screen_config}")
     endif()
     file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
     foreach(src ${tests})
@@ -60,7 +73,7 @@ function(zorvu_add_tests area)
             "XDG_CONFIG_HOME=${envroot}/home/.config"
             "XDG_DATA_HOME=${envroot}/home/.local/share"
             "XDG_CACHE_HOME=${envroot}/home/.cache"
-            "QT_QPA_PLATFORM=offscreen")
+            "QT_QPA_PLATFORM=${platform}")
         set(labels ${area})
         if(short IN_LIST ARG_X11)
             # The wrapper sets DISPLAY; xcb must be used there.

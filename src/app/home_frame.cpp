@@ -4,6 +4,7 @@
 #include "app/app_state.h"
 #include "app/connection_sequence.h"
 #include "app/login/user_button.h"
+#include "app/main_window.h"
 #include "app/router.h"
 #include "app/title_text.h"
 #include "app/zv_keyboard.h"
@@ -269,7 +270,8 @@ bool MyHomePage::eventFilter(QObject* watched, QEvent* event)
         QTimer::singleShot(1, this, [this] {
             if (!m_watchedWindow)
                 return;
-            const QSize size = m_watchedWindow->size();
+            // A size the screen cannot hold would open the next start off the screen.
+            const QSize size = storableSize(m_watchedWindow);
             Store store = Store::getInstance();
             store.setAppWidth(size.width());
             store.setAppHeight(size.height());

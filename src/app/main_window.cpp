@@ -20,6 +20,39 @@
 
 namespace zorvu::app {
 
+QSize floorWithin(const QSize& minimum, const QRect& area)
+{
+    if (area.isEmpty())
+        return minimum;
+    return minimum.boundedTo(area.size());
+}
+
+QRect fitWindow(const QSize& wanted, const QSize& minimum, const QRect& area)
+{
+    const QSize floor = floorWithin(minimum, area);
+    if (area.isEmpty())
+        return QRect(QPoint(0, 0), floor);
+    const QSize size(std::clamp(wanted.width(), floor.width(), area.width()),
+                     std::clamp(wanted.height(), floor.height(), area.height()));
+    return QRect(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2,
+                 size.width(), size.height());
+}
+
+QRect availableAreaOf(const QWidget* window)
+{
+    const QScreen* on = window->screen();
+    if (!on)
+        on = QGuiApplication::primaryScreen();
+    return on ? on->availableGeometry() : QRect();
+}
+
+QSize storableSize(const QWidget* window)
+{
+    const QRect area = availableAreaOf(window);
+    const QSize floor = floorWithin(QSize(MainWindow::kMinWidth, MainWindow::kMinHeight), area);
+    return fitWindow(window->size(), floor, area).size();
+}
+
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
@@ -41,15 +74,24 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 
 void MainWindow::setUp()
 {
-    const Store store = Store::getInstance();
-    resize(store.getAppWidth(), store.getAppHeight());
+    Store store = Store::getInstance();
     setWindowTitle(state().shortTitle);
-    setMinimumSize(kMinWidth, kMinHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+    // A stored size from a larger screen (or a damaged one) would put the title bar out of
+    // reach, and a huge one cannot even be painted.
+    const QRect area = availableAreaOf(this);
+    const QSize floor = floorWithin(QSize(kMinWidth, kMinHeight), area);
+    const QSize stored(store.getAppWidth(), store.getAppHeight());
+    const QRect placed = fitWindow(stored, floor, area);
+    setMinimumSize(floor);
+    setGeometry(placed);
+    // Only sizes that fit are kept: the size it opens at replaces one the screen cannot hold.
+    if (!area.isEmpty() && (stored.width() > area.width() || stored.height() > area.height())) {
+        store.setAppWidth(placed.width());
+        store.setAppHeight(placed.height());
     }
 }
+
+
 
 void MainWindow::bringToFront()
 {

@@ -9,14 +9,29 @@ class QVBoxLayout;
 
 namespace zorvu::app {
 
+// The floor a window keeps on a screen whose available area is `area`: `minimum`, lowered to
+// the area where the screen is smaller. An empty area (no screen known) keeps `minimum`.
+QSize floorWithin(const QSize& minimum, const QRect& area);
+// Where a window that would like the size `wanted` opens in `area`: no larger than the area,
+// no smaller than its floor there, centred, so its title bar is on the screen. An empty area
+// gives the floor at the origin.
+QRect fitWindow(const QSize& wanted, const QSize& minimum, const QRect& area);
+// The available area of the screen `window` is on (or opens on); empty without a screen.
+QRect availableAreaOf(const QWidget* window);
+// The size of `window` as far as it fits the available area of its screen: what is stored
+// for the next start.
+QSize storableSize(const QWidget* window);
+
 // The frameless main window. Closing it only hides it: the program lives on in the tray.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
 
-    // Size from the settings (with their floors), minimum 1200 x 800, centred.
+    // Size from the settings (with their floors), minimum 1200 x 800, both within the
+    // available area of the window's screen, centred there.
     void setUp();
+
     // Shows, restores from minimised and raises the window.
     void bringToFront();
     // Swaps the content below the title (the application frame).

@@ -61,7 +61,7 @@ QString countText(const QJsonValue& value)
 
 } // namespace
 
-BackupListPage::BackupListPage(int availableHeight, QWidget* parent)
+BackupListPage::BackupListPage(QWidget* parent)
     : QWidget(parent), m_header(plainLabel(QString(), TextStyle::BodyStrong)), m_scroll(new QScrollArea)
 {
     setObjectName(QStringLiteral("backupListPage"));
@@ -83,7 +83,6 @@ BackupListPage::BackupListPage(int availableHeight, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFixedWidth(kListWidth);
-    m_scroll->setMaximumHeight(qMax(0, availableHeight - 320));
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
 
     auto* layout = new QVBoxLayout(this);
@@ -91,7 +90,7 @@ BackupListPage::BackupListPage(int availableHeight, QWidget* parent)
     auto* headBox = new QWidget;
     headBox->setFixedWidth(kListWidth);
     headBox->setLayout(head);
-    layout->addWidget(headBox, 0, Qt::AlignHCenter);
+    layout->addWidget(headBox, 0, Qt::AlignHCenter | Qt::AlignTop);
     layout->addWidget(m_scroll, 1, Qt::AlignHCenter);
 
     redraw();
@@ -165,7 +164,9 @@ void BackupListPage::redraw()
     column->setSpacing(8);
     for (int i = 0; i < m_rows.size(); ++i)
         column->addWidget(buildCard(i));
-    column->addSpacing(40);
+    // The gap after the last card gives way before any card does: six cards stay whole in
+    // the smallest window without a scroll bar for the gap alone.
+    column->addSpacerItem(new QSpacerItem(0, 40, QSizePolicy::Minimum, QSizePolicy::Preferred));
     column->addStretch(1);
     m_scroll->setWidget(host); // deletes the previous cards
     m_cardsHost = host;
@@ -178,12 +179,17 @@ QWidget* BackupListPage::buildCard(int index)
     CardWidgets w;
     auto* card = new Card;
     card->setObjectName(QStringLiteral("backupCard%1").arg(index));
+    w.card = card;
+    // Compact rows: the sixth backup still fits whole under the slide strip at 1200 x 800.
+    card->contentLayout()->setContentsMargins(12, 8, 12, 8);
     auto* line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
     card->contentLayout()->addLayout(line);
 
     const int type = row.value(QStringLiteral("client_version_id")).toInt();
     auto* clientBox = new QVBoxLayout;
+    clientBox->setContentsMargins(0, 0, 0, 0);
+    clientBox->setSpacing(2);
     w.client = plainLabel(Store::getClientVersionNameById(type), TextStyle::BodyStrong);
     w.release = plainLabel(QStringLiteral("客户端：") + releaseLabel(type), TextStyle::Caption);
     clientBox->addWidget(w.client);
@@ -353,7 +359,7 @@ void BackupListPage::askDelete(int row)
                                       "你可以使用新备份更新配置分享之后，再删除旧备份"));
     dialog->setCloseButtonText(S::current().Cancel());
     dialog->setPrimaryButtonText(S::current().Delete());
-    styleFilledButton(dialog->button(ContentDialog::Result::Primary), AppTheme::severityIconColor(InfoSeverity::Error));
+    styleFilledButton(dialog->button(ContentDialog::Result::Primary), AppTheme::toolkitAccent(QStringLiteral("Red")).normal);
     dialog->setClosesOnButton(false);
     connect(dialog, &ContentDialog::buttonClicked, this, [this, dialog, id](ContentDialog::Result button) {
         if (button != ContentDialog::Result::Primary) {

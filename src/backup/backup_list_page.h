@@ -28,8 +28,8 @@ class MenuFlyout;
 class BackupListPage : public QWidget {
     Q_OBJECT
 public:
-    // `availableHeight`: the window's height the scrolling area is fitted to (less 320).
-    explicit BackupListPage(int availableHeight, QWidget* parent = nullptr);
+    // The header stays at the top and the cards fill the rest of the page's height.
+    explicit BackupListPage(QWidget* parent = nullptr);
 
     // Asks backupList for every row, prepares them and redraws; a failed fetch keeps the rows.
     void loadPageData();
@@ -41,6 +41,8 @@ public:
     static QStringList bubbleNames(const QJsonObject& row, int column);
 
     QLabel* headerLabel() const { return m_header; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QWidget* card(int row) const { return m_cards[row].card; }
     int cardCount() const { return m_cards.size(); }
     QLabel* clientLabel(int row) const { return m_cards[row].client; }
     QLabel* releaseLabelOf(int row) const { return m_cards[row].release; }
@@ -72,6 +74,7 @@ signals:
 
 private:
     struct CardWidgets {
+        QWidget* card = nullptr;
         QLabel* client = nullptr;
         QLabel* release = nullptr;
         QLabel* name = nullptr;

@@ -17,7 +17,6 @@
 #include "ui/content_dialog.h"
 #include "ui/icons.h"
 #include "ui/progress_dialog.h"
-#include "ui/promo_views.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -27,8 +26,6 @@
 namespace zorvu {
 
 namespace {
-
-constexpr int kStripHeight = 108;
 
 // What the scanners found, sized in a worker.
 struct ScanSizes {
@@ -103,19 +100,18 @@ BackupPage::BackupPage(QWidget* parent)
     m_bottom->setAlignment(Qt::AlignCenter);
     m_bottom->setFixedHeight(36);
     m_bottom->setText(serverConfig().value(QStringLiteral("backup_bottom_msg")).toString());
-    m_list = new BackupListPage(windowHeight());
+    m_list = new BackupListPage;
     m_boxLayout->addWidget(m_list, 1);
     m_boxLayout->addWidget(m_bottom);
 
+    // The list takes all the room under the card, whatever the window's size and whether
+    // the slide strip above the page is shown: the shell's layout hands the page its room.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 0);
+    layout->setSpacing(0);
     layout->addWidget(card, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
-    layout->addWidget(m_box);
-    layout->addStretch(1);
-
-    connect(&slideNotifier(), &SlideNotifier::closedChanged, this, &BackupPage::updateHeights);
-    updateHeights();
+    layout->addWidget(m_box, 1);
 }
 
 BackupPage::~BackupPage() = default;
@@ -125,36 +121,9 @@ QString BackupPage::releaseLabel(int clientVersionType)
     return BackupListPage::releaseLabel(clientVersionType);
 }
 
-int BackupPage::windowHeight() const
-{
-    const QWidget* top = window();
-    if (top == this)
-        return height();
-    const QMargins insets = top->contentsMargins();
-    return top->height() - insets.top() - insets.bottom();
-}
-
-void BackupPage::updateHeights()
-{
-    const int listHeight = windowHeight() - 270;
-    m_box->setFixedHeight(qMax(0, slideNotifier().closed() ? listHeight : listHeight - kStripHeight));
-}
-
-void BackupPage::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    updateHeights();
-}
-
-void BackupPage::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    updateHeights();
-}
-
 void BackupPage::rebuildList()
 {
-    auto* fresh = new BackupListPage(windowHeight());
+    auto* fresh = new BackupListPage;
     // The layout hands back the item that held the old list; it is ours to delete.
     delete m_boxLayout->replaceWidget(m_list, fresh);
     delete m_list;

@@ -42,13 +42,7 @@ public:
     UploadDialog* uploadDialog() const { return m_upload; }
     bool isStarting() const { return m_starting; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void updateHeights();
-    int windowHeight() const;
     void scanFailed(const QString& error);
 
     QLabel* m_title;

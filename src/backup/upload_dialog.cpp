@@ -127,18 +127,22 @@ void UploadDialog::cancel()
     finish(false);
 }
 
+InfoBar* UploadDialog::showUploadedBar(QWidget* owner)
+{
+    InfoBarOptions options;
+    options.title = QStringLiteral("上传完成");
+    options.severity = InfoBarSeverity::Success;
+    options.closable = true;
+    return displayInfoBar(owner, options, InfoBarPlacement::WindowTopCenter, kInfoBarDuration);
+}
+
 void UploadDialog::finish(bool saved)
 {
     if (m_answered)
         return;
     m_answered = true;
-    if (saved && m_owner) {
-        InfoBarOptions options;
-        options.title = QStringLiteral("上传完成");
-        options.severity = InfoBarSeverity::Success;
-        options.closable = true;
-        displayInfoBar(m_owner, options, InfoBarPlacement::PageTopCenter, kInfoBarDuration);
-    }
+    if (saved && m_owner)
+        showUploadedBar(m_owner);
     done(saved ? Result::Primary : Result::Close);
     if (m_callback)
         m_callback(saved);

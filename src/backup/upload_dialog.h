@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace zorvu {
 
+class InfoBar;
+
 class BackupGroupTable;
 
 // Makes one cloud backup: the user picks the content groups (and accounts), sees sizes and
@@ -35,6 +37,11 @@ public:
 
     // "取消".
     void cancel();
+
+    // The closable success bar a saved backup leaves, at the top centre of the window that
+    // holds `owner`, with the program's other notices: over the page it would hide the
+    // title of the card the player just used.
+    static InfoBar* showUploadedBar(QWidget* owner);
 
     static constexpr int kWidth = 760;
 

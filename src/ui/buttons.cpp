@@ -1,6 +1,7 @@
 #include "ui/buttons.h"
 
 #include "ui/app_theme.h"
+#include "ui/button_colors.h"
 #include "ui/content_dialog.h"
 #include "ui/icons.h"
 
@@ -40,10 +41,14 @@ ToggleButton::ToggleButton(const QString& text, QWidget* parent) : QPushButton(t
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    const QColor accent = AppTheme::currentAccent().light;
-    setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: black; border: 1px solid %1; }"
-                                 "QPushButton:checked:disabled { background: %2; color: %3; }")
-                      .arg(accent.name(), AppTheme::disabledTextColor().name(), QColor(0, 0, 0, 160).name(QColor::HexArgb)));
+    const ButtonColors on = accentButtonColors(AppTheme::currentAccent());
+    setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2; border: 1px solid %1; }"
+                                 "QPushButton:checked:hover { background: %3; border-color: %3; }"
+                                 "QPushButton:checked:pressed { background: %4; border-color: %4; }"
+                                 "QPushButton:checked:disabled { background: %5; color: %6; }")
+                      .arg(on.normal.background.name(), on.normal.text.name(), on.hover.background.name(),
+                           on.pressed.background.name(), AppTheme::disabledTextColor().name(),
+                           QColor(0, 0, 0, 160).name(QColor::HexArgb)));
 }
 
 ChoiceRadioButton::ChoiceRadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent)

@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "ui/app_theme.h"
+#include "ui/button_colors.h"
 #include "ui/plain_text.h"
 
 #include <QApplication>
@@ -45,34 +46,16 @@ QWidget* firstFocusable(QWidget* root)
 
 void styleFilledButton(QPushButton* button, const QColor& fill)
 {
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: #ffffff; border: none; "
-                                         "border-radius: 4px; padding: 5px 12px; min-height: 20px; }"
-                                         "QPushButton:hover { background-color: %2; }"
-                                         "QPushButton:pressed { background-color: %3; }")
-                              .arg(fill.name(), fill.lighter(112).name(), fill.darker(112).name()));
+    button->setStyleSheet(pushButtonStyleSheet(filledButtonColors(fill)));
 }
 
 void styleDialogButton(QPushButton* button, bool accent)
 {
-    const AccentColor a = AppTheme::instance().accent();
-    const QString common = QStringLiteral("border-radius: 4px; padding: 5px 12px; min-height: 20px;");
     if (accent) {
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { background-color: %1; color: #000000; border: 1px solid %2; %3 }"
-                           "QPushButton:hover { background-color: %4; }"
-                           "QPushButton:pressed { background-color: %5; }"
-                           "QPushButton:disabled { background-color: %6; color: %7; border-color: %6; }")
-                .arg(a.light.name(), a.lighter.name(), common, a.lighter.name(), a.normal.name(),
-                     AppTheme::strokeColor().name(), AppTheme::disabledTextColor().name()));
+        const AccentColor a = AppTheme::instance().accent();
+        button->setStyleSheet(pushButtonStyleSheet(accentButtonColors(a), a.lighter));
     } else {
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; %4 }"
-                           "QPushButton:hover { background-color: %5; }"
-                           "QPushButton:pressed { background-color: %6; color: %7; }"
-                           "QPushButton:disabled { color: %8; }")
-                .arg(AppTheme::cardColor().name(), AppTheme::textColor().name(), AppTheme::strokeColor().name(),
-                     common, AppTheme::cardColor().lighter(115).name(), AppTheme::surfaceColor().name(),
-                     AppTheme::secondaryTextColor().name(), AppTheme::disabledTextColor().name()));
+        button->setStyleSheet(pushButtonStyleSheet(plainButtonColors(), AppTheme::strokeColor()));
     }
 }
 

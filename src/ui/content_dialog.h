@@ -10,9 +10,10 @@ class QVBoxLayout;
 
 namespace zorvu {
 
-// The look of dialog buttons: plain, or filled with the accent colour.
+// The look of dialog buttons: plain, or filled with the accent colour (accentButtonColors).
 void styleDialogButton(QPushButton* button, bool accent);
-// A button filled with one colour of the toolkit's palette (white text).
+// A button filled with one colour of the toolkit's palette, white text (filledButtonColors:
+// a fill too light for white is darkened).
 void styleFilledButton(QPushButton* button, const QColor& fill);
 
 // A dimmed layer over the whole window of its owner with one centred panel. While open it

@@ -8,11 +8,18 @@ namespace zorvu {
 
 ToastHost::ToastHost(QWidget* window) : QObject(window), m_window(window) {}
 
+QWidget* ToastHost::stackHost() const
+{
+    // The one column at the top of the top-level window, which the pop-up info bars placed
+    // at the window's top use as well: two columns there would overlap.
+    return m_window->window();
+}
+
 InfoBar* ToastHost::showToast(ToastKind kind, const QString& message)
 {
     if (!m_window)
         return nullptr;
-    NoticeStack* stack = NoticeStack::forHost(m_window, NoticeStack::Edge::Top);
+    NoticeStack* stack = NoticeStack::forHost(stackHost(), NoticeStack::Edge::Top);
     const InfoBarSeverity severity = kind == ToastKind::Error ? InfoBarSeverity::Error : InfoBarSeverity::Success;
     QList<InfoBar*> shown = toasts();
     for (InfoBar* existing : std::as_const(shown)) {
@@ -42,7 +49,7 @@ QList<InfoBar*> ToastHost::toasts() const
     QList<InfoBar*> list;
     if (!m_window)
         return list;
-    const auto notices = NoticeStack::forHost(m_window, NoticeStack::Edge::Top)->notices();
+    const auto notices = NoticeStack::forHost(stackHost(), NoticeStack::Edge::Top)->notices();
     for (QWidget* w : notices)
         if (w->objectName() == QLatin1String("toast"))
             if (auto* bar = qobject_cast<InfoBar*>(w))

@@ -35,6 +35,8 @@ public:
     static constexpr int kMaxToasts = 4;
 
 private:
+    QWidget* stackHost() const;
+
     QPointer<QWidget> m_window;
     std::chrono::milliseconds m_duration = kDefaultDuration;
 };

@@ -11,6 +11,7 @@
 #include "core/text/text_helpers.h"
 #include "fake_hosts.h"
 #include "support/memory_token_store.h"
+#include "support/rendered_contrast.h"
 #include "ui/app_theme.h"
 #include "ui/file_pickers.h"
 #include "ui/info_bar.h"
@@ -189,6 +190,15 @@ private slots:
         const PickerImage shown = m_dialog->pickerController()->images().first();
         QCOMPARE(shown.name, avatarAddress());
         QVERIFY(QImage(shown.path).width() == 64);
+
+        // Both buttons keep their colour and read in every state ("确定" was white on teal, 2.7:1).
+        for (auto [which, hue] : {std::pair{ContentDialog::Result::Primary, 170}, std::pair{ContentDialog::Result::Close, 355}}) {
+            for (ButtonState state : {ButtonState::Normal, ButtonState::Hover, ButtonState::Pressed}) {
+                const RenderedLook look = renderedLook(m_dialog->button(which), state);
+                QVERIFY2(look.ratio >= kMinTextContrast, stateName(state));
+                QVERIFY2(qAbs(look.background.hslHue() - hue) < 10, qPrintable(look.background.name()));
+            }
+        }
 
         // Cancel empties the name and its controller; the homepage stays for the next load.
         QTest::mouseClick(m_dialog->button(ContentDialog::Result::Close), Qt::LeftButton);

@@ -15,6 +15,7 @@
 #include "core/settings/store.h"
 #include "core/text/text_helpers.h"
 #include "support/game_folder.h"
+#include "support/rendered_contrast.h"
 #include "support/two_hosts.h"
 #include "ui/app_theme.h"
 #include "ui/content_dialog.h"
@@ -31,6 +32,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -152,7 +154,7 @@ BackupListPage* TestBackupPages::listPage(const QJsonArray& rows)
 {
     m_hosts->primary.on("POST", kList, FakeReply::json(envelope(rows)));
     m_hosts->primary.on("GET", kList, FakeReply::json(envelope(rows)));
-    auto* page = new BackupListPage(800, m_window.get());
+    auto* page = new BackupListPage(m_window.get());
     page->resize(960, 700);
     page->show();
     QSignalSpy redrawn(page, &BackupListPage::redrawn);
@@ -357,7 +359,7 @@ void TestBackupPages::rename()
     QCOMPARE(sent.field("name"), name);
     // The cached row holds the new name: the next list shows it without a fetch.
     delete page;
-    auto* again = new BackupListPage(800, m_window.get());
+    auto* again = new BackupListPage(m_window.get());
     QTRY_COMPARE(again->cardCount(), 3);
     QCOMPARE(again->rows()[0]->value("name").toString(), name);
     QCOMPARE(m_hosts->primary.requestCountTo(kList), 1);
@@ -407,6 +409,12 @@ void TestBackupPages::deleteBackup()
     QVERIFY(dialog && dialog->isOpen());
     QCOMPARE(dialog->button(ContentDialog::Result::Primary)->text(), "删除");
     QCOMPARE(dialog->button(ContentDialog::Result::Close)->text(), "取消");
+    // The red button's label reads in every state (it was white on light pink).
+    for (ButtonState state : {ButtonState::Normal, ButtonState::Hover, ButtonState::Pressed}) {
+        const RenderedLook look = renderedLook(dialog->button(ContentDialog::Result::Primary), state);
+        QVERIFY2(look.ratio >= kMinTextContrast, stateName(state));
+        QVERIFY2(look.background.red() > 2 * look.background.green(), qPrintable(look.background.name())); // still red
+    }
 
     QSignalSpy errors(&errAlert(), &Notice::notified);
     QSignalSpy successes(&successAlert(), &Notice::notified);
@@ -475,14 +483,24 @@ void TestBackupPages::navigationFollowsTheSignIn()
 
 void TestBackupPages::closingTheStripEnlargesTheList()
 {
-    auto* page = new BackupPage(m_window.get());
-    page->resize(m_window->size());
-    page->show();
+    // As the shells hold it: the slide strip above the page, the page taking the rest.
+    auto* shell = new QWidget(m_window.get());
+    auto* column = new QVBoxLayout(shell);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(slideBox());
+    auto* page = new BackupPage;
+    column->addWidget(page, 1);
+    shell->resize(m_window->size());
+    shell->show();
     QTRY_COMPARE(page->listPage()->cardCount(), 3);
+    QTRY_VERIFY(page->listBox()->height() > 0);
     const int shown = page->listBox()->height();
-    QCOMPARE(shown, 800 - 270 - 108);
     slideNotifier().close();
-    QCOMPARE(page->listBox()->height(), shown + 108);
+    QTRY_COMPARE(page->listBox()->height(), shown + 108);
+    // The box reaches the page's bottom and the list fills it above the bottom line.
+    QCOMPARE(page->listBox()->geometry().bottom(), page->height() - 1);
+    QCOMPARE(page->listPage()->height() + page->bottomLabel()->height(), page->listBox()->height());
     QVERIFY(page->bottomLabel()->text().isEmpty());
 }
 

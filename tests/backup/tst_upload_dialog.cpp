@@ -334,7 +334,7 @@ void TestUploadDialog::aScannedFolderEndsInStorageAndOneSavedRecord()
     QCOMPARE(unpacked(*m_hosts->primary.object("/bucket/" + prefix + "addons_大脚插件.tbz")).keys(),
              (QStringList{"大脚插件.lua", "大脚插件.toc"}));
 
-    // The success bar over the page; signed addresses reach neither log nor console.
+    // The success bar at the top of the window; signed addresses reach neither log nor console.
     const auto bars = m_window->findChildren<InfoBar*>();
     QVERIFY(std::any_of(bars.begin(), bars.end(), [](InfoBar* b) {
         return b->title() == QStringLiteral("上传完成") && b->isClosable();
