@@ -15,6 +15,9 @@ function(zorvu_add_library name dir)
         list(FILTER sources EXCLUDE REGEX "${pattern}")
     endforeach()
     add_library(${name} ${ZORVU_LIBRARY_TYPE} ${sources})
+    # No <name>_EXPORTS macro: nothing reads it, and a macro that differs between libraries
+    # makes GCC refuse a shared precompiled header.
+    set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     zorvu_set_warnings(${name})

@@ -150,7 +150,7 @@ class TestDevServiceBackup : public QObject {
     static UploadContent scan(const QString& root)
     {
         UploadContent c;
-        c.addons = AddonsClass::scanAddonsFolder(root + "/Interface/AddOns").value;
+        c.addons = AddonsClass::scanAddonsFolder(root + "/Interface/AddOns", currentClientVersionType()).value;
         for (const AddonsRef& a : c.addons)
             c.addonsSize += getDirectorySize(a->path);
         c.fonts = FontsClass::scanFonts(root).value;
