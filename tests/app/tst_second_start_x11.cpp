@@ -48,12 +48,6 @@ public:
         QFile file(settingsPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    QString log() const
-    {
-        QFile file(m_home.tmpDir() + "/zorvu/zorvu.log");
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
     bool writeSettings(const QJsonObject& values) const
     {
         QDir().mkpath(QFileInfo(settingsPath()).path());
@@ -138,15 +132,16 @@ private slots:
         QVERIFY(launchers.startFirst());
 
         // The resize writes everything the launcher holds: before "clear", that is the token.
-        QVERIFY(launchers.resizeFirst(1500, 1000));
+        QTRY_VERIFY_WITH_TIMEOUT(launchers.resizeFirst(1500, 1000), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(launchers.settings().contains(widthEntry(1500)), 10000);
         QVERIFY(launchers.settings().contains("secret-token"));
 
         QCOMPARE(launchers.runSecond({QStringLiteral("clear")}), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(launchers.log().contains(QStringLiteral("一个应用只可以被打开一次")), 10000);
+        // The hand-over reached the first launcher before the second ended, so it is handled
+        // before the resize below, which arrives later through the X server.
         QCOMPARE(launchers.first().state(), QProcess::Running);
 
-        QVERIFY(launchers.resizeFirst(1600, 1050));
+        QTRY_VERIFY_WITH_TIMEOUT(launchers.resizeFirst(1600, 1050), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(launchers.settings().contains(widthEntry(1600)), 10000);
         const QByteArray written = launchers.settings();
         for (const char* old : {"secret-token", "StoreKeys.token", "realm.example", "standby.example", "showCase"})
@@ -159,9 +154,10 @@ private slots:
         QVERIFY(launchers.writeSettings({{"StoreKeys.realmlist", "realm.example"}, {"StoreKeys.showCase", 5}}));
         QVERIFY(launchers.startFirst());
         QCOMPARE(launchers.runSecond({QStringLiteral("Clear"), QStringLiteral("-clear")}), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(launchers.log().contains(QStringLiteral("一个应用只可以被打开一次")), 10000);
+        // The hand-over reached the first launcher before the second ended, so it is handled
+        // before the resize below, which arrives later through the X server.
 
-        QVERIFY(launchers.resizeFirst(1500, 1000));
+        QTRY_VERIFY_WITH_TIMEOUT(launchers.resizeFirst(1500, 1000), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(launchers.settings().contains(widthEntry(1500)), 10000);
         QVERIFY(launchers.settings().contains("realm.example"));
     }

@@ -12,6 +12,7 @@
 #include "core/log/notices.h"
 #include "core/settings/store.h"
 #include "fake_hosts.h"
+#include "ui/app_theme.h"
 #include "support/download_fixture.h"
 #include "support/fake_tool_helper.h"
 #include "support/memory_token_store.h"
@@ -126,6 +127,8 @@ void TestVersionUpdate::initTestCase()
     });
     setTokenStore(std::make_unique<MemoryTokenStore>(std::make_shared<MemoryTokenStore::Shared>()));
     m_hosts = std::make_unique<FakeHosts>();
+    // As the program starts: the theme, and with it the interface language, before any window.
+    AppTheme::instance().apply(*qApp);
     m_window = std::make_unique<MainWindow>();
     m_window->resize(1200, 800);
     m_window->show();

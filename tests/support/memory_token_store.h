@@ -30,7 +30,9 @@ public:
     {
         m_shared->token = token;
         m_shared->writes << token;
-        QTimer::singleShot(1, context, done);
+        // As the real stores: a caller that wants no answer passes no callback.
+        if (done)
+            QTimer::singleShot(1, context, done);
     }
 
 private:
