@@ -1,4 +1,5 @@
 #include "sharing/info_dialog_comment.h"
+#include "sharing/share_likes.h"
 
 #include "core/account/login_state.h"
 #include "core/l10n/l10n.h"
@@ -338,25 +339,7 @@ void InfoDialogCommentPage::onLikeButtonTapped(qint64 commentId, bool liked, std
         {field("comment_id"), QString::number(commentId)},
         {field("type"), liked ? QStringLiteral("2") : QStringLiteral("1")},
     });
-    getApiDio().post(QStringLiteral("api/comment/love"), body, this, [liked, answer](const HttpResult& result) {
-        if (!result.ok()) {
-            answer(liked);   // the API client has said why
-            return;
-        }
-        QString error;
-        const auto reply = readStringReply(result, &error);   // logs what it cannot read
-        if (!reply) {
-            errAlert().add(QStringLiteral("点赞操作失败") + error);
-            answer(liked);
-            return;
-        }
-        if (reply->code != 200) {
-            errAlert().add(QStringLiteral("操作失败:") + reply->msg);
-            answer(liked);
-            return;
-        }
-        answer(!liked);
-    });
+    getApiDio().post(QStringLiteral("api/comment/love"), body, this, likeReplyHandler(liked, std::move(answer)));
 }
 
 ContentDialog* InfoDialogCommentPage::confirmDelete(qint64 commentId)

@@ -65,7 +65,12 @@ void onLikeButtonTapped(ShareFamily family, qint64 shareId, bool liked, QObject*
         answer(false);
         return;
     }
-    askLove(family, shareId, liked ? 2 : 1, context, [liked, answer](const HttpResult& result) {
+    askLove(family, shareId, liked ? 2 : 1, context, likeReplyHandler(liked, std::move(answer)));
+}
+
+std::function<void(const HttpResult&)> likeReplyHandler(bool liked, std::function<void(bool)> answer)
+{
+    return [liked, answer = std::move(answer)](const HttpResult& result) {
         if (!result.ok()) {
             answer(liked);   // the API client has said why
             return;
@@ -83,7 +88,7 @@ void onLikeButtonTapped(ShareFamily family, qint64 shareId, bool liked, QObject*
             return;
         }
         answer(!liked);
-    });
+    };
 }
 
 LikeButton* makeShareLikeButton(ShareFamily family, qint64 shareId, bool liked, const QJsonObject& record,

@@ -14,6 +14,7 @@ class QWidget;
 namespace zorvu {
 
 class LikeButton;
+struct HttpResult;
 
 enum class ShareFamily {
     Configuration,   // api/share, "share_id"
@@ -39,6 +40,10 @@ void getLoveInfo(ShareFamily family, qint64 shareId, QObject* context, std::func
 // lives.
 void onLikeButtonTapped(ShareFamily family, qint64 shareId, bool liked, QObject* context,
                         std::function<void(bool likedAfter)> answer);
+
+// The reply of a like or withdraw request (shares and comments alike): code 200 flips
+// `liked`, anything else keeps it with the notices described above.
+std::function<void(const HttpResult&)> likeReplyHandler(bool liked, std::function<void(bool likedAfter)> answer);
 
 // The detail dialogs' like button: heart of 28 with the record's "love_num" (none counts
 // as 0), animated once after it is first shown and at each change, taps going to
