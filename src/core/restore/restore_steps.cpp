@@ -482,7 +482,7 @@ StageOutcome stage(const Plan& plan, const std::function<void(int, int)>& progre
         pool.start([&, group] {
             for (const int index : group) {
                 const StageJob& job = plan.jobs.at(index);
-                const ExtractResult r = extractTarBz2ToDIr(job.archive, job.dest, {}, job.fileName);
+                const ExtractResult r = extractTarBz2ToDIr(job.archive, job.dest, job.match, job.fileName);
                 const bool whole = r.ok && r.skippedCount == 0;
                 if (!whole)
                     ddErr(QStringLiteral("恢复解压失败") + job.archive, r.summary());
