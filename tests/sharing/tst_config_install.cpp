@@ -25,9 +25,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 #include <mutex>
@@ -144,6 +146,9 @@ private slots:
     void everythingCachedDownloadsNothing();
     void escapeDuringTheDownloads();
     void cancelAnswersFalse();
+    void escapeDuringTheSwapLetsItComplete();
+    void aQueuedRunShowsTheWaitingText();
+    void itemsSharingAKeyShareOneDownload();
 
 private:
     void buildGame(bool withAccounts = true);
@@ -476,6 +481,8 @@ void TestConfigInstall::failuresLeaveTheFolderUnchanged_data()
     QTest::newRow("a failing download") << "download" << "文件下载失败:ShareTex" << true;
     QTest::newRow("a corrupt archive") << "corrupt" << "安装失败，无法解压:ShareB" << true;
     QTest::newRow("character settings without local accounts") << "accounts" << kNoLocalAccount << false;
+    QTest::newRow("a character archive with entries leaving its folder")
+        << "hostile" << "安装失败，无法解压:Sharer" << true;
 }
 
 void TestConfigInstall::failuresLeaveTheFolderUnchanged()
@@ -498,6 +505,20 @@ void TestConfigInstall::failuresLeaveTheFolderUnchanged()
         m_hosts->primary.putObject("/store/c/b.tbz", "BZh9 not really an archive");
     if (failure == "accounts")
         buildGame(false);
+    if (failure == "hostile") {
+        // Both pass the "SavedVariables" filter: one climbs out, one is a link.
+        QTemporaryDir tmp;
+        writeBytes(tmp.path() + "/in/SavedVariables/ok.lua", "ok");
+        writeBytes(tmp.path() + "/SavedVariables/evil.lua", "escaped");
+        QVERIFY(QFile::link("/etc", tmp.path() + "/in/SavedVariables/link"));
+        QProcess tar;
+        tar.setWorkingDirectory(tmp.path() + "/in");
+        tar.start("tar", {"-cjPf", tmp.path() + "/hostile.tbz", "SavedVariables/ok.lua", "SavedVariables/link",
+                          "../SavedVariables/evil.lua"});
+        QVERIFY(tar.waitForFinished(30000));
+        QCOMPARE(tar.exitCode(), 0);
+        m_hosts->primary.putObject("/store/c/ch.tbz", fileBytes(tmp.path() + "/hostile.tbz"));
+    }
 
     InstallDialog* dialog = open(list);
     QPointer<InstallDialog> guard(dialog);
@@ -642,6 +663,71 @@ void TestConfigInstall::cancelAnswersFalse()
     QCOMPARE(m_calls, QList<bool>{false});
     QCOMPARE(m_hosts->primary.requestCount(), 0);
     QVERIFY(current() == m_before);
+}
+
+void TestConfigInstall::escapeDuringTheSwapLetsItComplete()
+{
+    // Each move of the swap lingers a little, long enough to leave in the middle of it.
+    restore::setStepHook([](const char* step, int) {
+        if (qstrcmp(step, "moved") == 0)
+            QThread::msleep(100);
+    });
+    InstallDialog* dialog = open(items({2, 3}));
+    QPointer<InstallDialog> guard(dialog);
+    dialog->installButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->controller()->run(), 30000);
+    QPointer<RestoreRun> run = dialog->controller()->run();
+    std::optional<RestoreResult> finished;
+    QObject context;
+    connect(run.data(), &RestoreRun::finished, &context, [&finished](const RestoreResult& r) { finished = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(run && run->phase() == RestorePhase::Swapping, 60000);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY(!guard);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.has_value(), 60000);
+    QVERIFY2(finished->ok(), qPrintable(finished->notice));
+    QTest::qWait(200);
+    QVERIFY(m_calls.isEmpty());
+    // The swap completed with its ElvUI step.
+    const QByteArray elv = fileBytes(m_game->path("WTF/Account/ACC2/SavedVariables/ElvUI.lua"));
+    QVERIFY2(elv.contains("[\"Zeta - RealmA\"]=\"Sharer - Realm S\","), elv.constData());
+    QCOMPARE(fileBytes(m_game->path("WTF/Account/ACC1/RealmB/Gamma/SavedVariables/char.lua")), QByteArray("shared char sv"));
+}
+
+void TestConfigInstall::aQueuedRunShowsTheWaitingText()
+{
+    // A restore of the same game folder is still downloading when the install starts.
+    m_hosts->primary.on("GET", "/store/c/f.tbz", FakeReply::bytes(m_archives.value("c/f.tbz")).delayed(1500));
+    RestoreRequest first;
+    first.clientVersionType = ClientType::V112;
+    first.items = items({5});
+    first.backupFirst = false;
+    QPointer<RestoreRun> earlier = RestoreEngine::instance().start(first);
+    QTRY_VERIFY_WITH_TIMEOUT(earlier && earlier->phase() == RestorePhase::Downloading, 30000);
+    InstallDialog* dialog = open(items({1}));
+    dialog->backupFirstTick()->click();
+    dialog->installButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->installButton()->text(), QStringLiteral("等待其他恢复结束"), 30000);
+    QVERIFY(!dialog->installButton()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 60000);
+    QCOMPARE(fileBytes(m_game->path("Fonts/share.ttf")), QByteArray("shared font"));
+    QCOMPARE(fileBytes(m_game->path("Interface/AddOns/ShareB/ShareB.toc")), QByteArray("## Title: ShareB\n"));
+}
+
+void TestConfigInstall::itemsSharingAKeyShareOneDownload()
+{
+    QList<CompressClass> list = items({1});
+    CompressClass twin = list.first();
+    twin.name = "ShareTwin";
+    list.append(twin);
+    InstallDialog* dialog = open(list);
+    QCOMPARE(dialog->table()->countLabel(0)->text(), "3");
+    dialog->installButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 60000);
+    QCOMPARE(m_hosts->primary.requestCountTo("/store/c/a.tbz"), 1);
+    const QJsonArray asked = QJsonDocument::fromJson(m_hosts->primary.requestsTo(kAddresses).at(0).body).array();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(fileBytes(m_game->path("Interface/AddOns/ShareA/a.lua")), QByteArray("shared A"));
+    QCOMPARE(fileBytes(m_game->path("Interface/AddOns/ShareTwin/a.lua")), QByteArray("shared A"));
 }
 
 QTEST_MAIN(TestConfigInstall)
