@@ -18,10 +18,12 @@
 #include "core/settings/store.h"
 #include "core/text/text_helpers.h"
 #include "sharing/share_install.h"
+#include "ui/app_theme.h"
 #include "ui/backup_group_table.h"
 #include "ui/combo_box.h"
 #include "ui/flyout.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -149,6 +151,7 @@ private slots:
     void escapeDuringTheSwapLetsItComplete();
     void aQueuedRunShowsTheWaitingText();
     void itemsSharingAKeyShareOneDownload();
+    void screenshots();
 
 private:
     void buildGame(bool withAccounts = true);
@@ -728,6 +731,27 @@ void TestConfigInstall::itemsSharingAKeyShareOneDownload()
     QCOMPARE(asked.size(), 2);
     QCOMPARE(fileBytes(m_game->path("Interface/AddOns/ShareA/a.lua")), QByteArray("shared A"));
     QCOMPARE(fileBytes(m_game->path("Interface/AddOns/ShareTwin/a.lua")), QByteArray("shared A"));
+}
+
+void TestConfigInstall::screenshots()
+{
+    // For a look by eye: ZORVU_SHOT_DIR=<folder> saves the dialog before and during a run.
+    const QString dir = qEnvironmentVariable("ZORVU_SHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("set ZORVU_SHOT_DIR to save screenshots");
+    AppTheme::instance().apply(*qApp);
+    m_hosts->primary.on("GET", "/store/c/t.tbz", FakeReply::bytes(m_archives.value("c/t.tbz")).delayed(3000));
+    InstallDialog* dialog = open(items());
+    QTest::qWait(300);
+    QVERIFY(m_window->grab().save(dir + "/config_install.png"));
+    dialog->table()->listButton(1)->click();
+    QTest::qWait(300);
+    QVERIFY(m_window->grab().save(dir + "/config_install_accounts.png"));
+    dialog->table()->listFlyout()->dismiss();
+    dialog->installButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->installButton()->text().startsWith("下载进度"), 30000);
+    QVERIFY(m_window->grab().save(dir + "/config_install_running.png"));
+    QTest::keyClick(dialog, Qt::Key_Escape);
 }
 
 QTEST_MAIN(TestConfigInstall)
