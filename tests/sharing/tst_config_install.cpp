@@ -149,6 +149,7 @@ private slots:
     void escapeDuringTheDownloads();
     void cancelAnswersFalse();
     void escapeDuringTheSwapLetsItComplete();
+    void escapeWhileCountingStartsNothing();
     void aQueuedRunShowsTheWaitingText();
     void itemsSharingAKeyShareOneDownload();
     void screenshots();
@@ -694,6 +695,23 @@ void TestConfigInstall::escapeDuringTheSwapLetsItComplete()
     const QByteArray elv = fileBytes(m_game->path("WTF/Account/ACC2/SavedVariables/ElvUI.lua"));
     QVERIFY2(elv.contains("[\"Zeta - RealmA\"]=\"Sharer - Realm S\","), elv.constData());
     QCOMPARE(fileBytes(m_game->path("WTF/Account/ACC1/RealmB/Gamma/SavedVariables/char.lua")), QByteArray("shared char sv"));
+}
+
+void TestConfigInstall::escapeWhileCountingStartsNothing()
+{
+    m_hosts->primary.on(kCount, FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", QJsonValue()}}).delayed(500));
+    InstallDialog* dialog = open(items());
+    QPointer<InstallDialog> guard(dialog);
+    dialog->installButton()->click();
+    QVERIFY(m_hosts->primary.waitForRequestsTo(kCount, 1));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY(!guard);
+    QTest::qWait(1000);
+    QCOMPARE(RestoreEngine::instance().activeRuns(), 0);
+    QCOMPARE(m_hosts->primary.requestCountTo(kAddresses), 0);
+    QVERIFY(m_calls.isEmpty());
+    QVERIFY(safetyCopies().isEmpty());
+    QVERIFY(current() == m_before);
 }
 
 void TestConfigInstall::aQueuedRunShowsTheWaitingText()
