@@ -64,11 +64,15 @@ public:
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The panel's colour shows through.
+        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         viewport()->setAutoFillBackground(false);
     }
 
     void hold(QWidget* content)
     {
+        content->setObjectName(QStringLiteral("shareAddContent"));
+        content->setStyleSheet(QStringLiteral("QWidget#shareAddContent { background: transparent; }"));
         content->setAutoFillBackground(false);
         setWidget(content);
         content->installEventFilter(this);
