@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -171,6 +172,8 @@ private slots:
     void aListThatFailedInTransportIsAskedAgainOnOpening();
     void aListThatCannotBePreparedLeavesNothingToChoose();
     void theCrossClosesWithoutAWord();
+    void aPictureGoneBeforePublishingKeepsTheDialog();
+    void theOwnerGoingAwayMidPublishCallsNothing();
 
 private:
     AddDialog* open();
@@ -488,6 +491,8 @@ void TestAddDialog::publishes()
     dialog->publishButton()->click();
     QVERIFY(dialog->progress()->isOpen());
     QCOMPARE(dialog->progress()->text(), "正在发布中..");
+    // A second press while it runs starts nothing.
+    dialog->publish();
     QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 20000);
     QCOMPARE(texts(*m_successes), QStringList{"发布成功"});
     QCOMPARE(texts(*m_errors), QStringList());
@@ -635,6 +640,62 @@ void TestAddDialog::theCrossClosesWithoutAWord()
     QVERIFY(m_calls.isEmpty());
     QCOMPARE(m_hosts->primary.requestCountTo(kSign) + m_hosts->primary.requestCountTo(kSave), 0);
     QVERIFY(m_errors->isEmpty());
+    QVERIFY(m_successes->isEmpty());
+}
+
+void TestAddDialog::aPictureGoneBeforePublishingKeepsTheDialog()
+{
+    AddDialog* dialog = open();
+    QVERIFY(dialog);
+    choose(dialog, "团队副本");
+    dialog->contentPicker()->ticks(AddDialogTabBar::Addons)[0]->click();
+    addPictures(dialog, {Qt::red, Qt::green});
+    dialog->titleEdit()->setText(kGoodTitle);
+    // The second picture is deleted behind the dialog's back.
+    const QString gone = dialog->pictures()->images()[1].path;
+    QVERIFY(QFile::remove(gone));
+    const Entries before = entries(dialog);
+
+    dialog->publishButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 20000);
+    QVERIFY(dialog->isOpen());
+    QVERIFY(entries(dialog) == before);
+    QCOMPARE(m_errors->size(), 1);
+    QVERIFY2(m_errors->at(0).at(0).toString().contains(QFileInfo(gone).fileName()), qPrintable(m_errors->at(0).at(0).toString()));
+    QCOMPARE(m_hosts->primary.requestCountTo(kSign) + m_hosts->primary.requestCountTo(kSave), 0);
+    QVERIFY(m_calls.isEmpty());
+
+    // Taking the missing picture out lets the same entries go.
+    dialog->pictureGrid()->pictureTiles()[1]->findChild<QToolButton*>("removePicture")->click();
+    dialog->publishButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 20000);
+    QCOMPARE(strings(saveBody().value("images")), QStringList{keyOf("1.jpg")});
+}
+
+void TestAddDialog::theOwnerGoingAwayMidPublishCallsNothing()
+{
+    // The page that opened the dialog goes (a sign-out) while the save is on its way.
+    m_hosts->primary.on("POST", kSave, FakeReply::json(envelope(QJsonValue())).delayed(800));
+    auto* page = new QWidget(m_window.get());
+    page->setGeometry(m_window->rect());
+    page->show();
+    auto* dialog = new AddDialog(page, [this](bool v) { m_calls << v; });
+    QPointer<AddDialog> alive(dialog);
+    dialog->openOnce();
+    QTRY_VERIFY(dialog->isLoaded());
+    choose(dialog, "团队副本");
+    dialog->contentPicker()->ticks(AddDialogTabBar::Addons)[0]->click();
+    addPictures(dialog, {Qt::red});
+    dialog->titleEdit()->setText(kGoodTitle);
+    dialog->publishButton()->click();
+    QVERIFY(m_hosts->primary.waitForRequestsTo(kSave, 1, 20000));
+    QPointer<ProgressDialog> progress(dialog->progress());
+    delete page;
+    QTRY_VERIFY(alive.isNull());
+    QTRY_VERIFY(progress.isNull());
+    // The late reply reaches no one (on a slow machine this only proves less, never fails).
+    QVERIFY(!QTest::qWaitFor([this] { return !m_calls.isEmpty() || !m_successes->isEmpty(); }, 1500));
+    QVERIFY(m_calls.isEmpty());
     QVERIFY(m_successes->isEmpty());
 }
 
