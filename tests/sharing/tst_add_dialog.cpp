@@ -604,6 +604,10 @@ void TestAddDialog::aListThatFailedInTransportIsAskedAgainOnOpening()
     dialog->backupBox()->click();
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isLoaded(), 20000);
     QCOMPARE(dialog->backupBox()->count(), 3);
+    // The click that asked again sees the list.
+    QTRY_VERIFY(dialog->backupBox()->popup()->isOpen());
+    dialog->backupBox()->popup()->activate(dialog->backupBox()->popup()->items().at(2));
+    QCOMPARE(dialog->chosenBackupId(), 13);
     // Loaded once: opening again asks nothing.
     const int afterLoad = m_hosts->primary.requestCountTo(kList) + m_hosts->fallback.requestCountTo(kList);
     dialog->backupBox()->click();
