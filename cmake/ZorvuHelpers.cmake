@@ -57,6 +57,8 @@ function(zorvu_add_tests area)
         string(REGEX REPLACE "^tst_" "" short ${base})
         set(target tst_${area}_${short})
         add_executable(${target} ${src})
+        # One source each: nothing to merge.
+        set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
         target_link_libraries(${target} PRIVATE zorvu_test_support ${ARG_LIBS} Qt6::Test)
         zorvu_set_warnings(${target})
         if(short IN_LIST ARG_X11)
