@@ -69,8 +69,9 @@ public:
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         viewport()->setAutoFillBackground(false);
-        content->setAutoFillBackground(false);
         setWidget(content);
+        // setWidget() turns the fill on; the dialog's panel shows through instead.
+        content->setAutoFillBackground(false);
     }
 
     QSize sizeHint() const override
