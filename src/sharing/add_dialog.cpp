@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace zorvu::share {
 
@@ -64,11 +65,15 @@ public:
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The panel's colour shows through.
+        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         viewport()->setAutoFillBackground(false);
     }
 
     void hold(QWidget* content)
     {
+        content->setObjectName(QStringLiteral("shareAddContent"));
+        content->setStyleSheet(QStringLiteral("QWidget#shareAddContent { background: transparent; }"));
         content->setAutoFillBackground(false);
         setWidget(content);
         content->installEventFilter(this);
@@ -186,8 +191,11 @@ QWidget* AddDialog::buildBody()
     layout->addWidget(m_backups, 0, Qt::AlignLeft);
     connect(m_backups, &ComboBox::activated, this, &AddDialog::choose);
     connect(m_backups, &QPushButton::clicked, this, [this] {
-        if (!m_loaded)
-            load();
+        if (m_loaded)
+            return;
+        // The list comes now: it opens when it arrives, as the click asked.
+        m_openWhenLoaded = true;
+        load();
     });
 
     layout->addSpacing(8);
@@ -240,8 +248,10 @@ void AddDialog::loaded(const BackupListResult& result)
 {
     m_loading = false;
     // The API client has shown a failed request; the drop-down asks again when opened.
-    if (result.failed)
+    if (result.failed) {
+        m_openWhenLoaded = false;
         return;
+    }
     m_loaded = true;
     for (const BackupRow& row : result.rows) {
         if (!hasUsableId(row)) {
@@ -259,6 +269,8 @@ void AddDialog::loaded(const BackupListResult& result)
         const int id = m_rows[i]->value(QStringLiteral("id")).toInt();
         m_backups->addItem(name.isEmpty() ? S::current().cloudBackup() + QString::number(i + 1) : name, {}, id);
     }
+    if (std::exchange(m_openWhenLoaded, false) && isOpen() && !m_progress->isOpen())
+        m_backups->showPopup();
 }
 
 void AddDialog::choose(int index)

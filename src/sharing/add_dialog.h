@@ -77,6 +77,7 @@ private:
     OnSuccess m_onSuccess;
     bool m_loaded = false;
     bool m_loading = false;
+    bool m_openWhenLoaded = false;
     BackupRows m_rows;                 // the service's order
     QHash<int, BackupRow> m_rowsById;
     int m_backupId = 0;

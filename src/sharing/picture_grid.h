@@ -34,7 +34,7 @@ class PictureGrid : public QWidget {
 public:
     explicit PictureGrid(ImagePickerController* controller, QWidget* parent = nullptr);
 
-    static constexpr int kTileSize = 148;
+    static constexpr int kTileSize = 124;
     static constexpr int kSpacing = 10;
 
     ImagePickerController* controller() const { return m_controller; }
