@@ -33,6 +33,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace zorvu::share {
 
 namespace {
@@ -254,9 +256,12 @@ QWidget* UpdateDialog::buildContentTab()
     layout->addWidget(m_backups, 0, Qt::AlignLeft);
     connect(m_backups, &ComboBox::activated, this, &UpdateDialog::choose);
     connect(m_backups, &QPushButton::clicked, this, [this] {
-        // A list whose request failed is asked for again when the user looks for it.
-        if (!m_backupsLoaded)
-            loadBackups();
+        if (m_backupsLoaded)
+            return;
+        // A list whose request failed is asked for again when the user looks for it, and
+        // opens when it arrives, as the click asked.
+        m_openWhenLoaded = true;
+        loadBackups();
     });
 
     m_contentSection = new QWidget;
@@ -319,6 +324,8 @@ void UpdateDialog::backupsLoaded(const BackupListResult& result)
 {
     m_backupsLoading = false;
     // A failed request was shown by the API client; the drop-down asks again when opened.
+    if (result.failed)
+        m_openWhenLoaded = false;
     if (!result.failed && !m_backupsLoaded) {
         m_backupsLoaded = true;
         const bool usable = std::all_of(result.rows.cbegin(), result.rows.cend(), &hasUsableBackupId);
@@ -331,6 +338,8 @@ void UpdateDialog::backupsLoaded(const BackupListResult& result)
             for (int i = 0; i < m_rows.size(); ++i)
                 m_backups->addItem(backupEntryText(m_rows[i], i), {}, m_rows[i]->value(QStringLiteral("id")).toInt());
         }
+        if (std::exchange(m_openWhenLoaded, false) && isOpen() && !m_progress->isOpen())
+            m_backups->showPopup();
     }
     finishLoading();
 }

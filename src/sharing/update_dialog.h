@@ -96,6 +96,7 @@ private:
     bool m_loaded = false;
     bool m_backupsLoaded = false;
     bool m_backupsLoading = false;
+    bool m_openWhenLoaded = false;
     BackupRows m_rows;
     QHash<int, BackupRow> m_rowsById;
     int m_backupId = 0;

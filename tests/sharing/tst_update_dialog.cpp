@@ -19,6 +19,7 @@
 #include "ui/buttons.h"
 #include "ui/combo_box.h"
 #include "ui/file_pickers.h"
+#include "ui/menu_flyout.h"
 #include "ui/image_helpers.h"
 #include "ui/progress_dialog.h"
 #include "ui/progress_ring.h"
@@ -169,6 +170,7 @@ private slots:
     void closingAndFailedSavesNeverCallBack_data();
     void closingAndFailedSavesNeverCallBack();
     void aDroppedInfoRequestLeavesADialogThatCloses();
+    void aBackupListThatFailedIsAskedAgainOnOpening();
 
 private:
     FakeService& service() { return m_hosts->primary; }
@@ -265,8 +267,11 @@ share::UpdateDialog* TestUpdateDialog::open(bool waitLoaded)
 
 void TestUpdateDialog::choose(share::UpdateDialog* dialog, int index)
 {
-    dialog->backupBox()->setCurrentIndex(index);
-    emit dialog->backupBox()->activated(index);
+    ComboBox* box = dialog->backupBox();
+    box->click();
+    QTRY_VERIFY(box->popup()->isOpen());
+    QVERIFY(index < box->popup()->items().size());
+    box->popup()->activate(box->popup()->items().at(index));
 }
 
 QStringList TestUpdateDialog::notices() const
@@ -677,6 +682,37 @@ void TestUpdateDialog::aDroppedInfoRequestLeavesADialogThatCloses()
     dialog->closeCross()->click();
     QTRY_VERIFY(!dialog);
     QVERIFY(m_callbacks.isEmpty());
+}
+
+void TestUpdateDialog::aBackupListThatFailedIsAskedAgainOnOpening()
+{
+    writeCached(key("p0.jpg"), Qt::red);
+    service().on("POST", kInfo, FakeReply::json(envelope(record({key("p0.jpg")}, {}))));
+    service().on("POST", kList, FakeReply::withStatus(502));
+    m_hosts->fallback.on("POST", kList, FakeReply::withStatus(502));
+    QPointer<share::UpdateDialog> dialog = open();
+    QVERIFY(dialog);
+    QVERIFY(!notices().isEmpty());
+    QCOMPARE(dialog->backupBox()->count(), 0);
+    // The first tab works all the same.
+    QVERIFY(dialog->detailsButton()->isEnabled());
+    const auto asked = [this] { return service().requestCountTo(kList) + m_hosts->fallback.requestCountTo(kList); };
+    const int before = asked();
+    dialog->tabs()->setCurrentIndex(1);
+    dialog->contentButton()->click();
+    QCOMPARE(notices().constLast(), QStringLiteral("请选择云端备份"));
+    QCOMPARE(asked(), before);
+
+    service().on("POST", kList, FakeReply::json(envelope(twoBackups())));
+    dialog->backupBox()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->backupBox()->count(), 2, 20000);
+    // The click that asked again sees the list.
+    QTRY_VERIFY(dialog->backupBox()->popup()->isOpen());
+    dialog->backupBox()->popup()->activate(dialog->backupBox()->popup()->items().at(1));
+    QCOMPARE(dialog->chosenBackupId(), 8);
+    const int loaded = asked();
+    dialog->backupBox()->click();
+    QCOMPARE(asked(), loaded);
 }
 
 QTEST_MAIN(TestUpdateDialog)
