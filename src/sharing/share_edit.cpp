@@ -5,6 +5,7 @@
 #include "core/net/envelopes.h"
 #include "core/net/storage_calls.h"
 #include "sharing/description_images.h"
+#include "sharing/picture_grid.h"
 #include "sharing/share_calls.h"
 #include "sharing/share_image_upload.h"
 #include "ui/aws_image.h"
@@ -73,8 +74,13 @@ void ShareEdit::prepare(QJsonObject record, bool withShowcase)
         return;
     }
     if (withShowcase) {
-        const QStringList keys = decodeKeyList(record, QStringLiteral("images"));
+        QStringList keys = decodeKeyList(record, QStringLiteral("images"));
         record.insert(QStringLiteral("images"), QJsonArray::fromStringList(keys));
+        if (keys.size() > kShowcaseMax) {
+            // The grid holds no more; a save would otherwise keep pictures nobody can see.
+            ddErr(QStringLiteral("展示图片"), QStringLiteral("%1 pictures, the first %2 kept").arg(keys.size()).arg(kShowcaseMax));
+            keys = keys.mid(0, kShowcaseMax);
+        }
         for (int i = 0; i < keys.size(); ++i) {
             const QString key = keys.at(i);
             const QString path = AwsImage::cachePath(key);
@@ -199,9 +205,18 @@ QStringList ShareEdit::uploadPictures(const QList<PickerImage>& shown) const
             continue;
         }
         // The key's cache path holds the key whole, so the stored-image rule finds it
-        // again whether or not the file has come; a key the cache refuses goes as itself.
+        // again whether or not the file has come.
         const QString cached = AwsImage::cachePath(key);
-        paths.append(cached.isEmpty() ? key : cached);
+        if (!cached.isEmpty()) {
+            paths.append(cached);
+        } else if (key.contains(ShareImageUpload::kStoredMark)) {
+            // Refused by the cache but kept by the rule as it came: never read.
+            paths.append(key);
+        } else {
+            // The upload would read any other text as a file: a key such as an absolute
+            // path would send that file of the user's.
+            ddErr(QStringLiteral("展示图片"), QStringLiteral("storage key dropped: ") + key);
+        }
     }
     return paths;
 }

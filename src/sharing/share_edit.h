@@ -50,7 +50,8 @@ public:
     QString editorText() const;
     QStringList editorLoadingValues() const;
 
-    // The showcase pictures to start the grid with, in the record's order: a cached picture
+    // The showcase pictures to start the grid with, in the record's order (the first five;
+    // the grid holds no more): a cached picture
     // as its cache file (key, name and path the file, extension "jpg"), a missing one as
     // the placeholder picture under the key "tmp" + its position.
     QList<PickerImage> showcase() const { return m_showcase; }
@@ -67,7 +68,8 @@ public:
 
     // The files a save hands the image upload, in the grid's order: a stored picture as a
     // path holding its storage key (the stored-image rule keeps it), even while only its
-    // placeholder shows; a picture the user added as its own file.
+    // placeholder shows; a picture the user added as its own file. A stored key that is
+    // neither a cache path nor kept by the rule is left out, as the upload would read it.
     QStringList uploadPictures(const QList<PickerImage>& shown) const;
 
     // The image upload of one press of an edit dialog's save button: stored images keep

@@ -133,6 +133,7 @@ private slots:
     void aRemovedPictureDropsItsDownload();
     void placeholdersAreSavedUnderTheirStoredKeys();
     void newImagesAreNumberedAndStoredOnesKept();
+    void hostilePictureKeysAreNeverRead();
 
 private:
     FakeService& service() { return m_hosts->primary; }
@@ -459,6 +460,45 @@ void TestShareEdit::newImagesAreNumberedAndStoredOnesKept()
     stored.sort();
     QCOMPARE(stored, (QStringList{kBucket + "static0407/new/1.jpg", kBucket + "static0407/new/2.jpg",
                                   kBucket + "static0407/new/3.jpg"}));
+}
+
+void TestShareEdit::hostilePictureKeysAreNeverRead()
+{
+    // A picture of the user's that a crafted record names by its absolute path.
+    QTemporaryDir home;
+    const QString privatePicture = home.filePath("private.png");
+    {
+        QFile f(privatePicture);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(pngBytes(30, 30, Qt::magenta));
+    }
+    writeCached(key("ok.jpg"), Qt::blue);
+    const QStringList pictures{privatePicture, "static0407/../up.jpg", key("ok.jpg"), key("4.jpg"), key("5.jpg"),
+                               key("6.jpg"), key("7.jpg")};
+    answerInfo(record(pictures, {}));
+    service().on("POST", kAddress, FakeReply::json(envelope(QJsonArray())));
+    ShareEdit edit;
+    load(edit);
+    // The grid holds five.
+    QCOMPARE(edit.showcase().size(), 5);
+    QCOMPARE(edit.showcase().at(0).path, saveTmpImage());
+    edit.fetchMissing();
+    QVERIFY(service().waitForRequestsTo(kAddress, 1));
+    // Only keys the cache takes are asked for.
+    QCOMPARE(requestedKeys(service().requestsTo(kAddress).at(0)), (QStringList{key("4.jpg"), key("5.jpg")}));
+
+    const QStringList sent = edit.uploadPictures(edit.showcase());
+    QVERIFY(!sent.contains(privatePicture));
+    QWidget window;
+    window.resize(800, 600);
+    ProgressDialog progress(&window);
+    progress.open();
+    std::optional<ShareImageResult> saved;
+    std::unique_ptr<ShareImageUpload> upload(ShareEdit::makeUpload(Delta{}, nullptr));
+    upload->start(sent, &progress, [&saved](const ShareImageResult& r) { saved = r; });
+    QTRY_VERIFY(saved.has_value());
+    QCOMPARE(service().requestCountTo(kSign), 0);
+    QCOMPARE(saved->images, (QStringList{"static0407/../up.jpg", key("ok.jpg"), key("4.jpg"), key("5.jpg")}));
 }
 
 QTEST_MAIN(TestShareEdit)
