@@ -18,7 +18,7 @@ namespace zorvu {
 
 namespace {
 
-const QString kInfoFailed = QStringLiteral("获取分享信息失败");
+const QString kShareInfoFailed = QStringLiteral("获取分享信息失败");
 
 } // namespace
 
@@ -52,10 +52,10 @@ void ShareEdit::load(const InfoRequest& request, bool withShowcase)
             // A transport failure has been shown by the API client; an unreadable reply
             // was logged by the reader.
             if (result.ok())
-                errAlert().add(kInfoFailed);
+                errAlert().add(kShareInfoFailed);
         } else if (reply->code != 200) {
-            ddErr(kInfoFailed, QStringLiteral("code %1 %2").arg(reply->code).arg(reply->msg));
-            errAlert().add(kInfoFailed);
+            ddErr(kShareInfoFailed, QStringLiteral("code %1 %2").arg(reply->code).arg(reply->msg));
+            errAlert().add(kShareInfoFailed);
         } else {
             prepare(reply->content, withShowcase);
         }
@@ -69,8 +69,8 @@ void ShareEdit::prepare(QJsonObject record, bool withShowcase)
     const QJsonValue id = record.value(QStringLiteral("id"));
     if (!id.isDouble() || record.value(QStringLiteral("id")).toInteger() <= 0) {
         // Nothing to save against: the service answered without the share.
-        ddErr(kInfoFailed, QStringLiteral("the record has no id"));
-        errAlert().add(kInfoFailed);
+        ddErr(kShareInfoFailed, QStringLiteral("the record has no id"));
+        errAlert().add(kShareInfoFailed);
         return;
     }
     if (withShowcase) {

@@ -39,10 +39,10 @@ namespace zorvu::share {
 
 namespace {
 
-constexpr int kEditorHeight = 320;
-constexpr int kBodyHeight = 640;
+constexpr int kEditDescriptionHeight = 320;
+constexpr int kEditTabMaxHeight = 640;
 
-QLabel* heading(const QString& text)
+QLabel* editHeading(const QString& text)
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
@@ -50,7 +50,7 @@ QLabel* heading(const QString& text)
     return label;
 }
 
-QLabel* line(const QString& text)
+QLabel* editNote(const QString& text)
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
@@ -63,9 +63,9 @@ QLabel* line(const QString& text)
 
 // The sections of one tab: they scroll, and ask for their whole height up to a cap, so the
 // dialog takes the room it needs before it starts to scroll.
-class TabScroll : public QScrollArea {
+class EditTabScroll : public QScrollArea {
 public:
-    explicit TabScroll(QWidget* content)
+    explicit EditTabScroll(QWidget* content)
     {
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
@@ -79,18 +79,18 @@ public:
     QSize sizeHint() const override
     {
         const QSize content = widget()->sizeHint();
-        return {content.width() + verticalScrollBar()->sizeHint().width(), qMin(content.height(), kBodyHeight)};
+        return {content.width() + verticalScrollBar()->sizeHint().width(), qMin(content.height(), kEditTabMaxHeight)};
     }
 };
 
 // A tab: its sections, and its button at the bottom right.
-QWidget* tabPage(QWidget* sections, QPushButton* button)
+QWidget* editTabPage(QWidget* sections, QPushButton* button)
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 12, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(new TabScroll(sections), 1);
+    layout->addWidget(new EditTabScroll(sections), 1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(button);
@@ -98,7 +98,7 @@ QWidget* tabPage(QWidget* sections, QPushButton* button)
     return page;
 }
 
-QPushButton* saveButton(const QString& text, const QString& objectName)
+QPushButton* editSaveButton(const QString& text, const QString& objectName)
 {
     auto* button = new FilledButton(text);
     button->setObjectName(objectName);
@@ -134,7 +134,7 @@ UpdateDialog::UpdateDialog(QWidget* owner, Callback callback, qint64 shareId)
     mainLayout->setSpacing(8);
     auto* author = new QHBoxLayout;
     author->setSpacing(4);
-    author->addWidget(line(QStringLiteral("作者: ")));
+    author->addWidget(editNote(QStringLiteral("作者: ")));
     m_member = new QLabel;
     m_member->setObjectName(QStringLiteral("memberName"));
     m_member->setTextFormat(Qt::PlainText);
@@ -142,7 +142,7 @@ UpdateDialog::UpdateDialog(QWidget* owner, Callback callback, qint64 shareId)
     m_member->setCursor(Qt::PointingHandCursor);
     author->addWidget(m_member);
     author->addSpacing(24);
-    m_updated = line(QString());
+    m_updated = editNote(QString());
     m_updated->setObjectName(QStringLiteral("updatedAt"));
     m_updated->setWordWrap(false);
     author->addWidget(m_updated);
@@ -187,7 +187,7 @@ QWidget* UpdateDialog::buildDetailsTab()
     layout->setContentsMargins(0, 0, 12, 0);
     layout->setSpacing(10);
 
-    layout->addWidget(heading(QStringLiteral("显示权限")));
+    layout->addWidget(editHeading(QStringLiteral("显示权限")));
     auto* radios = new QHBoxLayout;
     radios->setSpacing(16);
     m_private = new QRadioButton(QStringLiteral(" 私密分享"));
@@ -206,13 +206,13 @@ QWidget* UpdateDialog::buildDetailsTab()
     layout->addLayout(radios);
 
     layout->addSpacing(8);
-    layout->addWidget(heading(QStringLiteral("发布规范")));
-    layout->addWidget(line(QStringLiteral("1: 展示图片必须为游戏内配置效果截图")));
-    layout->addWidget(line(QStringLiteral("2: 正文部分需要介绍配置的使用方法，和注意事项。允许宣传个人联系方式。")));
+    layout->addWidget(editHeading(QStringLiteral("发布规范")));
+    layout->addWidget(editNote(QStringLiteral("1: 展示图片必须为游戏内配置效果截图")));
+    layout->addWidget(editNote(QStringLiteral("2: 正文部分需要介绍配置的使用方法，和注意事项。允许宣传个人联系方式。")));
 
     layout->addSpacing(8);
-    layout->addWidget(heading(QStringLiteral("展示图片")));
-    m_count = line(showcaseCountLine(0));
+    layout->addWidget(editHeading(QStringLiteral("展示图片")));
+    m_count = editNote(showcaseCountLine(0));
     m_count->setObjectName(QStringLiteral("pictureCount"));
     layout->addWidget(m_count);
     m_pictures = makeShowcaseController(this);
@@ -223,19 +223,19 @@ QWidget* UpdateDialog::buildDetailsTab()
     connect(m_pictures, &ImagePickerController::imagesReset, this, recount);
 
     layout->addSpacing(8);
-    layout->addWidget(heading(QStringLiteral("配置介绍")));
+    layout->addWidget(editHeading(QStringLiteral("配置介绍")));
     m_title = new TextBox(QStringLiteral("请输入分享标题"));
     m_title->setObjectName(QStringLiteral("shareTitle"));
     layout->addWidget(m_title);
     m_editor = new QuillEdit(QStringLiteral("[]"));
     m_editor->setObjectName(QStringLiteral("shareDescription"));
-    m_editor->setFixedHeight(kEditorHeight);
+    m_editor->setFixedHeight(kEditDescriptionHeight);
     layout->addWidget(m_editor);
     layout->addStretch(1);
 
-    m_detailsButton = saveButton(QStringLiteral("修改资料"), QStringLiteral("saveDetails"));
+    m_detailsButton = editSaveButton(QStringLiteral("修改资料"), QStringLiteral("saveDetails"));
     connect(m_detailsButton, &QPushButton::clicked, this, &UpdateDialog::saveDetails);
-    return tabPage(body, m_detailsButton);
+    return editTabPage(body, m_detailsButton);
 }
 
 QWidget* UpdateDialog::buildContentTab()
@@ -245,11 +245,11 @@ QWidget* UpdateDialog::buildContentTab()
     layout->setContentsMargins(0, 0, 12, 0);
     layout->setSpacing(10);
 
-    layout->addWidget(heading(QStringLiteral("更新说明")));
-    layout->addWidget(line(QStringLiteral("新发布的分享配置会完全覆盖旧的分享配置")));
+    layout->addWidget(editHeading(QStringLiteral("更新说明")));
+    layout->addWidget(editNote(QStringLiteral("新发布的分享配置会完全覆盖旧的分享配置")));
 
     layout->addSpacing(8);
-    layout->addWidget(heading(S::current().cloudBackup()));
+    layout->addWidget(editHeading(S::current().cloudBackup()));
     m_backups = new ComboBox;
     m_backups->setObjectName(QStringLiteral("backupBox"));
     m_backups->setMinimumWidth(320);
@@ -268,14 +268,14 @@ QWidget* UpdateDialog::buildContentTab()
     m_contentLayout = new QVBoxLayout(m_contentSection);
     m_contentLayout->setContentsMargins(0, 8, 0, 0);
     m_contentLayout->setSpacing(10);
-    m_contentLayout->addWidget(heading(QStringLiteral("分享内容")));
+    m_contentLayout->addWidget(editHeading(QStringLiteral("分享内容")));
     m_contentSection->hide();
     layout->addWidget(m_contentSection);
     layout->addStretch(1);
 
-    m_contentButton = saveButton(QStringLiteral("修改配置"), QStringLiteral("saveContent"));
+    m_contentButton = editSaveButton(QStringLiteral("修改配置"), QStringLiteral("saveContent"));
     connect(m_contentButton, &QPushButton::clicked, this, &UpdateDialog::saveContent);
-    return tabPage(body, m_contentButton);
+    return editTabPage(body, m_contentButton);
 }
 
 void UpdateDialog::infoLoaded()
