@@ -27,8 +27,6 @@
 
 #include <QJsonDocument>
 
-#include <cmath>
-#include <limits>
 #include <utility>
 
 namespace zorvu::share {
@@ -97,32 +95,6 @@ protected:
         return QScrollArea::eventFilter(watched, event);
     }
 };
-
-// The ids of the ticked items, in list order.
-QList<qint64> tickedIds(const BackupRow& row)
-{
-    QList<qint64> ids;
-    if (!row)
-        return ids;
-    for (const QJsonValue& v : row->value(QStringLiteral("info_list")).toArray()) {
-        const QJsonObject item = v.toObject();
-        if (item.value(QStringLiteral("checkbox")).toBool())
-            ids << item.value(QStringLiteral("id")).toInteger();
-    }
-    return ids;
-}
-
-// A row the dialog can key by: an "id" that is a whole number above 0 (0 means none).
-bool hasUsableId(const BackupRow& row)
-{
-    if (!row)
-        return false;
-    const QJsonValue id = row->value(QStringLiteral("id"));
-    if (!id.isDouble())
-        return false;
-    const double v = id.toDouble();
-    return v >= 1 && v <= std::numeric_limits<int>::max() && std::floor(v) == v;
-}
 
 } // namespace
 
@@ -254,7 +226,7 @@ void AddDialog::loaded(const BackupListResult& result)
     }
     m_loaded = true;
     for (const BackupRow& row : result.rows) {
-        if (!hasUsableId(row)) {
+        if (!hasUsableBackupId(row)) {
             ddErr(QStringLiteral("获取备份列表失败"),
                   QStringLiteral("a backup row without a usable id: ")
                       + (row ? QString::fromUtf8(QJsonDocument(*row).toJson(QJsonDocument::Compact)).left(200) : QStringLiteral("null")));
@@ -265,9 +237,8 @@ void AddDialog::loaded(const BackupListResult& result)
     m_rowsById = prepareBackupRows(result.rows);
     m_rows = result.rows;
     for (int i = 0; i < m_rows.size(); ++i) {
-        const QString name = m_rows[i]->value(QStringLiteral("name")).toString();
         const int id = m_rows[i]->value(QStringLiteral("id")).toInt();
-        m_backups->addItem(name.isEmpty() ? S::current().cloudBackup() + QString::number(i + 1) : name, {}, id);
+        m_backups->addItem(backupEntryText(m_rows[i], i), {}, id);
     }
     if (std::exchange(m_openWhenLoaded, false) && isOpen() && !m_progress->isOpen())
         m_backups->showPopup();
@@ -310,7 +281,7 @@ void AddDialog::publish()
     auto* run = new ShareImageUpload(m_editor->getContents(), ShareImageUpload::Mode::Publish, this);
 
     const BackupRow row = m_backupId ? m_rowsById.value(m_backupId) : BackupRow();
-    const QList<qint64> ticked = tickedIds(row);
+    const QList<qint64> ticked = tickedItemIds(row);
     QString problem;
     if (!row)
         problem = QStringLiteral("请选择云端备份");
