@@ -24,7 +24,7 @@ const QString kNoLocalAccount =
     QStringLiteral("无法安装,未检测到本地有可以覆盖的账号数据，请在游戏中先登录一次账号");
 const QString kNothingSelected = QStringLiteral("安装失败，没有选择任何一项安装项目");
 
-int kindOf(InstallRow row)
+int itemKindOf(InstallRow row)
 {
     switch (row) {
     case InstallRow::Addons: return 1;
@@ -57,7 +57,7 @@ InstallController::InstallController(QList<CompressClass> items, qint64 shareId,
       m_status(kIdle)
 {
     for (InstallRow row : kInstallRows)
-        m_ticked[int(row)] = kindCount(kindOf(row)) > 0;
+        m_ticked[int(row)] = kindCount(itemKindOf(row)) > 0;
     WtfClass::loadWtf(this, [this](const Scanned<Wtf>& scanned) {
         if (!scanned.ok())
             ddErr(QStringLiteral("本地账号读取失败"), scanned.error);
@@ -90,7 +90,7 @@ int InstallController::kindCount(int kind) const
 
 int InstallController::count(InstallRow row) const
 {
-    return kindCount(kindOf(row));
+    return kindCount(itemKindOf(row));
 }
 
 QStringList InstallController::names(InstallRow row) const
@@ -102,7 +102,7 @@ QStringList InstallController::names(InstallRow row) const
         return list;
     }
     for (const CompressClass& item : m_items) {
-        if (item.type == kindOf(row))
+        if (item.type == itemKindOf(row))
             list << item.name;
     }
     return list;
