@@ -67,7 +67,13 @@ FamilyNavPage::FamilyNavPage(NavFamily family, int section, QWidget* parent)
     m_launch = new QPushButton(icons::icon(QStringLiteral("play"), Qt::white), s.launchGame());
     m_launch->setObjectName(QStringLiteral("launchButton"));
     m_launch->setFixedHeight(kLaunchGroupHeight);
-    QFont launchFont(QStringLiteral("Microsoft YaHei"));
+    // The theme's families follow as fallbacks: where the first is not installed, a lone
+    // family would leave the choice to the system, which loads other faces for the same text.
+    QFont launchFont = m_launch->font();
+    QStringList families = launchFont.families();
+    families.removeAll(QStringLiteral("Microsoft YaHei"));
+    families.prepend(QStringLiteral("Microsoft YaHei"));
+    launchFont.setFamilies(families);
     launchFont.setPixelSize(13);
     launchFont.setWeight(QFont::Normal);
     m_launch->setFont(launchFont);

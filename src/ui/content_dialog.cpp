@@ -295,7 +295,7 @@ ContentDialog::ContentDialog(QWidget* owner)
     }
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(20);
-    titleFont.setWeight(QFont::DemiBold);
+    titleFont.setWeight(AppTheme::strongWeight());
     m_title->setFont(titleFont);
     outer->addWidget(body, 1);
 
