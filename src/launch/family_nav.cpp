@@ -259,7 +259,11 @@ void FamilyNavPage::setBody(QWidget* body)
     }
     m_body = body;
     m_bodyBox->layout()->addWidget(body);
-    body->show();
+    // While the shell is not on screen yet (start-up builds it before the window shows), a
+    // new body shows along with it: showing it now would lay it out and measure its text
+    // for a width it never has. A kept body was hidden on purpose and must be shown again.
+    if (m_bodyBox->isVisible() || body->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        body->show();
 }
 
 void FamilyNavPage::refreshTopRow()
