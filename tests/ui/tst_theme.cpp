@@ -150,8 +150,9 @@ void TestTheme::strongTextsAskForAWeightTheFontHas()
         const QFont strong = AppTheme::textFont(style);
         const QFontInfo shown(strong);
         QCOMPARE(shown.family(), installed);
-        QCOMPARE(shown.weight(), strong.weight());
-        QVERIFY(shown.weight() >= QFont::DemiBold);
+        // QFontInfo echoes the weight asked for; the face it found tells the weight it has.
+        QCOMPARE(QFontDatabase::weight(installed, shown.styleName()), strong.weight());
+        QVERIFY(strong.weight() >= QFont::DemiBold);
     }
 }
 
