@@ -53,7 +53,7 @@ const QString kList = QStringLiteral("list");
 const QString kAlign = QStringLiteral("align");
 const QString kCodeBlock = QStringLiteral("code-block");
 const QString kBlockquote = QStringLiteral("blockquote");
-const QString kIndent = QStringLiteral("indent");
+const QString kListIndent = QStringLiteral("indent");
 
 const QStringList kInlineKeys{kBold, kUnderline, kStrike, kLink};
 const QStringList kLineKeys{kHeader, kList, kAlign, kCodeBlock, kBlockquote};
@@ -222,7 +222,7 @@ Qt::Alignment alignmentOf(const QString& value)
 
 int displayIndent(const QTextBlockFormat& format)
 {
-    const QJsonValue indent = objectFromText(format.stringProperty(quill::LineExtra)).value(kIndent);
+    const QJsonValue indent = objectFromText(format.stringProperty(quill::LineExtra)).value(kListIndent);
     return indent.isDouble() ? qBound(0, indent.toInt(), 8) : 0;
 }
 
