@@ -303,6 +303,7 @@ struct Bz2Reader::Segment {
 struct Bz2Reader::Inline {
     bz_stream z{};
     bool started = false;
+    bool ended = false;
     ~Inline()
     {
         if (started)
@@ -370,7 +371,7 @@ qint64 Bz2Reader::read(char* data, qint64 size)
 qint64 Bz2Reader::readBlocks(char* data, qint64 size)
 {
     for (;;) {
-        if (m_inline) {
+        if (m_inline && !m_inline->ended) {
             const auto room = unsigned(std::min<qint64>(size, 1 << 30));
             m_inline->z.next_out = data;
             m_inline->z.avail_out = room;
@@ -384,8 +385,11 @@ qint64 Bz2Reader::readBlocks(char* data, qint64 size)
                 fail(damaged(rc));
                 return -1;
             }
+            m_inline->ended = rc == BZ_STREAM_END;
             if (room > m_inline->z.avail_out)
                 return room - m_inline->z.avail_out;
+        }
+        if (m_inline) {
             m_inline.reset();
             m_current.reset();
         } else if (m_current) {
@@ -449,7 +453,7 @@ bool Bz2Reader::nextBlock()
 }
 
 // The front block decoded and checked: it becomes the one read.
-void Bz2Reader::decoded(const SegmentPtr& segment)
+void Bz2Reader::decoded(SegmentPtr segment)
 {
     m_queue.pop_front();
     if (segment->permit) {

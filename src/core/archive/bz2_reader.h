@@ -43,7 +43,7 @@ private:
     bool nextBlock();
     bool endStream();
     bool joinFront(int firstRc);
-    void decoded(const SegmentPtr& segment);
+    void decoded(SegmentPtr segment);
     void pump(size_t want);
     void submitReady();
     bool fetch();
