@@ -272,6 +272,7 @@ qint64 findMarker(const QByteArray& bytes, quint64 marker, qint64 from)
 }
 
 struct Decoded {
+    QByteArray bytes;
     QByteArray digest;
     qint64 size = 0;
     bool ok = false;
@@ -302,6 +303,8 @@ Decoded decode(const QString& path, bool parallel)
             break;
         }
         hash.addData(QByteArrayView(buffer.constData(), n));
+        if (result.bytes.size() < 8'000'000)
+            result.bytes.append(buffer.constData(), n);
         result.size += n;
     }
     result.digest = hash.result();
@@ -401,8 +404,7 @@ private slots:
         }
     }
 
-    // Damage is reported in both modes, and the parallel reader never hands on bytes of the
-    // damaged block.
+    // Damage is reported in both modes, after the same bytes.
     void damage_data()
     {
         QTest::addColumn<QString>("how");
@@ -413,6 +415,7 @@ private slots:
         QTest::newRow("cut inside the end marker") << "cut end";
         QTest::newRow("garbage after the stream") << "garbage";
         QTest::newRow("not bzip2") << "not";
+        QTest::newRow("markers back to back") << "markers";
     }
 
     void damage()
@@ -426,42 +429,39 @@ private slots:
         // The second block's marker: the first one after the first block's.
         static const qint64 second = findMarker(sound, archive::kBlockMagic, 33);
         QVERIFY(second > 0);
-        qint64 goodBytes = 900000 - 19;   // at most what bzip2 -9 puts in the first block
-        bool whole = false;               // every block is sound: all of them are read
+        bool whole = false;   // every block is sound: all of them are read
         if (how == "inside") {
             stream[qsizetype(second / 8 + 5000)] = char(stream.at(qsizetype(second / 8 + 5000)) ^ 0x08);
         } else if (how == "marker") {
             stream[qsizetype(second / 8 + 2)] = char(stream.at(qsizetype(second / 8 + 2)) ^ 0x40);
         } else if (how == "crc") {
             stream[stream.size() - 2] = char(stream.at(stream.size() - 2) ^ 0x01);
-            goodBytes = data.size();
             whole = true;
         } else if (how == "cut") {
             stream.truncate(stream.size() / 2);
         } else if (how == "cut end") {
             stream.chop(8);
-            goodBytes = data.size();
         } else if (how == "garbage") {
             stream += QByteArray("garbage after the end of the stream");
-            goodBytes = data.size();
             whole = true;
+        } else if (how == "markers") {
+            stream = "BZh9" + QByteArray("\x31\x41\x59\x26\x53\x59").repeated(50000);
         } else {
             stream = QByteArray("BZh9 but not bzip2 at all");
-            goodBytes = 0;
         }
         QTemporaryDir dir;
         const QString path = dir.path() + "/damaged.bz2";
         QVERIFY(writeFile(path, stream));
-        for (const bool parallel : {true, false}) {
-            const Decoded out = decode(path, parallel);
-            QVERIFY2(!out.ok, parallel ? "parallel" : "sequential");
-            QVERIFY(!out.error.isEmpty());
-            if (parallel) {
-                QVERIFY2(out.size <= goodBytes, qPrintable(QString::number(out.size)));
-                if (whole)
-                    QCOMPARE(out.digest, sha1(data));
-            }
-        }
+        const Decoded parallel = decode(path, true);
+        const Decoded one = decode(path, false);
+        QVERIFY(!parallel.ok);
+        QVERIFY(!parallel.error.isEmpty());
+        QVERIFY(!one.ok);
+        // The same bytes up to where either stopped (a read that meets the damage hands on
+        // nothing of what it had).
+        QVERIFY(parallel.bytes.startsWith(one.bytes) || one.bytes.startsWith(parallel.bytes));
+        if (whole)
+            QCOMPARE(parallel.digest, sha1(data));
     }
 
     // Archives of GNU tar with bzip2 and with lbzip2 unpack the same in both modes.

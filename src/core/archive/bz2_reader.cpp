@@ -29,6 +29,9 @@ constexpr qint64 kInput = 1 << 20;
 constexpr qint64 kHeld = 4 << 20;
 constexpr qint64 kEndBits = 80;   // end marker and combined CRC
 constexpr int kDecodePriority = 1;   // ahead of jobs still queued
+// A block that still fails after this many joins is damaged (or holds markers on purpose):
+// one libbz2 stream takes over, which needs no markers.
+constexpr int kMaxJoins = 8;
 
 std::atomic<bool>& parallelUnpacking()
 {
@@ -386,8 +389,10 @@ qint64 Bz2Reader::readBlocks(char* data, qint64 size)
                 return -1;
             }
             m_inline->ended = rc == BZ_STREAM_END;
-            if (room > m_inline->z.avail_out)
+            if (room > m_inline->z.avail_out) {
+                m_streamOut += room - m_inline->z.avail_out;
                 return room - m_inline->z.avail_out;
+            }
         }
         if (m_inline) {
             m_inline.reset();
@@ -397,6 +402,7 @@ qint64 Bz2Reader::readBlocks(char* data, qint64 size)
                 const qint64 n = std::min(size, m_current->outSize - m_at);
                 std::memcpy(data, m_current->out + m_at, size_t(n));
                 m_at += n;
+                m_streamOut += n;
                 return n;
             }
             m_current.reset();
@@ -418,8 +424,10 @@ bool Bz2Reader::nextBlock()
             // A stream starts here: its header, then at once a marker.
             const SegmentPtr front = m_queue.empty() ? nullptr : m_queue.front();
             if (!front || !front->first || front->start != m_streamAt * 8 + 32)
-                return fallBack(m_streamAt);
+                return fallBack(m_streamAt, 0);
             m_inStream = true;
+            m_streamStart = m_streamAt;
+            m_streamOut = 0;
             m_combined = 0;
         }
         if (m_queue.empty())
@@ -445,8 +453,8 @@ bool Bz2Reader::nextBlock()
             front->decode();   // not started yet: this thread's own slot does it
         }
         front->wait(m_lentSlot);
-        if (front->rc != BZ_OK && !joinFront(front->rc))
-            return false;
+        if (front->rc != BZ_OK && !joinFront())
+            return m_error.isEmpty() ? fallBack(m_streamStart, m_streamOut) : false;
         decoded(m_queue.front());
         return m_error.isEmpty();
     }
@@ -478,19 +486,17 @@ void Bz2Reader::decoded(SegmentPtr segment)
     }
 }
 
-// The front block failed: a marker inside a block's data cut it short. It is joined with
-// the segments after it until it decodes, or is longer than any block can be.
-bool Bz2Reader::joinFront(int firstRc)
+// The front block failed: a marker inside a block's data may have cut it short. It is joined
+// with the segments after it until it decodes; false when that does not help.
+bool Bz2Reader::joinFront()
 {
-    for (;;) {
+    for (int joins = 0; joins < kMaxJoins; ++joins) {
         const SegmentPtr front = m_queue.front();
         if (front->last)
-            return fail(truncated());
-        pump(2);
-        if (!m_error.isEmpty())
             return false;
-        if (m_queue.size() < 2)
-            return fail(truncated());
+        pump(2);
+        if (!m_error.isEmpty() || m_queue.size() < 2)
+            return false;
         const SegmentPtr next = m_queue.at(1);
         auto joined = std::make_shared<Segment>();
         joined->start = front->start;
@@ -500,7 +506,7 @@ bool Bz2Reader::joinFront(int firstRc)
         joined->level = front->level;
         joined->crc = front->crc;
         if (front->overlong || next->overlong || joined->bits > maxBlockBits(front->level))
-            return fail(damaged(firstRc));
+            return false;
         BitSink sink;
         sink.bytes.reserve(qsizetype((joined->bits + 7) / 8 + 32));
         sink.putBytes(front->data.constData(), 4);
@@ -520,6 +526,7 @@ bool Bz2Reader::joinFront(int firstRc)
         if (joined->rc == BZ_OK)
             return true;
     }
+    return false;
 }
 
 // The front is a stream's end marker: the combined CRC must match, and the data must end or
@@ -721,9 +728,12 @@ void Bz2Reader::dropAll()
     m_queue.clear();
 }
 
-// One libbz2 stream decodes the rest, from the stream start at `byte`.
-bool Bz2Reader::fallBack(qint64 byte)
+// One libbz2 stream decodes the rest, from the stream start at `byte`, passing over the
+// `skip` bytes of that stream already read.
+bool Bz2Reader::fallBack(qint64 byte, qint64 skip)
 {
+    m_inline.reset();
+    m_current.reset();
     dropAll();
     if (m_lentSlot) {
         workPool().reserveThread();
@@ -733,6 +743,13 @@ bool Bz2Reader::fallBack(qint64 byte)
     if (!m_in->seek(byte))
         return fail(m_in->errorString());
     m_stream = std::make_unique<Stream>(m_in);
+    std::array<char, 65536> scratch;
+    while (skip > 0) {
+        const qint64 n = m_stream->read(scratch.data(), std::min<qint64>(skip, qint64(scratch.size())), &m_error);
+        if (n <= 0)
+            return fail(truncated());
+        skip -= n;
+    }
     return false;
 }
 

@@ -16,8 +16,8 @@ namespace zorvu::archive {
 // libbz2, which checks its CRC; the output goes on in order, and each stream's combined
 // CRC is checked at its end. A marker that turns out to lie inside a block's data shows as
 // a block that fails: it is joined with the next one and decoded again. What does not fit
-// that picture is left to one libbz2 stream from the last stream start on, as the reader
-// of a pipe always does. Blocks being decoded or waiting to be read, across all readers,
+// that picture (a damaged block among them) is left to one libbz2 stream from the current
+// stream's start on, past what was read of it already, as the reader of a pipe always does. Blocks being decoded or waiting to be read, across all readers,
 // stay within twice the pool width, each holding a few MB at most.
 class Bz2Reader {
 public:
@@ -42,7 +42,7 @@ private:
     qint64 readBlocks(char* data, qint64 size);
     bool nextBlock();
     bool endStream();
-    bool joinFront(int firstRc);
+    bool joinFront();
     void decoded(SegmentPtr segment);
     void pump(size_t want);
     void submitReady();
@@ -54,7 +54,7 @@ private:
     void noteEndCrc(qint64 endBit);
     void drop(const SegmentPtr& segment);
     void dropAll();
-    bool fallBack(qint64 byte);
+    bool fallBack(qint64 byte, qint64 skip);
     bool fail(const QString& error);
     uchar rawByte(qint64 at) const { return uchar(m_raw.at(qsizetype(at - m_rawBase))); }
 
@@ -84,6 +84,8 @@ private:
     std::unique_ptr<Inline> m_inline;   // a block too large to hold, decoded as it is read
 
     qint64 m_streamAt = 0;   // where the next stream header must stand (bytes)
+    qint64 m_streamStart = 0;
+    qint64 m_streamOut = 0;  // bytes of the current stream read so far
     bool m_inStream = false;
     quint32 m_combined = 0;
     bool m_finished = false;
