@@ -242,7 +242,7 @@ struct Bz2Reader::Segment {
                 pages = takePages(size_t(kHeld));
                 if (!pages)
                     code = BZ_MEM_ERROR;
-                z.next_in = data.data();
+                z.next_in = const_cast<char*>(data.constData());
                 z.avail_in = unsigned(data.size());
                 while (code == BZ_OK) {
                     z.next_out = pages + (tooLarge ? 0 : size);
@@ -277,6 +277,12 @@ struct Bz2Reader::Segment {
         outSize = size;
         state = State::Done;
         ready.notify_all();
+    }
+
+    bool idle()
+    {
+        std::lock_guard lock(mutex);
+        return state == State::Idle;
     }
 
     // Claims a queued decode for the calling thread.
@@ -438,13 +444,16 @@ bool Bz2Reader::nextBlock()
                 return false;
             continue;
         }
-        if (front->state == Segment::State::Idle) {
+        if (front->idle()) {
             // No permit was free: decoded here, or handed on once one is.
             if (!(onWorkPool() && !m_lentSlot)) {
                 waitLendingSlot(m_lentSlot, [] { blockBudget().acquire(); });
                 front->permit = true;
                 ++m_held;
-                front->state = Segment::State::Queued;
+                {
+                    std::lock_guard lock(front->mutex);
+                    front->state = Segment::State::Queued;
+                }
                 workPool().start([front] { if (front->claim()) front->decode(); }, kDecodePriority);
             } else if (front->claim()) {
                 front->decode();
@@ -481,7 +490,7 @@ void Bz2Reader::decoded(SegmentPtr segment)
             return;
         }
         m_inline->started = true;
-        m_inline->z.next_in = segment->data.data();
+        m_inline->z.next_in = const_cast<char*>(segment->data.constData());
         m_inline->z.avail_in = unsigned(segment->data.size());
     }
 }
@@ -566,12 +575,15 @@ void Bz2Reader::pump(size_t want)
 void Bz2Reader::submitReady()
 {
     for (const SegmentPtr& segment : m_queue) {
-        if (segment->state != Segment::State::Idle || segment->endMarker || segment->overlong)
+        if (segment->endMarker || segment->overlong || !segment->idle())
             continue;
         if (!blockBudget().tryAcquire())
             return;
         segment->permit = true;
-        segment->state = Segment::State::Queued;
+        {
+            std::lock_guard lock(segment->mutex);
+            segment->state = Segment::State::Queued;
+        }
         ++m_held;
         // Once its blocks go out several at a time, a job's own thread only reads, copies and
         // writes: its slot goes to the decoders until the reader is done.
