@@ -2,6 +2,10 @@
 # picked up without touching this file). Static by default; the development presets make them
 # shared, so that a change relinks one library instead of every one of the test programs.
 option(ZORVU_SHARED_LIBS "Build the project's libraries as shared libraries" OFF)
+# Compiling a library's sources in batches parses the Qt headers once per batch instead of once
+# per file: about a third of the compile time. The CI build keeps one file per unit, so a
+# missing include still shows there.
+option(ZORVU_UNITY_BUILD "Compile the project's libraries in batches of sources" OFF)
 if(ZORVU_SHARED_LIBS)
     set(ZORVU_LIBRARY_TYPE SHARED)
 else()
@@ -18,6 +22,9 @@ function(zorvu_add_library name dir)
     # No <name>_EXPORTS macro: nothing reads it, and a macro that differs between libraries
     # makes GCC refuse a shared precompiled header.
     set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
+    if(ZORVU_UNITY_BUILD)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     zorvu_set_warnings(${name})

@@ -30,7 +30,7 @@ namespace zorvu::app {
 
 namespace {
 
-constexpr int kCardGap = 4;
+constexpr int kSettingsCardGap = 4;
 
 const QString kNoUpdate = QStringLiteral("(无需更新)");
 
@@ -155,7 +155,7 @@ QList<QWidget*> SettingsPage::buildScrollable()
     auto* cards = new QWidget;
     auto* column = new QVBoxLayout(cards);
     column->setContentsMargins(0, 8, 0, 24);
-    column->setSpacing(kCardGap);
+    column->setSpacing(kSettingsCardGap);
 
     // Cache folder.
     QLabel* cachePath = plainLabel(m_state.cacheDir);

@@ -17,7 +17,7 @@ namespace zorvu {
 
 namespace {
 
-QLabel* plainLabel(const QString& text, TextStyle style, bool secondary = false)
+QLabel* plainCellLabel(const QString& text, TextStyle style, bool secondary = false)
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
@@ -45,11 +45,11 @@ BackupGroupTable::BackupGroupTable(const QString& contentHeader, const QString& 
     if (m_hasSize)
         m_grid->setColumnMinimumWidth(2, 96);
     m_grid->setColumnMinimumWidth(m_statusColumn, 96);
-    m_grid->addWidget(plainLabel(QString(), TextStyle::BodyStrong), 0, 0);
-    m_grid->addWidget(plainLabel(contentHeader, TextStyle::BodyStrong), 0, 1);
+    m_grid->addWidget(plainCellLabel(QString(), TextStyle::BodyStrong), 0, 0);
+    m_grid->addWidget(plainCellLabel(contentHeader, TextStyle::BodyStrong), 0, 1);
     if (m_hasSize)
-        m_grid->addWidget(plainLabel(sizeHeader, TextStyle::BodyStrong), 0, 2);
-    m_grid->addWidget(plainLabel(statusHeader, TextStyle::BodyStrong), 0, m_statusColumn);
+        m_grid->addWidget(plainCellLabel(sizeHeader, TextStyle::BodyStrong), 0, 2);
+    m_grid->addWidget(plainCellLabel(statusHeader, TextStyle::BodyStrong), 0, m_statusColumn);
 }
 
 int BackupGroupTable::addRow(const QString& title, const QString& caption)
@@ -69,8 +69,8 @@ int BackupGroupTable::addRow(const QString& title, const QString& caption)
     cellLayout->setSpacing(2);
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
-    row.title = plainLabel(title, TextStyle::BodyStrong);
-    row.count = plainLabel(QString(), TextStyle::Body);
+    row.title = plainCellLabel(title, TextStyle::BodyStrong);
+    row.count = plainCellLabel(QString(), TextStyle::Body);
     row.count->setObjectName(QStringLiteral("groupCount%1").arg(number));
     row.list = new QToolButton;
     row.list->setObjectName(QStringLiteral("groupList%1").arg(number));
@@ -84,16 +84,16 @@ int BackupGroupTable::addRow(const QString& title, const QString& caption)
     line->addWidget(row.list);
     line->addStretch(1);
     cellLayout->addLayout(line);
-    row.caption = plainLabel(caption, TextStyle::Caption, true);
+    row.caption = plainCellLabel(caption, TextStyle::Caption, true);
     cellLayout->addWidget(row.caption);
     m_grid->addWidget(cell, gridRow, 1);
 
     if (m_hasSize) {
-        row.size = plainLabel(QString(), TextStyle::Body);
+        row.size = plainCellLabel(QString(), TextStyle::Body);
         row.size->setObjectName(QStringLiteral("groupSize%1").arg(number));
         m_grid->addWidget(row.size, gridRow, 2, Qt::AlignTop);
     }
-    row.status = plainLabel(QString(), TextStyle::Body);
+    row.status = plainCellLabel(QString(), TextStyle::Body);
     row.status->setObjectName(QStringLiteral("groupStatus%1").arg(number));
     m_grid->addWidget(row.status, gridRow, m_statusColumn, Qt::AlignTop);
     m_rows.append(row);
@@ -207,11 +207,11 @@ void BackupGroupTable::fillList()
             connect(box, &CheckBox::toggled, this, [this, row, i](bool on) { emit entryToggled(row, i, on); });
             m_listLayout->addWidget(box);
         } else {
-            m_listLayout->addWidget(plainLabel(r.entries[i].first, TextStyle::Body));
+            m_listLayout->addWidget(plainCellLabel(r.entries[i].first, TextStyle::Body));
         }
     }
     if (r.entries.isEmpty())
-        m_listLayout->addWidget(plainLabel(QStringLiteral("-"), TextStyle::Body, true));
+        m_listLayout->addWidget(plainCellLabel(QStringLiteral("-"), TextStyle::Body, true));
     // As tall as the list up to the cap, and wide enough for the longest name beside the bar.
     if (QWidget* inner = m_listLayout->parentWidget()) {
         inner->adjustSize();

@@ -17,7 +17,7 @@ namespace zorvu {
 
 namespace {
 
-const QString kIdle = QStringLiteral("开始上传");
+const QString kUploadIdle = QStringLiteral("开始上传");
 
 UploadController::Clock& clock()
 {
@@ -54,7 +54,7 @@ IntNotifier& wtfCounter()
 UploadController::UploadController(UploadContent content, QObject* parent)
     : QObject(parent),
       m_content(std::move(content)),
-      m_buttonText(kIdle),
+      m_buttonText(kUploadIdle),
       m_clientVersionType(currentClientVersionType())
 {
     m_status.fill(QStringLiteral("等待上传"));
@@ -221,7 +221,7 @@ void UploadController::startPacking()
     if (m_jobs.isEmpty()) {
         m_hold.reset();
         m_busy = false;
-        setButtonText(kIdle);
+        setButtonText(kUploadIdle);
         return;
     }
     delete m_progress;

@@ -16,9 +16,9 @@ namespace zorvu {
 namespace {
 
 // Table rows, in the order of the groups.
-const QString kTitles[] = {QStringLiteral("插件"), QStringLiteral("WTF配置"), QStringLiteral("材质"),
+const QString kUploadTitles[] = {QStringLiteral("插件"), QStringLiteral("WTF配置"), QStringLiteral("材质"),
                            QStringLiteral("字体")};
-const QString kCaptions[] = {QStringLiteral("本地检测到的插件信息"), QStringLiteral("本地存储的游戏账号以及角色的WTF配置文件"),
+const QString kUploadCaptions[] = {QStringLiteral("本地检测到的插件信息"), QStringLiteral("本地存储的游戏账号以及角色的WTF配置文件"),
                              QStringLiteral("游戏目录中的材质文件"), QStringLiteral("游戏目录中的字体文件")};
 
 // Folder listings join a child's name with a backslash.
@@ -42,7 +42,7 @@ UploadDialog::UploadDialog(QWidget* owner, Callback callback, UploadContent cont
     setPanelSize(kWidth, QSize(kWidth, QWIDGETSIZE_MAX));
 
     for (int i = 0; i < 4; ++i)
-        m_table->addRow(kTitles[i], kCaptions[i]);
+        m_table->addRow(kUploadTitles[i], kUploadCaptions[i]);
     QWidget* body = backupDialogBody(QStringLiteral("cloud"), QStringLiteral("请选择备份内容"), m_table, devicePixelRatioF());
     auto* layout = static_cast<QVBoxLayout*>(body->layout());
 

@@ -2,6 +2,7 @@
 
 #include "core/account/login_state.h"
 #include "core/l10n/l10n.h"
+#include "customize/pixel_font.h"
 #include "ui/app_theme.h"
 #include "ui/card.h"
 #include "ui/icons.h"
@@ -25,13 +26,6 @@ QWidget* gap(int height)
     auto* spacer = new QWidget;
     spacer->setFixedHeight(height);
     return spacer;
-}
-
-QFont pixelFont(int size)
-{
-    QFont font = AppTheme::textFont(TextStyle::Body);
-    font.setPixelSize(size);
-    return font;
 }
 
 QLabel* plainLabel(const QString& text)

@@ -3,6 +3,7 @@
 #include "core/files/files.h"
 #include "core/log/log.h"
 #include "customize/yellow_download.h"
+#include "customize/pixel_font.h"
 #include "ui/app_theme.h"
 #include "ui/file_pickers.h"
 #include "ui/icons.h"
@@ -63,13 +64,6 @@ private:
     QString m_full;
     Qt::TextElideMode m_mode;
 };
-
-QFont pixelFont(int size)
-{
-    QFont font = AppTheme::textFont(TextStyle::Body);
-    font.setPixelSize(size);
-    return font;
-}
 
 void styleActionButton(QPushButton* button, const QColor& fill)
 {

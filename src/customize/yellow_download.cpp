@@ -17,7 +17,7 @@ namespace zorvu {
 
 namespace {
 
-YellowDownload::Clock& clock()
+YellowDownload::Clock& downloadClock()
 {
     static YellowDownload::Clock current;
     return current;
@@ -25,7 +25,7 @@ YellowDownload::Clock& clock()
 
 qint64 nowMs()
 {
-    return clock() ? clock()() : QDateTime::currentMSecsSinceEpoch();
+    return downloadClock() ? downloadClock()() : QDateTime::currentMSecsSinceEpoch();
 }
 
 qint64 readCount(const QString& text)
@@ -86,7 +86,7 @@ QString yellowStatusLine(qint64 totalBytes, int progress, double elapsedSeconds,
 
 void YellowDownload::setClock(Clock c)
 {
-    clock() = std::move(c);
+    downloadClock() = std::move(c);
 }
 
 YellowDownload::YellowDownload(const QString& address, QObject* parent)

@@ -7,6 +7,7 @@
 #include "core/net/envelopes.h"
 #include "core/settings/store.h"
 #include "customize/yellow_alert_dialog.h"
+#include "customize/pixel_font.h"
 #include "ui/app_theme.h"
 #include "ui/card.h"
 #include "ui/icons.h"
@@ -31,13 +32,6 @@ const QString kDescription =
     QStringLiteral("这里会收集适用于当前所选版本的资料，所有资料都是网上收集，和本软件无关，请勿用于商业用途。");
 constexpr int kBuiltInDownload = 4;
 constexpr int kShowsAddress = 1;
-
-QFont pixelFont(int size)
-{
-    QFont font = AppTheme::textFont(TextStyle::Body);
-    font.setPixelSize(size);
-    return font;
-}
 
 QString textOf(const QJsonObject& item, const char* key)
 {

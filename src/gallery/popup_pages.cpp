@@ -24,7 +24,7 @@ namespace zorvu::gallery {
 
 namespace {
 
-QWidget* rowOf(const QList<QWidget*>& widgets)
+QWidget* popupRow(const QList<QWidget*>& widgets)
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -83,7 +83,7 @@ ContentDialogPage::ContentDialogPage(QWidget* parent) : GalleryFrame(QStringLite
     addSubtitle(QStringLiteral("A basic content dialog with content"));
     m_show = new QPushButton(QStringLiteral("Show dialog"));
     m_result = displayingLabel();
-    addSample(rowOf({m_show, m_result}),
+    addSample(popupRow({m_show, m_result}),
               QStringLiteral("auto* dialog = new ContentDialog(this);\n"
                              "dialog->setTitle(QStringLiteral(\"Delete file permanently?\"));\n"
                              "dialog->setContent(QStringLiteral(\"If you delete this file, ...\"));\n"
@@ -171,7 +171,7 @@ Flyout2Screen::Flyout2Screen(QWidget* parent) : GalleryFrame(QStringLiteral("Fly
     addSubtitle(QStringLiteral("A button with a flyout"));
     m_cartButton = new QPushButton(QStringLiteral("Clear cart"));
     m_cartLabel = displayingLabel();
-    addSample(rowOf({m_cartButton, m_cartLabel}),
+    addSample(popupRow({m_cartButton, m_cartLabel}),
               QStringLiteral("auto* flyout = new Flyout(this);\nflyout->setContent(panel);\n"
                              "flyout->setBarrierDismissible(barrier);\nflyout->setDismissWithEsc(esc);\n"
                              "flyout->setDismissOnPointerMoveAway(moveAway);\nflyout->setPlacement(placement);\n"
@@ -203,7 +203,7 @@ Flyout2Screen::Flyout2Screen(QWidget* parent) : GalleryFrame(QStringLiteral("Fly
         "position at the top of the app window)."));
     m_optionsButton = new QPushButton(QStringLiteral("Options"));
     m_menuLabel = displayingLabel();
-    addSample(rowOf({m_optionsButton, m_menuLabel}),
+    addSample(popupRow({m_optionsButton, m_menuLabel}),
               QStringLiteral("auto* menu = new MenuFlyout(this);\nmenu->addItem(QStringLiteral(\"Share\"), shareIcon);\n"
                              "menu->addSeparator();\nMenuFlyout* sendTo = menu->addSubMenu(QStringLiteral(\"Send to\"));\n"
                              "sendTo->addItem(QStringLiteral(\"Bluetooth\"));\nmenu->showAt(button);"));
@@ -230,7 +230,7 @@ Flyout2Screen::Flyout2Screen(QWidget* parent) : GalleryFrame(QStringLiteral("Fly
     addDescription(QStringLiteral("The command bar flyout lets you provide users with easy access to common tasks by showing "
                                   "commands in a floating toolbar related to an element on your UI canvas."));
     m_logo = new Logo([this](QPoint at) { openContextMenu(at); });
-    addSample(rowOf({m_logo}), QStringLiteral("// A right click opens a compact command bar in a flyout at the pointer.\n"
+    addSample(popupRow({m_logo}), QStringLiteral("// A right click opens a compact command bar in a flyout at the pointer.\n"
                                               "auto* bar = new CommandBar;\nbar->setCompact(true);\n"
                                               "bar->setOverflow(CommandBar::Overflow::Dynamic);\nbar->setFixedWidth(130);\n"
                                               "flyout->setBarrierColor(QColor(0, 0, 0, 26));\nflyout->showAtPoint(pos);"));
@@ -308,11 +308,11 @@ QList<QWidget*> TooltipPage::buildScrollable()
     setPlacedTooltip(iconButton, QStringLiteral("Horizontal ToolTip"), TooltipPlacement::Beside, true);
     return {intro,
             subtitle(QStringLiteral("Button with a simple tooltip")),
-            sampleCard(rowOf({simple}), QStringLiteral("auto* button = new QPushButton(QStringLiteral(\"Button with a simple tooltip\"));\n"
+            sampleCard(popupRow({simple}), QStringLiteral("auto* button = new QPushButton(QStringLiteral(\"Button with a simple tooltip\"));\n"
                                                        "setPlacedTooltip(button, QStringLiteral(\"Simple ToolTip\"),\n"
                                                        "                 TooltipPlacement::AtPointer);")),
             subtitle(QStringLiteral("Button with an horizontal tooltip at the left without mouse position")),
-            sampleCard(rowOf({iconButton}), QStringLiteral("setPlacedTooltip(iconButton, QStringLiteral(\"Horizontal ToolTip\"),\n"
+            sampleCard(popupRow({iconButton}), QStringLiteral("setPlacedTooltip(iconButton, QStringLiteral(\"Horizontal ToolTip\"),\n"
                                                            "                 TooltipPlacement::Beside, /*preferLeft*/ true);"))};
 }
 

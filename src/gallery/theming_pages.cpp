@@ -103,7 +103,7 @@ QWidget* labelled(const QString& label, QWidget* content)
     return box;
 }
 
-QWidget* divider()
+QWidget* themeDivider()
 {
     auto* line = new QFrame;
     line->setFixedHeight(1);
@@ -176,8 +176,8 @@ QList<QWidget*> ColorsPage::buildScrollable()
         columns << column;
     }
     shadesLayout->addWidget(flowOf(columns, 10));
-    return {gap, labelled(QStringLiteral("Primary Colors"), flowOf(primary, 10)), divider(),
-            labelled(QStringLiteral("Info Colors"), flowOf(info, 10)), divider(),
+    return {gap, labelled(QStringLiteral("Primary Colors"), flowOf(primary, 10)), themeDivider(),
+            labelled(QStringLiteral("Info Colors"), flowOf(info, 10)), themeDivider(),
             labelled(QStringLiteral("All Shades"), shades)};
 }
 
@@ -277,7 +277,7 @@ TypographyPage::TypographyPage(QWidget* parent) : QWidget(parent), m_textColor(A
     body->setContentsMargins(PageHeader::kSideMargin, 0, PageHeader::kSideMargin, PageHeader::kSideMargin);
     body->setSpacing(16);
     auto* left = new QVBoxLayout;
-    left->addWidget(divider());
+    left->addWidget(themeDivider());
     left->addWidget(textLabel(QStringLiteral("The Windows type ramp establishes crucial relationships between the type "
                                              "styles on a page, helping users read content easily.")));
     auto* scroll = new QScrollArea;

@@ -20,10 +20,10 @@ namespace zorvu {
 
 namespace {
 
-constexpr qint64 kMaxNameplateRange = 40;
-constexpr qint64 kDefaultNameplateRange = 20;
+constexpr qint64 kPageMaxNameplateRange = 40;
+constexpr qint64 kPageDefaultNameplateRange = 20;
 
-struct Row {
+struct StartRow {
     QString title;
     QList<pagekit::Line> lines;
     StoreKeys key;
@@ -63,7 +63,7 @@ Start112Page::Start112Page(QWidget* parent) : Page(parent), m_plus(plus112Keys()
         addEnhancementIntro(layout, QStringLiteral("重要: 点击右侧  【移除增强】 按钮，会还原所有增强设置，回归纯净端 "));
     connect(remove, &QPushButton::clicked, this, &Start112Page::remove112Plus);
 
-    const QList<Row> basic{
+    const QList<StartRow> basic{
         {s.autoLoot(), {}, StoreKeys::client112PlusQuickLoot, {}},
         {s.unlimitedViewDistance(),
          {{QStringLiteral("功能开启之后，需要进入游戏使用命令方才生效    /console CameraDistanceMax 999")}},
@@ -86,7 +86,7 @@ Start112Page::Start112Page(QWidget* parent) : Page(parent), m_plus(plus112Keys()
          {{QStringLiteral("它可以解决在使用宽屏显示器玩游戏时，画面会出现拉伸变形或者视野过窄的问题。")}},
          StoreKeys::client112PlusFov, {}},
     };
-    const QList<Row> thirdParty{
+    const QList<StartRow> thirdParty{
         {QStringLiteral("vanillafixes(1.5.3) - 默认开启帧数优化"),
          {{QStringLiteral("通过缩短游戏默认定时器间隔，来实现帧数的爆炸提升。")},
           {QStringLiteral("帧数优化使用 :  游戏内需要关闭 [ESC - 视频 - 垂直同步]，才会开启帧数优化"), true}},
@@ -103,8 +103,8 @@ Start112Page::Start112Page(QWidget* parent) : Page(parent), m_plus(plus112Keys()
          StoreKeys::client112PlusUnitXP_SP3, builtIn::unitXpProjectAddress()},
     };
 
-    auto addRows = [this, layout](const QList<Row>& rows) {
-        for (const Row& row : rows) {
+    auto addRows = [this, layout](const QList<StartRow>& rows) {
+        for (const StartRow& row : rows) {
             ToggleSwitch* toggle = m_switches.add(row.key);
             const StoreKeys key = row.key;
             connect(toggle, &ToggleSwitch::clicked, this, [this, key](bool on) {
@@ -153,8 +153,8 @@ void Start112Page::load()
     m_accountCard->setAccount(store.string(StoreKeys::accountName));
     m_plus.load();
     // Shown capped; the stored value stays as it is until the next write.
-    if (m_plus.value(StoreKeys::client112PlusNameplateRange) > kMaxNameplateRange)
-        m_plus.setValue(StoreKeys::client112PlusNameplateRange, kMaxNameplateRange);
+    if (m_plus.value(StoreKeys::client112PlusNameplateRange) > kPageMaxNameplateRange)
+        m_plus.setValue(StoreKeys::client112PlusNameplateRange, kPageMaxNameplateRange);
     m_nameplate->setText(QString::number(m_plus.value(StoreKeys::client112PlusNameplateRange)));
     m_dxvk->setInstalled(dxvkInstalled(m_clientPath));
     refresh();
@@ -176,7 +176,7 @@ void Start112Page::set112Plus()
 void Start112Page::remove112Plus()
 {
     m_plus.reset();
-    m_nameplate->setText(QString::number(kDefaultNameplateRange));
+    m_nameplate->setText(QString::number(kPageDefaultNameplateRange));
     m_plus.store();
     refresh();
 }
@@ -222,7 +222,7 @@ void Start112Page::nameplateEdited(const QString& text)
 {
     bool ok = false;
     const qint64 range = text.toLongLong(&ok);
-    if (!ok || range < 1 || range > kMaxNameplateRange)
+    if (!ok || range < 1 || range > kPageMaxNameplateRange)
         showErrorInfoBar(this, QStringLiteral("请输入数字,长度在1-40之间"));
     else
         m_plus.setValue(StoreKeys::client112PlusNameplateRange, range);

@@ -18,7 +18,7 @@ namespace zorvu {
 
 namespace {
 
-struct Row {
+struct TurtleRow {
     QString title;
     QList<pagekit::Line> lines;
     StoreKeys key;
@@ -67,7 +67,7 @@ Start112TurtlePage::Start112TurtlePage(QWidget* parent)
         addEnhancementIntro(layout, QStringLiteral("点击右侧  【移除增强】 按钮，会还原所有增强设置，回归纯净端 "));
     connect(remove, &QPushButton::clicked, this, &Start112TurtlePage::remove112Plus);
 
-    const QList<Row> memory{
+    const QList<TurtleRow> memory{
         {s.autoLoot(), {}, StoreKeys::clientTurtlePlusQuickLoot},
         {s.unlimitedViewDistance(),
          {{QStringLiteral("功能开启之后，需要进入游戏使用命令方才生效    /console CameraDistanceMax 999")}},
@@ -85,7 +85,7 @@ Start112TurtlePage::Start112TurtlePage(QWidget* parent)
         {QStringLiteral("鼠标乱飘"), {{QStringLiteral("解决在游戏中，鼠标指针偶尔乱飘的问题")}},
          StoreKeys::clientTurtleCameraSkipFix},
     };
-    const QList<Row> injected{
+    const QList<TurtleRow> injected{
         {QStringLiteral("开启增强 - 默认开启帧数优化"),
          {{QStringLiteral("通过缩短游戏默认定时器间隔，来实现帧数的爆炸提升。")},
           {QStringLiteral("帧数优化使用 :  游戏内需要关闭 [ESC - 视频 - 垂直同步]，才会开启帧数优化"), true}},
@@ -95,7 +95,7 @@ Start112TurtlePage::Start112TurtlePage(QWidget* parent)
           {QStringLiteral("开启此选项，会让1.12.1客户端施法，类似与国服怀旧服端")}},
          StoreKeys::clientTurtlePlusNamPower},
     };
-    const QList<Row> patched{
+    const QList<TurtleRow> patched{
         {s.fourGbMemoryPatch(),
          {{QStringLiteral("开启大内存补丁会将可识别的内存从3G 提升到 4G (实际使用的会少一个G)。 如果游戏因为内存不足崩溃，建议开启")}},
          StoreKeys::clientTurtlePlusLargeAddressAware2},
@@ -103,9 +103,9 @@ Start112TurtlePage::Start112TurtlePage(QWidget* parent)
          {{QStringLiteral("它可以解决在使用宽屏显示器玩游戏时，画面会出现拉伸变形或者视野过窄的问题。")}},
          StoreKeys::clientTurtlePlusFov},
     };
-    auto addRows = [this, layout](const QString& heading, const QList<Row>& rows) {
+    auto addRows = [this, layout](const QString& heading, const QList<TurtleRow>& rows) {
         layout->addWidget(subtitle(heading));
-        for (const Row& row : rows) {
+        for (const TurtleRow& row : rows) {
             ToggleSwitch* toggle = m_switches.add(row.key);
             const StoreKeys key = row.key;
             connect(toggle, &ToggleSwitch::clicked, this, [this, key](bool on) {

@@ -4,6 +4,7 @@
 #include "ui/combo_box.h"
 #include "ui/plain_text.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
@@ -77,15 +78,39 @@ private:
     QString m_full;
 };
 
+// A list as tall as its lines, up to kListMaxHeight, then scrolling. QScrollArea keeps the
+// size its content had when set (empty here: the lines come later), so a list inside a
+// scrolling dialog would stay two lines high.
+class ListArea : public QScrollArea {
+public:
+    explicit ListArea(QWidget* content)
+    {
+        setWidget(content);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setMaximumHeight(kListMaxHeight);
+        content->installEventFilter(this);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize content = widget()->sizeHint();
+        return {content.width(), std::min(content.height(), kListMaxHeight)};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
 QScrollArea* scrolling(QWidget* content)
 {
-    auto* area = new QScrollArea;
-    area->setWidget(content);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setMaximumHeight(kListMaxHeight);
-    return area;
+    return new ListArea(content);
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "sharing/backup_rows.h"
 
+#include "core/l10n/l10n.h"
 #include "core/log/log.h"
 
 #include <QJsonArray>
+
+#include <cmath>
+#include <limits>
 
 namespace zorvu {
 
@@ -35,6 +39,36 @@ QHash<int, BackupRow> prepareBackupRows(const BackupRows& rows)
         byId.insert(row->value(QStringLiteral("id")).toInt(), row);
     }
     return byId;
+}
+
+bool hasUsableBackupId(const BackupRow& row)
+{
+    if (!row)
+        return false;
+    const QJsonValue id = row->value(QStringLiteral("id"));
+    if (!id.isDouble())
+        return false;
+    const double v = id.toDouble();
+    return v >= 1 && v <= std::numeric_limits<int>::max() && std::floor(v) == v;
+}
+
+QList<qint64> tickedItemIds(const BackupRow& row)
+{
+    QList<qint64> ids;
+    if (!row)
+        return ids;
+    for (const QJsonValue& v : row->value(QStringLiteral("info_list")).toArray()) {
+        const QJsonObject item = v.toObject();
+        if (item.value(QStringLiteral("checkbox")).toBool())
+            ids << item.value(QStringLiteral("id")).toInteger();
+    }
+    return ids;
+}
+
+QString backupEntryText(const BackupRow& row, int index)
+{
+    const QString name = row ? row->value(QStringLiteral("name")).toString() : QString();
+    return name.isEmpty() ? S::current().cloudBackup() + QString::number(index + 1) : name;
 }
 
 } // namespace zorvu

@@ -14,4 +14,12 @@ namespace zorvu {
 // same id wins.
 QHash<int, BackupRow> prepareBackupRows(const BackupRows& rows);
 
+// A row the dialogs can key by: an "id" that is a whole number above 0 (0 means none).
+bool hasUsableBackupId(const BackupRow& row);
+// The "id" of every ticked item of the row's "info_list", in list order.
+QList<qint64> tickedItemIds(const BackupRow& row);
+// What the backup drop-downs show for the row at `index`: its "name", or, when it has
+// none, `cloudBackup` followed by its position counted from 1.
+QString backupEntryText(const BackupRow& row, int index);
+
 } // namespace zorvu

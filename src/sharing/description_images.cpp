@@ -77,6 +77,23 @@ QString DescriptionImages::shownText() const
     return deltaToJson(shown);
 }
 
+QString DescriptionImages::embedValue(const QString& awsKey)
+{
+    const QString path = AwsImage::cachePath(awsKey);
+    return path.isEmpty() ? awsKey : embedPath(path);
+}
+
+QString DescriptionImages::editorText() const
+{
+    if (!m_readable || m_waiting.isEmpty())
+        return m_baseText;
+    Delta edited = m_base;
+    mapDeltaImages(edited, [this](const QString& value) {
+        return m_waiting.contains(value) ? embedValue(value) : value;
+    });
+    return deltaToJson(edited);
+}
+
 void DescriptionImages::loadAwsImageDes()
 {
     QList<HttpGetAwsDownloadUrlReq> requests;
@@ -85,6 +102,7 @@ void DescriptionImages::loadAwsImageDes()
         if (path.isEmpty()) {
             // Never turned into a path, so never asked for nor written.
             ddErr(QStringLiteral("description image"), QStringLiteral("storage key refused: ") + key);
+            emit imageFailed(key);
             continue;
         }
         if (AwsImage::isFetching(key) || QFileInfo(path).isFile()) {
@@ -97,15 +115,20 @@ void DescriptionImages::loadAwsImageDes()
         return;
     httpGetAwsDownloadUrl(requests, this, [this, requests](const ServiceResult<HttpGetAwsDownloadUrlResp>& reply) {
         // Failures were shown by the call; the placeholders stay and the next opening asks again.
-        if (reply.failed || !reply.data)
+        if (reply.failed || !reply.data) {
+            for (const HttpGetAwsDownloadUrlReq& request : requests)
+                emit imageFailed(request.awsKey);
             return;
+        }
         HttpGetAwsDownloadUrlResp entries = *reply.data;
         QList<AwsImage::Download> downloads;
         for (const HttpGetAwsDownloadUrlReq& request : requests) {
             const auto entry = std::find_if(entries.begin(), entries.end(),
                                             [&request](const auto& e) { return e.awsKey == request.awsKey; });
-            if (entry == entries.end())
+            if (entry == entries.end()) {
+                emit imageFailed(request.awsKey);
                 continue;
+            }
             downloads.append(AwsImage::Download{request.awsKey, entry->downloadUrl});
             entries.erase(entry);
         }
@@ -115,7 +138,12 @@ void DescriptionImages::loadAwsImageDes()
 
 void DescriptionImages::arrived(const QString& awsKey, const QString& localPath)
 {
-    if (localPath.isEmpty() || !m_waiting.remove(awsKey))
+    if (localPath.isEmpty()) {
+        if (m_waiting.contains(awsKey))
+            emit imageFailed(awsKey);
+        return;
+    }
+    if (!m_waiting.remove(awsKey))
         return;
     if (m_readable) {
         const QString path = embedPath(localPath);

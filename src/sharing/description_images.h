@@ -35,6 +35,13 @@ public:
     // The base with every missing key's embed set to the placeholder's Base64 text: what a
     // detail dialog shows; derived from the base, so the order of arrivals does not matter.
     QString shownText() const;
+    // For an editor that loads once: the base with every missing key's embed holding the
+    // path its file will have (embedValue()), so an arrival only needs the picture read
+    // again there and never a new text. Keys the cache refuses stay bare keys.
+    QString editorText() const;
+    // What an embed of the key holds in editorText(): its cache path written with "/", or
+    // the key itself when the cache refuses it.
+    static QString embedValue(const QString& awsKey);
     // Keys whose file was absent at preparation, in order, repeats kept.
     QStringList missing() const { return m_missing; }
     // Missing keys that have not arrived yet.
@@ -49,6 +56,9 @@ public:
 signals:
     // A missing picture is in the cache now and baseText()/shownText() show it.
     void imageArrived(const QString& awsKey);
+    // A missing picture will not come in this opening (no address, a failed download, a
+    // refused key); the texts keep showing it as missing.
+    void imageFailed(const QString& awsKey);
 
 private:
     void arrived(const QString& awsKey, const QString& localPath);

@@ -3,6 +3,7 @@
 #include "core/log/log.h"
 #include "ui/app_theme.h"
 #include "ui/button_colors.h"
+#include "ui/buttons.h"
 #include "ui/plain_text.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zorvu {
@@ -270,7 +272,9 @@ bool ModalOverlay::eventFilter(QObject* watched, QEvent* event)
 
 ContentDialog::ContentDialog(QWidget* owner)
     : ModalOverlay(owner),
+      m_titleRow(new QWidget),
       m_title(new QLabel),
+      m_cross(new IconButton(QStringLiteral("chrome_close"), 14)),
       m_content(new QLabel),
       m_footer(new QWidget),
       m_primary(new QPushButton),
@@ -291,8 +295,21 @@ ContentDialog::ContentDialog(QWidget* owner)
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->hide();
-        m_body->addWidget(label);
     }
+    auto* titleRow = new QHBoxLayout(m_titleRow);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(8);
+    titleRow->addWidget(m_title, 1);
+    titleRow->addWidget(m_cross, 0, Qt::AlignTop);
+    m_titleRow->hide();
+    m_body->addWidget(m_titleRow);
+    m_body->addWidget(m_content);
+
+    m_cross->setObjectName(QStringLiteral("closeCross"));
+    m_cross->setFixedSize(32, 32);
+    m_cross->setToolTip(QStringLiteral("关闭"));
+    m_cross->hide();
+    connect(m_cross, &QToolButton::clicked, this, [this] { done(Result::None); });
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(20);
     titleFont.setWeight(QFont::DemiBold);
@@ -333,6 +350,18 @@ void ContentDialog::setTitle(const QString& title)
 {
     m_title->setText(title);
     m_title->setVisible(!title.isEmpty());
+    updateTitleRow();
+}
+
+void ContentDialog::setCloseCross(bool on)
+{
+    m_cross->setVisible(on);
+    updateTitleRow();
+}
+
+void ContentDialog::updateTitleRow()
+{
+    m_titleRow->setVisible(!m_title->isHidden() || !m_cross->isHidden());
 }
 
 void ContentDialog::setContent(const QString& text)

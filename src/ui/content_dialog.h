@@ -6,6 +6,7 @@
 class QColor;
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace zorvu {
@@ -81,6 +82,10 @@ public:
     explicit ContentDialog(QWidget* owner);
 
     void setTitle(const QString& title);
+    // A close cross at the right of the title row: it ends the dialog with Result::None, as
+    // Escape does, and reports no button. Off by default.
+    void setCloseCross(bool on);
+    QToolButton* closeCross() const { return m_cross; }
     void setContent(const QString& text);
     // Takes ownership; replaces the text content.
     void setContentWidget(QWidget* widget);
@@ -122,8 +127,11 @@ protected:
 private:
     void onButton(Result which);
     void restyleButtons();
+    void updateTitleRow();
 
+    QWidget* m_titleRow;
     QLabel* m_title;
+    QToolButton* m_cross;
     QLabel* m_content;
     QPointer<QWidget> m_contentWidget;
     QVBoxLayout* m_body;

@@ -20,7 +20,7 @@ enum class Align { Start, Center, End };
 
 constexpr int kTargetGap = 4;
 constexpr int kBorder = 1;
-constexpr int kRadius = 8;
+constexpr int kFlyoutRadius = 8;
 // How far the pointer may stray from the flyout before "pointer moved away" counts; wider
 // than the gap so that travelling from the target into the flyout does not close it.
 constexpr int kPointerSlack = 16;
@@ -354,7 +354,7 @@ void Flyout::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(AppTheme::strokeColor(), kBorder));
     p.setBrush(backgroundColor());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kFlyoutRadius, kFlyoutRadius);
 }
 
 void Flyout::mousePressEvent(QMouseEvent* event)

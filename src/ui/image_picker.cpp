@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zorvu {
 
 PickerImage PickerImage::fromFile(const QString& path)
@@ -33,6 +35,8 @@ void ImagePickerController::add(const QList<PickerImage>& images)
             break;
         if (!m_extensions.isEmpty() && !m_extensions.contains(image.extension.toLower()))
             continue;
+        if (std::any_of(m_images.cbegin(), m_images.cend(), [&image](const PickerImage& held) { return held.key == image.key; }))
+            continue;
         m_images << image;
         added = true;
     }
@@ -47,6 +51,16 @@ void ImagePickerController::remove(const QString& key)
     const auto removed = m_images.removeIf([&key](const PickerImage& image) { return image.key == key; });
     if (removed == 0)
         return;
+    emit imagesReset();
+    emit changed();
+}
+
+void ImagePickerController::move(int from, int to)
+{
+    const int n = int(m_images.size());
+    if (from == to || from < 0 || to < 0 || from >= n || to >= n)
+        return;
+    m_images.move(from, to);
     emit imagesReset();
     emit changed();
 }

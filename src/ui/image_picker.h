@@ -22,7 +22,9 @@ struct PickerImage {
 };
 
 // The pictures of an image picker. Adding keeps to the accepted types and stops at
-// `maxCount`; every add or remove that changed something emits changed() once.
+// `maxCount`; a picture whose key is already held is passed over, so a key names one
+// picture for remove() and move(). Every add, remove or move that changed something
+// emits changed() once.
 class ImagePickerController : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +37,9 @@ public:
     // Adds in order while fewer than maxCount are held; files of other types are passed over.
     void add(const QList<PickerImage>& images);
     void remove(const QString& key);
+    // Takes the picture at `from` out and puts it back at `to` (both positions in the
+    // list as it stands); out-of-range positions change nothing.
+    void move(int from, int to);
     // Replaces the pictures without changed(): for listeners that reshape them in changed().
     void reset(const QList<PickerImage>& images);
 

@@ -24,7 +24,7 @@ QString glyphFor(InfoBarSeverity severity)
     return QString::fromLatin1(icons::Info);
 }
 
-constexpr int kIconSize = 18;
+constexpr int kInfoIconSize = 18;
 
 } // namespace
 
@@ -35,7 +35,7 @@ InfoBar::InfoBar(const QString& title, const QString& message, InfoBarSeverity s
     setAttribute(Qt::WA_StyledBackground, false);
 
     m_icon = new QLabel(this);
-    m_icon->setFixedSize(kIconSize, kIconSize + 2);
+    m_icon->setFixedSize(kInfoIconSize, kInfoIconSize + 2);
     m_icon->setAlignment(Qt::AlignCenter);
 
     m_title = new QLabel(title, this);
@@ -171,7 +171,7 @@ void InfoBar::restyle()
 {
     const bool filled = m_style == Style::Filled;
     const QColor iconColor = filled ? QColor(Qt::white) : AppTheme::severityIconColor(m_severity);
-    m_icon->setPixmap(icons::pixmap(glyphFor(m_severity), kIconSize, iconColor, devicePixelRatioF()));
+    m_icon->setPixmap(icons::pixmap(glyphFor(m_severity), kInfoIconSize, iconColor, devicePixelRatioF()));
     m_close->setIcon(icons::icon(QString::fromLatin1(icons::Cancel), AppTheme::textColor()));
     QPalette p = palette();
     p.setColor(QPalette::WindowText, AppTheme::textColor());
@@ -198,7 +198,7 @@ QSize InfoBar::sizeHint() const
     // The width that shows title and message on one line; pop-ups narrow it to fit.
     const int title = m_title->fontMetrics().horizontalAdvance(m_title->text());
     const int message = m_message->isHidden() ? 0 : m_message->fontMetrics().horizontalAdvance(m_message->text());
-    int width = 16 + (m_icon->isHidden() ? 0 : kIconSize + 12) + (isClosable() ? 12 + 30 + 6 : 16);
+    int width = 16 + (m_icon->isHidden() ? 0 : kInfoIconSize + 12) + (isClosable() ? 12 + 30 + 6 : 16);
     width += m_long ? qMax(title, message) : title + (message ? 12 + message : 0);
     if (m_action)
         width += m_long ? 0 : m_action->sizeHint().width() + 12;

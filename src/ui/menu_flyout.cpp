@@ -17,9 +17,9 @@ namespace {
 
 constexpr int kMenuMargin = 4;
 constexpr int kFlyoutBorder = 1;
-constexpr int kItemHeight = 32;
+constexpr int kMenuItemHeight = 32;
 constexpr int kSeparatorHeight = 9;
-constexpr int kPadding = 12;
+constexpr int kMenuPadding = 12;
 constexpr int kGlyph = 16;
 constexpr int kMinWidth = 120;
 
@@ -71,7 +71,7 @@ public:
             QAction* a = m_menu->m_items.at(i);
             if (!a->isVisible())
                 continue;
-            const int h = a->isSeparator() ? kSeparatorHeight : kItemHeight;
+            const int h = a->isSeparator() ? kSeparatorHeight : kMenuItemHeight;
             if (i == row)
                 return {0, y, width(), h};
             y += h;
@@ -128,11 +128,11 @@ public:
         for (QAction* a : m_menu->m_items) {
             if (!a->isVisible())
                 continue;
-            height += a->isSeparator() ? kSeparatorHeight : kItemHeight;
+            height += a->isSeparator() ? kSeparatorHeight : kMenuItemHeight;
             if (!a->isSeparator())
                 textWidth = std::max(textWidth, fontMetrics().horizontalAdvance(a->text()));
         }
-        const int width = kPadding + checkColumn() + iconColumn() + textWidth + chevronColumn() + kPadding;
+        const int width = kMenuPadding + checkColumn() + iconColumn() + textWidth + chevronColumn() + kMenuPadding;
         return {std::max(width, kMinWidth), height};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -150,7 +150,7 @@ protected:
     {
         for (QAction* a : m_menu->m_items) {
             if (!a->icon().isNull())
-                return kGlyph + kPadding;
+                return kGlyph + kMenuPadding;
         }
         return 0;
     }
@@ -182,7 +182,7 @@ protected:
             }
             const QColor color = enabled ? AppTheme::textColor() : AppTheme::disabledTextColor();
             const int cy = r.center().y();
-            int x = r.left() + kPadding;
+            int x = r.left() + kMenuPadding;
             if (checkCol) {
                 if (a->isChecked())
                     paintCheck(p, QRectF(x, cy - kGlyph / 2 + 1, kGlyph, kGlyph), color);
@@ -193,13 +193,13 @@ protected:
                                 enabled ? QIcon::Normal : QIcon::Disabled);
                 x += iconCol;
             }
-            const QRect textRect(x, r.top(), r.right() - kPadding - chevronCol - x + 1, r.height());
+            const QRect textRect(x, r.top(), r.right() - kMenuPadding - chevronCol - x + 1, r.height());
             p.setPen(color);
             // Drawn as is: no mnemonic handling, so "&" shows as typed.
             p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                        fontMetrics().elidedText(a->text(), Qt::ElideRight, textRect.width()));
             if (m_menu->m_subMenus.contains(a))
-                paintChevronRight(p, QRectF(r.right() - kPadding - kGlyph + 1, cy - kGlyph / 2 + 1, kGlyph, kGlyph), color);
+                paintChevronRight(p, QRectF(r.right() - kMenuPadding - kGlyph + 1, cy - kGlyph / 2 + 1, kGlyph, kGlyph), color);
         }
     }
 

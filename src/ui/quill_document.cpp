@@ -53,7 +53,7 @@ const QString kList = QStringLiteral("list");
 const QString kAlign = QStringLiteral("align");
 const QString kCodeBlock = QStringLiteral("code-block");
 const QString kBlockquote = QStringLiteral("blockquote");
-const QString kIndent = QStringLiteral("indent");
+const QString kListIndent = QStringLiteral("indent");
 
 const QStringList kInlineKeys{kBold, kUnderline, kStrike, kLink};
 const QStringList kLineKeys{kHeader, kList, kAlign, kCodeBlock, kBlockquote};
@@ -222,7 +222,7 @@ Qt::Alignment alignmentOf(const QString& value)
 
 int displayIndent(const QTextBlockFormat& format)
 {
-    const QJsonValue indent = objectFromText(format.stringProperty(quill::LineExtra)).value(kIndent);
+    const QJsonValue indent = objectFromText(format.stringProperty(quill::LineExtra)).value(kListIndent);
     return indent.isDouble() ? qBound(0, indent.toInt(), 8) : 0;
 }
 
@@ -578,6 +578,7 @@ void QuillDocument::load(const Delta& delta)
     setUndoRedoEnabled(false);
     clear();
     m_pictures.clear();
+    m_loadingValues.clear();
     delete m_loads;
     m_loads = new QObject(this);
 
@@ -676,6 +677,18 @@ QTextCharFormat QuillDocument::imageFormat(const QString& value)
 
     Picture picture;
     picture.value = value;
+    m_pictures.insert(id, picture);
+    readPicture(id);
+    return format;
+}
+
+void QuillDocument::readPicture(int id)
+{
+    Picture& picture = m_pictures[id];
+    const QString value = picture.value;
+    picture.image = QImage();
+    picture.base64 = false;
+    picture.state = PictureState::Missing;
     QImage decoded;
     switch (quill::imageSource(value, &decoded)) {
     case quill::ImageSource::Base64:
@@ -685,30 +698,59 @@ QTextCharFormat QuillDocument::imageFormat(const QString& value)
     case quill::ImageSource::Web: {
         picture.state = PictureState::Loading;
         QPointer<QObject> loads = m_loads;
-        loadWebImage(QUrl(value.trimmed()), m_loads, [this, id, loads](const QImage& image) {
-            if (!loads || !m_pictures.contains(id))
+        loadWebImage(QUrl(value.trimmed()), m_loads, [this, id, value, loads](const QImage& image) {
+            // A slot reused for a later read of the same embed takes only its own answer.
+            if (!loads || !m_pictures.contains(id) || m_pictures.value(id).value != value
+                || m_pictures.value(id).state != PictureState::Loading)
                 return;
             Picture& slot = m_pictures[id];
             slot.image = image;
             slot.state = image.isNull() ? PictureState::Missing : PictureState::Shown;
             refreshPictures();
         });
-        break;
+        return;
     }
     case quill::ImageSource::LocalFile: {
         const QString path = quill::allowedLocalImagePath(value);
-        if (path.isEmpty()) {
+        if (path.isEmpty())
             break;
-        }
         QImageReader reader(path);
         picture.image = reader.read();
         break;
     }
     }
-    if (picture.state != PictureState::Loading)
-        picture.state = picture.image.isNull() ? PictureState::Missing : PictureState::Shown;
-    m_pictures.insert(id, picture);
-    return format;
+    if (!picture.image.isNull())
+        picture.state = PictureState::Shown;
+    else if (m_loadingValues.contains(value))
+        picture.state = PictureState::Loading;
+}
+
+void QuillDocument::setPicturesLoading(const QString& value)
+{
+    m_loadingValues.insert(value);
+    bool changed = false;
+    for (auto it = m_pictures.begin(); it != m_pictures.end(); ++it) {
+        if (it->value == value && it->state == PictureState::Missing) {
+            it->state = PictureState::Loading;
+            changed = true;
+        }
+    }
+    if (changed)
+        refreshPictures();
+}
+
+void QuillDocument::reloadPictures(const QString& value)
+{
+    m_loadingValues.remove(value);
+    bool found = false;
+    for (auto it = m_pictures.begin(); it != m_pictures.end(); ++it) {
+        if (it->value == value) {
+            readPicture(it.key());
+            found = true;
+        }
+    }
+    if (found)
+        refreshPictures();
 }
 
 void QuillDocument::fitEmbeds()

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QTextDocument>
 #include <QTextFormat>
 #include <QUrl>
@@ -86,6 +87,14 @@ public:
     // The character format of an image embed for `value`, its picture being fetched.
     QTextCharFormat imageFormat(const QString& value);
 
+    // Pictures whose file comes later: every image embed holding `value` whose picture
+    // cannot be read shows as loading rather than missing, until reloadPictures(value).
+    // Neither call touches the text, the cursor, the undo history or the modified flag.
+    void setPicturesLoading(const QString& value);
+    // Reads again the picture of every image embed holding `value` (its file has arrived,
+    // or its fetch failed): each shows what is there now.
+    void reloadPictures(const QString& value);
+
     // Embeds are sized when their line is shaped, which a new width alone does not redo:
     // call after the text width changed.
     void fitEmbeds();
@@ -119,9 +128,11 @@ private:
     friend class QuillEmbedHandler;
     void setLineFormat(const QTextBlock& block, const std::function<void(QTextBlockFormat&)>& change);
     void refreshPictures();
+    void readPicture(int embedId);
     int m_nextId = 1;
     qreal m_fittedWidth = -1;
     QHash<int, Picture> m_pictures;
+    QSet<QString> m_loadingValues;
     QObject* m_loads = nullptr;   // context of the picture requests of the current load
     QSyntaxHighlighter* m_styles;
 };

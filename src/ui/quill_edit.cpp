@@ -283,6 +283,16 @@ Delta QuillEdit::getContents() const
     return m_text->quillDocument()->contents();
 }
 
+void QuillEdit::setPicturesLoading(const QString& imageValue)
+{
+    m_text->quillDocument()->setPicturesLoading(imageValue);
+}
+
+void QuillEdit::reloadPictures(const QString& imageValue)
+{
+    m_text->quillDocument()->reloadPictures(imageValue);
+}
+
 std::optional<QString> QuillEdit::_onImagePaste(const QByteArray& bytes)
 {
     return jpgImageCompress(bytes, kPastedImageLimit);

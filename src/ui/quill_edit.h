@@ -29,6 +29,11 @@ public:
     QString deltaJson() const;
     Delta getContents() const;
 
+    // For pictures that arrive after the document: see QuillDocument. The text, the cursor,
+    // the undo history and what the user typed stay.
+    void setPicturesLoading(const QString& imageValue);
+    void reloadPictures(const QString& imageValue);
+
     QuillText* textArea() const { return m_text; }
     // Toolbar buttons by name: "undo", "redo", "bold", "underline", "strike", "clear",
     // "alignLeft", "alignCenter", "paragraph", "ordered", "bullet", "check", "code",

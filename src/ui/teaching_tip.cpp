@@ -21,8 +21,8 @@ namespace zorvu {
 namespace {
 
 constexpr int kTail = 8;
-constexpr int kRadius = 8;
-constexpr int kPadding = 16;
+constexpr int kTipRadius = 8;
+constexpr int kTipPadding = 16;
 constexpr int kTextWidth = 280;
 
 enum class TailSide { Top, Bottom, Left, Right };
@@ -56,7 +56,7 @@ TeachingTip::TeachingTip(QWidget* target)
 {
     hide();
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kTail + kPadding, kTail + 12, kTail + 12, kTail + kPadding);
+    layout->setContentsMargins(kTail + kTipPadding, kTail + 12, kTail + 12, kTail + kTipPadding);
     layout->setSpacing(8);
 
     auto* top = new QHBoxLayout;
@@ -198,13 +198,13 @@ void TeachingTip::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF bubble = QRectF(rect()).adjusted(kTail + 0.5, kTail + 0.5, -kTail - 0.5, -kTail - 0.5);
     QPainterPath path;
-    path.addRoundedRect(bubble, kRadius, kRadius);
+    path.addRoundedRect(bubble, kTipRadius, kTipRadius);
 
     if (m_target && m_window) {
         // The target is no descendant of the tip: go through the window both share.
         const QPoint origin = m_target->mapTo(m_window, QPoint(0, 0)) - pos();
         const QPointF aim = QRectF(QRect(origin, m_target->size())).center();
-        const double lo = kRadius + kTail;
+        const double lo = kTipRadius + kTail;
         QPolygonF tail;
         switch (tailSide(m_shown)) {
         case TailSide::Top: {

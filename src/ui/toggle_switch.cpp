@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kTrackWidth = 40;
 constexpr int kTrackHeight = 20;
-constexpr int kSpacing = 12;
+constexpr int kSwitchSpacing = 12;
 constexpr int kFocusPad = 3;
 
 } // namespace
@@ -92,7 +92,7 @@ QSize ToggleSwitch::sizeHint() const
 {
     const QFontMetrics fm = fontMetrics();
     const int textWidth = std::max(fm.horizontalAdvance(m_onContent), fm.horizontalAdvance(m_offContent));
-    const int width = kFocusPad * 2 + kTrackWidth + (textWidth > 0 ? kSpacing + textWidth : 0);
+    const int width = kFocusPad * 2 + kTrackWidth + (textWidth > 0 ? kSwitchSpacing + textWidth : 0);
     return {width, std::max(kTrackHeight + kFocusPad * 2, fm.height())};
 }
 
@@ -146,7 +146,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     const QString text = content();
     if (!text.isEmpty()) {
         p.setPen(enabled ? AppTheme::textColor() : AppTheme::disabledTextColor());
-        const QRect textRect(kFocusPad + kTrackWidth + kSpacing, 0, width() - kFocusPad - kTrackWidth - kSpacing, height());
+        const QRect textRect(kFocusPad + kTrackWidth + kSwitchSpacing, 0, width() - kFocusPad - kTrackWidth - kSwitchSpacing, height());
         // Plain text: no mnemonic, no markup.
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text);
     }

@@ -9,7 +9,7 @@
 namespace zorvu {
 
 namespace {
-constexpr int kGap = 8;
+constexpr int kTipGap = 8;
 
 class PlacedTooltip : public QObject {
 public:
@@ -48,11 +48,11 @@ QPoint tooltipPosition(TooltipPlacement placement, const QRect& target, const QP
     if (placement == TooltipPlacement::AtPointer) {
         at = pointer + QPoint(0, 20);
     } else if (placement == TooltipPlacement::Above) {
-        at = QPoint(target.center().x() - size.width() / 2, target.top() - kGap - size.height());
+        at = QPoint(target.center().x() - size.width() / 2, target.top() - kTipGap - size.height());
     } else {
         const int y = target.center().y() - size.height() / 2;
-        const QPoint left(target.left() - kGap - size.width(), y);
-        const QPoint right(target.right() + 1 + kGap, y);
+        const QPoint left(target.left() - kTipGap - size.width(), y);
+        const QPoint right(target.right() + 1 + kTipGap, y);
         const bool leftFits = !screen.isValid() || left.x() >= screen.left();
         const bool rightFits = !screen.isValid() || right.x() + size.width() - 1 <= screen.right();
         at = (preferLeft ? (leftFits || !rightFits) : !rightFits && leftFits) ? left : right;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -221,6 +222,48 @@ private slots:
 
         dialog->done(Result::Secondary);
         QCOMPARE(finished.size(), 1);
+    }
+
+    void closeCrossOnlyCloses()
+    {
+        Window w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        ContentDialog* dialog = makeDialog(w.page);
+        QVERIFY2(dialog->closeCross() && dialog->closeCross()->isHidden(), "off unless asked for");
+        dialog->setCloseCross(true);
+        dialog->setClosesOnButton(false);
+        QSignalSpy clicked(dialog, &ContentDialog::buttonClicked);
+        QSignalSpy finished(dialog, &ContentDialog::finished);
+        dialog->open();
+        QVERIFY(dialog->closeCross()->isVisible());
+        // At the right of the title, level with it.
+        QLabel* title = nullptr;
+        for (QLabel* l : dialog->findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("Delete file permanently?"))
+                title = l;
+        QVERIFY(title);
+        const QRect crossRect(dialog->closeCross()->mapTo(dialog, QPoint()), dialog->closeCross()->size());
+        const QRect titleRect(title->mapTo(dialog, QPoint()), title->size());
+        QVERIFY(crossRect.left() >= titleRect.right());
+        QVERIFY(crossRect.top() < titleRect.bottom() && crossRect.bottom() > titleRect.top());
+        QVERIFY(crossRect.right() <= dialog->panel()->geometry().right());
+
+        // Even with the buttons answering to their owner, the cross ends the dialog itself,
+        // with no result and no button reported.
+        w.click(w.centreOf(dialog->closeCross()));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).value<Result>(), Result::None);
+        QCOMPARE(clicked.size(), 0);
+        QVERIFY(!dialog->isOpen());
+
+        // The cross keeps a title row of its own when there is no title.
+        auto* untitled = new ContentDialog(w.page);
+        untitled->setCloseCross(true);
+        untitled->setContent(QStringLiteral("text"));
+        untitled->open();
+        QVERIFY(untitled->closeCross()->isVisible());
+        w.click(w.centreOf(untitled->closeCross()));
+        QVERIFY(!untitled->isOpen());
     }
 
     void panelKeepsItsSizeLimits_data()

@@ -472,6 +472,74 @@ private slots:
         QVERIFY(!edit.textArea()->document()->isUndoAvailable());
     }
 
+    // An edit dialog loads the editor once with pictures still on their way; each one that
+    // arrives (or fails) is read again in place, and what the user typed meanwhile stays.
+    void latePicturesSwapInPlace()
+    {
+        const QString late = getCacheImageDir() + QStringLiteral("/share/late.jpg");
+        const QString failing = getCacheImageDir() + QStringLiteral("/share/never.jpg");
+        QFile::remove(late);
+        const QString document = QStringLiteral(R"([{"insert":{"image":%1}},{"insert":"a\n"},{"insert":{"image":%2}},)"
+                                                R"({"insert":{"image":%1}},{"insert":{"image":%3}},{"insert":"\n"}])")
+                                     .arg(QString::fromUtf8(QJsonDocument(QJsonArray{late}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
+                                          QString::fromUtf8(QJsonDocument(QJsonArray{failing}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
+                                          QString::fromUtf8(QJsonDocument(QJsonArray{m_cachedPicture}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+        QuillEdit edit(document);
+        edit.resize(700, 500);
+        edit.show();
+        QuillDocument* doc = edit.textArea()->quillDocument();
+        const auto statesOf = [doc](const QString& value) {
+            QList<QuillDocument::PictureState> states;
+            for (int id = 1; id < 100; ++id) {
+                if (doc->picture(id).value == value)
+                    states << doc->picture(id).state;
+            }
+            return states;
+        };
+        using S = QuillDocument::PictureState;
+        QCOMPARE(statesOf(late), (QList<S>{S::Missing, S::Missing}));
+        edit.setPicturesLoading(late);
+        edit.setPicturesLoading(failing);
+        edit.setPicturesLoading(m_cachedPicture);   // already shown: stays shown
+        QCOMPARE(statesOf(late), (QList<S>{S::Loading, S::Loading}));
+        QCOMPARE(statesOf(failing), QList<S>{S::Loading});
+        QCOMPARE(statesOf(m_cachedPicture), QList<S>{S::Shown});
+
+        // The user types while the pictures are on their way.
+        QTextCursor cursor = edit.textArea()->textCursor();
+        cursor.movePosition(QTextCursor::Start);
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 2);
+        edit.textArea()->setTextCursor(cursor);
+        QTest::keyClicks(edit.textArea(), QStringLiteral("typed"));
+        const QString typed = json(edit.getContents());
+        QVERIFY(typed.contains(QStringLiteral("atyped")));
+        const int position = edit.textArea()->textCursor().position();
+        const int undoSteps = doc->availableUndoSteps();
+        QVERIFY(undoSteps > 0);
+        QVERIFY(doc->isModified());
+
+        QDir().mkpath(QFileInfo(late).path());
+        QVERIFY(filled(64, 32, Qt::red).save(late, "JPG"));
+        edit.reloadPictures(late);
+        edit.reloadPictures(failing);
+        QCOMPARE(statesOf(late), (QList<S>{S::Shown, S::Shown}));
+        QCOMPARE(pictureOf(doc, late).image.size(), QSize(64, 32));
+        QCOMPARE(statesOf(failing), QList<S>{S::Missing});
+        QCOMPARE(statesOf(m_cachedPicture), QList<S>{S::Shown});
+        // Nothing of the document, the cursor or the history moved.
+        QCOMPARE(json(edit.getContents()), typed);
+        QCOMPARE(edit.textArea()->textCursor().position(), position);
+        QCOMPARE(doc->availableUndoSteps(), undoSteps);
+        QVERIFY(doc->isModified());
+        // The laid-out picture takes its real size.
+        QTRY_VERIFY(doc->documentLayout()->documentSize().height() >= 32);
+        edit.textArea()->undo();
+        QVERIFY(!json(edit.getContents()).contains(QStringLiteral("typed")));
+        QCOMPARE(statesOf(late), (QList<S>{S::Shown, S::Shown}));
+
+        QFile::remove(late);
+    }
+
     void viewerHeightCallback()
     {
         QList<double> heights;

@@ -8,7 +8,7 @@ namespace zorvu {
 
 namespace {
 
-bool absent(const QJsonValue& value)
+bool isAbsent(const QJsonValue& value)
 {
     return value.isUndefined() || value.isNull();
 }
@@ -28,7 +28,7 @@ std::optional<TokenMapModel> TokenMapModel::fromJson(const QJsonObject& json, QS
                               IntField{"expire", nullptr, true}, IntField{"refreshExpire", nullptr, true}}) {
         const QString key = QLatin1String(f.key);
         const QJsonValue value = json.value(key);
-        if (absent(value) && !f.required)
+        if (isAbsent(value) && !f.required)
             continue;
         const std::optional<qint64> number = jsonInteger(value);
         if (!number)
@@ -41,7 +41,7 @@ std::optional<TokenMapModel> TokenMapModel::fromJson(const QJsonObject& json, QS
                                TextField{"name", &model.name}, TextField{"avatar", &model.avatar}}) {
         const QString key = QLatin1String(f.key);
         const QJsonValue value = json.value(key);
-        if (absent(value))
+        if (isAbsent(value))
             continue;
         if (!value.isString())
             return fail(key, "a text");

@@ -18,7 +18,7 @@ std::unique_ptr<TokenStore>& storeSlot()
 
 // Answers without the keyring come later too, like every other answer.
 template <typename Fn>
-void later(Fn fn)
+void answerLater(Fn fn)
 {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
@@ -35,7 +35,7 @@ void KeyringTokenStore::read(QObject* context, std::function<void(const QString&
     auto reply = guardedBy(context, std::move(done));
     auto fromSettings = [] { return Store::getInstance().string(StoreKeys::token); };
     if (!m_keyringUsable) {
-        later([reply, fromSettings] { reply(fromSettings()); });
+        answerLater([reply, fromSettings] { reply(fromSettings()); });
         return;
     }
     m_keyring->read([this, reply, fromSettings](Keyring::Status status, const QString& secret) {
@@ -52,7 +52,7 @@ void KeyringTokenStore::write(const QString& token, QObject* context, std::funct
     if (token.isEmpty()) {
         Store::getInstance().remove(StoreKeys::token);
         if (!m_keyringUsable) {
-            later([reply] { reply(); });
+            answerLater([reply] { reply(); });
             return;
         }
         m_keyring->remove([this, reply](Keyring::Status status) {
@@ -64,7 +64,7 @@ void KeyringTokenStore::write(const QString& token, QObject* context, std::funct
     }
     if (!m_keyringUsable) {
         Store::getInstance().setString(StoreKeys::token, token);
-        later([reply] { reply(); });
+        answerLater([reply] { reply(); });
         return;
     }
     m_keyring->write(token, [this, token, reply](Keyring::Status status) {

@@ -21,7 +21,7 @@ namespace zorvu {
 
 namespace {
 
-QString systemError(int code)
+QString errnoText(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
 }
@@ -35,7 +35,7 @@ std::optional<bool> pathExists(const QString& path, QString* error)
         return true;
     if (errno == ENOENT || errno == ENOTDIR)
         return false;
-    *error = S::current().fileCheckFailed() + path + QStringLiteral(" (") + systemError(errno) + QLatin1Char(')');
+    *error = S::current().fileCheckFailed() + path + QStringLiteral(" (") + errnoText(errno) + QLatin1Char(')');
     return std::nullopt;
 }
 
@@ -108,7 +108,7 @@ std::optional<QStringList> listFolder(const QString& path, QString* error)
     DIR* dir = ::opendir(QFile::encodeName(path).constData());
     if (!dir) {
         if (error)
-            *error = S::current().folderListFailed() + path + QStringLiteral(" (") + systemError(errno) + QLatin1Char(')');
+            *error = S::current().folderListFailed() + path + QStringLiteral(" (") + errnoText(errno) + QLatin1Char(')');
         return std::nullopt;
     }
     QStringList names;
@@ -123,7 +123,7 @@ std::optional<QStringList> listFolder(const QString& path, QString* error)
     ::closedir(dir);
     if (readError != 0) {
         if (error)
-            *error = S::current().folderListFailed() + path + QStringLiteral(" (") + systemError(readError) + QLatin1Char(')');
+            *error = S::current().folderListFailed() + path + QStringLiteral(" (") + errnoText(readError) + QLatin1Char(')');
         return std::nullopt;
     }
     return names;

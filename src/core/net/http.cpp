@@ -49,7 +49,7 @@ QString sanitized(QString text, const QUrl& url)
     return text;
 }
 
-HttpFailureKind kindOf(QNetworkReply::NetworkError error, bool connected)
+HttpFailureKind failureKindOf(QNetworkReply::NetworkError error, bool connected)
 {
     switch (error) {
     case QNetworkReply::NoError:
@@ -556,7 +556,7 @@ void HttpClient::finishAttempt(HttpCall* call)
         result.refusedStatus = true;
         result.body = s.buffer;
     } else if (reply->error() != QNetworkReply::NoError) {
-        result.failure = kindOf(reply->error(), s.phase != HttpCall::State::Phase::Connecting);
+        result.failure = failureKindOf(reply->error(), s.phase != HttpCall::State::Phase::Connecting);
         result.networkError = int(reply->error());
         result.message = kindMessage(result.failure);
         result.underlying = sanitized(reply->errorString(), s.request.url);

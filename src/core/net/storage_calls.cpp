@@ -24,7 +24,7 @@ RequestBody jsonBody(const QByteArray& json)
     return RequestBody::raw(json, "application/json");
 }
 
-bool readInt(const QJsonObject& o, const char* key, int* out)
+bool readIntField(const QJsonObject& o, const char* key, int* out)
 {
     const std::optional<qint64> n = jsonInteger(o.value(QLatin1String(key)));
     if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
@@ -45,7 +45,7 @@ bool readText(const QJsonObject& o, const char* key, QString* out)
 // Reads a reply through the envelope; convert runs for code 200 and answers false when
 // the content has the wrong shape.
 template <typename T>
-ServiceResult<T> readReply(const HttpResult& result, const QString& step,
+ServiceResult<T> readStorageReply(const HttpResult& result, const QString& step,
                            const std::function<bool(const QJsonValue&, std::optional<T>&)>& convert)
 {
     if (!result.ok())
@@ -115,11 +115,11 @@ void httpBackupCheckSlotCount(QObject* context,
 {
     getApiDio().post(QStringLiteral("api/backup/check_slot_count"), RequestBody(), context,
                      [done](const HttpResult& result) {
-                         done(readReply<PostCheckSlotCountResp>(
+                         done(readStorageReply<PostCheckSlotCountResp>(
                              result, QStringLiteral("check_slot_count"),
                              [](const QJsonValue& content, std::optional<PostCheckSlotCountResp>& data) {
                                  PostCheckSlotCountResp r;
-                                 if (!content.isObject() || !readInt(content.toObject(), "count", &r.count))
+                                 if (!content.isObject() || !readIntField(content.toObject(), "count", &r.count))
                                      return false;
                                  data = r;
                                  return true;
@@ -144,7 +144,7 @@ void httpBackupUploadSign(const QList<PostUploadSignReq>& items, QObject* contex
         list.append(item.toJson());
     getApiDio().post(
         QStringLiteral("api/backup/upload_sign"), jsonBody(list.toJson()), context, [done](const HttpResult& result) {
-            auto reply = readReply<PostUploadSignResp>(
+            auto reply = readStorageReply<PostUploadSignResp>(
                 result, QStringLiteral("upload_sign"),
                 [](const QJsonValue& content, std::optional<PostUploadSignResp>& data) {
                     if (!content.isArray())
@@ -154,7 +154,7 @@ void httpBackupUploadSign(const QList<PostUploadSignReq>& items, QObject* contex
                         const QJsonObject o = v.toObject();
                         PostUploadSignRespBody b;
                         if (!v.isObject() || !readText(o, "preSignURL", &b.preSignURL) || !readText(o, "key", &b.key)
-                            || !readText(o, "awsKey", &b.awsKey) || !readInt(o, "md5_root", &b.md5Root))
+                            || !readText(o, "awsKey", &b.awsKey) || !readIntField(o, "md5_root", &b.md5Root))
                             return false;
                         list.append(b);
                     }
@@ -176,7 +176,7 @@ void httpBackupSave(const SaveReq& record, QObject* context, std::function<void(
 {
     getApiDio().post(QStringLiteral("api/backup/save"), jsonBody(record.toJson().toJson()), context,
                      [done](const HttpResult& result) {
-                         const auto reply = readReply<bool>(result, QStringLiteral("backup save"),
+                         const auto reply = readStorageReply<bool>(result, QStringLiteral("backup save"),
                                                             [](const QJsonValue&, std::optional<bool>& data) {
                                                                 data = true;
                                                                 return true;
@@ -206,7 +206,7 @@ void httpGetAwsDownloadUrl(const QList<HttpGetAwsDownloadUrlReq>& items, QObject
     getApiDio().post(
         QStringLiteral("api/backup/get_aws_download_url?open_zorvu_aws_proxy=0"), jsonBody(list.toJson()), context,
         [done](const HttpResult& result) {
-            auto reply = readReply<HttpGetAwsDownloadUrlResp>(
+            auto reply = readStorageReply<HttpGetAwsDownloadUrlResp>(
                 result, QStringLiteral("get_aws_download_url"),
                 [](const QJsonValue& content, std::optional<HttpGetAwsDownloadUrlResp>& data) {
                     if (!content.isArray())
@@ -240,7 +240,7 @@ void httpGetAwsDownloadUrlSingle(const QString& awsKey, QObject* context,
     getApiDio().post(
         QStringLiteral("api/backup/get_aws_download_url_single?open_zorvu_aws_proxy=0"),
         RequestBody::form({{QStringLiteral("aws_key"), awsKey}}), context, [done, awsKey](const HttpResult& result) {
-            const auto reply = readReply<QString>(
+            const auto reply = readStorageReply<QString>(
                 result, QStringLiteral("get_aws_download_url_single"),
                 [](const QJsonValue& content, std::optional<QString>& data) {
                     const QJsonObject o = content.toObject();

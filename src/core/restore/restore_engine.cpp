@@ -38,7 +38,7 @@ const QString kWriteFailed = QStringLiteral("恢复失败，无法写入游戏�
 const QString kDiskFull = QStringLiteral("恢复失败，游戏目录所在磁盘空间不足，原有数据未改动:");
 const QString kUntouched = QStringLiteral("恢复失败，原有数据未改动:");
 
-QMutex& clockMutex()
+QMutex& restoreClockMutex()
 {
     static QMutex m;
     return m;
@@ -50,7 +50,7 @@ std::function<QDateTime()>& clockRef()
 }
 QDateTime now()
 {
-    QMutexLocker lock(&clockMutex());
+    QMutexLocker lock(&restoreClockMutex());
     return clockRef() ? clockRef()() : QDateTime::currentDateTime();
 }
 
@@ -651,7 +651,7 @@ void RestoreEngine::repairConfiguredClientsAsync()
 
 void restore::setClock(std::function<QDateTime()> clock)
 {
-    QMutexLocker lock(&clockMutex());
+    QMutexLocker lock(&restoreClockMutex());
     clockRef() = std::move(clock);
 }
 

@@ -23,27 +23,27 @@ constexpr auto kBackupName = "zorvu_init.yaml.back";
 // Far above any real file of thirteen settings; a larger one is not ours to parse.
 constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
-enum class Kind { Integer, Text, Path };
+enum class FieldKind { Integer, Text, Path };
 
 struct InitKey {
     StoreKeys key;
-    Kind kind;
+    FieldKind kind;
 };
 
 const InitKey kKeys[] = {
-    {StoreKeys::clientVersionType, Kind::Integer},
-    {StoreKeys::realmlist, Kind::Text},
-    {StoreKeys::clientPath_112, Kind::Path},
-    {StoreKeys::clientPath_114, Kind::Path},
-    {StoreKeys::hermesProxyAccountDataDir_114, Kind::Path},
-    {StoreKeys::realmlist70, Kind::Text},
-    {StoreKeys::clientPath_243, Kind::Path},
-    {StoreKeys::clientPath_253, Kind::Path},
-    {StoreKeys::hermesProxyAccountDataDir_253, Kind::Path},
-    {StoreKeys::realmlist80, Kind::Text},
-    {StoreKeys::clientPath_335, Kind::Path},
-    {StoreKeys::clientPath_343, Kind::Path},
-    {StoreKeys::hermesProxyAccountDataDir_343, Kind::Path},
+    {StoreKeys::clientVersionType, FieldKind::Integer},
+    {StoreKeys::realmlist, FieldKind::Text},
+    {StoreKeys::clientPath_112, FieldKind::Path},
+    {StoreKeys::clientPath_114, FieldKind::Path},
+    {StoreKeys::hermesProxyAccountDataDir_114, FieldKind::Path},
+    {StoreKeys::realmlist70, FieldKind::Text},
+    {StoreKeys::clientPath_243, FieldKind::Path},
+    {StoreKeys::clientPath_253, FieldKind::Path},
+    {StoreKeys::hermesProxyAccountDataDir_253, FieldKind::Path},
+    {StoreKeys::realmlist80, FieldKind::Text},
+    {StoreKeys::clientPath_335, FieldKind::Path},
+    {StoreKeys::clientPath_343, FieldKind::Path},
+    {StoreKeys::hermesProxyAccountDataDir_343, FieldKind::Path},
 };
 
 bool isWindowsSeparator(QChar c)
@@ -117,7 +117,7 @@ bool importKey(const YAML::Node& document, const InitKey& entry, const QString& 
         return false;
     }
     Store store = Store::getInstance();
-    if (entry.kind == Kind::Integer) {
+    if (entry.kind == FieldKind::Integer) {
         qint64 value = 0;
         // A quoted number is text in YAML; only a plain integer counts.
         if (node.Tag() == "!" || !YAML::convert<qint64>::decode(node, value)) {
@@ -129,7 +129,7 @@ bool importKey(const YAML::Node& document, const InitKey& entry, const QString& 
         return true;
     }
     const QString text = QString::fromStdString(node.Scalar());
-    store.setString(entry.key, entry.kind == Kind::Path ? initConfigPath(text, folder) : text);
+    store.setString(entry.key, entry.kind == FieldKind::Path ? initConfigPath(text, folder) : text);
     return true;
 }
 

@@ -13,7 +13,7 @@
 namespace zorvu {
 
 namespace {
-constexpr auto kFileName = "settings.json";
+constexpr auto kSettingsFileName = "settings.json";
 constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // "settings.json.20261214-170913.bad", with a counter where that name is taken.
@@ -44,7 +44,7 @@ SettingsFile::SettingsFile()
 QString SettingsFile::location()
 {
     const QString dir = getAppSupportDir();
-    return dir.isEmpty() ? QString() : dir + '/' + QLatin1String(kFileName);
+    return dir.isEmpty() ? QString() : dir + '/' + QLatin1String(kSettingsFileName);
 }
 
 void SettingsFile::load()

@@ -12,7 +12,7 @@ const QLatin1String kInsert("insert");
 const QLatin1String kAttributes("attributes");
 const QLatin1String kImage("image");
 
-bool fail(QString* error, const QString& reason)
+bool deltaFail(QString* error, const QString& reason)
 {
     if (error)
         *error = reason;
@@ -22,16 +22,16 @@ bool fail(QString* error, const QString& reason)
 bool readOperation(const QJsonValue& element, DeltaOp& op, QString* error)
 {
     if (!element.isObject())
-        return fail(error, QStringLiteral("操作不是对象"));
+        return deltaFail(error, QStringLiteral("操作不是对象"));
     const QJsonObject object = element.toObject();
     // A document is a list of inserts only: retain and delete belong to changes.
     if (!object.contains(kInsert) || object.contains(QLatin1String("retain")) || object.contains(QLatin1String("delete")))
-        return fail(error, QStringLiteral("操作不是insert"));
+        return deltaFail(error, QStringLiteral("操作不是insert"));
     const QJsonValue insert = object.value(kInsert);
     if (!insert.isString() && !(insert.isObject() && insert.toObject().size() == 1))
-        return fail(error, QStringLiteral("insert既不是文本也不是嵌入对象"));
+        return deltaFail(error, QStringLiteral("insert既不是文本也不是嵌入对象"));
     if (object.contains(kAttributes) && !object.value(kAttributes).isObject())
-        return fail(error, QStringLiteral("attributes不是对象"));
+        return deltaFail(error, QStringLiteral("attributes不是对象"));
     op.insert = insert;
     op.attributes = object.value(kAttributes).toObject();
     return true;
@@ -76,16 +76,16 @@ std::optional<Delta> parseDelta(const QString& json, QString* error, bool allowE
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        fail(error, parseError.errorString());
+        deltaFail(error, parseError.errorString());
         return std::nullopt;
     }
     if (!document.isArray()) {
-        fail(error, QStringLiteral("文档不是操作列表"));
+        deltaFail(error, QStringLiteral("文档不是操作列表"));
         return std::nullopt;
     }
     const QJsonArray array = document.array();
     if (array.isEmpty() && !allowEmpty) {
-        fail(error, QStringLiteral("操作列表为空"));
+        deltaFail(error, QStringLiteral("操作列表为空"));
         return std::nullopt;
     }
     Delta delta;

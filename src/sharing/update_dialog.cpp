@@ -1,0 +1,461 @@
+#include "sharing/update_dialog.h"
+
+#include "core/l10n/l10n.h"
+#include "core/log/log.h"
+#include "core/log/notices.h"
+#include "core/settings/store.h"
+#include "core/text/text_helpers.h"
+#include "sharing/add_dialog_tab_bar.h"
+#include "sharing/backup_rows.h"
+#include "sharing/picture_grid.h"
+#include "sharing/share_calls.h"
+#include "sharing/share_edit.h"
+#include "sharing/share_image_upload.h"
+#include "sharing/share_title.h"
+#include "ui/app_theme.h"
+#include "ui/buttons.h"
+#include "ui/combo_box.h"
+#include "ui/icons.h"
+#include "ui/progress_dialog.h"
+#include "ui/progress_ring.h"
+#include "ui/quill_edit.h"
+#include "ui/text_box.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace zorvu::share {
+
+namespace {
+
+constexpr int kEditDescriptionHeight = 320;
+constexpr int kEditTabMaxHeight = 640;
+
+QLabel* editHeading(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(AppTheme::textFont(TextStyle::BodyStrong));
+    return label;
+}
+
+QLabel* editNote(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, AppTheme::secondaryTextColor());
+    label->setPalette(palette);
+    return label;
+}
+
+// The sections of one tab: they scroll, and ask for their whole height up to a cap, so the
+// dialog takes the room it needs before it starts to scroll.
+class EditTabScroll : public QScrollArea {
+public:
+    explicit EditTabScroll(QWidget* content)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        setWidget(content);
+        // setWidget() turns the fill on; the dialog's panel shows through instead.
+        content->setAutoFillBackground(false);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize content = widget()->sizeHint();
+        return {content.width() + verticalScrollBar()->sizeHint().width(), qMin(content.height(), kEditTabMaxHeight)};
+    }
+};
+
+// A tab: its sections, and its button at the bottom right.
+QWidget* editTabPage(QWidget* sections, QPushButton* button)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 12, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new EditTabScroll(sections), 1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(button);
+    layout->addLayout(row);
+    return page;
+}
+
+QPushButton* editSaveButton(const QString& text, const QString& objectName)
+{
+    auto* button = new FilledButton(text);
+    button->setObjectName(objectName);
+    button->setIcon(icons::icon(QStringLiteral("save")));
+    button->setMinimumWidth(140);
+    button->setEnabled(false);
+    return button;
+}
+
+} // namespace
+
+UpdateDialog::UpdateDialog(QWidget* owner, Callback callback, qint64 shareId)
+    : ContentDialog(owner), m_callback(std::move(callback)), m_shareId(shareId), m_edit(new ShareEdit(this))
+{
+    setObjectName(QStringLiteral("shareUpdateDialog"));
+    setPanelSize(kWidth, QSize(kWidth, kMaxHeight));
+    // There from the start: a load that hangs or fails can always be left.
+    setCloseCross(true);
+
+    m_stages = new QStackedWidget;
+    auto* waiting = new QWidget;
+    auto* waitingLayout = new QVBoxLayout(waiting);
+    m_ring = new ProgressRing;
+    m_ring->setObjectName(QStringLiteral("loadingRing"));
+    waitingLayout->addStretch(1);
+    waitingLayout->addWidget(m_ring, 0, Qt::AlignCenter);
+    waitingLayout->addStretch(1);
+    m_stages->addWidget(waiting);
+
+    auto* main = new QWidget;
+    auto* mainLayout = new QVBoxLayout(main);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(8);
+    auto* author = new QHBoxLayout;
+    author->setSpacing(4);
+    author->addWidget(editNote(QStringLiteral("作者: ")));
+    m_member = new QLabel;
+    m_member->setObjectName(QStringLiteral("memberName"));
+    m_member->setTextFormat(Qt::PlainText);
+    // Shown as a link, as elsewhere; a click leads nowhere here.
+    m_member->setCursor(Qt::PointingHandCursor);
+    author->addWidget(m_member);
+    author->addSpacing(24);
+    m_updated = editNote(QString());
+    m_updated->setObjectName(QStringLiteral("updatedAt"));
+    m_updated->setWordWrap(false);
+    author->addWidget(m_updated);
+    author->addStretch(1);
+    mainLayout->addLayout(author);
+
+    m_tabs = new QTabBar;
+    m_tabs->setObjectName(QStringLiteral("updateTabs"));
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
+    m_tabs->addTab(QStringLiteral("修改图片与详情"));
+    m_tabs->addTab(QStringLiteral("修改分享配置"));
+    mainLayout->addWidget(m_tabs);
+    auto* pages = new QStackedWidget;
+    pages->addWidget(buildDetailsTab());
+    pages->addWidget(buildContentTab());
+    connect(m_tabs, &QTabBar::currentChanged, pages, &QStackedWidget::setCurrentIndex);
+    mainLayout->addWidget(pages, 1);
+    m_stages->addWidget(main);
+    setContentWidget(m_stages);
+
+    m_progress = new ProgressDialog(this);
+    m_progress->setText(QStringLiteral("正在修改中.."));
+
+    connect(m_edit, &ShareEdit::finished, this, &UpdateDialog::infoLoaded);
+    connect(m_edit, &ShareEdit::descriptionPictureSettled, m_editor, &QuillEdit::reloadPictures);
+    connect(m_edit, &ShareEdit::showcasePictureArrived, this,
+            [this](const QString& entry, const PickerImage& picture) { ShareEdit::swapPicture(m_pictures, entry, picture); });
+    m_edit->load([shareId](QObject* context, HttpCallback done) { info(shareId, context, std::move(done)); }, true);
+}
+
+bool UpdateDialog::hasRecord() const
+{
+    return m_edit->hasRecord();
+}
+
+QWidget* UpdateDialog::buildDetailsTab()
+{
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    // Room at the right for the scroll bar, so it never covers the fields.
+    layout->setContentsMargins(0, 0, 12, 0);
+    layout->setSpacing(10);
+
+    layout->addWidget(editHeading(QStringLiteral("显示权限")));
+    auto* radios = new QHBoxLayout;
+    radios->setSpacing(16);
+    m_private = new QRadioButton(QStringLiteral(" 私密分享"));
+    m_public = new QRadioButton(QStringLiteral(" 公开分享"));
+    m_private->setObjectName(QStringLiteral("privateShare"));
+    m_public->setObjectName(QStringLiteral("publicShare"));
+    for (auto [button, type] : {std::pair{m_private, 1}, std::pair{m_public, 2}}) {
+        button->setCursor(Qt::PointingHandCursor);
+        radios->addWidget(button);
+        connect(button, &QRadioButton::toggled, this, [this, type = type](bool on) {
+            if (on)
+                m_shareType = type;
+        });
+    }
+    radios->addStretch(1);
+    layout->addLayout(radios);
+
+    layout->addSpacing(8);
+    layout->addWidget(editHeading(QStringLiteral("发布规范")));
+    layout->addWidget(editNote(QStringLiteral("1: 展示图片必须为游戏内配置效果截图")));
+    layout->addWidget(editNote(QStringLiteral("2: 正文部分需要介绍配置的使用方法，和注意事项。允许宣传个人联系方式。")));
+
+    layout->addSpacing(8);
+    layout->addWidget(editHeading(QStringLiteral("展示图片")));
+    m_count = editNote(showcaseCountLine(0));
+    m_count->setObjectName(QStringLiteral("pictureCount"));
+    layout->addWidget(m_count);
+    m_pictures = makeShowcaseController(this);
+    m_grid = new PictureGrid(m_pictures);
+    layout->addWidget(m_grid);
+    const auto recount = [this] { m_count->setText(showcaseCountLine(int(m_pictures->images().size()))); };
+    connect(m_pictures, &ImagePickerController::changed, this, recount);
+    connect(m_pictures, &ImagePickerController::imagesReset, this, recount);
+
+    layout->addSpacing(8);
+    layout->addWidget(editHeading(QStringLiteral("配置介绍")));
+    m_title = new TextBox(QStringLiteral("请输入分享标题"));
+    m_title->setObjectName(QStringLiteral("shareTitle"));
+    layout->addWidget(m_title);
+    m_editor = new QuillEdit(QStringLiteral("[]"));
+    m_editor->setObjectName(QStringLiteral("shareDescription"));
+    m_editor->setFixedHeight(kEditDescriptionHeight);
+    layout->addWidget(m_editor);
+    layout->addStretch(1);
+
+    m_detailsButton = editSaveButton(QStringLiteral("修改资料"), QStringLiteral("saveDetails"));
+    connect(m_detailsButton, &QPushButton::clicked, this, &UpdateDialog::saveDetails);
+    return editTabPage(body, m_detailsButton);
+}
+
+QWidget* UpdateDialog::buildContentTab()
+{
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 12, 0);
+    layout->setSpacing(10);
+
+    layout->addWidget(editHeading(QStringLiteral("更新说明")));
+    layout->addWidget(editNote(QStringLiteral("新发布的分享配置会完全覆盖旧的分享配置")));
+
+    layout->addSpacing(8);
+    layout->addWidget(editHeading(S::current().cloudBackup()));
+    m_backups = new ComboBox;
+    m_backups->setObjectName(QStringLiteral("backupBox"));
+    m_backups->setMinimumWidth(320);
+    layout->addWidget(m_backups, 0, Qt::AlignLeft);
+    connect(m_backups, &ComboBox::activated, this, &UpdateDialog::choose);
+    connect(m_backups, &QPushButton::clicked, this, [this] {
+        if (m_backupsLoaded)
+            return;
+        // A list whose request failed is asked for again when the user looks for it, and
+        // opens when it arrives, as the click asked.
+        m_openWhenLoaded = true;
+        loadBackups();
+    });
+
+    m_contentSection = new QWidget;
+    m_contentLayout = new QVBoxLayout(m_contentSection);
+    m_contentLayout->setContentsMargins(0, 8, 0, 0);
+    m_contentLayout->setSpacing(10);
+    m_contentLayout->addWidget(editHeading(QStringLiteral("分享内容")));
+    m_contentSection->hide();
+    layout->addWidget(m_contentSection);
+    layout->addStretch(1);
+
+    m_contentButton = editSaveButton(QStringLiteral("修改配置"), QStringLiteral("saveContent"));
+    connect(m_contentButton, &QPushButton::clicked, this, &UpdateDialog::saveContent);
+    return editTabPage(body, m_contentButton);
+}
+
+void UpdateDialog::infoLoaded()
+{
+    if (m_edit->hasRecord()) {
+        const QJsonObject record = m_edit->record();
+        const QString title = record.value(QStringLiteral("title")).toString();
+        setTitle(title);
+        m_member->setText(record.value(QStringLiteral("member")).toObject().value(QStringLiteral("name")).toString());
+        m_updated->setText(QStringLiteral("更新于: ")
+                           + formatDateTimeHumanized(record.value(QStringLiteral("time")).toInteger()));
+        setShareType(record.value(QStringLiteral("share_type")).toInt());
+        m_title->setText(title);
+        m_pictures->reset(m_edit->showcase());
+        // The editor loads once; pictures still on their way show as loading and are read
+        // again in place when they come, so nothing typed meanwhile is lost.
+        m_editor->setDeltaJson(m_edit->editorText());
+        for (const QString& value : m_edit->editorLoadingValues())
+            m_editor->setPicturesLoading(value);
+        m_edit->fetchMissing();
+    }
+    m_detailsButton->setEnabled(m_edit->hasRecord());
+    m_contentButton->setEnabled(m_edit->hasRecord());
+    loadBackups();
+}
+
+void UpdateDialog::setShareType(int type)
+{
+    if (type == 1)
+        m_private->setChecked(true);
+    else if (type == 2)
+        m_public->setChecked(true);
+    // Another value shows neither and is sent back as it came.
+    m_shareType = type;
+}
+
+void UpdateDialog::loadBackups()
+{
+    if (m_backupsLoading)
+        return;
+    m_backupsLoading = true;
+    backupList(this, [this](const BackupListResult& result) { backupsLoaded(result); }, currentClientVersionType());
+}
+
+void UpdateDialog::backupsLoaded(const BackupListResult& result)
+{
+    m_backupsLoading = false;
+    // A failed request was shown by the API client; the drop-down asks again when opened.
+    if (result.failed)
+        m_openWhenLoaded = false;
+    if (!result.failed && !m_backupsLoaded) {
+        m_backupsLoaded = true;
+        const bool usable = std::all_of(result.rows.cbegin(), result.rows.cend(), &hasUsableBackupId);
+        if (!usable) {
+            ddErr(QStringLiteral("获取备份列表失败"), QStringLiteral("a backup row without a usable id"));
+            errAlert().add(QStringLiteral("获取备份列表失败"));
+        } else {
+            m_rowsById = prepareBackupRows(result.rows);
+            m_rows = result.rows;
+            for (int i = 0; i < m_rows.size(); ++i)
+                m_backups->addItem(backupEntryText(m_rows[i], i), {}, m_rows[i]->value(QStringLiteral("id")).toInt());
+        }
+        if (std::exchange(m_openWhenLoaded, false) && isOpen() && !m_progress->isOpen())
+            m_backups->showPopup();
+    }
+    finishLoading();
+}
+
+void UpdateDialog::finishLoading()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_stages->setCurrentIndex(1);
+}
+
+void UpdateDialog::choose(int index)
+{
+    const int id = m_backups->itemData(index).toInt();
+    const BackupRow row = m_rowsById.value(id);
+    if (!row)
+        return;
+    if (id != m_backupId) {
+        // A character id belongs to its backup: another backup starts with none.
+        m_characterId = 0;
+    }
+    m_backupId = id;
+    if (!m_picker) {
+        m_picker = new AddDialogTabBar(
+            row,
+            [this](const BackupRow& changed, int characterId) {
+                m_rowsById.insert(m_backupId, changed);
+                m_characterId = characterId;
+            },
+            m_characterId);
+        m_picker->setObjectName(QStringLiteral("contentPicker"));
+        m_contentLayout->addWidget(m_picker);
+    } else {
+        m_picker->rebuild(row, m_characterId);
+    }
+    m_contentSection->show();
+}
+
+void UpdateDialog::saveDetails()
+{
+    if (!m_edit->hasRecord() || m_progress->isOpen())
+        return;
+    if (m_run)
+        m_run->deleteLater();
+    // The description's images are collected first, as the upload names them in order.
+    ShareImageUpload* run = ShareEdit::makeUpload(m_editor->getContents(), this);
+    QString problem;
+    if (m_pictures->images().isEmpty())
+        problem = QStringLiteral("请上传展示图片，最少上传一张");
+    else
+        problem = shareTitleProblem(m_title->text());
+    if (!problem.isEmpty()) {
+        delete run;
+        errAlert().add(problem);
+        return;
+    }
+
+    Update1Req record;
+    record.shareId = m_edit->record().value(QStringLiteral("id")).toInteger();
+    record.title = m_title->text();
+    record.shareType = m_shareType;
+    m_run = run;
+    m_progress->open();
+    run->start(m_edit->uploadPictures(m_pictures->images()), m_progress,
+               [this, record](const ShareImageResult& images) { saveDetailsStep(record, images); });
+}
+
+void UpdateDialog::saveDetailsStep(Update1Req record, const ShareImageResult& images)
+{
+    record.images = images.images;
+    record.deltaJson = images.deltaJson;
+    record.deltaImages = images.deltaImages;
+    httpShareUpdate1(record, this, [this](const ShareCallResult& result) { saved(result, QStringLiteral("修改资料成功")); });
+}
+
+void UpdateDialog::saveContent()
+{
+    if (!m_edit->hasRecord() || m_progress->isOpen())
+        return;
+    const BackupRow row = m_backupId ? m_rowsById.value(m_backupId) : BackupRow();
+    if (!row) {
+        errAlert().add(QStringLiteral("请选择云端备份"));
+        return;
+    }
+    const QList<qint64> ticked = tickedItemIds(row);
+    if (ticked.isEmpty()) {
+        errAlert().add(QStringLiteral("请选择云端备份,并且勾选其中任意内容进行分享"));
+        return;
+    }
+    Update2Req record;
+    record.shareId = m_edit->record().value(QStringLiteral("id")).toInteger();
+    record.backupInfos = ticked;
+    record.backupId = m_backupId;
+    record.wtfCharId = m_characterId;
+    m_progress->open();
+    httpShareUpdate2(record, this, [this](const ShareCallResult& result) { saved(result, QStringLiteral("修改成功")); });
+}
+
+void UpdateDialog::saved(const ShareCallResult& result, const QString& success)
+{
+    m_progress->dismiss();
+    if (result.failed)
+        return;   // shown by the API client, or logged as unreadable; the entries stay
+    if (result.code != 200) {
+        // Codes above 998 were shown by the request layer; the others would pass in silence.
+        if (result.code <= 998)
+            errAlert().add(QStringLiteral("操作失败:") + result.msg);
+        return;
+    }
+    QPointer<UpdateDialog> self(this);
+    if (Callback callback = std::exchange(m_callback, nullptr))
+        callback(true);
+    if (self)
+        done(Result::Primary);
+    successAlert().add(success);
+}
+
+} // namespace zorvu::share
