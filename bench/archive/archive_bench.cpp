@@ -6,8 +6,11 @@
 //    blocks compressed in parallel.
 // The machine may be busy with other work: the programs run interleaved, in a rotating
 // order, several times; the ratios printed are the medians of the per-round ratios.
-// Usage: archive_bench [--size-mb N] [--items N] [--reps N]   (Linux: reads /proc)
+// Our unpacking runs both ways: blocks decoded in parallel, and one libbz2 stream per archive.
+// Usage: archive_bench [--size-mb N] [--items N] [--reps N] [--no-tar-bzip2]   (Linux: reads
+// /proc; the last option leaves out the slow single-threaded peer)
 #include "core/archive/archive_jobs.h"
+#include "core/archive/tar_bz2.h"
 #include "core/notifier.h"
 
 #include <QCoreApplication>
@@ -20,6 +23,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <algorithm>
@@ -38,9 +42,28 @@ namespace {
 
 FILE* report = stdout;   // the workers' console lines go elsewhere
 
+qint64 statusMb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong() / 1024;
+    }
+    return 0;
+}
+
+// What this process held before our runs (the generated corpus, Qt): part of our peaks.
+qint64 restingMb = 0;
+// Our last run's peak above what the process held when it started; -1 after a tool's run.
+qint64 lastGrowthMb = -1;
+
 // Peak resident size since the last resetPeak(), in MB.
 void resetPeak()
 {
+    lastGrowthMb = -statusMb("VmRSS:");
+    restingMb = std::max(restingMb, -lastGrowthMb);
     // QFile would try to truncate it.
     if (const int fd = ::open("/proc/self/clear_refs", O_WRONLY); fd >= 0) {
         if (::write(fd, "5", 1) != 1)
@@ -51,14 +74,9 @@ void resetPeak()
 
 qint64 peakMb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
-    }
-    return 0;
+    const qint64 peak = statusMb("VmHWM:");
+    lastGrowthMb += peak;
+    return peak;
 }
 
 // Lua-like text, made once; files are slices of it from random offsets.
@@ -163,19 +181,28 @@ void clearFolder(const QString& folder)
     QDir().mkpath(folder);
 }
 
-double timeTool(const QStringList& command, const QString& workDir)
+// A tool's run, timed; `peakMb` gets the resident peak of its largest process (tar's own is a
+// few MB, its compressor's is the figure). GNU time reports it: a child forked from here would
+// count this process's pages until it runs the tool.
+double timeTool(const QStringList& command, const QString& workDir, qint64* peakMb)
 {
+    QTemporaryFile peak;
+    if (!peak.open())
+        return -1;
     QProcess p;
     p.setWorkingDirectory(workDir);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
-    p.start(command.first(), command.mid(1));
+    p.start(QStringLiteral("/usr/bin/time"),
+            QStringList{QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), peak.fileName()} + command);
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "%s failed\n", qPrintable(command.join(QLatin1Char(' '))));
         return -1;
     }
-    return double(timer.elapsed()) / 1000.0;
+    const double seconds = double(timer.elapsed()) / 1000.0;
+    *peakMb = std::max<qint64>(*peakMb, peak.readAll().trimmed().toLongLong() / 1024);
+    return seconds;
 }
 
 // Our packing workers over `jobs`, timed until the last job has reported.
@@ -200,8 +227,9 @@ double timePack(const QList<CompressClass>& jobs, qint64* peak)
     return ok ? seconds : -1;
 }
 
-double timeUnpack(const QList<UnCompressClass>& jobs, qint64* peak)
+double timeUnpack(const QList<UnCompressClass>& jobs, qint64* peak, bool parallelBlocks = true)
 {
+    archive::setParallelUnpacking(parallelBlocks);
     resetPeak();
     IntNotifier progress;
     QEventLoop loop;
@@ -216,6 +244,7 @@ double timeUnpack(const QList<UnCompressClass>& jobs, qint64* peak)
     loop.exec();
     const double seconds = double(timer.elapsed()) / 1000.0;
     *peak = std::max(*peak, peakMb());
+    archive::setParallelUnpacking(true);
     return ok ? seconds : -1;
 }
 
@@ -253,8 +282,10 @@ double median(std::vector<double> values)
 struct Race {
     QString title;
     QStringList names;                                   // first is ours
-    std::vector<std::function<double()>> runs;
+    std::vector<std::function<double(qint64* peakMb)>> runs;
     std::map<QString, std::vector<double>> seconds;
+    std::map<QString, qint64> peaks;                     // resident MB, highest of the rounds
+    std::map<QString, qint64> growths;                   // ours: above the process's start
     std::map<QString, std::vector<double>> cores;        // processor seconds per second
     std::map<QString, std::vector<double>> ratios;       // ours / each peer
 
@@ -264,7 +295,10 @@ struct Race {
         for (qsizetype k = 0; k < names.size(); ++k) {
             const qsizetype i = (k + r) % names.size();
             const double before = cpuSeconds();
-            times[size_t(i)] = runs[size_t(i)]();
+            lastGrowthMb = -1;
+            times[size_t(i)] = runs[size_t(i)](&peaks[names.at(i)]);
+            if (lastGrowthMb >= 0)
+                growths[names.at(i)] = std::max(growths[names.at(i)], lastGrowthMb);
             if (times[size_t(i)] > 0)
                 cores[names.at(i)].push_back((cpuSeconds() - before) / times[size_t(i)]);
         }
@@ -283,14 +317,18 @@ struct Race {
             for (double s : seconds.at(name))
                 each << QString::number(s, 'f', 2);
             const auto used = cores.find(name);
-            std::fprintf(report, "  %-30s median %7.2f s, %4.1f cores busy   (%s)\n", qPrintable(name),
-                         median(seconds.at(name)), used == cores.end() ? 0.0 : median(used->second),
+            const QString growth = growths.count(name) ? QStringLiteral(" (+%1)").arg(growths.at(name)) : QString();
+            std::fprintf(report, "  %-30s median %7.2f s, %4.1f cores busy, peak %4lld MB%-6s  (%s)\n",
+                         qPrintable(name), median(seconds.at(name)), used == cores.end() ? 0.0 : median(used->second),
+                         peaks.count(name) ? peaks.at(name) : 0LL, qPrintable(growth),
                          qPrintable(each.join(QStringLiteral(", "))));
         }
         for (qsizetype i = 1; i < names.size(); ++i) {
             const auto it = ratios.find(names.at(i));
             if (it != ratios.end())
-                std::fprintf(report, "  time, ours / %-22s %.2f\n", qPrintable(names.at(i) + ":"), median(it->second));
+                std::fprintf(report, "  time, ours / %-22s %.2f   peak memory, ours / it: %.2f\n",
+                             qPrintable(names.at(i) + ":"), median(it->second),
+                             double(peaks.at(names.at(0))) / double(std::max<qint64>(1, peaks.at(names.at(i)))));
         }
     }
 };
@@ -344,43 +382,60 @@ int main(int argc, char** argv)
     itemJob.archivePath = work + QStringLiteral("/ours/item.tbz");
     const UnCompressClass itemUnpack{itemJob.archivePath, work + QStringLiteral("/ours-out/BigAddon"), {}, {}};
 
-    qint64 packPeak = 0;
-    qint64 unpackPeak = 0;
-    const auto tool = [&](QStringList command) { return [command, work] { return timeTool(command, work); }; };
+    const auto tool = [&](QStringList command) {
+        return [command, work](qint64* peak) { return timeTool(command, work, peak); };
+    };
     const auto unpackTool = [&](QStringList command) {
-        return [command, work] {
+        return [command, work](qint64* peak) {
             clearFolder(work + QStringLiteral("/peer-out"));
-            return timeTool(command, work);
+            return timeTool(command, work, peak);
         };
     };
     const QString lbzip2 = QStringLiteral("tar -I lbzip2");
+    const QString oneStream = QStringLiteral("ours, one libbz2 stream each");
     Race packTree{QStringLiteral("Pack the tree (%1 items, ours one archive per item)").arg(treeJobs.size()),
                   {QStringLiteral("ours, packing workers"), lbzip2 + QStringLiteral(" -cf"), QStringLiteral("tar -cjf")},
-                  {[&] { return timePack(treeJobs, &packPeak); },
+                  {[&](qint64* peak) { return timePack(treeJobs, peak); },
                    tool({"tar", "-I", "lbzip2", "-cf", "tree-lbzip2.tbz", "tree"}),
                    tool({"tar", "-cjf", "tree-bzip2.tbz", "tree"})}};
     Race unpackTree{QStringLiteral("Unpack the tree"),
-                    {QStringLiteral("ours, unpacking workers"), lbzip2 + QStringLiteral(" -xf"), QStringLiteral("tar -xjf")},
-                    {[&] {
+                    {QStringLiteral("ours, unpacking workers"), oneStream, lbzip2 + QStringLiteral(" -xf"),
+                     QStringLiteral("tar -xjf")},
+                    {[&](qint64* peak) {
                          clearFolder(work + QStringLiteral("/ours-out"));
-                         return timeUnpack(treeUnpack, &unpackPeak);
+                         return timeUnpack(treeUnpack, peak);
+                     },
+                     [&](qint64* peak) {
+                         clearFolder(work + QStringLiteral("/ours-out"));
+                         return timeUnpack(treeUnpack, peak, false);
                      },
                      unpackTool({"tar", "-I", "lbzip2", "-xf", "tree-lbzip2.tbz", "-C", "peer-out"}),
                      unpackTool({"tar", "-xjf", "tree-bzip2.tbz", "-C", "peer-out"})}};
     Race packItem{QStringLiteral("Pack one %1 MB item (ours: blocks compressed in parallel)").arg(sizeMb),
                   {QStringLiteral("ours, packing worker"), lbzip2 + QStringLiteral(" -cf"), QStringLiteral("tar -cjf")},
-                  {[&] { return timePack({itemJob}, &packPeak); },
+                  {[&](qint64* peak) { return timePack({itemJob}, peak); },
                    tool({"tar", "-I", "lbzip2", "-cf", "item-lbzip2.tbz", "BigAddon"}),
                    tool({"tar", "-cjf", "item-bzip2.tbz", "BigAddon"})}};
-    Race unpackItem{QStringLiteral("Unpack the item (ours: one thread per archive)"),
-                    {QStringLiteral("ours, unpacking worker"), lbzip2 + QStringLiteral(" -xf"), QStringLiteral("tar -xjf")},
-                    {[&] {
+    Race unpackItem{QStringLiteral("Unpack the item (ours: its blocks decoded in parallel)"),
+                    {QStringLiteral("ours, unpacking worker"), oneStream, lbzip2 + QStringLiteral(" -xf"),
+                     QStringLiteral("tar -xjf")},
+                    {[&](qint64* peak) {
                          clearFolder(work + QStringLiteral("/ours-out"));
-                         return timeUnpack({itemUnpack}, &unpackPeak);
+                         return timeUnpack({itemUnpack}, peak);
+                     },
+                     [&](qint64* peak) {
+                         clearFolder(work + QStringLiteral("/ours-out"));
+                         return timeUnpack({itemUnpack}, peak, false);
                      },
                      unpackTool({"tar", "-I", "lbzip2", "-xf", "item-lbzip2.tbz", "-C", "peer-out"}),
                      unpackTool({"tar", "-xjf", "item-bzip2.tbz", "-C", "peer-out"})}};
 
+    if (args.contains(QLatin1String("--no-tar-bzip2"))) {
+        for (Race* race : {&packTree, &unpackTree, &packItem, &unpackItem}) {
+            race->names.removeLast();
+            race->runs.pop_back();
+        }
+    }
     for (int r = 0; r < reps; ++r) {
         std::fprintf(report, "round %d of %d...\n", r + 1, reps);
         packTree.round(r);
@@ -406,10 +461,11 @@ int main(int argc, char** argv)
     if (size("item-bzip2.tbz") > 0)
         std::fprintf(report, "size, item ours / bzip2 -9: %.4f\n",
                      double(QFileInfo(itemJob.archivePath).size()) / double(size("item-bzip2.tbz")));
-    std::fprintf(report, "peak memory (resident, whole process): packing %lld MB, unpacking %lld MB\n", packPeak,
-                 unpackPeak);
+    std::fprintf(report, "peak memory: ours the whole bench process's resident peak during the run (it held up "
+                         "to %lld MB before a run; (+N): the run's own, above that), a tool its largest "
+                         "process's\n", restingMb);
     std::fprintf(report, "bzip2 -t on our item: %s\n", bzip2Test(itemJob.archivePath) == 0 ? "ok" : "FAILED");
-    std::fprintf(report, "targets: ours / lbzip2 <= 1.5 for the tree both ways and the item packed; "
-                         "item size within 1 %% of bzip2 -9; peak under 200 MB\n");
+    std::fprintf(report, "targets: ours / lbzip2 <= 1.25 in time on every row, peak memory no higher than "
+                         "lbzip2's; item size within 1 %% of bzip2 -9\n");
     return 0;
 }

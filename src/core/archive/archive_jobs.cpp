@@ -23,16 +23,6 @@ namespace {
 
 constexpr int kMaxUnpacking = 8;
 
-QThreadPool& unpackingPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(kMaxUnpacking);
-        return p;
-    }();
-    return *pool;
-}
-
 // Counts replies on the interface thread; lives until the last job has reported.
 template <typename Job, typename Result>
 struct Batch {
@@ -77,7 +67,9 @@ void startNextUnpack(const std::shared_ptr<UnpackBatch>& batch)
         return;
     const int index = batch->started++;
     const UnCompressClass job = batch->jobs.at(index);
-    whenFinished(QtConcurrent::run(&unpackingPool(), [job] { return runUnpack(job); }), nullptr,
+    // In the pool the block decoders use: a job whose archive is decoded in parallel lends
+    // its slot to them, so jobs and decoders share one budget of cores.
+    whenFinished(QtConcurrent::run(&archive::workPool(), [job] { return runUnpack(job); }), nullptr,
                  [batch, index](const ExtractResult& result) {
                      startNextUnpack(batch);
                      batch->reply(index, result);

@@ -50,7 +50,8 @@ struct UnCompressClass {
 void compressFolderToTarBz2(const QList<CompressClass>& jobs, IntNotifier* progress, QObject* context = nullptr,
                             std::function<void(const QList<PackResult>&)> done = {});
 
-// Unpacks at most 8 jobs at a time, started in list order; otherwise as above.
+// Unpacks at most 8 jobs at a time (fewer on a machine with fewer cores, in the same pool),
+// started in list order; otherwise as above.
 void unCompressFiles(const QList<UnCompressClass>& jobs, IntNotifier* progress, QObject* context = nullptr,
                      std::function<void(const QList<ExtractResult>&)> done = {});
 

@@ -19,8 +19,6 @@ namespace zorvu::archive {
 
 namespace {
 
-constexpr quint64 kBlockMagic = 0x314159265359ULL;
-constexpr quint64 kEndMagic = 0x177245385090ULL;
 constexpr qint64 kOutFlush = 1 << 20;
 constexpr int kChunkPriority = 1;   // ahead of packing jobs still queued
 
@@ -51,32 +49,6 @@ int heldLimit()
     return 4 * poolWidth();
 }
 
-bool onPoolThread()
-{
-    return workPool().contains(QThread::currentThread());
-}
-
-// A blocking wait on a pool thread lends its slot to the compressors it waits for, unless
-// the writer lent it already.
-template <typename Wait>
-void waitLendingSlot(bool lent, Wait wait)
-{
-    const bool lend = !lent && onPoolThread();
-    if (lend)
-        workPool().releaseThread();
-    wait();
-    if (lend)
-        workPool().reserveThread();
-}
-
-quint64 readBits(const uchar* data, qint64 bit, int count)
-{
-    quint64 value = 0;
-    for (int i = 0; i < count; ++i, ++bit)
-        value = (value << 1) | ((data[bit >> 3] >> (7 - (bit & 7))) & 1);
-    return value;
-}
-
 // libbz2's one-shot compression, with its arrays in their own pages.
 QByteArray compressOneShot(const QByteArray& input, int* rc)
 {
@@ -99,6 +71,75 @@ QByteArray compressOneShot(const QByteArray& input, int* rc)
 }
 
 } // namespace
+
+quint64 readBits(const uchar* data, qint64 bit, int count)
+{
+    quint64 value = 0;
+    for (int i = 0; i < count; ++i, ++bit)
+        value = (value << 1) | ((data[bit >> 3] >> (7 - (bit & 7))) & 1);
+    return value;
+}
+
+void BitSink::putBits(quint64 value, int count)
+{
+    // count <= 48 and carryBits < 8: fits 64 bits.
+    quint64 acc = (quint64(carry) << count) | (value & ((quint64(1) << count) - 1));
+    int have = carryBits + count;
+    while (have >= 8) {
+        have -= 8;
+        bytes.append(char(acc >> have));
+    }
+    carry = quint32(acc & ((1u << have) - 1));
+    carryBits = have;
+}
+
+void BitSink::putBytes(const char* data, qint64 size)
+{
+    if (carryBits == 0) {
+        bytes.append(data, size);
+        return;
+    }
+    const qsizetype at = bytes.size();
+    bytes.resize(at + size);
+    auto* out = reinterpret_cast<uchar*>(bytes.data() + at);
+    const auto* in = reinterpret_cast<const uchar*>(data);
+    const int k = carryBits;
+    quint32 c = carry;
+    for (qint64 i = 0; i < size; ++i) {
+        out[i] = uchar((c << (8 - k)) | (in[i] >> k));
+        c = in[i] & ((1u << k) - 1);
+    }
+    carry = c;
+}
+
+void BitSink::putBitRange(const uchar* data, qint64 bit, qint64 count)
+{
+    const int lead = int((8 - bit % 8) % 8);
+    if (lead > 0) {
+        const int n = int(std::min<qint64>(lead, count));
+        putBits(readBits(data, bit, n), n);
+        bit += n;
+        count -= n;
+    }
+    putBytes(reinterpret_cast<const char*>(data + bit / 8), count / 8);
+    if (count % 8)
+        putBits(data[(bit + count) / 8] >> (8 - count % 8), int(count % 8));
+}
+
+bool onWorkPool()
+{
+    return workPool().contains(QThread::currentThread());
+}
+
+void waitLendingSlot(bool lent, const std::function<void()>& wait)
+{
+    const bool lend = !lent && onWorkPool();
+    if (lend)
+        workPool().releaseThread();
+    wait();
+    if (lend)
+        workPool().reserveThread();
+}
 
 QThreadPool& workPool()
 {
@@ -150,7 +191,7 @@ BlockBz2Writer::~BlockBz2Writer()
 // would leave one core of the shared budget mostly idle.
 void BlockBz2Writer::lendSlot()
 {
-    if (!m_lentSlot && onPoolThread()) {
+    if (!m_lentSlot && onWorkPool()) {
         workPool().releaseThread();
         m_lentSlot = true;
     }
@@ -191,7 +232,7 @@ bool BlockBz2Writer::finish()
         const QByteArray stream = compressOneShot(m_pending, &rc);
         if (rc != BZ_OK)
             return fail(QStringLiteral("bzip2 error %1").arg(rc));
-        m_bytes = stream;
+        m_sink.bytes = stream;
         return flushOut(true);
     }
     if (!m_pending.isEmpty() && !submit())
@@ -201,10 +242,9 @@ bool BlockBz2Writer::finish()
             return false;
     }
     takeSlotBack();
-    putBits(kEndMagic, 48);
-    putBits(m_combinedCrc, 32);
-    if (m_carryBits > 0)
-        putBits(0, 8 - m_carryBits);
+    m_sink.putBits(kEndMagic, 48);
+    m_sink.putBits(m_combinedCrc, 32);
+    m_sink.padToByte();
     return flushOut(true);
 }
 
@@ -294,55 +334,21 @@ bool BlockBz2Writer::spliceBlock(const QByteArray& stream)
     if (end < 0)
         return fail(QStringLiteral("bzip2 block end not found"));
     if (!m_headerWritten) {
-        putBytes("BZh9", 4);
+        m_sink.putBytes("BZh9", 4);
         m_headerWritten = true;
     }
-    putBytes(stream.constData() + 4, end / 8 - 4);
-    if (end % 8)
-        putBits(data[end / 8] >> (8 - end % 8), int(end % 8));
+    m_sink.putBitRange(data, 32, end - 32);
     m_combinedCrc = ((m_combinedCrc << 1) | (m_combinedCrc >> 31)) ^ blockCrc;
     return true;
 }
 
-void BlockBz2Writer::putBits(quint64 value, int count)
-{
-    // count <= 48 and m_carryBits < 8: fits 64 bits.
-    quint64 acc = (quint64(m_carry) << count) | (value & ((quint64(1) << count) - 1));
-    int have = m_carryBits + count;
-    while (have >= 8) {
-        have -= 8;
-        m_bytes.append(char(acc >> have));
-    }
-    m_carry = quint32(acc & ((1u << have) - 1));
-    m_carryBits = have;
-}
-
-void BlockBz2Writer::putBytes(const char* data, qint64 size)
-{
-    if (m_carryBits == 0) {
-        m_bytes.append(data, size);
-        return;
-    }
-    const qsizetype at = m_bytes.size();
-    m_bytes.resize(at + size);
-    auto* out = reinterpret_cast<uchar*>(m_bytes.data() + at);
-    const auto* in = reinterpret_cast<const uchar*>(data);
-    const int k = m_carryBits;
-    quint32 carry = m_carry;
-    for (qint64 i = 0; i < size; ++i) {
-        out[i] = uchar((carry << (8 - k)) | (in[i] >> k));
-        carry = in[i] & ((1u << k) - 1);
-    }
-    m_carry = carry;
-}
-
 bool BlockBz2Writer::flushOut(bool all)
 {
-    if (m_bytes.isEmpty() || (!all && m_bytes.size() < kOutFlush))
+    if (m_sink.bytes.isEmpty() || (!all && m_sink.bytes.size() < kOutFlush))
         return true;
-    if (m_out->write(m_bytes) != m_bytes.size())
+    if (m_out->write(m_sink.bytes) != m_sink.bytes.size())
         return fail(m_out->errorString());
-    m_bytes.clear();
+    m_sink.bytes.clear();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -14,6 +15,31 @@ namespace zorvu::archive {
 // The pool that packing jobs and block compressors share, as wide as the machine's cores.
 // A packing job whose data goes out as several blocks lends its slot to the compressors.
 QThreadPool& workPool();
+
+// The 48-bit markers that open a block and end a stream, at any bit offset.
+inline constexpr quint64 kBlockMagic = 0x314159265359ULL;
+inline constexpr quint64 kEndMagic = 0x177245385090ULL;
+
+// `count` (at most 64) bits from bit `bit` on, most significant first.
+quint64 readBits(const uchar* data, qint64 bit, int count);
+
+// Bits appended most significant first; whole bytes go to `bytes`, the rest waits in `carry`.
+struct BitSink {
+    QByteArray bytes;
+    quint32 carry = 0;   // the low carryBits bits are pending output
+    int carryBits = 0;
+
+    void putBits(quint64 value, int count);   // count <= 48
+    void putBytes(const char* data, qint64 size);
+    // `count` bits of `data` from bit `bit` on.
+    void putBitRange(const uchar* data, qint64 bit, qint64 count);
+    void padToByte() { if (carryBits > 0) putBits(0, 8 - carryBits); }
+};
+
+// A blocking wait on a work-pool thread lends its slot to the pool for the wait (unless
+// `lent` says the caller lent it already), so the tasks waited for can run.
+bool onWorkPool();
+void waitLendingSlot(bool lent, const std::function<void()>& wait);
 
 // Writes one standard bzip2 stream of block size 9 whose blocks are compressed in parallel
 // in workPool(): the input is cut into chunks that each fit one block, each chunk is
@@ -45,8 +71,6 @@ private:
     void lendSlot();
     void takeSlotBack();
     bool spliceBlock(const QByteArray& stream);
-    void putBits(quint64 value, int count);
-    void putBytes(const char* data, qint64 size);
     bool flushOut(bool all);
     bool fail(const QString& error);
 
@@ -54,9 +78,7 @@ private:
     QByteArray m_pending;
     std::deque<std::shared_ptr<Chunk>> m_inFlight;
     qint64 m_submitted = 0;
-    QByteArray m_bytes;      // spliced output not yet written
-    quint32 m_carry = 0;     // the low m_carryBits bits are pending output
-    int m_carryBits = 0;
+    BitSink m_sink;          // spliced output not yet written
     quint32 m_combinedCrc = 0;
     bool m_headerWritten = false;
     bool m_finished = false;

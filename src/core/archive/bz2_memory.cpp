@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -115,6 +116,18 @@ void bzFree(void*, void* address)
 }
 
 } // namespace
+
+char* takePages(size_t length)
+{
+    if (length > size_t(std::numeric_limits<int>::max()))
+        return nullptr;
+    return static_cast<char*>(bzAlloc(nullptr, 1, int(length)));
+}
+
+void givePages(char* pages)
+{
+    bzFree(nullptr, pages);
+}
 
 void useOwnMemory(bz_stream& stream)
 {

@@ -2,6 +2,8 @@
 
 #include <bzlib.h>
 
+#include <cstddef>
+
 namespace zorvu::archive {
 
 // Gives libbz2's working arrays (about 7.6 MB per compressor, 3.7 MB per decoder) pages of
@@ -11,5 +13,10 @@ namespace zorvu::archive {
 // 200 MB.
 // Call on a zeroed stream before BZ2_bzCompressInit or BZ2_bzDecompressInit.
 void useOwnMemory(bz_stream& stream);
+
+// Pages from the same cache for other per-block buffers (a decoded block); null when the
+// system has none left.
+char* takePages(size_t length);
+void givePages(char* pages);
 
 } // namespace zorvu::archive

@@ -2,6 +2,7 @@
 
 #include "core/archive/bz2_blocks.h"
 #include "core/archive/bz2_memory.h"
+#include "core/archive/bz2_reader.h"
 #include "core/archive/tar_names.h"
 #include "core/files/atomic_file.h"
 #include "core/files/files.h"
@@ -164,107 +165,6 @@ private:
     // Heap-held: g++ 12 misreads an optional's emplace as a use before initialisation.
     std::unique_ptr<archive::BlockBz2Writer> m_blocks;
     std::unique_ptr<Bz2Writer> m_stream;
-};
-
-class Bz2Reader {
-public:
-    explicit Bz2Reader(QIODevice* in) : m_in(in) { init(); }
-    ~Bz2Reader()
-    {
-        if (m_started)
-            BZ2_bzDecompressEnd(&m_stream);
-    }
-    // Fills `size` bytes; false at a failure or when the data ends first.
-    bool readExact(char* data, qint64 size)
-    {
-        qint64 done = 0;
-        while (done < size) {
-            const qint64 n = read(data + done, size - done);
-            if (n <= 0) {
-                if (m_error.isEmpty())
-                    m_error = QStringLiteral("archive is truncated");
-                return false;
-            }
-            done += n;
-        }
-        return true;
-    }
-    bool skip(qint64 size)
-    {
-        char buffer[16384];
-        while (size > 0) {
-            const qint64 n = std::min<qint64>(size, sizeof buffer);
-            if (!readExact(buffer, n))
-                return false;
-            size -= n;
-        }
-        return true;
-    }
-    QString error() const { return m_error; }
-
-private:
-    void init()
-    {
-        m_stream = bz_stream{};
-        archive::useOwnMemory(m_stream);
-        m_started = BZ2_bzDecompressInit(&m_stream, 0, 0) == BZ_OK;
-        if (!m_started)
-            m_error = QStringLiteral("bzip2 init failed");
-    }
-    qint64 read(char* data, qint64 size)
-    {
-        if (!m_started || !m_error.isEmpty())
-            return -1;
-        m_stream.next_out = data;
-        m_stream.avail_out = unsigned(std::min<qint64>(size, 1 << 30));
-        while (m_stream.avail_out == unsigned(std::min<qint64>(size, 1 << 30))) {
-            if (m_stream.avail_in == 0) {
-                const qint64 got = m_in->read(m_input.data(), qint64(m_input.size()));
-                if (got < 0) {
-                    m_error = m_in->errorString();
-                    return -1;
-                }
-                if (got == 0) {
-                    if (!m_ended)
-                        m_error = QStringLiteral("archive is truncated");
-                    return 0;
-                }
-                m_stream.next_in = m_input.data();
-                m_stream.avail_in = unsigned(got);
-            }
-            if (m_ended) {
-                // Concatenated streams read as one.
-                char* next = m_stream.next_in;
-                const unsigned left = m_stream.avail_in;
-                BZ2_bzDecompressEnd(&m_stream);
-                init();
-                if (!m_started)
-                    return -1;
-                m_stream.next_in = next;
-                m_stream.avail_in = left;
-                m_stream.next_out = data;
-                m_stream.avail_out = unsigned(std::min<qint64>(size, 1 << 30));
-                m_ended = false;
-            }
-            const int rc = BZ2_bzDecompress(&m_stream);
-            if (rc == BZ_STREAM_END) {
-                m_ended = true;
-                break;
-            }
-            if (rc != BZ_OK) {
-                m_error = QStringLiteral("not a bzip2 archive or damaged (bzip2 error %1)").arg(rc);
-                return -1;
-            }
-        }
-        return std::min<qint64>(size, 1 << 30) - m_stream.avail_out;
-    }
-
-    QIODevice* m_in;
-    bz_stream m_stream{};
-    std::array<char, 256 * 1024> m_input{};
-    bool m_started = false;
-    bool m_ended = false;
-    QString m_error;
 };
 
 // ---- tar headers ----
@@ -525,7 +425,7 @@ private:
         return false;
     }
 
-    Bz2Reader m_bz;
+    archive::Bz2Reader m_bz;
     qint64 m_left = 0;
     qint64 m_padding = 0;
     bool m_end = false;

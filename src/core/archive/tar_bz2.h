@@ -23,6 +23,9 @@ void setClock(Clock clock);
 // Blocks compressed in parallel (the default) or one libbz2 stream; the bytes differ only
 // past one block, and both read the same.
 void setParallelPacking(bool on);
+// Blocks of an archive decoded in parallel (the default) or by one libbz2 stream; both give
+// the same bytes and the same verdict on damage.
+void setParallelUnpacking(bool on);
 // Test seam: when set, archives and unpacked files are written through the device it
 // returns around the open file (a disk that fills up). Null keeps the file itself.
 using SinkWrapper = std::function<std::unique_ptr<QIODevice>(QIODevice* file)>;
