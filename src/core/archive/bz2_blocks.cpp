@@ -22,16 +22,11 @@ namespace {
 constexpr qint64 kOutFlush = 1 << 20;
 constexpr int kChunkPriority = 1;   // ahead of packing jobs still queued
 
-int poolWidth()
-{
-    return std::max(1, QThread::idealThreadCount());
-}
-
 // Chunks being compressed, across all writers; a compressor returns its permit when done,
 // whatever its writer does, so waiting for one never deadlocks.
 QSemaphore& chunkBudget()
 {
-    static QSemaphore budget(2 * poolWidth());
+    static QSemaphore budget(2 * workPoolWidth());
     return budget;
 }
 
@@ -46,7 +41,7 @@ std::atomic<int>& heldBlocks()
 
 int heldLimit()
 {
-    return 4 * poolWidth();
+    return 4 * workPoolWidth();
 }
 
 // libbz2's one-shot compression, with its arrays in their own pages.
@@ -141,11 +136,16 @@ void waitLendingSlot(bool lent, const std::function<void()>& wait)
         workPool().reserveThread();
 }
 
+int workPoolWidth()
+{
+    return std::max(1, QThread::idealThreadCount());
+}
+
 QThreadPool& workPool()
 {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
-        p->setMaxThreadCount(poolWidth());
+        p->setMaxThreadCount(workPoolWidth());
         return p;
     }();
     return *pool;

@@ -15,6 +15,8 @@ namespace zorvu::archive {
 // The pool that packing jobs and block compressors share, as wide as the machine's cores.
 // A packing job whose data goes out as several blocks lends its slot to the compressors.
 QThreadPool& workPool();
+// The threads workPool() runs at most: the budget packing and unpacking share.
+int workPoolWidth();
 
 // The 48-bit markers that open a block and end a stream, at any bit offset.
 inline constexpr quint64 kBlockMagic = 0x314159265359ULL;

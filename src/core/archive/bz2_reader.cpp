@@ -39,14 +39,9 @@ std::atomic<bool>& parallelUnpacking()
     return on;
 }
 
-int poolWidth()
-{
-    return std::max(1, QThread::idealThreadCount());
-}
-
 int window()
 {
-    return 2 * poolWidth();
+    return 2 * workPoolWidth();
 }
 
 // Blocks handed to the pool and not yet read, across all readers; a reader gives its
