@@ -18,7 +18,17 @@ const QByteArray kMissing("\xA7\xF6", 2);
 // table as decodeGbkStrict; empty when GBK has no such character.
 QByteArray gbkOf(const QString& character)
 {
-    static thread_local iconv_t cd = ::iconv_open("GBK", "UTF-8");
+    // One converter per thread, closed when its pool thread ends.
+    struct Converter {
+        iconv_t cd = ::iconv_open("GBK", "UTF-8");
+        ~Converter()
+        {
+            if (cd != reinterpret_cast<iconv_t>(-1))
+                ::iconv_close(cd);
+        }
+    };
+    static thread_local Converter converter;
+    const iconv_t cd = converter.cd;
     if (cd == reinterpret_cast<iconv_t>(-1))
         return {};
     ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
