@@ -4,7 +4,6 @@
 #include "sharing/share_requests.h"
 #include "ui/content_dialog.h"
 
-#include <QHash>
 #include <QPointer>
 
 #include <functional>
@@ -27,6 +26,7 @@ struct ShareImageResult;
 namespace share {
 
 class AddDialogTabBar;
+class BackupChoice;
 
 // Publishes a shared configuration from one of the signed-in user's cloud backups of the
 // current client version type: what of it to share (ticked in the content picker), one to
@@ -48,14 +48,14 @@ public:
     // changes nothing.
     void publish();
 
-    bool isLoaded() const { return m_loaded; }
-    int chosenBackupId() const { return m_backupId; }
-    int characterId() const { return m_characterId; }
+    bool isLoaded() const;
+    int chosenBackupId() const;
+    int characterId() const;
     int shareType() const { return m_shareType; }
 
-    ComboBox* backupBox() const { return m_backups; }
+    ComboBox* backupBox() const;
     // nullptr until a backup is chosen.
-    AddDialogTabBar* contentPicker() const { return m_picker; }
+    AddDialogTabBar* contentPicker() const;
     ImagePickerController* pictures() const { return m_pictures; }
     PictureGrid* pictureGrid() const { return m_grid; }
     QLabel* countLine() const { return m_count; }
@@ -68,26 +68,13 @@ public:
 
 private:
     QWidget* buildBody();
-    void load();
-    void loaded(const BackupListResult& result);
-    void choose(int index);
     void save(SaveReq record, const ShareImageResult& images);
     void saved(const ShareCallResult& result);
 
     OnSuccess m_onSuccess;
-    bool m_loaded = false;
-    bool m_loading = false;
-    bool m_openWhenLoaded = false;
-    BackupRows m_rows;                 // the service's order
-    QHash<int, BackupRow> m_rowsById;
-    int m_backupId = 0;
-    int m_characterId = 0;
     int m_shareType = 1;
 
-    ComboBox* m_backups = nullptr;
-    QWidget* m_contentSection = nullptr;
-    QVBoxLayout* m_contentLayout = nullptr;
-    AddDialogTabBar* m_picker = nullptr;
+    BackupChoice* m_backups = nullptr;
     ImagePickerController* m_pictures = nullptr;
     PictureGrid* m_grid = nullptr;
     QLabel* m_count = nullptr;

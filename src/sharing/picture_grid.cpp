@@ -1,7 +1,6 @@
 #include "sharing/picture_grid.h"
 
 #include "ui/app_theme.h"
-#include "ui/file_pickers.h"
 #include "ui/flow_layout.h"
 #include "ui/icons.h"
 
@@ -83,30 +82,14 @@ void PictureGrid::setHoldInterval(int ms)
 
 void PictureGrid::pick()
 {
-    const FileTypeGroup group{QStringLiteral("图片"), m_controller->extensions()};
-    QPointer<ImagePickerController> controller = m_controller;
-    filePickers().openFiles(this, group, [controller](const QStringList& paths) {
-        if (!controller || paths.isEmpty())
-            return;
-        QList<PickerImage> images;
-        for (const QString& path : paths)
-            images << PickerImage::fromFile(path);
-        controller->add(images);
-    });
+    pickImages(this, m_controller);
 }
 
 void PictureGrid::redraw()
 {
     endPress();
     m_tiles.clear();
-    while (QLayoutItem* item = m_layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // A tile's own cross may be mid-click.
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    dropTiles(m_layout);
     m_pickTile = nullptr;
 
     const QList<PickerImage>& images = m_controller->images();

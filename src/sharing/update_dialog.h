@@ -4,7 +4,6 @@
 #include "sharing/share_requests.h"
 #include "ui/content_dialog.h"
 
-#include <QHash>
 #include <QPointer>
 
 #include <functional>
@@ -31,6 +30,7 @@ struct ShareImageResult;
 namespace share {
 
 class AddDialogTabBar;
+class BackupChoice;
 
 // Edits a shared configuration: on one tab its visibility, showcase pictures, title and
 // description ("修改资料"), on the other its contents, replaced by items of a backup chosen
@@ -57,8 +57,8 @@ public:
     bool isLoaded() const { return m_loaded; }
     bool hasRecord() const;
     int shareType() const { return m_shareType; }
-    int chosenBackupId() const { return m_backupId; }
-    int characterId() const { return m_characterId; }
+    int chosenBackupId() const;
+    int characterId() const;
 
     ProgressRing* loadingRing() const { return m_ring; }
     QLabel* memberName() const { return m_member; }
@@ -72,9 +72,9 @@ public:
     QLineEdit* titleEdit() const { return m_title; }
     QuillEdit* editor() const { return m_editor; }
     QPushButton* detailsButton() const { return m_detailsButton; }
-    ComboBox* backupBox() const { return m_backups; }
+    ComboBox* backupBox() const;
     // nullptr until a backup is chosen.
-    AddDialogTabBar* contentPicker() const { return m_picker; }
+    AddDialogTabBar* contentPicker() const;
     QPushButton* contentButton() const { return m_contentButton; }
     ProgressDialog* progress() const { return m_progress; }
 
@@ -82,10 +82,7 @@ private:
     QWidget* buildDetailsTab();
     QWidget* buildContentTab();
     void infoLoaded();
-    void loadBackups();
-    void backupsLoaded(const BackupListResult& result);
     void finishLoading();
-    void choose(int index);
     void setShareType(int type);
     void saveDetailsStep(Update1Req record, const ShareImageResult& images);
     void saved(const ShareCallResult& result, const QString& success);
@@ -94,13 +91,6 @@ private:
     qint64 m_shareId;
     ShareEdit* m_edit;
     bool m_loaded = false;
-    bool m_backupsLoaded = false;
-    bool m_backupsLoading = false;
-    bool m_openWhenLoaded = false;
-    BackupRows m_rows;
-    QHash<int, BackupRow> m_rowsById;
-    int m_backupId = 0;
-    int m_characterId = 0;
     int m_shareType = 1;
 
     QStackedWidget* m_stages = nullptr;
@@ -116,10 +106,7 @@ private:
     QLineEdit* m_title = nullptr;
     QuillEdit* m_editor = nullptr;
     QPushButton* m_detailsButton = nullptr;
-    ComboBox* m_backups = nullptr;
-    QWidget* m_contentSection = nullptr;
-    QVBoxLayout* m_contentLayout = nullptr;
-    AddDialogTabBar* m_picker = nullptr;
+    BackupChoice* m_backups = nullptr;
     QPushButton* m_contentButton = nullptr;
     ProgressDialog* m_progress = nullptr;
     QPointer<ShareImageUpload> m_run;

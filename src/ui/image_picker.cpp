@@ -106,28 +106,12 @@ ImagePicker::ImagePicker(ImagePickerController* controller, QWidget* parent)
 
 void ImagePicker::pick()
 {
-    const FileTypeGroup group{QStringLiteral("图片"), m_controller->extensions()};
-    QPointer<ImagePickerController> controller = m_controller;
-    filePickers().openFiles(this, group, [controller](const QStringList& paths) {
-        if (!controller || paths.isEmpty())
-            return;
-        QList<PickerImage> images;
-        for (const QString& path : paths)
-            images << PickerImage::fromFile(path);
-        controller->add(images);
-    });
+    pickImages(this, m_controller);
 }
 
 void ImagePicker::redraw()
 {
-    while (QLayoutItem* item = m_layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // A tile's own button may be mid-click.
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    dropTiles(m_layout);
     const QList<PickerImage>& images = m_controller->images();
     if (images.isEmpty()) {
         m_layout->addWidget(actionTile(QStringLiteral("选择图片"), QStringLiteral("chooseImage")));

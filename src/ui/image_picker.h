@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class QLayout;
 
 namespace zorvu {
 
@@ -53,6 +54,13 @@ private:
     int m_maxCount;
     QList<PickerImage> m_images;
 };
+
+// The system's several-files pick over the controller's types; what is picked is added.
+// A controller gone by then is left alone.
+void pickImages(QWidget* owner, ImagePickerController* controller);
+// Empties a picker's layout before it is drawn again. The tiles go later, as one of their
+// buttons may be mid-click.
+void dropTiles(QLayout* layout);
 
 // A strip of picture tiles over a controller: "选择图片" while it holds none, else each
 // picture (removable) and a "修改" tile. Both tiles open the system's several-files pick.
