@@ -132,21 +132,7 @@ QWidget* PictureGrid::pictureTile(const PickerImage& image, int index)
         loadThumbnail(image);
     }
 
-    auto* remove = new QToolButton(tile);
-    remove->setObjectName(QStringLiteral("removePicture"));
-    remove->setIcon(icons::icon(QStringLiteral("chrome_close")));
-    remove->setToolTip(QStringLiteral("删除"));
-    remove->setCursor(Qt::PointingHandCursor);
-    remove->setFixedSize(24, 24);
-    remove->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,160); border: none; border-radius: 12px; }"
-                                         "QToolButton:hover { background: rgba(196,43,28,220); }"));
-    remove->move(kTileSize - 28, 4);
-    QPointer<ImagePickerController> controller = m_controller;
-    const QString key = image.key;
-    connect(remove, &QToolButton::clicked, this, [controller, key] {
-        if (controller)
-            controller->remove(key);
-    });
+    addRemoveCross(tile, kTileSize, m_controller, image.key, QStringLiteral("removePicture"));
     return tile;
 }
 

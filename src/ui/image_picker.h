@@ -7,6 +7,7 @@
 
 class QHBoxLayout;
 class QLayout;
+class QToolButton;
 
 namespace zorvu {
 
@@ -61,6 +62,11 @@ void pickImages(QWidget* owner, ImagePickerController* controller);
 // Empties a picker's layout before it is drawn again. The tiles go later, as one of their
 // buttons may be mid-click.
 void dropTiles(QLayout* layout);
+
+// The cross at the top right of a tile `tileWidth` wide that takes the picture under `key`
+// out of the controller.
+QToolButton* addRemoveCross(QWidget* tile, int tileWidth, ImagePickerController* controller, const QString& key,
+                            const QString& objectName);
 
 // A strip of picture tiles over a controller: "选择图片" while it holds none, else each
 // picture (removable) and a "修改" tile. Both tiles open the system's several-files pick.
