@@ -1,7 +1,9 @@
-// The yardstick for the launcher's start-up: a window of the same size that paints one
-// label of Chinese text, so both programs pay for a CJK font before their first paint.
+// The yardstick for the launcher's start-up: a window of the same size that paints a label
+// of Chinese text in the regular weight and one in bold, as the launcher's first screen
+// does, so both programs pay for the two CJK faces before their first paint.
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,6 +37,11 @@ int main(int argc, char** argv)
     Window window;
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("启动游戏")));
+    auto* strong = new QLabel(QStringLiteral("通用功能"));
+    QFont bold = strong->font();
+    bold.setBold(true);
+    strong->setFont(bold);
+    layout->addWidget(strong);
     window.resize(1440, 930);
     window.show();
     return QApplication::exec();

@@ -1,5 +1,5 @@
-// Measures, over repeated interleaved runs, the time from process start to the main window's first paint
-// and the peak resident memory at that moment, for the launcher and for a bare Qt window.
+// Measures, over repeated interleaved runs, the time from process start to the main window's first paint,
+// the CPU time used by then and the peak resident memory at that moment, for the launcher and for a bare Qt window.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace {
 
 struct Sample {
     double ms = 0;
+    double cpuMs = 0;
     qint64 peakKb = 0;
 };
 
@@ -28,6 +30,22 @@ qint64 peakResidentKb(qint64 pid)
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
+}
+
+// User and system CPU time the process has used: on a busy machine it says more than the
+// wall-clock time, which waiting for a core stretches.
+double cpuMilliseconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // The command name may hold spaces: fields are counted after its closing parenthesis.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    const double ticks = double(fields.at(11).toLongLong() + fields.at(12).toLongLong());
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 bool runOnce(const QString& program, Sample* sample)
@@ -70,6 +88,7 @@ bool runOnce(const QString& program, Sample* sample)
         return false;
     }
     sample->peakKb = peakResidentKb(pid);
+    sample->cpuMs = cpuMilliseconds(pid);
     ::kill(pid_t(pid), SIGTERM);
     if (!process.waitForFinished(5000)) {
         ::kill(pid_t(pid), SIGKILL);
@@ -81,6 +100,7 @@ bool runOnce(const QString& program, Sample* sample)
 struct Summary {
     double medianMs = 0, minMs = 0, meanMs = 0;
     double medianMb = 0, maxMb = 0;
+    double medianCpuMs = 0;
 };
 
 Summary summarise(std::vector<Sample> samples)
@@ -94,6 +114,8 @@ Summary summarise(std::vector<Sample> samples)
     std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.peakKb < b.peakKb; });
     s.medianMb = double(samples[samples.size() / 2].peakKb) / 1024.0;
     s.maxMb = double(samples.back().peakKb) / 1024.0;
+    std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.cpuMs < b.cpuMs; });
+    s.medianCpuMs = samples[samples.size() / 2].cpuMs;
     return s;
 }
 
@@ -121,11 +143,12 @@ int main(int argc, char** argv)
     const Summary b = summarise(bare);
     std::printf("runs: %d\n", runs);
     const auto line = [](const char* name, const Summary& s) {
-        std::printf("%-12s median %7.1f ms  min %7.1f ms  mean %7.1f ms  peak RSS median %6.1f MiB  max %6.1f MiB\n",
-                    name, s.medianMs, s.minMs, s.meanMs, s.medianMb, s.maxMb);
+        std::printf("%-12s median %7.1f ms  min %7.1f ms  mean %7.1f ms  CPU median %7.1f ms  peak RSS median %6.1f MiB  max %6.1f MiB\n",
+                    name, s.medianMs, s.minMs, s.meanMs, s.medianCpuMs, s.medianMb, s.maxMb);
     };
     line("zorvu", z);
     line("bare window", b);
-    std::printf("ratio        time %.2fx  memory %.2fx (medians)\n", z.medianMs / b.medianMs, z.medianMb / b.medianMb);
+    std::printf("ratio        time %.2fx  CPU time %.2fx  memory %.2fx (medians)\n", z.medianMs / b.medianMs,
+                z.medianCpuMs / b.medianCpuMs, z.medianMb / b.medianMb);
     return 0;
 }

@@ -138,6 +138,21 @@ int runMain(int argc, char** argv)
 
     AppTheme::captureSystemAccent();
 
+    if (startupHooks().loadInitConfig)
+        startupHooks().loadInitConfig();
+    // A restore killed mid-way gets the old content back before anything reads the folders.
+    RestoreEngine::repairConfiguredClientsAsync();
+
+    const Store store = Store::getInstance();
+    app.defaultFont = store.getDefaultFont();
+    app.storedLanguage = store.string(StoreKeys::language);
+
+    // Before the first widget: until the event loop runs, Qt hands a new application font to
+    // no widget that already exists, and the whole window would resolve its text against Qt's
+    // default family, loading a second set of CJK faces through the fallback.
+    AppTheme theme(app.defaultFont, app.storedLanguage);
+    theme.apply(application);
+
     MainWindow window;
     QObject::connect(&instance, &SingleInstance::messageReceived, &window, [&window](const QStringList& handed) {
         handleHandedOverArguments(handed, window);
@@ -154,21 +169,10 @@ int runMain(int argc, char** argv)
         }, Qt::SingleShotConnection);
     }
 
-    if (startupHooks().loadInitConfig)
-        startupHooks().loadInitConfig();
-    // A restore killed mid-way gets the old content back before anything reads the folders.
-    RestoreEngine::repairConfiguredClientsAsync();
-
-    const Store store = Store::getInstance();
-    app.defaultFont = store.getDefaultFont();
-    app.storedLanguage = store.string(StoreKeys::language);
-
     // Requests, checks and files that the first picture does not need wait for it.
     holdUntilFirstPaint();
     window.afterFirstPaint(&window, [] { firstPaintDone(); });
 
-    AppTheme theme(app.defaultFont, app.storedLanguage);
-    theme.apply(application);
     // Qt's own dialogs (the file picker) open later, never in the first picture.
     window.afterFirstPaint(&window, [&theme] { loadQtTranslations(theme.effectiveLocale()); });
     window.setTitleText(app.longTitle);

@@ -6,6 +6,7 @@
 #include "core/l10n/l10n.h"
 #include "core/net/built_in.h"
 #include "core/net/service_config.h"
+#include "ui/app_theme.h"
 #include "ui/progress_bar.h"
 #include "ui/web_link.h"
 
@@ -90,7 +91,7 @@ VersionNoticePanel::VersionNoticePanel(QWidget* owner, const VersionInfo& info) 
     title->setWordWrap(true);
     QFont titleFont = title->font();
     titleFont.setPixelSize(20);
-    titleFont.setWeight(QFont::DemiBold);
+    titleFont.setWeight(AppTheme::strongWeight());
     title->setFont(titleFont);
     auto* close = new QToolButton;
     close->setObjectName(QStringLiteral("versionClose"));

@@ -13,7 +13,6 @@ namespace {
 
 const QString kIdle = QStringLiteral("开始恢复");
 const QString kNoGamePath = QStringLiteral("未设置游戏路径");
-const QString kWaiting = QStringLiteral("等待下载");
 const QString kNothingSelected = QStringLiteral("恢复失败，没有选择任何一项恢复项目");
 
 int kindOf(BackupGroup g)
@@ -27,11 +26,6 @@ int kindOf(BackupGroup g)
     return 0;
 }
 
-QString counted(const QString& text, int done, int total)
-{
-    return QStringLiteral("%1 (%2/%3)").arg(text).arg(done).arg(total);
-}
-
 } // namespace
 
 IntNotifier& recoverCounter()
@@ -41,7 +35,7 @@ IntNotifier& recoverCounter()
 }
 
 RecoverController::RecoverController(QList<CompressClass> items, int clientVersionType, QObject* parent)
-    : QObject(parent), m_items(std::move(items)), m_clientVersionType(clientVersionType), m_mainStatus(kIdle)
+    : QObject(parent), m_items(std::move(items)), m_clientVersionType(clientVersionType), m_status(kIdle)
 {
     // Only character folders name the accounts: an account-level item without one of its
     // account's characters in the backup is never restored.
@@ -56,7 +50,6 @@ RecoverController::RecoverController(QList<CompressClass> items, int clientVersi
     }
     for (BackupGroup g : kBackupGroups)
         m_ticked[index(g)] = canTick(g);
-    m_status.fill(kWaiting);
 }
 
 RecoverController::~RecoverController()
@@ -129,7 +122,7 @@ QString RecoverController::mainStatus() const
 {
     if (!m_busy && gamePath().isEmpty())
         return kNoGamePath;
-    return m_mainStatus;
+    return m_status.main();
 }
 
 bool RecoverController::isBusy() const
@@ -159,19 +152,7 @@ void RecoverController::start()
     if (isBusy() || m_cancelled)
         return;
     const RestoreRequest r = request();
-    bool any = false;
-    for (const CompressClass& item : r.items) {
-        switch (item.type) {
-        case 1: any = any || r.addons; break;
-        case 2:
-        case 3:
-        case 6: any = any || (r.accountSettings && r.accounts.contains(item.username)); break;
-        case 4: any = any || r.textures; break;
-        case 5: any = any || r.fonts; break;
-        default: break;
-        }
-    }
-    if (!any) {
+    if (restore::selectedItems(r).isEmpty()) {
         // Back to choosing: the user may change the ticks and press again.
         errAlert().add(kNothingSelected);
         setMainStatus(kIdle);
@@ -208,75 +189,37 @@ bool RecoverController::cancel()
 
 void RecoverController::setMainStatus(const QString& status)
 {
-    if (status == m_mainStatus)
+    if (status == m_status.main())
         return;
-    m_mainStatus = status;
+    m_status.setMain(status);
     emit mainStatusChanged(status);
-}
-
-void RecoverController::setGroupStatuses(const QString& ticked, const QString& unticked)
-{
-    for (BackupGroup g : kBackupGroups)
-        m_status[index(g)] = isTicked(g) ? ticked : unticked;
 }
 
 void RecoverController::onPhase(RestorePhase phase)
 {
-    switch (phase) {
-    case RestorePhase::Waiting:
-        // Another restore of the same game folder is under way.
-        setMainStatus(QStringLiteral("等待其他恢复结束"));
-        break;
-    case RestorePhase::BackingUp:
-        setMainStatus(QStringLiteral("备份原有数据中"));
-        break;
-    case RestorePhase::Preparing:
-        setGroupStatuses(QStringLiteral("下载中"), QString());
-        setMainStatus(QStringLiteral("下载准备中"));
-        break;
-    case RestorePhase::Staging:
-        m_status.fill(QStringLiteral("即将结束"));
-        setMainStatus(QStringLiteral("解压数据中"));
-        break;
-    case RestorePhase::Swapping:
-        // The swap is a moment of renames that completes or rolls back: no cancel in it.
+    RunStatus::Ticks ticked{};
+    for (BackupGroup g : kBackupGroups)
+        ticked[index(g)] = isTicked(g);
+    if (m_status.phase(phase, ticked))
+        emit mainStatusChanged(m_status.main());
+    // The swap is a moment of renames that completes or rolls back: no cancel in it.
+    if (phase == RestorePhase::Swapping)
         m_cancelEnabled = false;
-        break;
-    case RestorePhase::Checking:
-    case RestorePhase::Downloading:
-    case RestorePhase::Done:
-        break;
-    }
     emit changed();
 }
 
 void RecoverController::onProgress(RestorePhase phase, int done, int total)
 {
-    switch (phase) {
-    case RestorePhase::BackingUp:
-        setMainStatus(counted(QStringLiteral("备份进度"), done, total));
-        break;
-    case RestorePhase::Downloading:
-        // The count moves with each finished download; nothing is shown before the first.
-        if (done > 0)
-            setMainStatus(counted(QStringLiteral("下载进度"), done, total));
-        break;
-    case RestorePhase::Staging:
-        if (done > 0) {
-            m_status.fill(QString());
-            setMainStatus(counted(QStringLiteral("解压进度"), done, total));
-        }
-        break;
-    default:
-        break;
-    }
+    if (m_status.progress(phase, done, total))
+        emit mainStatusChanged(m_status.main());
     emit changed();
 }
 
 void RecoverController::onFinished(const RestoreResult& result)
 {
     if (result.ok()) {
-        setMainStatus(QStringLiteral("解压完毕"));
+        if (m_status.succeeded())
+            emit mainStatusChanged(m_status.main());
         emit changed();
         emit succeeded();
         return;

@@ -3,6 +3,7 @@
 #include "backup/upload_controller.h"
 #include "core/archive/archive_jobs.h"
 #include "core/restore/restore_engine.h"
+#include "core/restore/run_status.h"
 
 #include <QList>
 #include <QObject>
@@ -55,7 +56,7 @@ public:
 
     // What the dialog shows.
     QString mainStatus() const;
-    QString status(BackupGroup group) const { return m_status[index(group)]; }
+    QString status(BackupGroup group) const { return m_status.group(index(group)); }
     // The main button is enabled while not busy (and a game path is set).
     bool isBusy() const;
     bool canCancel() const { return m_cancelEnabled; }
@@ -81,7 +82,6 @@ signals:
 private:
     static int index(BackupGroup g) { return int(g); }
     void setMainStatus(const QString& status);
-    void setGroupStatuses(const QString& ticked, const QString& unticked);
     void onPhase(RestorePhase phase);
     void onProgress(RestorePhase phase, int done, int total);
     void onFinished(const RestoreResult& result);
@@ -89,10 +89,9 @@ private:
     QList<CompressClass> m_items;
     int m_clientVersionType;
     std::array<bool, 4> m_ticked{};
-    std::array<QString, 4> m_status;
+    RunStatus m_status;
     QList<QPair<QString, bool>> m_accounts;
     bool m_backupFirst = true;
-    QString m_mainStatus;
     bool m_busy = false;
     bool m_started = false;
     bool m_cancelEnabled = true;

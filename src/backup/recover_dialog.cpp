@@ -1,6 +1,6 @@
 #include "backup/recover_dialog.h"
 
-#include "backup/group_table.h"
+#include "ui/backup_group_table.h"
 #include "core/notifier.h"
 #include "ui/combo_box.h"
 

@@ -1,6 +1,6 @@
 #include "backup/upload_dialog.h"
 
-#include "backup/group_table.h"
+#include "ui/backup_group_table.h"
 #include "core/notifier.h"
 #include "ui/app_theme.h"
 #include "ui/icons.h"

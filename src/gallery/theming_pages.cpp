@@ -1,6 +1,7 @@
 #include "gallery/gallery_pages.h"
 
 #include "gallery/gallery_rules.h"
+#include "ui/app_theme.h"
 #include "ui/card_highlight.h"
 #include "ui/combo_box.h"
 #include "ui/flow_layout.h"
@@ -64,7 +65,7 @@ FocusBorderButton* colorBlock(const QString& name, const QColor& color, const QS
     auto* title = new QLabel(name);
     title->setTextFormat(Qt::PlainText);
     QFont font = title->font();
-    font.setWeight(QFont::DemiBold);
+    font.setWeight(AppTheme::strongWeight());
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     title->setFont(font);
     title->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));

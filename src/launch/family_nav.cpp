@@ -67,7 +67,13 @@ FamilyNavPage::FamilyNavPage(NavFamily family, int section, QWidget* parent)
     m_launch = new QPushButton(icons::icon(QStringLiteral("play"), Qt::white), s.launchGame());
     m_launch->setObjectName(QStringLiteral("launchButton"));
     m_launch->setFixedHeight(kLaunchGroupHeight);
-    QFont launchFont(QStringLiteral("Microsoft YaHei"));
+    // The theme's families follow as fallbacks: where the first is not installed, a lone
+    // family would leave the choice to the system, which loads other faces for the same text.
+    QFont launchFont = m_launch->font();
+    QStringList families = launchFont.families();
+    families.removeAll(QStringLiteral("Microsoft YaHei"));
+    families.prepend(QStringLiteral("Microsoft YaHei"));
+    launchFont.setFamilies(families);
     launchFont.setPixelSize(13);
     launchFont.setWeight(QFont::Normal);
     m_launch->setFont(launchFont);
@@ -253,7 +259,11 @@ void FamilyNavPage::setBody(QWidget* body)
     }
     m_body = body;
     m_bodyBox->layout()->addWidget(body);
-    body->show();
+    // While the shell is not on screen yet (start-up builds it before the window shows), a
+    // new body shows along with it: showing it now would lay it out and measure its text
+    // for a width it never has. A kept body was hidden on purpose and must be shown again.
+    if (m_bodyBox->isVisible() || body->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        body->show();
 }
 
 void FamilyNavPage::refreshTopRow()

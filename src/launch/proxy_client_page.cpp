@@ -165,7 +165,6 @@ ProxyClientPage::ProxyClientPage(VelmoFamily family, QWidget* parent)
     : Page(parent), m_family(family), m_texts(Texts::of(family))
 {
     setObjectName(m_texts.objectName);
-    const S& s = S::current();
     m_port = int(Store::defaultInt(velmoFamilyTraits(family).portKey));
 
     QVBoxLayout* layout = pagekit::scrollingColumn(this);
@@ -180,6 +179,37 @@ ProxyClientPage::ProxyClientPage(VelmoFamily family, QWidget* parent)
     layout->addWidget(pagekit::bannerSlot(m_texts.banner));
     layout->addWidget(buildConsoleCard());
     layout->addWidget(buildOptionRows());
+    // The rows from "general features" down lie under the window's first picture: they are
+    // built right after it, into a box kept hidden (and so out of the column's spacing) until then.
+    m_lowerRows = new QWidget;
+    m_lowerRows->setObjectName(QStringLiteral("lowerRows"));
+    auto* lower = new QVBoxLayout(m_lowerRows);
+    lower->setContentsMargins(0, 0, 0, 0);
+    lower->setSpacing(layout->spacing());
+    m_lowerRows->hide();
+    layout->addWidget(m_lowerRows);
+    layout->addStretch(1);
+
+    // New proxy output, or a clear: show it and keep the newest line in view.
+    ProxyConsole* console = &velmoFamilyConsole(family);
+    connect(console, &ProxyConsole::changed, this, [this, console] {
+        m_console->setText(console->text());
+        m_console->scrollContentToDown();
+    });
+    QTimer::singleShot(kFirstScrollDelay, this, [this] { m_console->scrollContentToDown(); });
+
+    load();
+    afterFirstPaint(this, [this] { buildLowerRows(); });
+
+    m_timer.setInterval(std::chrono::milliseconds(g_pollIntervalMs.load()));
+    connect(&m_timer, &QTimer::timeout, this, &ProxyClientPage::velmoProxyTimerFunc);
+    m_timer.start();
+}
+
+void ProxyClientPage::buildLowerRows()
+{
+    const S& s = S::current();
+    auto* lower = static_cast<QVBoxLayout*>(m_lowerRows->layout());
 
     auto* heading = new QWidget;
     auto* headingRow = new QHBoxLayout(heading);
@@ -192,19 +222,23 @@ ProxyClientPage::ProxyClientPage(VelmoFamily family, QWidget* parent)
     info->setToolTip(plainToolTip(QStringLiteral("部分功能修改之后，需要在【控制台】右侧重启【Velmo代理】")));
     headingRow->addWidget(info);
     headingRow->addStretch(1);
-    layout->addWidget(subtitle(heading));
+    lower->addWidget(subtitle(heading));
 
     m_accountCard = new DefaultAccountCard;
-    connect(m_accountCard, &DefaultAccountCard::edited, this, &ProxyClientPage::refresh);
+    connect(m_accountCard, &DefaultAccountCard::edited, this, [this](const QString& account) {
+        m_account = account;
+        refresh();
+    });
     connect(m_accountCard, &DefaultAccountCard::editFinished, this, [this] {
+        m_account = m_accountCard->account();
         set();
         refresh();
     });
-    layout->addWidget(m_accountCard);
+    lower->addWidget(m_accountCard);
 
     m_acceleratorSwitch = optionSwitch(QStringLiteral("acceleratorSwitch"));
     connect(m_acceleratorSwitch, &ToggleSwitch::clicked, this, [this](bool on) { optionSwitched(&m_accelerator, on); });
-    layout->addWidget(pagekit::settingCard(
+    lower->addWidget(pagekit::settingCard(
         QStringLiteral("lightning"), s.networkAcceleratorMode(),
         {{QStringLiteral("如果游玩外服（例如N服）的时候，如果加速器没效果，开启此项")}}, m_acceleratorSwitch));
 
@@ -213,7 +247,7 @@ ProxyClientPage::ProxyClientPage(VelmoFamily family, QWidget* parent)
     m_portField->setAlignment(Qt::AlignCenter);
     m_portField->setFixedWidth(78);
     connect(m_portField, &QLineEdit::textEdited, this, &ProxyClientPage::portEdited);
-    layout->addWidget(pagekit::settingCard(
+    lower->addWidget(pagekit::settingCard(
         QStringLiteral("globe"), s.customVelmoProxyPort(),
         {{m_texts.portHint},
          {QStringLiteral("假设修改为 9100 ，那么VelmoProxy会尝试绑定 9100 , 9101 , 9102 , 9103 四个端口")}},
@@ -223,22 +257,12 @@ ProxyClientPage::ProxyClientPage(VelmoFamily family, QWidget* parent)
     connect(m_debugSwitch, &ToggleSwitch::clicked, this, &ProxyClientPage::debugSwitched);
     QLabel* debugTitle = pagekit::label(s.debugMode());
     debugTitle->setToolTip(plainToolTip(QStringLiteral("开启后有可能会导致内存使用增多，只有异常的时候再开启排查问题")));
-    layout->addWidget(pagekit::settingCard(QStringLiteral("code"), debugTitle, {}, m_debugSwitch));
-    layout->addStretch(1);
+    lower->addWidget(pagekit::settingCard(QStringLiteral("code"), debugTitle, {}, m_debugSwitch));
 
-    // New proxy output, or a clear: show it and keep the newest line in view.
-    ProxyConsole* console = &velmoFamilyConsole(family);
-    connect(console, &ProxyConsole::changed, this, [this, console] {
-        m_console->setText(console->text());
-        m_console->scrollContentToDown();
-    });
-    QTimer::singleShot(kFirstScrollDelay, this, [this] { m_console->scrollContentToDown(); });
-
-    load();
-
-    m_timer.setInterval(std::chrono::milliseconds(g_pollIntervalMs.load()));
-    connect(&m_timer, &QTimer::timeout, this, &ProxyClientPage::velmoProxyTimerFunc);
-    m_timer.start();
+    m_accountCard->setAccount(m_account);
+    m_portField->setText(QString::number(m_port));
+    refresh();
+    m_lowerRows->show();
 }
 
 QWidget* ProxyClientPage::buildDescription()
@@ -357,7 +381,7 @@ QWidget* ProxyClientPage::buildOptionRows()
 
 QString ProxyClientPage::account() const
 {
-    return m_accountCard->account();
+    return m_account;
 }
 
 QString ProxyClientPage::defaultAccountDataDir()
@@ -375,13 +399,16 @@ void ProxyClientPage::load()
     const Store store = Store::getInstance();
     const VelmoFamilyTraits traits = velmoFamilyTraits(m_family);
     m_clientPath = store.string(m_texts.clientPathKey);
-    m_accountCard->setAccount(store.string(m_texts.accountKey));
+    m_account = store.string(m_texts.accountKey);
+    if (m_accountCard)
+        m_accountCard->setAccount(m_account);
     m_accountDataDir = store.string(traits.accountDataDirKey);
     // Shown, not stored: the next store takes it along.
     fillDefaultAccountDataDir();
     m_accelerator = store.integer(StoreKeys::velmoProxyRename_114);
     m_port = int(store.integer(traits.portKey));
-    m_portField->setText(QString::number(m_port));
+    if (m_portField)
+        m_portField->setText(QString::number(m_port));
     m_special3 = store.integer(StoreKeys::velmoSpecialSetting3);
     m_special4 = store.integer(StoreKeys::velmoSpecialSetting4);
     m_special5 = store.integer(StoreKeys::velmoSpecialSetting5);
@@ -399,7 +426,7 @@ void ProxyClientPage::set()
     Store store = Store::getInstance();
     const VelmoFamilyTraits traits = velmoFamilyTraits(m_family);
     store.setString(m_texts.clientPathKey, m_clientPath);
-    store.setString(m_texts.accountKey, m_accountCard->account());
+    store.setString(m_texts.accountKey, m_account);
     store.setString(traits.accountDataDirKey, m_accountDataDir);
     store.setInt(StoreKeys::velmoProxyRename_114, m_accelerator);
     store.setInt(traits.portKey, m_port);
@@ -430,6 +457,8 @@ void ProxyClientPage::refresh()
     m_pathLabel->setText(m_clientPath.isEmpty() ? QStringLiteral("- 路径未设置 -") : m_clientPath);
     m_dirLabel->setText(m_accountDataDir.isEmpty() ? QStringLiteral("- 读取异常 -") : m_accountDataDir);
     m_consoleSwitch->setChecked(m_running);
+    if (!m_debugSwitch)
+        return; // the option rows come after the first picture
     if (m_preCastSwitch)
         m_preCastSwitch->setChecked(m_special3 == 1);
     m_cloudSwitch->setChecked(m_cloudSync == 1);

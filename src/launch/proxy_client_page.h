@@ -69,6 +69,7 @@ private:
     QWidget* buildAccountDataDirCard();
     QWidget* buildConsoleCard();
     QWidget* buildOptionRows();
+    void buildLowerRows();
 
     const VelmoFamily m_family;
     const Texts& m_texts;
@@ -77,6 +78,7 @@ private:
     int m_skip = 0;
     bool m_checking = false;
     QString m_clientPath;
+    QString m_account;
     QString m_accountDataDir;
     qint64 m_cloudSync = 0;
     qint64 m_accelerator = 0;
@@ -93,6 +95,7 @@ private:
     QLabel* m_pathLabel = nullptr;
     QLabel* m_dirLabel = nullptr;
     CardHighlight* m_console = nullptr;
+    QWidget* m_lowerRows = nullptr;
     ToggleSwitch* m_consoleSwitch = nullptr;
     ToggleSwitch* m_preCastSwitch = nullptr; // none on the 2.5.3 page
     ToggleSwitch* m_cloudSwitch = nullptr;

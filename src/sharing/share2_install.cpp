@@ -109,6 +109,7 @@ void AddonInstall::runEngine()
     request.accountSettings = false;
     request.backupFirst = false;
     request.overlay = true;
+    request.install = true;
     request.stagedFiles = {{QStringLiteral("version2.txt"),
                             version2Text(*shareInteger(m_share, "time"), *shareInteger(m_share, "id"))}};
     m_run = RestoreEngine::instance().start(request);

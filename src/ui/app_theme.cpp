@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QStyleFactory>
 
@@ -145,8 +146,41 @@ QFont AppTheme::textFont(TextStyle style)
     QFont font;
     font.setPixelSize(textPixelSize(style));
     const bool strong = style != TextStyle::Caption && style != TextStyle::Body && style != TextStyle::BodyLarge;
-    font.setWeight(strong ? QFont::DemiBold : QFont::Normal);
+    font.setWeight(strong ? strongWeight() : QFont::Normal);
     return font;
+}
+
+QFont::Weight AppTheme::strongWeightOf(const QStringList& families)
+{
+    for (const QString& family : families) {
+        if (!QFontDatabase::hasFamily(family))
+            continue;
+        int lightest = 0;
+        for (const QString& style : QFontDatabase::styles(family)) {
+            if (QFontDatabase::italic(family, style))
+                continue;
+            const int weight = QFontDatabase::weight(family, style);
+            if (weight >= QFont::DemiBold && (lightest == 0 || weight < lightest))
+                lightest = weight;
+        }
+        return lightest ? QFont::Weight(lightest) : QFont::Bold;
+    }
+    return QFont::Bold;
+}
+
+QFont::Weight AppTheme::strongWeight()
+{
+    // Asked for by every strong text: looked up again only when the application font changes.
+    static QStringList families;
+    static QFont::Weight weight = QFont::Bold;
+    static bool known = false;
+    const QStringList current = QGuiApplication::font().families();
+    if (!known || current != families) {
+        families = current;
+        weight = strongWeightOf(current);
+        known = true;
+    }
+    return weight;
 }
 
 AccentColor AppTheme::toolkitAccent(const QString& name)

@@ -76,6 +76,13 @@ public:
     // application's (see apply()) and follows font changes.
     static QFont textFont(TextStyle style);
     static int textPixelSize(TextStyle style);
+    // The weight of strong texts: the lightest face from DemiBold up that the application
+    // font's first installed family has (Bold for fonts with Regular and Bold only), Bold
+    // where it has none, so Qt draws it heavier itself. Asking for a weight the family lacks
+    // makes a font engine of its own for the same face.
+    static QFont::Weight strongWeight();
+    // The same for a list of families, the first installed one deciding.
+    static QFont::Weight strongWeightOf(const QStringList& families);
 
     // Yellow, Orange, Red, Magenta, Purple, Blue, Teal, Green with their seven shades.
     static const QList<NamedAccent>& toolkitAccents();

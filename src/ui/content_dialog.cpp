@@ -312,7 +312,7 @@ ContentDialog::ContentDialog(QWidget* owner)
     connect(m_cross, &QToolButton::clicked, this, [this] { done(Result::None); });
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(20);
-    titleFont.setWeight(QFont::DemiBold);
+    titleFont.setWeight(AppTheme::strongWeight());
     m_title->setFont(titleFont);
     outer->addWidget(body, 1);
 

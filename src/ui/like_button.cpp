@@ -44,7 +44,7 @@ LikeButton::LikeButton(int iconSize, bool liked, std::optional<qint64> count, QW
     m_label->setObjectName(QStringLiteral("likeCount"));
     m_label->setTextFormat(Qt::PlainText);
     QFont font = m_label->font();
-    font.setBold(true);
+    font.setWeight(AppTheme::strongWeight());
     font.setPixelSize(qMax(12, iconSize * 3 / 4));
     m_label->setFont(font);
 

@@ -1,6 +1,7 @@
 #include "ui/member_name.h"
 
 #include "core/text/text_helpers.h"
+#include "ui/app_theme.h"
 #include "ui/web_link.h"
 
 #include <QMouseEvent>
@@ -17,7 +18,7 @@ MemberName::MemberName(const QVariant& name, const QVariant& homepageUrl, std::o
     setText(getStr(name));
     QFont f;
     f.setPixelSize(qRound(m_fontSize));
-    f.setWeight(QFont::DemiBold);
+    f.setWeight(AppTheme::strongWeight());
     setFont(f);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, hasHomepage() ? kLinkColor : QColor(Qt::white));

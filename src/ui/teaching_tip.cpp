@@ -64,7 +64,7 @@ TeachingTip::TeachingTip(QWidget* target)
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     QFont titleFont = m_title->font();
-    titleFont.setWeight(QFont::DemiBold);
+    titleFont.setWeight(AppTheme::strongWeight());
     m_title->setFont(titleFont);
     m_title->hide();
     top->addWidget(m_title, 1);

@@ -13,9 +13,12 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace zorvu;
 
@@ -48,6 +51,25 @@ bool startLauncher(QProcess& process, const LauncherEnv& env, const QStringList&
         out += process.readAllStandardOutput();
     }
     return true;
+}
+
+// The font files a process has mapped, each with the number of its mappings: FreeType maps
+// the file once for every face it opens from it.
+QMap<QString, int> mappedFontFiles(qint64 pid)
+{
+    QMap<QString, int> files;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return files;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const int slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QString path = QString::fromLocal8Bit(line.mid(slash));
+        if (path.endsWith(QLatin1String(".ttc")) || path.endsWith(QLatin1String(".ttf")) || path.endsWith(QLatin1String(".otf")))
+            ++files[path];
+    }
+    return files;
 }
 
 } // namespace
@@ -215,6 +237,32 @@ private slots:
             QVERIFY2(!written.contains("/games/wow/Wow.exe"), written.constData());
             QVERIFY2(!written.contains("1600"), written.constData());
         }
+    }
+
+    void firstPictureOpensEachFontFaceOnce()
+    {
+        LauncherEnv env;
+        QProcess launcher;
+        launcher.setProcessEnvironment(env.env);
+        launcher.start(QStringLiteral(ZORVU_EXE), {});
+        QByteArray out;
+        while (!out.contains("zorvu-first-paint")) {
+            QVERIFY2(launcher.waitForReadyRead(20000), out.constData());
+            out += launcher.readAllStandardOutput();
+        }
+        const QMap<QString, int> files = mappedFontFiles(launcher.processId());
+        test::endChild(launcher);
+        const auto cjk = [](const QString& path) { return path.contains(QLatin1String("NotoSansCJK")); };
+        if (std::none_of(files.keyBegin(), files.keyEnd(), cjk))
+            QSKIP("the first picture loaded no Noto Sans CJK face (fonts-noto-cjk not installed?)");
+        // Regular and bold, each opened as one face: a second face of the same file (the
+        // fallback's language variant) or a face of a family the theme does not name means
+        // some text resolved against another font than the theme's.
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QVERIFY2(cjk(it.key()), qPrintable(it.key()));
+            QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("%1 mapped %2 times").arg(it.key()).arg(it.value())));
+        }
+        QVERIFY(files.size() <= 2);
     }
 
     void corruptSettingsDoNotStopTheLauncher()

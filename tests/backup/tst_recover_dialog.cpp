@@ -7,7 +7,7 @@
 #include "support/manifest.h"
 #include "support/two_hosts.h"
 
-#include "backup/group_table.h"
+#include "ui/backup_group_table.h"
 #include "backup/recover_dialog.h"
 #include "core/download/native_download.h"
 #include "core/files/paths.h"

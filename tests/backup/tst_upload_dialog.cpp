@@ -2,7 +2,7 @@
 // packed, signed, uploaded into the service's storage and saved; the size limit, the ticks,
 // the signing replies, failed uploads and saves, cancels, and names that two items share.
 
-#include "backup/group_table.h"
+#include "ui/backup_group_table.h"
 #include "backup/upload_dialog.h"
 #include "core/archive/tar_bz2.h"
 #include "core/files/files.h"

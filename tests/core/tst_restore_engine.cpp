@@ -11,6 +11,7 @@
 #include "core/download/native_download.h"
 #include "core/files/atomic_file.h"
 #include "core/files/paths.h"
+#include "core/gamedata/game_scan.h"
 #include "core/restore/restore_engine.h"
 #include "core/settings/store.h"
 #include "core/text/text_helpers.h"
@@ -108,6 +109,10 @@ private slots:
     void aKilledRunIsRepaired();
     void anInstallLaysFoldersOverTheExistingOnes_data();
     void anInstallLaysFoldersOverTheExistingOnes();
+    void settingsGoToTheChosenLocalAccounts_data();
+    void settingsGoToTheChosenLocalAccounts();
+    void anInstallRefusesInItsOwnWords_data();
+    void anInstallRefusesInItsOwnWords();
     void nothingMovesWithoutAJournalOnDisk_data();
     void nothingMovesWithoutAJournalOnDisk();
     void aRepairWithoutAReadableJournalDeletesNothing_data();
@@ -738,6 +743,142 @@ void TestRestoreEngine::anInstallLaysFoldersOverTheExistingOnes()
     addFile(expected, "Interface/TexOld/t.blp", "new texture");    // tex.blp stays
     addFile(expected, "Interface/TexOld/version2.txt", marker);
     QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
+}
+
+namespace {
+
+// A shared configuration's settings, taken from someone else's account and character.
+const QByteArray kSharedElvUI = "ElvDB = {\n[\"profileKeys\"] = {\n[\"Sharer - Realm S\"] = \"Sharer - Realm S\",\n},\n}\n";
+
+QList<BackupItem> sharedSettings()
+{
+    return {{2, "SavedVariables", "SHARER", {}, {}, "s/sv.tbz", {{"acc.lua", "shared acc sv"}, {"ElvUI.lua", kSharedElvUI}}},
+            {3, "Sharer", "SHARER", "Realm S", "Sharer", "s/ch.tbz",
+             {{"SavedVariables/shared.lua", "shared char sv"}, {"layout-local.txt", "shared layout"}}}};
+}
+
+// The fixture's accounts as the scan lists them (the second character counted as well).
+QList<WtfAccount> localAccounts(const QStringList& names)
+{
+    QList<WtfAccount> list;
+    for (const QString& name : names) {
+        WtfAccount account;
+        account.name = name;
+        if (name == "ACC1")
+            account.servers = {{kRealm1, {kChar1}}};
+        if (name == "ACC2")
+            account.servers = {{kRealm2, {kChar2}}};
+        list.append(account);
+    }
+    return list;
+}
+
+} // namespace
+
+void TestRestoreEngine::settingsGoToTheChosenLocalAccounts_data()
+{
+    QTest::addColumn<QList<int>>("kinds");
+    QTest::addColumn<QStringList>("accounts");
+    QTest::newRow("account and character settings, both accounts") << QList<int>{2, 3} << QStringList{"ACC1", "ACC2"};
+    QTest::newRow("account settings only: characters untouched") << QList<int>{2} << QStringList{"ACC1", "ACC2"};
+    QTest::newRow("character settings only: account folders untouched") << QList<int>{3} << QStringList{"ACC1", "ACC2"};
+    QTest::newRow("one account chosen") << QList<int>{2, 3} << QStringList{"ACC2"};
+}
+
+void TestRestoreEngine::settingsGoToTheChosenLocalAccounts()
+{
+    QFETCH(QList<int>, kinds);
+    QFETCH(QStringList, accounts);
+    const QList<BackupItem> shared = sharedSettings();
+    RestoreRequest r;
+    r.clientVersionType = ClientType::V112;
+    r.install = true;
+    r.backupFirst = false;
+    r.localAccounts = localAccounts(accounts);
+    for (const BackupItem& item : shared) {
+        m_hosts->primary.putObject("/store/" + item.key, packItem(item));
+        if (kinds.contains(item.type))
+            r.items.append(toCompressClass(item));
+    }
+    // A macro cache of the share is no part of an install.
+    r.items.append(toCompressClass(m_items.at(6)));
+    QMap<RestorePhase, int> lastTotal;
+    QObject context;
+    RestoreRun* started = RestoreEngine::instance().start(r);
+    connect(started, &RestoreRun::progress, &context, [&](RestorePhase p, int, int total) { lastTotal[p] = total; });
+    std::optional<RestoreResult> result;
+    connect(started, &RestoreRun::finished, &context, [&](const RestoreResult& res) { result = res; });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 60000);
+    QVERIFY2(result->ok(), qPrintable(result->notice));
+    // One staging job per account for kind 2, per character for kind 3.
+    QCOMPARE(lastTotal.value(RestorePhase::Staging), int(kinds.contains(2) + kinds.contains(3)) * accounts.size());
+    QVERIFY(!m_hosts->primary.requestsTo(kAddresses).isEmpty());
+    QVERIFY(!m_hosts->primary.requestsTo(kAddresses).at(0).body.contains("u/m.tbz"));
+
+    Manifest expected = m_before;
+    for (const QString& account : accounts) {
+        const QString base = "WTF/Account/" + account;
+        if (kinds.contains(2)) {
+            dropTree(expected, base + "/SavedVariables");
+            addFile(expected, base + "/SavedVariables/acc.lua", "shared acc sv");
+            // The shared character's ElvUI profile, copied to the local one by name.
+            const QString elv = base + "/SavedVariables/ElvUI.lua";
+            const QString local = account == "ACC1" ? kChar1 + " - " + kRealm1 : kChar2 + " - " + kRealm2;
+            QByteArray wanted = "ElvDB = {\n[\"profileKeys\"] = {\n";
+            if (kinds.contains(3))
+                wanted += "[\"" + local.toUtf8() + "\"]=\"Sharer - Realm S\",\n";
+            wanted += "[\"Sharer - Realm S\"]=\"Sharer - Realm S\",\n},\n}\n";
+            if (!kinds.contains(3))
+                wanted = kSharedElvUI;
+            QFile file(m_root + "/" + elv);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray got = file.readAll();
+            // The rewrite ends every line with a line break, the last one too.
+            QVERIFY2(got == wanted || got == wanted + "\n", got.constData());
+            addFile(expected, elv, got);
+        }
+        if (kinds.contains(3)) {
+            const QString character = base + "/" + (account == "ACC1" ? kRealm1 + "/" + kChar1 : kRealm2 + "/" + kChar2);
+            dropTree(expected, character + "/SavedVariables");
+            addFile(expected, character + "/SavedVariables/shared.lua", "shared char sv");
+        }
+    }
+    QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
+    QVERIFY(!QFileInfo::exists(m_root + "/WTF/Account/SHARER"));
+}
+
+void TestRestoreEngine::anInstallRefusesInItsOwnWords_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("an unsafe local account name") << ".." << "安装失败，备份中有不安全的名称:..";
+    QTest::newRow("an unsafe local realm name") << "REALM" << "安装失败，备份中有不安全的名称:a/b";
+    QTest::newRow("character settings for an account without characters")
+        << "EMPTY" << "安装失败，没有选择任何一项安装项目";
+}
+
+void TestRestoreEngine::anInstallRefusesInItsOwnWords()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, notice);
+    RestoreRequest r;
+    r.clientVersionType = ClientType::V112;
+    r.install = true;
+    WtfAccount local;
+    local.name = account;
+    if (account == "REALM")
+        local.servers = {{"a/b", {"x"}}};
+    if (account == "..")
+        local.servers = {{"r", {"x"}}};
+    r.localAccounts = QList<WtfAccount>{local};
+    r.items.append(toCompressClass(sharedSettings().at(1)));
+    NoticeWatch notices;
+    const RestoreResult result = run(r);
+    QCOMPARE(result.outcome, RestoreResult::Outcome::Failed);
+    QCOMPARE(result.notice, notice);
+    QCOMPARE(notices.texts(), QStringList{notice});
+    QCOMPARE(m_hosts->primary.requestCount(), 0);
+    QVERIFY2(current() == m_before, qPrintable(manifestDiff(m_before, current())));
 }
 
 void TestRestoreEngine::nothingMovesWithoutAJournalOnDisk_data()

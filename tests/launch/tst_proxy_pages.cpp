@@ -15,6 +15,7 @@
 #include "support/two_hosts.h"
 #include "ui/card_highlight.h"
 #include "ui/file_pickers.h"
+#include "ui/first_paint.h"
 #include "ui/app_theme.h"
 #include "ui/info_bar.h"
 #include "ui/toggle_switch.h"
@@ -182,6 +183,8 @@ private slots:
     void realmChangeRewritesRealmTxt();
     void accountRow_data() { addFamilyRows(); }
     void accountRow();
+    void rowsBelowTheFirstPictureFollowIt_data() { addFamilyRows(); }
+    void rowsBelowTheFirstPictureFollowIt();
     void leavingThePageLeavesTheProxy_data() { addFamilyRows(); }
     void leavingThePageLeavesTheProxy();
     void launchReadsWhatThePageStored_data();
@@ -796,6 +799,44 @@ void TestProxyPages::accountRow()
         if (key != m_family.accountKey)
             QVERIFY(!Store::getInstance().getString(key));
     }
+}
+
+void TestProxyPages::rowsBelowTheFirstPictureFollowIt()
+{
+    QFETCH(VelmoFamily, family);
+    setUpFamily(family);
+    Store store = Store::getInstance();
+    store.setString(m_family.accountKey, QStringLiteral("stored-hero"));
+    store.setInt(StoreKeys::velmoPrintDebugLog, 1);
+    store.setInt(StoreKeys::velmoProxyRename_114, 1);
+
+    // Held as at start-up; the gate is opened again whatever happens below.
+    holdUntilFirstPaint();
+    struct Opener {
+        ~Opener() { firstPaintDone(); }
+    } opener;
+    auto page = makePage();
+    QVERIFY(page->findChild<QLabel*>("clientPathLabel"));
+    QVERIFY(page->findChild<QWidget*>("itemDataRow"));
+    for (const char* below : {"accountLabel", "portField", "acceleratorSwitch", "debugSwitch"})
+        QVERIFY2(!page->findChild<QWidget*>(QString::fromLatin1(below)), below);
+    // What the missing rows show is loaded already.
+    QCOMPARE(page->account(), QString("stored-hero"));
+    QCOMPARE(page->port(), m_port);
+
+    firstPaintDone();
+    QCOMPARE(page->findChild<QLabel*>("accountLabel")->text(), QString("stored-hero"));
+    QCOMPARE(page->findChild<QLineEdit*>("portField")->text(), QString::number(m_port));
+    QVERIFY(toggle(page.get(), "debugSwitch")->isChecked());
+    QVERIFY(toggle(page.get(), "acceleratorSwitch")->isChecked());
+    QVERIFY(!toggle(page.get(), "cloudSyncSwitch")->isChecked());
+    QWidget* lower = page->findChild<QWidget*>("lowerRows");
+    QTRY_VERIFY(lower->isVisible());
+    // Below the option rows, in the order the page always had.
+    QWidget* itemData = page->findChild<QWidget*>("itemDataRow");
+    QVERIFY(lower->mapTo(page.get(), QPoint()).y() > itemData->mapTo(page.get(), QPoint()).y());
+    // Nothing was stored by building them.
+    QCOMPARE(store.getString(m_family.accountKey), std::optional<QString>("stored-hero"));
 }
 
 void TestProxyPages::leavingThePageLeavesTheProxy()

@@ -168,9 +168,9 @@ private slots:
         QTest::newRow("download fails") << QList<CompressClass>{item(1, "Pack", "k/pack.tbz"), item(1, "More", "k/none.tbz")}
                                         << "文件下载失败:";
         QTest::newRow("unsafe name") << QList<CompressClass>{item(1, "Pack", "k/pack.tbz"), item(1, "../x", "k/pack.tbz")}
-                                     << "恢复失败，备份中有不安全的名称:";
+                                     << "安装失败，备份中有不安全的名称:";
         QTest::newRow("archive that does not unpack")
-            << QList<CompressClass>{item(1, "Pack", "k/pack.tbz"), item(4, "PackTex", "k/broken.tbz")} << "恢复失败，无法解压:";
+            << QList<CompressClass>{item(1, "Pack", "k/pack.tbz"), item(4, "PackTex", "k/broken.tbz")} << "安装失败，无法解压:";
         QTest::newRow("no add-on or texture folder")
             << QList<CompressClass>{item(5, "font.ttf", "k/pack.tbz")} << "安装失败，没有选择任何一项安装项目";
     }

@@ -416,7 +416,7 @@ void TestPages::memberName()
     QCOMPARE(label.text(), shown);
     QCOMPARE(label.textFormat(), Qt::PlainText);
     QCOMPARE(label.font().pixelSize(), pixelSize);
-    QCOMPARE(label.font().weight(), QFont::DemiBold);
+    QCOMPARE(label.font().weight(), AppTheme::strongWeight());
     QCOMPARE(label.palette().color(QPalette::WindowText), link ? MemberName::kLinkColor : QColor(Qt::white));
     QCOMPARE(label.cursor().shape(), link ? Qt::PointingHandCursor : Qt::ArrowCursor);
 

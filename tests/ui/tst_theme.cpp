@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QLabel>
@@ -22,6 +24,8 @@ private slots:
     void typeRamp_data();
     void typeRamp();
     void typeRampFollowsTheThemeFont();
+    void strongTextsAskForAWeightTheFontHas_data();
+    void strongTextsAskForAWeightTheFontHas();
     void toolkitAccents();
     void escaping_data();
     void escaping();
@@ -113,6 +117,43 @@ void TestTheme::typeRampFollowsTheThemeFont()
     // Qt delivers the change through the event loop.
     QTRY_COMPARE(label.font().family(), QStringLiteral("DejaVu Serif"));
     QCOMPARE(label.font().pixelSize(), 28);
+}
+
+void TestTheme::strongTextsAskForAWeightTheFontHas_data()
+{
+    QTest::addColumn<QStringList>("families");
+    QTest::addColumn<QString>("installed");
+    // Regular and Bold only, as Debian ships the CJK fonts.
+    QTest::newRow("cjk") << QStringList{"Noto Sans CJK SC"} << QStringLiteral("Noto Sans CJK SC");
+    QTest::newRow("latin") << QStringList{"DejaVu Serif"} << QStringLiteral("DejaVu Serif");
+    // The settings' choice where it is not installed: the next family decides.
+    QTest::newRow("first missing") << QStringList{"Microsoft YaHei Missing", "Noto Sans CJK SC"}
+                                   << QStringLiteral("Noto Sans CJK SC");
+}
+
+void TestTheme::strongTextsAskForAWeightTheFontHas()
+{
+    QFETCH(QStringList, families);
+    QFETCH(QString, installed);
+    if (!QFontDatabase::hasFamily(installed))
+        QSKIP(qPrintable(installed + " is not installed"));
+    struct Restore {
+        QFont font = QApplication::font();
+        ~Restore() { QApplication::setFont(font); }
+    } restore;
+    QFont font = restore.font;
+    font.setFamilies(families);
+    QApplication::setFont(font);
+    // A weight the family has no face for would make a font engine of its own for the face
+    // the family does have, and load it again through any fallback.
+    for (TextStyle style : {TextStyle::BodyStrong, TextStyle::Subtitle, TextStyle::Title, TextStyle::Display}) {
+        const QFont strong = AppTheme::textFont(style);
+        const QFontInfo shown(strong);
+        QCOMPARE(shown.family(), installed);
+        // QFontInfo echoes the weight asked for; the face it found tells the weight it has.
+        QCOMPARE(QFontDatabase::weight(installed, shown.styleName()), strong.weight());
+        QVERIFY(strong.weight() >= QFont::DemiBold);
+    }
 }
 
 void TestTheme::toolkitAccents()

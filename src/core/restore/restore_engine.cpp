@@ -3,6 +3,7 @@
 #include "core/download/download_file.h"
 #include "core/files/paths.h"
 #include "core/gamedata/addons_cache.h"
+#include "core/gamedata/game_scan.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
 #include "core/net/storage_calls.h"
@@ -64,6 +65,52 @@ QString gameFolderOf(int clientVersionType)
 
 } // namespace
 
+QList<CompressClass> restore::selectedItems(const RestoreRequest& r, bool log)
+{
+    const bool local = r.localAccounts.has_value();
+    int localCharacters = 0;
+    if (local) {
+        for (const WtfAccount& account : std::as_const(*r.localAccounts)) {
+            for (const WtfAccountServer& realm : account.servers)
+                localCharacters += realm.characters.size();
+        }
+    }
+    const auto accountTaken = [&](const CompressClass& item) {
+        if (!r.accountSettings)
+            return false;
+        if (!local)
+            return r.accounts.contains(item.username);
+        if (r.localAccounts->isEmpty())
+            return false;
+        // A character item with no local character to receive it would download for nothing.
+        return item.type == 2 || localCharacters > 0;
+    };
+    QList<CompressClass> selected;
+    for (const CompressClass& item : r.items) {
+        bool take = false;
+        switch (item.type) {
+        case 1: take = r.addons; break;
+        case 2:
+        case 3: take = accountTaken(item); break;
+        case 6:
+            if (!local)
+                take = accountTaken(item);
+            else if (log)
+                dd(QStringLiteral("安装跳过宏缓存: ") + item.name);
+            break;
+        case 4: take = r.textures; break;
+        case 5: take = r.fonts; break;
+        default:
+            if (log)
+                dd(QStringLiteral("跳过未知类型 %1: ").arg(item.type) + item.name);
+            break;
+        }
+        if (take)
+            selected.append(item);
+    }
+    return selected;
+}
+
 class RestoreRunPrivate {
 public:
     RestoreRun* q;
@@ -106,7 +153,14 @@ public:
         RestoreEngine::instance().launchNext(gameFolder);
         q->deleteLater();
     }
-    void fail(const QString& notice, const QStringList& failed = {}) { finish(RestoreResult::Outcome::Failed, notice, failed); }
+    void fail(const QString& notice, const QStringList& failed = {})
+    {
+        // An install reports in its own words.
+        QString text = notice;
+        if (request.install)
+            text.replace(QStringLiteral("恢复"), QStringLiteral("安装"));
+        finish(RestoreResult::Outcome::Failed, text, failed);
+    }
     bool stopIfCancelled()
     {
         if (!cancelled)
@@ -134,6 +188,8 @@ public:
     void download();
     void stage();
     void swap();
+    void copyElvUIProfiles();
+    bool toLocalAccounts() const { return request.localAccounts.has_value(); }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -168,26 +224,8 @@ void RestoreRunPrivate::begin()
 bool RestoreRunPrivate::check(QString* notice)
 {
     const RestoreRequest& r = request;
-    const auto accountTaken = [&](const CompressClass& item) {
-        return r.accountSettings && r.accounts.contains(item.username);
-    };
-    selected.clear();
-    for (const CompressClass& item : r.items) {
-        bool take = false;
-        switch (item.type) {
-        case 1: take = r.addons; break;
-        case 2:
-        case 3:
-        case 6: take = accountTaken(item); break;
-        case 4: take = r.textures; break;
-        case 5: take = r.fonts; break;
-        default:
-            dd(QStringLiteral("恢复跳过未知类型 %1: ").arg(item.type) + item.name);
-            break;
-        }
-        if (take)
-            selected.append(item);
-    }
+    const bool local = toLocalAccounts();
+    selected = restore::selectedItems(r, true);
     if (selected.isEmpty()) {
         *notice = kNothingSelected;
         return false;
@@ -200,9 +238,10 @@ bool RestoreRunPrivate::check(QString* notice)
         QStringList names;
         if (item.type == 1 || item.type == 4 || item.type == 5)
             names << item.name;
-        if (item.type == 2 || item.type == 3 || item.type == 6)
+        // The local accounts' names are checked below: an item's own account is no path then.
+        if (!local && (item.type == 2 || item.type == 3 || item.type == 6))
             names << item.username;
-        if (item.type == 3)
+        if (!local && item.type == 3)
             names << item.serverName << item.charName;
         for (const QString& name : std::as_const(names)) {
             if (!restore::isPlainSegment(name)) {
@@ -221,6 +260,20 @@ bool RestoreRunPrivate::check(QString* notice)
             return false;
         }
         keyOfFile.insert(file, item.awsKey);
+    }
+    if (local) {
+        // Folder names from the scan become paths as well; the folders may have changed.
+        for (const WtfAccount& account : std::as_const(*r.localAccounts)) {
+            QStringList names{account.name};
+            for (const WtfAccountServer& realm : account.servers)
+                names << realm.name << realm.characters;
+            for (const QString& name : std::as_const(names)) {
+                if (!restore::isPlainSegment(name)) {
+                    *notice = kUnsafeName + name;
+                    return false;
+                }
+            }
+        }
     }
     return true;
 }
@@ -431,12 +484,13 @@ void RestoreRunPrivate::stage()
         }
         return p.targets[targetOf.value(rel)];
     };
-    const auto job = [&](int item, const QString& dest, const QString& fileName = {}) {
+    const auto job = [&](int item, const QString& dest, const QString& fileName = {}, const QString& match = {}) {
         restore::StageJob j;
         j.item = item;
         j.archive = selected.at(item).archivePath;
         j.dest = dest;
         j.fileName = fileName;
+        j.match = match;
         j.serial = dest + QLatin1Char('\n') + fileName;
         p.jobs.append(j);
     };
@@ -444,9 +498,32 @@ void RestoreRunPrivate::stage()
         if (!p.markedFolders.contains(folder))
             p.markedFolders << folder;
     };
+    const auto characterTarget = [&](const QString& rel) -> restore::Target& {
+        restore::Target& t = targetFor(rel);
+        t.copyFrom = gameFolder + QLatin1Char('/') + rel;
+        t.copyExcept = {QStringLiteral("SavedVariables")};
+        return t;
+    };
+    const QList<WtfAccount> localAccounts = request.localAccounts.value_or(QList<WtfAccount>());
     for (int i = 0; i < selected.size(); ++i) {
         const CompressClass& item = selected.at(i);
         const QString account = QStringLiteral("WTF/Account/") + item.username;
+        if (toLocalAccounts() && (item.type == 2 || item.type == 3)) {
+            for (const WtfAccount& local : localAccounts) {
+                const QString base = QStringLiteral("WTF/Account/") + local.name;
+                if (item.type == 2) {
+                    job(i, targetFor(base + QStringLiteral("/SavedVariables")).staged);
+                    continue;
+                }
+                for (const WtfAccountServer& realm : local.servers) {
+                    for (const QString& character : realm.characters) {
+                        const QString rel = base + QLatin1Char('/') + realm.name + QLatin1Char('/') + character;
+                        job(i, characterTarget(rel).staged, {}, QStringLiteral("SavedVariables"));
+                    }
+                }
+            }
+            continue;
+        }
         switch (item.type) {
         case 1:
             if (request.overlay) {
@@ -478,14 +555,9 @@ void RestoreRunPrivate::stage()
         case 2:
             job(i, targetFor(account + QStringLiteral("/SavedVariables")).staged);
             break;
-        case 3: {
-            const QString rel = account + QLatin1Char('/') + item.serverName + QLatin1Char('/') + item.charName;
-            restore::Target& t = targetFor(rel);
-            t.copyFrom = gameFolder + QLatin1Char('/') + rel;
-            t.copyExcept = {QStringLiteral("SavedVariables")};
-            job(i, t.staged);
+        case 3:
+            job(i, characterTarget(account + QLatin1Char('/') + item.serverName + QLatin1Char('/') + item.charName).staged);
             break;
-        }
         case 6: {
             restore::Target& t = targetFor(account + QStringLiteral("\n") + QStringLiteral("macros"));
             t.relPath = account;
@@ -548,8 +620,42 @@ void RestoreRunPrivate::swap()
                      }
                      AddonsCache::setAddonsCacheListRefreshTrue(request.clientVersionType);
                      AddonsCache::setAddonsCacheListRefreshTrue();
-                     finish(RestoreResult::Outcome::Success);
+                     copyElvUIProfiles();
                  });
+}
+
+void RestoreRunPrivate::copyElvUIProfiles()
+{
+    // The swap is done and stays: a cancel no longer stops this step.
+    struct Copy {
+        QString folder, newName, newRealm, oldName, oldRealm;
+    };
+    QList<Copy> copies;
+    if (toLocalAccounts()) {
+        for (const CompressClass& item : std::as_const(selected)) {
+            if (item.type != 3)
+                continue;
+            for (const WtfAccount& account : std::as_const(*request.localAccounts)) {
+                const QString folder = gameFolder + QStringLiteral("/WTF/Account/") + account.name + QStringLiteral("/SavedVariables");
+                for (const WtfAccountServer& realm : account.servers) {
+                    for (const QString& character : realm.characters)
+                        copies.append({folder, character, realm.name, item.charName, item.serverName});
+                }
+            }
+        }
+    }
+    if (copies.isEmpty()) {
+        finish(RestoreResult::Outcome::Success);
+        return;
+    }
+    whenFinished(QtConcurrent::run([copies] {
+                     for (const Copy& c : copies) {
+                         QString error;
+                         if (!WtfClass::elvUI(c.folder, c.newName, c.newRealm, c.oldName, c.oldRealm, &error))
+                             ddErr(QStringLiteral("ElvUI配置复制失败") + c.folder, error);
+                     }
+                 }),
+                 q, [this] { finish(RestoreResult::Outcome::Success); });
 }
 
 // ---------------------------------------------------------------------------------------

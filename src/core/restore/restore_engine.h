@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zorvu {
 
@@ -48,6 +49,17 @@ struct RestoreRequest {
     // Files (plain names, bytes) written into every staged kind-1 and kind-4 folder before
     // the swap, such as an install's "version2.txt".
     QList<QPair<QString, QByteArray>> stagedFiles;
+
+    // Install of a shared configuration: kinds 2 and 3 go to these local accounts (realms
+    // and characters as scanned) instead of each item's own account, and `accounts` is not
+    // read; none given, they take none. Each account's SavedVariables is rebuilt from the
+    // kind-2 archives in item order; each of its characters keeps its files and takes its
+    // SavedVariables from the kind-3 archives' entries holding "SavedVariables". After the
+    // swap every kind-3 item's ElvUI profile is copied to each local character. Kind 6
+    // is left out.
+    std::optional<QList<WtfAccount>> localAccounts;
+    // Notices say "安装" where a restore says "恢复".
+    bool install = false;
 };
 
 enum class RestorePhase {
@@ -121,6 +133,9 @@ private:
 };
 
 namespace restore {
+
+// The items a request selects, in order (`log`: note the ones left out for their kind).
+QList<CompressClass> selectedItems(const RestoreRequest& request, bool log = false);
 
 // The working folder below the game folder.
 inline constexpr char kWorkDirName[] = ".zorvu-restore";

@@ -482,11 +482,11 @@ StageOutcome stage(const Plan& plan, const std::function<void(int, int)>& progre
         pool.start([&, group] {
             for (const int index : group) {
                 const StageJob& job = plan.jobs.at(index);
-                const ExtractResult r = extractTarBz2ToDIr(job.archive, job.dest, {}, job.fileName);
+                const ExtractResult r = extractTarBz2ToDIr(job.archive, job.dest, job.match, job.fileName);
                 const bool whole = r.ok && r.skippedCount == 0;
                 if (!whole)
                     ddErr(QStringLiteral("恢复解压失败") + job.archive, r.summary());
-                int n;
+                int n = 0;
                 {
                     QMutexLocker lock(&mutex);
                     if (!whole) {
@@ -501,10 +501,11 @@ StageOutcome stage(const Plan& plan, const std::function<void(int, int)>& progre
                         }
                     }
                     n = ++done;
+                    // Posted under the lock, so the counts arrive in order.
+                    if (progress)
+                        progress(n, total);
                 }
                 callStepHook("staged", index);
-                if (progress)
-                    progress(n, total);
                 if (!whole)
                     break;   // later archives of this destination would build on a broken one
             }

@@ -33,6 +33,7 @@ struct StageJob {
     QString archive;
     QString dest;
     QString fileName;        // kind 5: every entry written under this name
+    QString match;           // only entries whose stored name contains this (empty: all)
     QString serial;
 };
 

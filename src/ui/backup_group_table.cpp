@@ -1,4 +1,4 @@
-#include "backup/group_table.h"
+#include "ui/backup_group_table.h"
 
 #include "ui/app_theme.h"
 #include "ui/combo_box.h"
