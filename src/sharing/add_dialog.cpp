@@ -91,10 +91,8 @@ AddDialog::AddDialog(QWidget* owner, OnSuccess onSuccess) : ContentDialog(owner)
     auto* footer = new QWidget;
     auto* radios = new QHBoxLayout(footer);
     radios->setContentsMargins(0, 0, 0, 0);
-    const ShareTypeRadios types = addShareTypeRadios(radios, this, [this](int type) { m_shareType = type; });
-    m_private = types.privateButton;
-    m_public = types.publicButton;
-    m_private->setChecked(true);
+    m_types = addShareTypeRadios(radios, this, [this](int type) { m_shareType = type; });
+    m_types.privateButton->setChecked(true);
     footer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setFooterWidget(footer);
 
@@ -122,26 +120,6 @@ bool AddDialog::isLoaded() const
     return m_backups->isLoaded();
 }
 
-int AddDialog::chosenBackupId() const
-{
-    return m_backups->backupId();
-}
-
-int AddDialog::characterId() const
-{
-    return m_backups->characterId();
-}
-
-ComboBox* AddDialog::backupBox() const
-{
-    return m_backups->box();
-}
-
-AddDialogTabBar* AddDialog::contentPicker() const
-{
-    return m_backups->picker();
-}
-
 QWidget* AddDialog::buildBody()
 {
     auto* scroll = new BodyScroll;
@@ -160,17 +138,12 @@ QWidget* AddDialog::buildBody()
     addShareRules(layout);
 
     layout->addSpacing(8);
-    const ShowcaseSection showcase = addShowcaseSection(layout, this);
-    m_pictures = showcase.pictures;
-    m_grid = showcase.grid;
-    m_count = showcase.count;
+    m_showcase = addShowcaseSection(layout, this);
 
     layout->addWidget(m_backups->contentSection());
 
     layout->addSpacing(8);
-    const DescriptionSection description = addDescriptionSection(layout, kEditorHeight);
-    m_title = description.title;
-    m_editor = description.editor;
+    m_description = addDescriptionSection(layout, kEditorHeight);
 
     scroll->hold(body);
     return scroll;
@@ -183,7 +156,7 @@ void AddDialog::publish()
     if (m_run)
         m_run->deleteLater();
     // The description's images are collected first, as the upload names them in order.
-    auto* run = new ShareImageUpload(m_editor->getContents(), ShareImageUpload::Mode::Publish, this);
+    auto* run = new ShareImageUpload(m_description.editor->getContents(), ShareImageUpload::Mode::Publish, this);
 
     const BackupRow row = m_backups->chosenRow();
     const QList<qint64> ticked = tickedItemIds(row);
@@ -192,10 +165,10 @@ void AddDialog::publish()
         problem = QStringLiteral("请选择云端备份");
     else if (ticked.isEmpty())
         problem = QStringLiteral("请选择云端备份,并且勾选其中任意内容进行分享");
-    else if (m_pictures->images().isEmpty())
+    else if (m_showcase.pictures->images().isEmpty())
         problem = QStringLiteral("请上传展示图片，最少上传一张");
     else
-        problem = shareTitleProblem(m_title->text());
+        problem = shareTitleProblem(m_description.title->text());
     if (!problem.isEmpty()) {
         delete run;
         errAlert().add(problem);
@@ -205,12 +178,12 @@ void AddDialog::publish()
     SaveReq record;
     record.clientVersionId = row->value(QStringLiteral("client_version_id")).toInt();
     record.backupInfos = ticked;
-    record.title = m_title->text();
+    record.title = m_description.title->text();
     record.shareType = m_shareType;
     record.backupId = m_backups->backupId();
     record.wtfCharId = m_backups->characterId();
     QStringList pictures;
-    for (const PickerImage& picture : m_pictures->images())
+    for (const PickerImage& picture : m_showcase.pictures->images())
         pictures << picture.path;
 
     m_run = run;

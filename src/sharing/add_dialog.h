@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/net/storage_calls.h"
+#include "sharing/share_form.h"
 #include "sharing/share_requests.h"
 #include "ui/content_dialog.h"
 
@@ -8,25 +9,13 @@
 
 #include <functional>
 
-class QLabel;
-class QLineEdit;
-class QRadioButton;
-class QVBoxLayout;
-
 namespace zorvu {
 
-class ComboBox;
-class ImagePickerController;
-class PictureGrid;
 class ProgressDialog;
-class QuillEdit;
 class ShareImageUpload;
 struct ShareImageResult;
 
 namespace share {
-
-class AddDialogTabBar;
-class BackupChoice;
 
 // Publishes a shared configuration from one of the signed-in user's cloud backups of the
 // current client version type: what of it to share (ticked in the content picker), one to
@@ -34,7 +23,7 @@ class BackupChoice;
 // load once per dialog; one whose request failed is asked for again when the drop-down is
 // next opened. "发布配置" checks the entries, uploads the images and saves the share;
 // onSuccess hears true once, after a save the service took, and never anything else.
-class AddDialog : public ContentDialog {
+class AddDialog : public ContentDialog, public ShareFormParts {
     Q_OBJECT
 public:
     using OnSuccess = std::function<void(bool)>;
@@ -49,20 +38,6 @@ public:
     void publish();
 
     bool isLoaded() const;
-    int chosenBackupId() const;
-    int characterId() const;
-    int shareType() const { return m_shareType; }
-
-    ComboBox* backupBox() const;
-    // nullptr until a backup is chosen.
-    AddDialogTabBar* contentPicker() const;
-    ImagePickerController* pictures() const { return m_pictures; }
-    PictureGrid* pictureGrid() const { return m_grid; }
-    QLabel* countLine() const { return m_count; }
-    QLineEdit* titleEdit() const { return m_title; }
-    QuillEdit* editor() const { return m_editor; }
-    QRadioButton* privateButton() const { return m_private; }
-    QRadioButton* publicButton() const { return m_public; }
     QPushButton* publishButton() const;
     ProgressDialog* progress() const { return m_progress; }
 
@@ -72,16 +47,6 @@ private:
     void saved(const ShareCallResult& result);
 
     OnSuccess m_onSuccess;
-    int m_shareType = 1;
-
-    BackupChoice* m_backups = nullptr;
-    ImagePickerController* m_pictures = nullptr;
-    PictureGrid* m_grid = nullptr;
-    QLabel* m_count = nullptr;
-    QLineEdit* m_title = nullptr;
-    QuillEdit* m_editor = nullptr;
-    QRadioButton* m_private = nullptr;
-    QRadioButton* m_public = nullptr;
     ProgressDialog* m_progress = nullptr;
     QPointer<ShareImageUpload> m_run;
 };

@@ -37,24 +37,24 @@ void addShareRules(QVBoxLayout* layout);
 
 // "展示图片": the count line, kept in step with the pictures, and the grid over them.
 struct ShowcaseSection {
-    ImagePickerController* pictures;
-    PictureGrid* grid;
-    QLabel* count;
+    ImagePickerController* pictures = nullptr;
+    PictureGrid* grid = nullptr;
+    QLabel* count = nullptr;
 };
 ShowcaseSection addShowcaseSection(QVBoxLayout* layout, QObject* owner);
 
 // "配置介绍": the title box and the description editor.
 struct DescriptionSection {
-    QLineEdit* title;
-    QuillEdit* editor;
+    QLineEdit* title = nullptr;
+    QuillEdit* editor = nullptr;
 };
 DescriptionSection addDescriptionSection(QVBoxLayout* layout, int editorHeight);
 
 // The private (1) and public (2) choices, added to `row` and followed by a stretch; onType
 // hears the type of the one switched on.
 struct ShareTypeRadios {
-    QRadioButton* privateButton;
-    QRadioButton* publicButton;
+    QRadioButton* privateButton = nullptr;
+    QRadioButton* publicButton = nullptr;
 };
 ShareTypeRadios addShareTypeRadios(QHBoxLayout* row, QObject* context, std::function<void(int)> onType);
 
@@ -105,6 +105,31 @@ private:
     QWidget* m_contentSection = nullptr;
     QVBoxLayout* m_contentLayout = nullptr;
     AddDialogTabBar* m_picker = nullptr;
+};
+
+// What a share dialog built from these pieces holds of them, and shows to its tests.
+class ShareFormParts {
+public:
+    int shareType() const { return m_shareType; }
+    QRadioButton* privateButton() const { return m_types.privateButton; }
+    QRadioButton* publicButton() const { return m_types.publicButton; }
+    ImagePickerController* pictures() const { return m_showcase.pictures; }
+    PictureGrid* pictureGrid() const { return m_showcase.grid; }
+    QLabel* countLine() const { return m_showcase.count; }
+    QLineEdit* titleEdit() const { return m_description.title; }
+    QuillEdit* editor() const { return m_description.editor; }
+    ComboBox* backupBox() const { return m_backups->box(); }
+    // nullptr until a backup is chosen.
+    AddDialogTabBar* contentPicker() const { return m_backups->picker(); }
+    int chosenBackupId() const { return m_backups->backupId(); }
+    int characterId() const { return m_backups->characterId(); }
+
+protected:
+    int m_shareType = 1;
+    ShareTypeRadios m_types;
+    ShowcaseSection m_showcase;
+    DescriptionSection m_description;
+    BackupChoice* m_backups = nullptr;
 };
 
 } // namespace share

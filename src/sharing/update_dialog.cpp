@@ -150,35 +150,15 @@ UpdateDialog::UpdateDialog(QWidget* owner, Callback callback, qint64 shareId)
     m_progress->setText(QStringLiteral("正在修改中.."));
 
     connect(m_edit, &ShareEdit::finished, this, &UpdateDialog::infoLoaded);
-    connect(m_edit, &ShareEdit::descriptionPictureSettled, m_editor, &QuillEdit::reloadPictures);
+    connect(m_edit, &ShareEdit::descriptionPictureSettled, m_description.editor, &QuillEdit::reloadPictures);
     connect(m_edit, &ShareEdit::showcasePictureArrived, this,
-            [this](const QString& entry, const PickerImage& picture) { ShareEdit::swapPicture(m_pictures, entry, picture); });
+            [this](const QString& entry, const PickerImage& picture) { ShareEdit::swapPicture(m_showcase.pictures, entry, picture); });
     m_edit->load([shareId](QObject* context, HttpCallback done) { info(shareId, context, std::move(done)); }, true);
 }
 
 bool UpdateDialog::hasRecord() const
 {
     return m_edit->hasRecord();
-}
-
-int UpdateDialog::chosenBackupId() const
-{
-    return m_backups->backupId();
-}
-
-int UpdateDialog::characterId() const
-{
-    return m_backups->characterId();
-}
-
-ComboBox* UpdateDialog::backupBox() const
-{
-    return m_backups->box();
-}
-
-AddDialogTabBar* UpdateDialog::contentPicker() const
-{
-    return m_backups->picker();
 }
 
 QWidget* UpdateDialog::buildDetailsTab()
@@ -191,24 +171,17 @@ QWidget* UpdateDialog::buildDetailsTab()
 
     layout->addWidget(formHeading(QStringLiteral("显示权限")));
     auto* radios = new QHBoxLayout;
-    const ShareTypeRadios types = addShareTypeRadios(radios, this, [this](int type) { m_shareType = type; });
-    m_private = types.privateButton;
-    m_public = types.publicButton;
+    m_types = addShareTypeRadios(radios, this, [this](int type) { m_shareType = type; });
     layout->addLayout(radios);
 
     layout->addSpacing(8);
     addShareRules(layout);
 
     layout->addSpacing(8);
-    const ShowcaseSection showcase = addShowcaseSection(layout, this);
-    m_pictures = showcase.pictures;
-    m_grid = showcase.grid;
-    m_count = showcase.count;
+    m_showcase = addShowcaseSection(layout, this);
 
     layout->addSpacing(8);
-    const DescriptionSection description = addDescriptionSection(layout, kEditDescriptionHeight);
-    m_title = description.title;
-    m_editor = description.editor;
+    m_description = addDescriptionSection(layout, kEditDescriptionHeight);
     layout->addStretch(1);
 
     m_detailsButton = editSaveButton(QStringLiteral("修改资料"), QStringLiteral("saveDetails"));
@@ -251,13 +224,13 @@ void UpdateDialog::infoLoaded()
         m_updated->setText(QStringLiteral("更新于: ")
                            + formatDateTimeHumanized(record.value(QStringLiteral("time")).toInteger()));
         setShareType(record.value(QStringLiteral("share_type")).toInt());
-        m_title->setText(title);
-        m_pictures->reset(m_edit->showcase());
+        m_description.title->setText(title);
+        m_showcase.pictures->reset(m_edit->showcase());
         // The editor loads once; pictures still on their way show as loading and are read
         // again in place when they come, so nothing typed meanwhile is lost.
-        m_editor->setDeltaJson(m_edit->editorText());
+        m_description.editor->setDeltaJson(m_edit->editorText());
         for (const QString& value : m_edit->editorLoadingValues())
-            m_editor->setPicturesLoading(value);
+            m_description.editor->setPicturesLoading(value);
         m_edit->fetchMissing();
     }
     m_detailsButton->setEnabled(m_edit->hasRecord());
@@ -268,9 +241,9 @@ void UpdateDialog::infoLoaded()
 void UpdateDialog::setShareType(int type)
 {
     if (type == 1)
-        m_private->setChecked(true);
+        m_types.privateButton->setChecked(true);
     else if (type == 2)
-        m_public->setChecked(true);
+        m_types.publicButton->setChecked(true);
     // Another value shows neither and is sent back as it came.
     m_shareType = type;
 }
@@ -290,12 +263,12 @@ void UpdateDialog::saveDetails()
     if (m_run)
         m_run->deleteLater();
     // The description's images are collected first, as the upload names them in order.
-    ShareImageUpload* run = ShareEdit::makeUpload(m_editor->getContents(), this);
+    ShareImageUpload* run = ShareEdit::makeUpload(m_description.editor->getContents(), this);
     QString problem;
-    if (m_pictures->images().isEmpty())
+    if (m_showcase.pictures->images().isEmpty())
         problem = QStringLiteral("请上传展示图片，最少上传一张");
     else
-        problem = shareTitleProblem(m_title->text());
+        problem = shareTitleProblem(m_description.title->text());
     if (!problem.isEmpty()) {
         delete run;
         errAlert().add(problem);
@@ -304,11 +277,11 @@ void UpdateDialog::saveDetails()
 
     Update1Req record;
     record.shareId = m_edit->record().value(QStringLiteral("id")).toInteger();
-    record.title = m_title->text();
+    record.title = m_description.title->text();
     record.shareType = m_shareType;
     m_run = run;
     m_progress->open();
-    run->start(m_edit->uploadPictures(m_pictures->images()), m_progress,
+    run->start(m_edit->uploadPictures(m_showcase.pictures->images()), m_progress,
                [this, record](const ShareImageResult& images) { saveDetailsStep(record, images); });
 }
 
