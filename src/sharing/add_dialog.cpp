@@ -9,7 +9,6 @@
 #include "sharing/picture_grid.h"
 #include "sharing/share_form.h"
 #include "sharing/share_image_upload.h"
-#include "sharing/share_title.h"
 #include "ui/app_theme.h"
 #include "ui/combo_box.h"
 #include "ui/progress_dialog.h"
@@ -160,15 +159,9 @@ void AddDialog::publish()
 
     const BackupRow row = m_backups->chosenRow();
     const QList<qint64> ticked = tickedItemIds(row);
-    QString problem;
-    if (!row)
-        problem = QStringLiteral("请选择云端备份");
-    else if (ticked.isEmpty())
-        problem = QStringLiteral("请选择云端备份,并且勾选其中任意内容进行分享");
-    else if (m_showcase.pictures->images().isEmpty())
-        problem = QStringLiteral("请上传展示图片，最少上传一张");
-    else
-        problem = shareTitleProblem(m_description.title->text());
+    QString problem = contentProblem(row, ticked);
+    if (problem.isEmpty())
+        problem = detailsProblem();
     if (!problem.isEmpty()) {
         delete run;
         errAlert().add(problem);

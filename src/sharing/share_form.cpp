@@ -7,6 +7,7 @@
 #include "sharing/add_dialog_tab_bar.h"
 #include "sharing/backup_rows.h"
 #include "sharing/picture_grid.h"
+#include "sharing/share_title.h"
 #include "ui/app_theme.h"
 #include "ui/combo_box.h"
 #include "ui/image_picker.h"
@@ -97,6 +98,22 @@ ShareTypeRadios addShareTypeRadios(QHBoxLayout* row, QObject* context, std::func
     }
     row->addStretch(1);
     return radios;
+}
+
+QString contentProblem(const BackupRow& row, const QList<qint64>& ticked)
+{
+    if (!row)
+        return QStringLiteral("请选择云端备份");
+    if (ticked.isEmpty())
+        return QStringLiteral("请选择云端备份,并且勾选其中任意内容进行分享");
+    return {};
+}
+
+QString ShareFormParts::detailsProblem() const
+{
+    if (m_showcase.pictures->images().isEmpty())
+        return QStringLiteral("请上传展示图片，最少上传一张");
+    return shareTitleProblem(m_description.title->text());
 }
 
 bool saveTaken(const ShareCallResult& result)

@@ -58,6 +58,9 @@ struct ShareTypeRadios {
 };
 ShareTypeRadios addShareTypeRadios(QHBoxLayout* row, QObject* context, std::function<void(int)> onType);
 
+// Why the ticks of a backup cannot be shared (none chosen, nothing ticked), or empty.
+QString contentProblem(const BackupRow& row, const QList<qint64>& ticked);
+
 // Whether the service took a save. A failure is shown here when nothing else showed it.
 bool saveTaken(const ShareCallResult& result);
 
@@ -125,6 +128,9 @@ public:
     int characterId() const { return m_backups->characterId(); }
 
 protected:
+    // Why the pictures and title cannot be sent, or empty.
+    QString detailsProblem() const;
+
     int m_shareType = 1;
     ShareTypeRadios m_types;
     ShowcaseSection m_showcase;

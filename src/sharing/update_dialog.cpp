@@ -12,7 +12,6 @@
 #include "sharing/share_edit.h"
 #include "sharing/share_form.h"
 #include "sharing/share_image_upload.h"
-#include "sharing/share_title.h"
 #include "ui/app_theme.h"
 #include "ui/buttons.h"
 #include "ui/combo_box.h"
@@ -264,11 +263,7 @@ void UpdateDialog::saveDetails()
         m_run->deleteLater();
     // The description's images are collected first, as the upload names them in order.
     ShareImageUpload* run = ShareEdit::makeUpload(m_description.editor->getContents(), this);
-    QString problem;
-    if (m_showcase.pictures->images().isEmpty())
-        problem = QStringLiteral("请上传展示图片，最少上传一张");
-    else
-        problem = shareTitleProblem(m_description.title->text());
+    const QString problem = detailsProblem();
     if (!problem.isEmpty()) {
         delete run;
         errAlert().add(problem);
@@ -298,13 +293,9 @@ void UpdateDialog::saveContent()
     if (!m_edit->hasRecord() || m_progress->isOpen())
         return;
     const BackupRow row = m_backups->chosenRow();
-    if (!row) {
-        errAlert().add(QStringLiteral("请选择云端备份"));
-        return;
-    }
     const QList<qint64> ticked = tickedItemIds(row);
-    if (ticked.isEmpty()) {
-        errAlert().add(QStringLiteral("请选择云端备份,并且勾选其中任意内容进行分享"));
+    if (const QString problem = contentProblem(row, ticked); !problem.isEmpty()) {
+        errAlert().add(problem);
         return;
     }
     Update2Req record;

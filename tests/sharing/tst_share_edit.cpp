@@ -353,16 +353,7 @@ void TestShareEdit::newImagesAreNumberedAndStoredOnesKept()
     writeCached(storedKey("p0.jpg"), Qt::blue);
     writeCached(storedKey("d0.jpg"), Qt::blue);
     answerInfo(record({storedKey("p0.jpg")}, {storedKey("d0.jpg")}));
-    const QString base = service().baseUrl();
-    service().onRequest("POST", kUploadSign, [base](const FakeRequest& r) {
-        QJsonArray reply;
-        for (const QJsonValue& v : QJsonDocument::fromJson(r.body).array()) {
-            const QString name = v.toObject().value("key").toString();
-            const QString awsKey = QStringLiteral("static0407/new/") + name;
-            reply.append(QJsonObject{{"preSignURL", base + kBucketPath + awsKey}, {"key", name}, {"awsKey", awsKey}, {"md5_root", 1}});
-        }
-        return FakeReply::json(envelope(reply));
-    });
+    service().onRequest("POST", kUploadSign, signEveryUpload(service().baseUrl()));
     ShareEdit edit;
     load(edit);
 

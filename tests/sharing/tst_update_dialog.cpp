@@ -197,16 +197,7 @@ void TestUpdateDialog::answerAddresses()
 
 void TestUpdateDialog::signAll()
 {
-    const QString base = service().baseUrl();
-    service().onRequest("POST", kUploadSign, [base](const FakeRequest& r) {
-        QJsonArray reply;
-        for (const QJsonValue& v : QJsonDocument::fromJson(r.body).array()) {
-            const QString name = v.toObject().value("key").toString();
-            const QString awsKey = QStringLiteral("static0407/new/") + name;
-            reply.append(QJsonObject{{"preSignURL", base + kBucketPath + awsKey}, {"key", name}, {"awsKey", awsKey}, {"md5_root", 1}});
-        }
-        return FakeReply::json(envelope(reply));
-    });
+    service().onRequest("POST", kUploadSign, signEveryUpload(service().baseUrl()));
 }
 
 share::UpdateDialog* TestUpdateDialog::open(bool waitLoaded)

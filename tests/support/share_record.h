@@ -3,6 +3,7 @@
 // A stored configuration share as the service hands it to the share edit code, and the
 // little pieces tests of that code answer and check with.
 
+#include "support/fake_service.h"
 #include "support/test_images.h"
 #include "ui/aws_image.h"
 #include "ui/quill_document.h"
@@ -55,6 +56,20 @@ inline QJsonObject shareRecord(const QStringList& pictures, const QStringList& d
                        {"images", compactJson(QJsonArray::fromStringList(pictures))},
                        {"delta_json", compactJson(ops)},
                        {"delta_images", compactJson(QJsonArray::fromStringList(descriptionKeys))}};
+}
+
+// Signs every upload asked for, each to its own place under the bucket of `base`.
+inline FakeService::Responder signEveryUpload(const QString& base)
+{
+    return [base](const FakeRequest& r) {
+        QJsonArray reply;
+        for (const QJsonValue& v : QJsonDocument::fromJson(r.body).array()) {
+            const QString name = v.toObject().value("key").toString();
+            const QString awsKey = QStringLiteral("static0407/new/") + name;
+            reply.append(QJsonObject{{"preSignURL", base + kBucketPath + awsKey}, {"key", name}, {"awsKey", awsKey}, {"md5_root", 1}});
+        }
+        return FakeReply::json(envelope(reply));
+    };
 }
 
 // A picture already in the download cache under its key.
