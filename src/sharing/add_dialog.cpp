@@ -7,8 +7,8 @@
 #include "sharing/add_dialog_tab_bar.h"
 #include "sharing/backup_rows.h"
 #include "sharing/picture_grid.h"
+#include "sharing/share_form.h"
 #include "sharing/share_image_upload.h"
-#include "sharing/share_title.h"
 #include "ui/app_theme.h"
 #include "ui/combo_box.h"
 #include "ui/progress_dialog.h"
@@ -34,25 +34,6 @@ namespace zorvu::share {
 namespace {
 
 constexpr int kEditorHeight = 320;
-
-QLabel* heading(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppTheme::textFont(TextStyle::BodyStrong));
-    return label;
-}
-
-QLabel* line(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, AppTheme::secondaryTextColor());
-    label->setPalette(palette);
-    return label;
-}
 
 // A scrolling body that asks for the height of all it holds, so the dialog grows to the
 // window's height before it starts to scroll.
@@ -109,21 +90,8 @@ AddDialog::AddDialog(QWidget* owner, OnSuccess onSuccess) : ContentDialog(owner)
     auto* footer = new QWidget;
     auto* radios = new QHBoxLayout(footer);
     radios->setContentsMargins(0, 0, 0, 0);
-    radios->setSpacing(16);
-    m_private = new QRadioButton(QStringLiteral(" 私密分享"));
-    m_public = new QRadioButton(QStringLiteral(" 公开分享"));
-    m_private->setObjectName(QStringLiteral("privateShare"));
-    m_public->setObjectName(QStringLiteral("publicShare"));
-    m_private->setChecked(true);
-    for (auto [button, type] : {std::pair{m_private, 1}, std::pair{m_public, 2}}) {
-        button->setCursor(Qt::PointingHandCursor);
-        radios->addWidget(button);
-        connect(button, &QRadioButton::toggled, this, [this, type = type](bool on) {
-            if (on)
-                m_shareType = type;
-        });
-    }
-    radios->addStretch(1);
+    m_types = addShareTypeRadios(radios, this, [this](int type) { m_shareType = type; });
+    m_types.privateButton->setChecked(true);
     footer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setFooterWidget(footer);
 
@@ -138,12 +106,17 @@ AddDialog::AddDialog(QWidget* owner, OnSuccess onSuccess) : ContentDialog(owner)
 
     m_progress = new ProgressDialog(this);
     m_progress->setText(QStringLiteral("正在发布中.."));
-    load();
+    m_backups->load();
 }
 
 QPushButton* AddDialog::publishButton() const
 {
     return button(Result::Primary);
+}
+
+bool AddDialog::isLoaded() const
+{
+    return m_backups->isLoaded();
 }
 
 QWidget* AddDialog::buildBody()
@@ -156,119 +129,23 @@ QWidget* AddDialog::buildBody()
     layout->setContentsMargins(0, 0, 12, 0);
     layout->setSpacing(10);
 
-    layout->addWidget(heading(S::current().cloudBackup()));
-    m_backups = new ComboBox;
-    m_backups->setObjectName(QStringLiteral("backupBox"));
-    m_backups->setMinimumWidth(320);
-    layout->addWidget(m_backups, 0, Qt::AlignLeft);
-    connect(m_backups, &ComboBox::activated, this, &AddDialog::choose);
-    connect(m_backups, &QPushButton::clicked, this, [this] {
-        if (m_loaded)
-            return;
-        // The list comes now: it opens when it arrives, as the click asked.
-        m_openWhenLoaded = true;
-        load();
-    });
+    layout->addWidget(formHeading(S::current().cloudBackup()));
+    m_backups = new BackupChoice(this, [this] { return isOpen() && !m_progress->isOpen(); });
+    layout->addWidget(m_backups->box(), 0, Qt::AlignLeft);
 
     layout->addSpacing(8);
-    layout->addWidget(heading(QStringLiteral("发布规范")));
-    layout->addWidget(line(QStringLiteral("1: 展示图片必须为游戏内配置效果截图")));
-    layout->addWidget(line(QStringLiteral("2: 正文部分需要介绍配置的使用方法，和注意事项。允许宣传个人联系方式。")));
+    addShareRules(layout);
 
     layout->addSpacing(8);
-    layout->addWidget(heading(QStringLiteral("展示图片")));
-    m_count = line(showcaseCountLine(0));
-    m_count->setObjectName(QStringLiteral("pictureCount"));
-    layout->addWidget(m_count);
-    m_pictures = makeShowcaseController(this);
-    m_grid = new PictureGrid(m_pictures);
-    layout->addWidget(m_grid);
-    connect(m_pictures, &ImagePickerController::changed, this,
-            [this] { m_count->setText(showcaseCountLine(int(m_pictures->images().size()))); });
+    m_showcase = addShowcaseSection(layout, this);
 
-    m_contentSection = new QWidget;
-    m_contentLayout = new QVBoxLayout(m_contentSection);
-    m_contentLayout->setContentsMargins(0, 8, 0, 0);
-    m_contentLayout->setSpacing(10);
-    m_contentLayout->addWidget(heading(QStringLiteral("分享内容")));
-    m_contentSection->hide();
-    layout->addWidget(m_contentSection);
+    layout->addWidget(m_backups->contentSection());
 
     layout->addSpacing(8);
-    layout->addWidget(heading(QStringLiteral("配置介绍")));
-    m_title = new TextBox(QStringLiteral("请输入分享标题"));
-    m_title->setObjectName(QStringLiteral("shareTitle"));
-    layout->addWidget(m_title);
-    m_editor = new QuillEdit(QStringLiteral("[]"));
-    m_editor->setObjectName(QStringLiteral("shareDescription"));
-    m_editor->setFixedHeight(kEditorHeight);
-    layout->addWidget(m_editor);
+    m_description = addDescriptionSection(layout, kEditorHeight);
 
     scroll->hold(body);
     return scroll;
-}
-
-void AddDialog::load()
-{
-    if (m_loading)
-        return;
-    m_loading = true;
-    backupList(this, [this](const BackupListResult& result) { loaded(result); }, currentClientVersionType());
-}
-
-void AddDialog::loaded(const BackupListResult& result)
-{
-    m_loading = false;
-    // The API client has shown a failed request; the drop-down asks again when opened.
-    if (result.failed) {
-        m_openWhenLoaded = false;
-        return;
-    }
-    m_loaded = true;
-    for (const BackupRow& row : result.rows) {
-        if (!hasUsableBackupId(row)) {
-            ddErr(QStringLiteral("获取备份列表失败"),
-                  QStringLiteral("a backup row without a usable id: ")
-                      + (row ? QString::fromUtf8(QJsonDocument(*row).toJson(QJsonDocument::Compact)).left(200) : QStringLiteral("null")));
-            errAlert().add(QStringLiteral("获取备份列表失败"));
-            return;
-        }
-    }
-    m_rowsById = prepareBackupRows(result.rows);
-    m_rows = result.rows;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const int id = m_rows[i]->value(QStringLiteral("id")).toInt();
-        m_backups->addItem(backupEntryText(m_rows[i], i), {}, id);
-    }
-    if (std::exchange(m_openWhenLoaded, false) && isOpen() && !m_progress->isOpen())
-        m_backups->showPopup();
-}
-
-void AddDialog::choose(int index)
-{
-    const int id = m_backups->itemData(index).toInt();
-    const BackupRow row = m_rowsById.value(id);
-    if (!row)
-        return;
-    if (id != m_backupId) {
-        // A character id belongs to its backup: another backup starts with none.
-        m_characterId = 0;
-    }
-    m_backupId = id;
-    if (!m_picker) {
-        m_picker = new AddDialogTabBar(
-            row,
-            [this](const BackupRow& changed, int characterId) {
-                m_rowsById.insert(m_backupId, changed);
-                m_characterId = characterId;
-            },
-            m_characterId);
-        m_picker->setObjectName(QStringLiteral("contentPicker"));
-        m_contentLayout->addWidget(m_picker);
-    } else {
-        m_picker->rebuild(row, m_characterId);
-    }
-    m_contentSection->show();
 }
 
 void AddDialog::publish()
@@ -278,19 +155,13 @@ void AddDialog::publish()
     if (m_run)
         m_run->deleteLater();
     // The description's images are collected first, as the upload names them in order.
-    auto* run = new ShareImageUpload(m_editor->getContents(), ShareImageUpload::Mode::Publish, this);
+    auto* run = new ShareImageUpload(m_description.editor->getContents(), ShareImageUpload::Mode::Publish, this);
 
-    const BackupRow row = m_backupId ? m_rowsById.value(m_backupId) : BackupRow();
+    const BackupRow row = m_backups->chosenRow();
     const QList<qint64> ticked = tickedItemIds(row);
-    QString problem;
-    if (!row)
-        problem = QStringLiteral("请选择云端备份");
-    else if (ticked.isEmpty())
-        problem = QStringLiteral("请选择云端备份,并且勾选其中任意内容进行分享");
-    else if (m_pictures->images().isEmpty())
-        problem = QStringLiteral("请上传展示图片，最少上传一张");
-    else
-        problem = shareTitleProblem(m_title->text());
+    QString problem = contentProblem(row, ticked);
+    if (problem.isEmpty())
+        problem = detailsProblem();
     if (!problem.isEmpty()) {
         delete run;
         errAlert().add(problem);
@@ -300,12 +171,12 @@ void AddDialog::publish()
     SaveReq record;
     record.clientVersionId = row->value(QStringLiteral("client_version_id")).toInt();
     record.backupInfos = ticked;
-    record.title = m_title->text();
+    record.title = m_description.title->text();
     record.shareType = m_shareType;
-    record.backupId = m_backupId;
-    record.wtfCharId = m_characterId;
+    record.backupId = m_backups->backupId();
+    record.wtfCharId = m_backups->characterId();
     QStringList pictures;
-    for (const PickerImage& picture : m_pictures->images())
+    for (const PickerImage& picture : m_showcase.pictures->images())
         pictures << picture.path;
 
     m_run = run;
@@ -324,14 +195,8 @@ void AddDialog::save(SaveReq record, const ShareImageResult& images)
 void AddDialog::saved(const ShareCallResult& result)
 {
     m_progress->dismiss();
-    if (result.failed)
-        return;   // shown by the API client, or logged as unreadable
-    if (result.code != 200) {
-        // Codes above 998 were shown by the request layer; the others would pass in silence.
-        if (result.code <= 998)
-            errAlert().add(QStringLiteral("操作失败:") + result.msg);
+    if (!saveTaken(result))
         return;
-    }
     QPointer<AddDialog> self(this);
     if (OnSuccess onSuccess = std::exchange(m_onSuccess, nullptr))
         onSuccess(true);

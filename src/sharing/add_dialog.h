@@ -1,32 +1,21 @@
 #pragma once
 
 #include "core/net/storage_calls.h"
+#include "sharing/share_form.h"
 #include "sharing/share_requests.h"
 #include "ui/content_dialog.h"
 
-#include <QHash>
 #include <QPointer>
 
 #include <functional>
 
-class QLabel;
-class QLineEdit;
-class QRadioButton;
-class QVBoxLayout;
-
 namespace zorvu {
 
-class ComboBox;
-class ImagePickerController;
-class PictureGrid;
 class ProgressDialog;
-class QuillEdit;
 class ShareImageUpload;
 struct ShareImageResult;
 
 namespace share {
-
-class AddDialogTabBar;
 
 // Publishes a shared configuration from one of the signed-in user's cloud backups of the
 // current client version type: what of it to share (ticked in the content picker), one to
@@ -34,7 +23,7 @@ class AddDialogTabBar;
 // load once per dialog; one whose request failed is asked for again when the drop-down is
 // next opened. "发布配置" checks the entries, uploads the images and saves the share;
 // onSuccess hears true once, after a save the service took, and never anything else.
-class AddDialog : public ContentDialog {
+class AddDialog : public ContentDialog, public ShareFormParts {
     Q_OBJECT
 public:
     using OnSuccess = std::function<void(bool)>;
@@ -48,53 +37,16 @@ public:
     // changes nothing.
     void publish();
 
-    bool isLoaded() const { return m_loaded; }
-    int chosenBackupId() const { return m_backupId; }
-    int characterId() const { return m_characterId; }
-    int shareType() const { return m_shareType; }
-
-    ComboBox* backupBox() const { return m_backups; }
-    // nullptr until a backup is chosen.
-    AddDialogTabBar* contentPicker() const { return m_picker; }
-    ImagePickerController* pictures() const { return m_pictures; }
-    PictureGrid* pictureGrid() const { return m_grid; }
-    QLabel* countLine() const { return m_count; }
-    QLineEdit* titleEdit() const { return m_title; }
-    QuillEdit* editor() const { return m_editor; }
-    QRadioButton* privateButton() const { return m_private; }
-    QRadioButton* publicButton() const { return m_public; }
+    bool isLoaded() const;
     QPushButton* publishButton() const;
     ProgressDialog* progress() const { return m_progress; }
 
 private:
     QWidget* buildBody();
-    void load();
-    void loaded(const BackupListResult& result);
-    void choose(int index);
     void save(SaveReq record, const ShareImageResult& images);
     void saved(const ShareCallResult& result);
 
     OnSuccess m_onSuccess;
-    bool m_loaded = false;
-    bool m_loading = false;
-    bool m_openWhenLoaded = false;
-    BackupRows m_rows;                 // the service's order
-    QHash<int, BackupRow> m_rowsById;
-    int m_backupId = 0;
-    int m_characterId = 0;
-    int m_shareType = 1;
-
-    ComboBox* m_backups = nullptr;
-    QWidget* m_contentSection = nullptr;
-    QVBoxLayout* m_contentLayout = nullptr;
-    AddDialogTabBar* m_picker = nullptr;
-    ImagePickerController* m_pictures = nullptr;
-    PictureGrid* m_grid = nullptr;
-    QLabel* m_count = nullptr;
-    QLineEdit* m_title = nullptr;
-    QuillEdit* m_editor = nullptr;
-    QRadioButton* m_private = nullptr;
-    QRadioButton* m_public = nullptr;
     ProgressDialog* m_progress = nullptr;
     QPointer<ShareImageUpload> m_run;
 };

@@ -1,7 +1,6 @@
 #include "sharing/picture_grid.h"
 
 #include "ui/app_theme.h"
-#include "ui/file_pickers.h"
 #include "ui/flow_layout.h"
 #include "ui/icons.h"
 
@@ -83,30 +82,14 @@ void PictureGrid::setHoldInterval(int ms)
 
 void PictureGrid::pick()
 {
-    const FileTypeGroup group{QStringLiteral("图片"), m_controller->extensions()};
-    QPointer<ImagePickerController> controller = m_controller;
-    filePickers().openFiles(this, group, [controller](const QStringList& paths) {
-        if (!controller || paths.isEmpty())
-            return;
-        QList<PickerImage> images;
-        for (const QString& path : paths)
-            images << PickerImage::fromFile(path);
-        controller->add(images);
-    });
+    pickImages(this, m_controller);
 }
 
 void PictureGrid::redraw()
 {
     endPress();
     m_tiles.clear();
-    while (QLayoutItem* item = m_layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // A tile's own cross may be mid-click.
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    dropTiles(m_layout);
     m_pickTile = nullptr;
 
     const QList<PickerImage>& images = m_controller->images();
@@ -149,21 +132,7 @@ QWidget* PictureGrid::pictureTile(const PickerImage& image, int index)
         loadThumbnail(image);
     }
 
-    auto* remove = new QToolButton(tile);
-    remove->setObjectName(QStringLiteral("removePicture"));
-    remove->setIcon(icons::icon(QStringLiteral("chrome_close")));
-    remove->setToolTip(QStringLiteral("删除"));
-    remove->setCursor(Qt::PointingHandCursor);
-    remove->setFixedSize(24, 24);
-    remove->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,160); border: none; border-radius: 12px; }"
-                                         "QToolButton:hover { background: rgba(196,43,28,220); }"));
-    remove->move(kTileSize - 28, 4);
-    QPointer<ImagePickerController> controller = m_controller;
-    const QString key = image.key;
-    connect(remove, &QToolButton::clicked, this, [controller, key] {
-        if (controller)
-            controller->remove(key);
-    });
+    addRemoveCross(tile, kTileSize, m_controller, image.key, QStringLiteral("removePicture"));
     return tile;
 }
 

@@ -10,8 +10,8 @@
 #include "sharing/picture_grid.h"
 #include "sharing/share_calls.h"
 #include "sharing/share_edit.h"
+#include "sharing/share_form.h"
 #include "sharing/share_image_upload.h"
-#include "sharing/share_title.h"
 #include "ui/app_theme.h"
 #include "ui/buttons.h"
 #include "ui/combo_box.h"
@@ -41,25 +41,6 @@ namespace {
 
 constexpr int kEditDescriptionHeight = 320;
 constexpr int kEditTabMaxHeight = 640;
-
-QLabel* editHeading(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppTheme::textFont(TextStyle::BodyStrong));
-    return label;
-}
-
-QLabel* editNote(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, AppTheme::secondaryTextColor());
-    label->setPalette(palette);
-    return label;
-}
 
 // The sections of one tab: they scroll, and ask for their whole height up to a cap, so the
 // dialog takes the room it needs before it starts to scroll.
@@ -134,7 +115,7 @@ UpdateDialog::UpdateDialog(QWidget* owner, Callback callback, qint64 shareId)
     mainLayout->setSpacing(8);
     auto* author = new QHBoxLayout;
     author->setSpacing(4);
-    author->addWidget(editNote(QStringLiteral("作者: ")));
+    author->addWidget(formNote(QStringLiteral("作者: ")));
     m_member = new QLabel;
     m_member->setObjectName(QStringLiteral("memberName"));
     m_member->setTextFormat(Qt::PlainText);
@@ -142,7 +123,7 @@ UpdateDialog::UpdateDialog(QWidget* owner, Callback callback, qint64 shareId)
     m_member->setCursor(Qt::PointingHandCursor);
     author->addWidget(m_member);
     author->addSpacing(24);
-    m_updated = editNote(QString());
+    m_updated = formNote(QString());
     m_updated->setObjectName(QStringLiteral("updatedAt"));
     m_updated->setWordWrap(false);
     author->addWidget(m_updated);
@@ -168,9 +149,9 @@ UpdateDialog::UpdateDialog(QWidget* owner, Callback callback, qint64 shareId)
     m_progress->setText(QStringLiteral("正在修改中.."));
 
     connect(m_edit, &ShareEdit::finished, this, &UpdateDialog::infoLoaded);
-    connect(m_edit, &ShareEdit::descriptionPictureSettled, m_editor, &QuillEdit::reloadPictures);
+    connect(m_edit, &ShareEdit::descriptionPictureSettled, m_description.editor, &QuillEdit::reloadPictures);
     connect(m_edit, &ShareEdit::showcasePictureArrived, this,
-            [this](const QString& entry, const PickerImage& picture) { ShareEdit::swapPicture(m_pictures, entry, picture); });
+            [this](const QString& entry, const PickerImage& picture) { ShareEdit::swapPicture(m_showcase.pictures, entry, picture); });
     m_edit->load([shareId](QObject* context, HttpCallback done) { info(shareId, context, std::move(done)); }, true);
 }
 
@@ -187,50 +168,19 @@ QWidget* UpdateDialog::buildDetailsTab()
     layout->setContentsMargins(0, 0, 12, 0);
     layout->setSpacing(10);
 
-    layout->addWidget(editHeading(QStringLiteral("显示权限")));
+    layout->addWidget(formHeading(QStringLiteral("显示权限")));
     auto* radios = new QHBoxLayout;
-    radios->setSpacing(16);
-    m_private = new QRadioButton(QStringLiteral(" 私密分享"));
-    m_public = new QRadioButton(QStringLiteral(" 公开分享"));
-    m_private->setObjectName(QStringLiteral("privateShare"));
-    m_public->setObjectName(QStringLiteral("publicShare"));
-    for (auto [button, type] : {std::pair{m_private, 1}, std::pair{m_public, 2}}) {
-        button->setCursor(Qt::PointingHandCursor);
-        radios->addWidget(button);
-        connect(button, &QRadioButton::toggled, this, [this, type = type](bool on) {
-            if (on)
-                m_shareType = type;
-        });
-    }
-    radios->addStretch(1);
+    m_types = addShareTypeRadios(radios, this, [this](int type) { m_shareType = type; });
     layout->addLayout(radios);
 
     layout->addSpacing(8);
-    layout->addWidget(editHeading(QStringLiteral("发布规范")));
-    layout->addWidget(editNote(QStringLiteral("1: 展示图片必须为游戏内配置效果截图")));
-    layout->addWidget(editNote(QStringLiteral("2: 正文部分需要介绍配置的使用方法，和注意事项。允许宣传个人联系方式。")));
+    addShareRules(layout);
 
     layout->addSpacing(8);
-    layout->addWidget(editHeading(QStringLiteral("展示图片")));
-    m_count = editNote(showcaseCountLine(0));
-    m_count->setObjectName(QStringLiteral("pictureCount"));
-    layout->addWidget(m_count);
-    m_pictures = makeShowcaseController(this);
-    m_grid = new PictureGrid(m_pictures);
-    layout->addWidget(m_grid);
-    const auto recount = [this] { m_count->setText(showcaseCountLine(int(m_pictures->images().size()))); };
-    connect(m_pictures, &ImagePickerController::changed, this, recount);
-    connect(m_pictures, &ImagePickerController::imagesReset, this, recount);
+    m_showcase = addShowcaseSection(layout, this);
 
     layout->addSpacing(8);
-    layout->addWidget(editHeading(QStringLiteral("配置介绍")));
-    m_title = new TextBox(QStringLiteral("请输入分享标题"));
-    m_title->setObjectName(QStringLiteral("shareTitle"));
-    layout->addWidget(m_title);
-    m_editor = new QuillEdit(QStringLiteral("[]"));
-    m_editor->setObjectName(QStringLiteral("shareDescription"));
-    m_editor->setFixedHeight(kEditDescriptionHeight);
-    layout->addWidget(m_editor);
+    m_description = addDescriptionSection(layout, kEditDescriptionHeight);
     layout->addStretch(1);
 
     m_detailsButton = editSaveButton(QStringLiteral("修改资料"), QStringLiteral("saveDetails"));
@@ -245,32 +195,17 @@ QWidget* UpdateDialog::buildContentTab()
     layout->setContentsMargins(0, 0, 12, 0);
     layout->setSpacing(10);
 
-    layout->addWidget(editHeading(QStringLiteral("更新说明")));
-    layout->addWidget(editNote(QStringLiteral("新发布的分享配置会完全覆盖旧的分享配置")));
+    layout->addWidget(formHeading(QStringLiteral("更新说明")));
+    layout->addWidget(formNote(QStringLiteral("新发布的分享配置会完全覆盖旧的分享配置")));
 
     layout->addSpacing(8);
-    layout->addWidget(editHeading(S::current().cloudBackup()));
-    m_backups = new ComboBox;
-    m_backups->setObjectName(QStringLiteral("backupBox"));
-    m_backups->setMinimumWidth(320);
-    layout->addWidget(m_backups, 0, Qt::AlignLeft);
-    connect(m_backups, &ComboBox::activated, this, &UpdateDialog::choose);
-    connect(m_backups, &QPushButton::clicked, this, [this] {
-        if (m_backupsLoaded)
-            return;
-        // A list whose request failed is asked for again when the user looks for it, and
-        // opens when it arrives, as the click asked.
-        m_openWhenLoaded = true;
-        loadBackups();
-    });
-
-    m_contentSection = new QWidget;
-    m_contentLayout = new QVBoxLayout(m_contentSection);
-    m_contentLayout->setContentsMargins(0, 8, 0, 0);
-    m_contentLayout->setSpacing(10);
-    m_contentLayout->addWidget(editHeading(QStringLiteral("分享内容")));
-    m_contentSection->hide();
-    layout->addWidget(m_contentSection);
+    layout->addWidget(formHeading(S::current().cloudBackup()));
+    // The list loads once the share has; one whose request failed is asked for again when
+    // the user looks for it.
+    m_backups = new BackupChoice(this, [this] { return isOpen() && !m_progress->isOpen(); });
+    connect(m_backups, &BackupChoice::answered, this, &UpdateDialog::finishLoading);
+    layout->addWidget(m_backups->box(), 0, Qt::AlignLeft);
+    layout->addWidget(m_backups->contentSection());
     layout->addStretch(1);
 
     m_contentButton = editSaveButton(QStringLiteral("修改配置"), QStringLiteral("saveContent"));
@@ -288,60 +223,28 @@ void UpdateDialog::infoLoaded()
         m_updated->setText(QStringLiteral("更新于: ")
                            + formatDateTimeHumanized(record.value(QStringLiteral("time")).toInteger()));
         setShareType(record.value(QStringLiteral("share_type")).toInt());
-        m_title->setText(title);
-        m_pictures->reset(m_edit->showcase());
+        m_description.title->setText(title);
+        m_showcase.pictures->reset(m_edit->showcase());
         // The editor loads once; pictures still on their way show as loading and are read
         // again in place when they come, so nothing typed meanwhile is lost.
-        m_editor->setDeltaJson(m_edit->editorText());
+        m_description.editor->setDeltaJson(m_edit->editorText());
         for (const QString& value : m_edit->editorLoadingValues())
-            m_editor->setPicturesLoading(value);
+            m_description.editor->setPicturesLoading(value);
         m_edit->fetchMissing();
     }
     m_detailsButton->setEnabled(m_edit->hasRecord());
     m_contentButton->setEnabled(m_edit->hasRecord());
-    loadBackups();
+    m_backups->load();
 }
 
 void UpdateDialog::setShareType(int type)
 {
     if (type == 1)
-        m_private->setChecked(true);
+        m_types.privateButton->setChecked(true);
     else if (type == 2)
-        m_public->setChecked(true);
+        m_types.publicButton->setChecked(true);
     // Another value shows neither and is sent back as it came.
     m_shareType = type;
-}
-
-void UpdateDialog::loadBackups()
-{
-    if (m_backupsLoading)
-        return;
-    m_backupsLoading = true;
-    backupList(this, [this](const BackupListResult& result) { backupsLoaded(result); }, currentClientVersionType());
-}
-
-void UpdateDialog::backupsLoaded(const BackupListResult& result)
-{
-    m_backupsLoading = false;
-    // A failed request was shown by the API client; the drop-down asks again when opened.
-    if (result.failed)
-        m_openWhenLoaded = false;
-    if (!result.failed && !m_backupsLoaded) {
-        m_backupsLoaded = true;
-        const bool usable = std::all_of(result.rows.cbegin(), result.rows.cend(), &hasUsableBackupId);
-        if (!usable) {
-            ddErr(QStringLiteral("获取备份列表失败"), QStringLiteral("a backup row without a usable id"));
-            errAlert().add(QStringLiteral("获取备份列表失败"));
-        } else {
-            m_rowsById = prepareBackupRows(result.rows);
-            m_rows = result.rows;
-            for (int i = 0; i < m_rows.size(); ++i)
-                m_backups->addItem(backupEntryText(m_rows[i], i), {}, m_rows[i]->value(QStringLiteral("id")).toInt());
-        }
-        if (std::exchange(m_openWhenLoaded, false) && isOpen() && !m_progress->isOpen())
-            m_backups->showPopup();
-    }
-    finishLoading();
 }
 
 void UpdateDialog::finishLoading()
@@ -352,33 +255,6 @@ void UpdateDialog::finishLoading()
     m_stages->setCurrentIndex(1);
 }
 
-void UpdateDialog::choose(int index)
-{
-    const int id = m_backups->itemData(index).toInt();
-    const BackupRow row = m_rowsById.value(id);
-    if (!row)
-        return;
-    if (id != m_backupId) {
-        // A character id belongs to its backup: another backup starts with none.
-        m_characterId = 0;
-    }
-    m_backupId = id;
-    if (!m_picker) {
-        m_picker = new AddDialogTabBar(
-            row,
-            [this](const BackupRow& changed, int characterId) {
-                m_rowsById.insert(m_backupId, changed);
-                m_characterId = characterId;
-            },
-            m_characterId);
-        m_picker->setObjectName(QStringLiteral("contentPicker"));
-        m_contentLayout->addWidget(m_picker);
-    } else {
-        m_picker->rebuild(row, m_characterId);
-    }
-    m_contentSection->show();
-}
-
 void UpdateDialog::saveDetails()
 {
     if (!m_edit->hasRecord() || m_progress->isOpen())
@@ -386,12 +262,8 @@ void UpdateDialog::saveDetails()
     if (m_run)
         m_run->deleteLater();
     // The description's images are collected first, as the upload names them in order.
-    ShareImageUpload* run = ShareEdit::makeUpload(m_editor->getContents(), this);
-    QString problem;
-    if (m_pictures->images().isEmpty())
-        problem = QStringLiteral("请上传展示图片，最少上传一张");
-    else
-        problem = shareTitleProblem(m_title->text());
+    ShareImageUpload* run = ShareEdit::makeUpload(m_description.editor->getContents(), this);
+    const QString problem = detailsProblem();
     if (!problem.isEmpty()) {
         delete run;
         errAlert().add(problem);
@@ -400,11 +272,11 @@ void UpdateDialog::saveDetails()
 
     Update1Req record;
     record.shareId = m_edit->record().value(QStringLiteral("id")).toInteger();
-    record.title = m_title->text();
+    record.title = m_description.title->text();
     record.shareType = m_shareType;
     m_run = run;
     m_progress->open();
-    run->start(m_edit->uploadPictures(m_pictures->images()), m_progress,
+    run->start(m_edit->uploadPictures(m_showcase.pictures->images()), m_progress,
                [this, record](const ShareImageResult& images) { saveDetailsStep(record, images); });
 }
 
@@ -420,21 +292,17 @@ void UpdateDialog::saveContent()
 {
     if (!m_edit->hasRecord() || m_progress->isOpen())
         return;
-    const BackupRow row = m_backupId ? m_rowsById.value(m_backupId) : BackupRow();
-    if (!row) {
-        errAlert().add(QStringLiteral("请选择云端备份"));
-        return;
-    }
+    const BackupRow row = m_backups->chosenRow();
     const QList<qint64> ticked = tickedItemIds(row);
-    if (ticked.isEmpty()) {
-        errAlert().add(QStringLiteral("请选择云端备份,并且勾选其中任意内容进行分享"));
+    if (const QString problem = contentProblem(row, ticked); !problem.isEmpty()) {
+        errAlert().add(problem);
         return;
     }
     Update2Req record;
     record.shareId = m_edit->record().value(QStringLiteral("id")).toInteger();
     record.backupInfos = ticked;
-    record.backupId = m_backupId;
-    record.wtfCharId = m_characterId;
+    record.backupId = m_backups->backupId();
+    record.wtfCharId = m_backups->characterId();
     m_progress->open();
     httpShareUpdate2(record, this, [this](const ShareCallResult& result) { saved(result, QStringLiteral("修改成功")); });
 }
@@ -442,14 +310,9 @@ void UpdateDialog::saveContent()
 void UpdateDialog::saved(const ShareCallResult& result, const QString& success)
 {
     m_progress->dismiss();
-    if (result.failed)
-        return;   // shown by the API client, or logged as unreadable; the entries stay
-    if (result.code != 200) {
-        // Codes above 998 were shown by the request layer; the others would pass in silence.
-        if (result.code <= 998)
-            errAlert().add(QStringLiteral("操作失败:") + result.msg);
+    // A failure keeps the entries.
+    if (!saveTaken(result))
         return;
-    }
     QPointer<UpdateDialog> self(this);
     if (Callback callback = std::exchange(m_callback, nullptr))
         callback(true);

@@ -1,36 +1,27 @@
 #pragma once
 
 #include "core/net/storage_calls.h"
+#include "sharing/share_form.h"
 #include "sharing/share_requests.h"
 #include "ui/content_dialog.h"
 
-#include <QHash>
 #include <QPointer>
 
 #include <functional>
 
 class QLabel;
-class QLineEdit;
-class QRadioButton;
 class QStackedWidget;
 class QTabBar;
-class QVBoxLayout;
 
 namespace zorvu {
 
-class ComboBox;
-class ImagePickerController;
-class PictureGrid;
 class ProgressDialog;
 class ProgressRing;
-class QuillEdit;
 class ShareEdit;
 class ShareImageUpload;
 struct ShareImageResult;
 
 namespace share {
-
-class AddDialogTabBar;
 
 // Edits a shared configuration: on one tab its visibility, showcase pictures, title and
 // description ("修改资料"), on the other its contents, replaced by items of a backup chosen
@@ -39,7 +30,7 @@ class AddDialogTabBar;
 // showing meanwhile; the close cross is there from the start, so a load that hangs or fails
 // never traps the user, and without a share record both buttons stay disabled. The
 // callback hears true once, after a save the service took, and never anything else.
-class UpdateDialog : public ContentDialog {
+class UpdateDialog : public ContentDialog, public ShareFormParts {
     Q_OBJECT
 public:
     using Callback = std::function<void(bool)>;
@@ -56,25 +47,12 @@ public:
 
     bool isLoaded() const { return m_loaded; }
     bool hasRecord() const;
-    int shareType() const { return m_shareType; }
-    int chosenBackupId() const { return m_backupId; }
-    int characterId() const { return m_characterId; }
 
     ProgressRing* loadingRing() const { return m_ring; }
     QLabel* memberName() const { return m_member; }
     QLabel* updatedLine() const { return m_updated; }
     QTabBar* tabs() const { return m_tabs; }
-    QRadioButton* privateButton() const { return m_private; }
-    QRadioButton* publicButton() const { return m_public; }
-    ImagePickerController* pictures() const { return m_pictures; }
-    PictureGrid* pictureGrid() const { return m_grid; }
-    QLabel* countLine() const { return m_count; }
-    QLineEdit* titleEdit() const { return m_title; }
-    QuillEdit* editor() const { return m_editor; }
     QPushButton* detailsButton() const { return m_detailsButton; }
-    ComboBox* backupBox() const { return m_backups; }
-    // nullptr until a backup is chosen.
-    AddDialogTabBar* contentPicker() const { return m_picker; }
     QPushButton* contentButton() const { return m_contentButton; }
     ProgressDialog* progress() const { return m_progress; }
 
@@ -82,10 +60,7 @@ private:
     QWidget* buildDetailsTab();
     QWidget* buildContentTab();
     void infoLoaded();
-    void loadBackups();
-    void backupsLoaded(const BackupListResult& result);
     void finishLoading();
-    void choose(int index);
     void setShareType(int type);
     void saveDetailsStep(Update1Req record, const ShareImageResult& images);
     void saved(const ShareCallResult& result, const QString& success);
@@ -94,32 +69,13 @@ private:
     qint64 m_shareId;
     ShareEdit* m_edit;
     bool m_loaded = false;
-    bool m_backupsLoaded = false;
-    bool m_backupsLoading = false;
-    bool m_openWhenLoaded = false;
-    BackupRows m_rows;
-    QHash<int, BackupRow> m_rowsById;
-    int m_backupId = 0;
-    int m_characterId = 0;
-    int m_shareType = 1;
 
     QStackedWidget* m_stages = nullptr;
     ProgressRing* m_ring = nullptr;
     QLabel* m_member = nullptr;
     QLabel* m_updated = nullptr;
     QTabBar* m_tabs = nullptr;
-    QRadioButton* m_private = nullptr;
-    QRadioButton* m_public = nullptr;
-    ImagePickerController* m_pictures = nullptr;
-    PictureGrid* m_grid = nullptr;
-    QLabel* m_count = nullptr;
-    QLineEdit* m_title = nullptr;
-    QuillEdit* m_editor = nullptr;
     QPushButton* m_detailsButton = nullptr;
-    ComboBox* m_backups = nullptr;
-    QWidget* m_contentSection = nullptr;
-    QVBoxLayout* m_contentLayout = nullptr;
-    AddDialogTabBar* m_picker = nullptr;
     QPushButton* m_contentButton = nullptr;
     ProgressDialog* m_progress = nullptr;
     QPointer<ShareImageUpload> m_run;

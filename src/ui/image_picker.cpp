@@ -71,6 +71,51 @@ void ImagePickerController::reset(const QList<PickerImage>& images)
     emit imagesReset();
 }
 
+void pickImages(QWidget* owner, ImagePickerController* controller)
+{
+    const FileTypeGroup group{QStringLiteral("图片"), controller->extensions()};
+    QPointer<ImagePickerController> guarded = controller;
+    filePickers().openFiles(owner, group, [guarded](const QStringList& paths) {
+        if (!guarded || paths.isEmpty())
+            return;
+        QList<PickerImage> images;
+        for (const QString& path : paths)
+            images << PickerImage::fromFile(path);
+        guarded->add(images);
+    });
+}
+
+void dropTiles(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QToolButton* addRemoveCross(QWidget* tile, int tileWidth, ImagePickerController* controller, const QString& key,
+                            const QString& objectName)
+{
+    auto* remove = new QToolButton(tile);
+    remove->setObjectName(objectName);
+    remove->setIcon(icons::icon(QStringLiteral("chrome_close")));
+    remove->setToolTip(QStringLiteral("删除"));
+    remove->setCursor(Qt::PointingHandCursor);
+    remove->setFixedSize(24, 24);
+    remove->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,160); border: none; border-radius: 12px; }"
+                                         "QToolButton:hover { background: rgba(196,43,28,220); }"));
+    remove->move(tileWidth - 28, 4);
+    QPointer<ImagePickerController> guarded = controller;
+    QObject::connect(remove, &QToolButton::clicked, tile, [guarded, key] {
+        if (guarded)
+            guarded->remove(key);
+    });
+    return remove;
+}
+
 namespace {
 
 // The picture scaled to fit the tile while it is decoded: a large photo never lands whole
@@ -106,28 +151,12 @@ ImagePicker::ImagePicker(ImagePickerController* controller, QWidget* parent)
 
 void ImagePicker::pick()
 {
-    const FileTypeGroup group{QStringLiteral("图片"), m_controller->extensions()};
-    QPointer<ImagePickerController> controller = m_controller;
-    filePickers().openFiles(this, group, [controller](const QStringList& paths) {
-        if (!controller || paths.isEmpty())
-            return;
-        QList<PickerImage> images;
-        for (const QString& path : paths)
-            images << PickerImage::fromFile(path);
-        controller->add(images);
-    });
+    pickImages(this, m_controller);
 }
 
 void ImagePicker::redraw()
 {
-    while (QLayoutItem* item = m_layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // A tile's own button may be mid-click.
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    dropTiles(m_layout);
     const QList<PickerImage>& images = m_controller->images();
     if (images.isEmpty()) {
         m_layout->addWidget(actionTile(QStringLiteral("选择图片"), QStringLiteral("chooseImage")));
@@ -156,21 +185,7 @@ QWidget* ImagePicker::pictureTile(const PickerImage& image)
     else
         tile->setPixmap(picture);
 
-    auto* remove = new QToolButton(tile);
-    remove->setObjectName(QStringLiteral("removeImage"));
-    remove->setIcon(icons::icon(QStringLiteral("chrome_close")));
-    remove->setToolTip(QStringLiteral("删除"));
-    remove->setCursor(Qt::PointingHandCursor);
-    remove->setFixedSize(24, 24);
-    remove->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,160); border: none; border-radius: 12px; }"
-                                         "QToolButton:hover { background: rgba(196,43,28,220); }"));
-    remove->move(kTileSize - 28, 4);
-    const QString key = image.key;
-    QPointer<ImagePickerController> controller = m_controller;
-    connect(remove, &QToolButton::clicked, this, [controller, key] {
-        if (controller)
-            controller->remove(key);
-    });
+    addRemoveCross(tile, kTileSize, m_controller, image.key, QStringLiteral("removeImage"));
     return tile;
 }
 

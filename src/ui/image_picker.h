@@ -6,6 +6,8 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class QLayout;
+class QToolButton;
 
 namespace zorvu {
 
@@ -53,6 +55,18 @@ private:
     int m_maxCount;
     QList<PickerImage> m_images;
 };
+
+// The system's several-files pick over the controller's types; what is picked is added.
+// A controller gone by then is left alone.
+void pickImages(QWidget* owner, ImagePickerController* controller);
+// Empties a picker's layout before it is drawn again. The tiles go later, as one of their
+// buttons may be mid-click.
+void dropTiles(QLayout* layout);
+
+// The cross at the top right of a tile `tileWidth` wide that takes the picture under `key`
+// out of the controller.
+QToolButton* addRemoveCross(QWidget* tile, int tileWidth, ImagePickerController* controller, const QString& key,
+                            const QString& objectName);
 
 // A strip of picture tiles over a controller: "选择图片" while it holds none, else each
 // picture (removable) and a "修改" tile. Both tiles open the system's several-files pick.

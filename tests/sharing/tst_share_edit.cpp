@@ -10,6 +10,7 @@
 #include "sharing/share_calls.h"
 #include "sharing/share_edit.h"
 #include "sharing/share_image_upload.h"
+#include "support/share_record.h"
 #include "support/test_images.h"
 #include "support/two_hosts.h"
 #include "ui/aws_image.h"
@@ -32,56 +33,12 @@ using namespace zorvu::test;
 
 namespace {
 
-const QString kInfo = QStringLiteral("/api/share/info");
-const QString kAddress = QStringLiteral("/api/backup/get_aws_download_url");
-const QString kSign = QStringLiteral("/api/backup/upload_sign");
-const QString kStore = QStringLiteral("/store/");
-const QString kBucket = QStringLiteral("/bucket/");
-
-QString key(const QString& name)
-{
-    return QStringLiteral("static0407/2026/") + name;
-}
-
-QString jsonText(const QJsonValue& value)
-{
-    return QString::fromUtf8(value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
-                                             : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-}
-
-QString descriptionWith(const QStringList& keys)
-{
-    QJsonArray ops;
-    ops.append(QJsonObject{{"insert", "intro\n"}});
-    for (const QString& k : keys) {
-        ops.append(QJsonObject{{"insert", QJsonObject{{"image", k}}}});
-        ops.append(QJsonObject{{"insert", "\n"}});
-    }
-    return jsonText(ops);
-}
-
 QJsonObject record(const QStringList& pictures, const QStringList& descriptionKeys)
 {
-    return QJsonObject{{"id", 42},
-                       {"title", "旧的标题五个字"},
-                       {"share_type", 2},
-                       {"images", jsonText(QJsonArray::fromStringList(pictures))},
-                       {"delta_json", descriptionWith(descriptionKeys)},
-                       {"delta_images", jsonText(QJsonArray::fromStringList(descriptionKeys))}};
-}
-
-QByteArray envelope(const QJsonValue& content, int code = 200)
-{
-    return QJsonDocument(QJsonObject{{"code", code}, {"msg", "m"}, {"content", content}}).toJson(QJsonDocument::Compact);
-}
-
-void writeCached(const QString& awsKey, const QColor& colour)
-{
-    const QString path = AwsImage::cachePath(awsKey);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(pngBytes(6, 4, colour));
+    QJsonObject stored = shareRecord(pictures, descriptionKeys);
+    stored.insert("title", "旧的标题五个字");
+    stored.insert("share_type", 2);
+    return stored;
 }
 
 QStringList requestedKeys(const FakeRequest& request)
@@ -98,16 +55,6 @@ QStringList keysOf(const QList<PickerImage>& pictures)
     for (const PickerImage& p : pictures)
         keys << p.key;
     return keys;
-}
-
-QuillDocument::PictureState stateOf(const QuillEdit& edit, const QString& value)
-{
-    const QuillDocument* doc = edit.textArea()->quillDocument();
-    for (int id = 1; id < 200; ++id) {
-        if (doc->picture(id).value == value)
-            return doc->picture(id).state;
-    }
-    return QuillDocument::PictureState::Missing;
 }
 
 ShareEdit::InfoRequest infoOf(qint64 id)
@@ -157,8 +104,8 @@ void TestShareEdit::initTestCase()
 void TestShareEdit::init()
 {
     m_hosts = std::make_unique<TwoHosts>();
-    service().enableStorage(kStore);
-    service().enableStorage(kBucket);
+    service().enableStorage(kStorePath);
+    service().enableStorage(kBucketPath);
     QDir(getCacheImageDir()).removeRecursively();
     QDir(getTemDir()).mkpath(QStringLiteral("image_cache"));
     m_notices = std::make_unique<QSignalSpy>(&errAlert(), &Notice::notified);
@@ -174,13 +121,13 @@ void TestShareEdit::cleanup()
 
 void TestShareEdit::answerInfo(const QJsonObject& content)
 {
-    service().on("POST", kInfo, FakeReply::json(envelope(content)));
+    service().on("POST", kShareInfo, FakeReply::json(envelope(content)));
 }
 
 void TestShareEdit::answerAddresses(const QSet<QString>& withheld)
 {
-    const QString base = service().baseUrl() + kStore;
-    service().onRequest("POST", kAddress, [base, withheld](const FakeRequest& r) {
+    const QString base = service().baseUrl() + kStorePath;
+    service().onRequest("POST", kDownloadAddress, [base, withheld](const FakeRequest& r) {
         QJsonArray content;
         for (const QJsonValue& v : QJsonDocument::fromJson(r.body).array()) {
             const QString k = v.toObject().value("aws_key").toString();
@@ -207,27 +154,27 @@ void TestShareEdit::load(ShareEdit& edit, bool withShowcase)
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.size(), 1);
     QVERIFY(edit.isLoaded());
-    QCOMPARE(service().requestsTo(kInfo).constLast().field("share_id"), QStringLiteral("42"));
+    QCOMPARE(service().requestsTo(kShareInfo).constLast().field("share_id"), QStringLiteral("42"));
 }
 
 void TestShareEdit::allCachedAsksNothing()
 {
-    writeCached(key("a.jpg"), Qt::red);
-    writeCached(key("b.jpg"), Qt::blue);
-    writeCached(key("d.jpg"), Qt::green);
-    answerInfo(record({key("a.jpg"), key("b.jpg")}, {key("d.jpg")}));
+    writeCached(storedKey("a.jpg"), Qt::red);
+    writeCached(storedKey("b.jpg"), Qt::blue);
+    writeCached(storedKey("d.jpg"), Qt::green);
+    answerInfo(record({storedKey("a.jpg"), storedKey("b.jpg")}, {storedKey("d.jpg")}));
     ShareEdit edit;
     load(edit);
     QVERIFY(edit.hasRecord());
-    QCOMPARE(keysOf(edit.showcase()), (QStringList{AwsImage::cachePath(key("a.jpg")), AwsImage::cachePath(key("b.jpg"))}));
+    QCOMPARE(keysOf(edit.showcase()), (QStringList{AwsImage::cachePath(storedKey("a.jpg")), AwsImage::cachePath(storedKey("b.jpg"))}));
     QCOMPARE(edit.record().value("images").toArray().size(), 2);
     QVERIFY(edit.editorLoadingValues().isEmpty());
     const auto delta = parseDelta(edit.editorText());
     QVERIFY(delta);
-    QCOMPARE(deltaImages(*delta), QStringList{DescriptionImages::embedValue(key("d.jpg"))});
+    QCOMPARE(deltaImages(*delta), QStringList{DescriptionImages::embedValue(storedKey("d.jpg"))});
     edit.fetchMissing();
     settle();
-    QCOMPARE(service().requestCountTo(kAddress), 0);
+    QCOMPARE(service().requestCountTo(kDownloadAddress), 0);
     QCOMPARE(getDownloadDio().activeCalls(), 0);
     QVERIFY(m_notices->isEmpty());
 }
@@ -247,10 +194,10 @@ void TestShareEdit::failedLoadsStillEnd()
     QFETCH(int, kind);
     QFETCH(QString, notice);
     switch (kind) {
-    case 0: service().on("POST", kInfo, FakeReply::drop()); break;
-    case 1: service().on("POST", kInfo, FakeReply::json(envelope(QJsonObject{}, 500))); break;
-    case 2: service().on("POST", kInfo, FakeReply::json(envelope(QJsonObject{{"title", "x"}}))); break;
-    default: service().on("POST", kInfo, FakeReply::json(QByteArray(R"({"code":"200"})"))); break;
+    case 0: service().on("POST", kShareInfo, FakeReply::drop()); break;
+    case 1: service().on("POST", kShareInfo, FakeReply::json(envelope(QJsonObject{}, 500))); break;
+    case 2: service().on("POST", kShareInfo, FakeReply::json(envelope(QJsonObject{{"title", "x"}}))); break;
+    default: service().on("POST", kShareInfo, FakeReply::json(QByteArray(R"({"code":"200"})"))); break;
     }
     ShareEdit edit;
     load(edit);
@@ -264,22 +211,22 @@ void TestShareEdit::failedLoadsStillEnd()
     else
         QCOMPARE(last, notice);
     // Loading is over for this opening: no second request.
-    const int asked = service().requestCountTo(kInfo);
+    const int asked = service().requestCountTo(kShareInfo);
     edit.load(infoOf(42), true);
     settle();
-    QCOMPARE(service().requestCountTo(kInfo), asked);
+    QCOMPARE(service().requestCountTo(kShareInfo), asked);
 }
 
 void TestShareEdit::typedTextSurvivesALateDescriptionPicture()
 {
-    writeCached(key("here.jpg"), Qt::blue);
-    service().putObject(kStore + key("late.jpg"), pngBytes(30, 20, Qt::red), "image/png");
+    writeCached(storedKey("here.jpg"), Qt::blue);
+    service().putObject(kStorePath + storedKey("late.jpg"), pngBytes(30, 20, Qt::red), "image/png");
     answerAddresses();
-    answerInfo(record({}, {key("late.jpg"), key("here.jpg"), key("late.jpg")}));
+    answerInfo(record({}, {storedKey("late.jpg"), storedKey("here.jpg"), storedKey("late.jpg")}));
     ShareEdit edit;
     load(edit);
-    const QString lateValue = DescriptionImages::embedValue(key("late.jpg"));
-    const QString hereValue = DescriptionImages::embedValue(key("here.jpg"));
+    const QString lateValue = DescriptionImages::embedValue(storedKey("late.jpg"));
+    const QString hereValue = DescriptionImages::embedValue(storedKey("here.jpg"));
     QCOMPARE(edit.editorLoadingValues(), QStringList{lateValue});
 
     QuillEdit editor(edit.editorText());
@@ -288,8 +235,8 @@ void TestShareEdit::typedTextSurvivesALateDescriptionPicture()
     connect(&edit, &ShareEdit::descriptionPictureSettled, &editor, &QuillEdit::reloadPictures);
     editor.resize(700, 400);
     editor.show();
-    QCOMPARE(stateOf(editor, lateValue), QuillDocument::PictureState::Loading);
-    QCOMPARE(stateOf(editor, hereValue), QuillDocument::PictureState::Shown);
+    QCOMPARE(pictureState(editor, lateValue), QuillDocument::PictureState::Loading);
+    QCOMPARE(pictureState(editor, hereValue), QuillDocument::PictureState::Shown);
 
     QTextCursor cursor = editor.textArea()->textCursor();
     cursor.movePosition(QTextCursor::Start);
@@ -301,26 +248,26 @@ void TestShareEdit::typedTextSurvivesALateDescriptionPicture()
 
     // The pictures are fetched only now, so they arrive after the typing.
     edit.fetchMissing();
-    QVERIFY(service().waitForRequestsTo(kAddress, 1));
-    QCOMPARE(requestedKeys(service().requestsTo(kAddress).at(0)), (QStringList{key("late.jpg"), key("late.jpg")}));
-    QTRY_COMPARE(stateOf(editor, lateValue), QuillDocument::PictureState::Shown);
+    QVERIFY(service().waitForRequestsTo(kDownloadAddress, 1));
+    QCOMPARE(requestedKeys(service().requestsTo(kDownloadAddress).at(0)), (QStringList{storedKey("late.jpg"), storedKey("late.jpg")}));
+    QTRY_COMPARE(pictureState(editor, lateValue), QuillDocument::PictureState::Shown);
     QCOMPARE(deltaToJson(editor.getContents()), typed);
-    QVERIFY(QFileInfo(AwsImage::cachePath(key("late.jpg"))).isFile());
+    QVERIFY(QFileInfo(AwsImage::cachePath(storedKey("late.jpg"))).isFile());
     // One download for the key listed twice.
-    QCOMPARE(service().requestCountTo(kStore + key("late.jpg")), 1);
+    QCOMPARE(service().requestCountTo(kStorePath + storedKey("late.jpg")), 1);
 }
 
 void TestShareEdit::aShowcaseDownloadLandsInItsOwnPicture()
 {
-    writeCached(key("p0.jpg"), Qt::blue);
-    service().putObject(kStore + key("p1.jpg"), pngBytes(8, 8, Qt::red), "image/png");
-    service().putObject(kStore + key("p2.jpg"), pngBytes(8, 8, Qt::green), "image/png");
-    answerInfo(record({key("p0.jpg"), key("p1.jpg"), key("p2.jpg")}, {}));
+    writeCached(storedKey("p0.jpg"), Qt::blue);
+    service().putObject(kStorePath + storedKey("p1.jpg"), pngBytes(8, 8, Qt::red), "image/png");
+    service().putObject(kStorePath + storedKey("p2.jpg"), pngBytes(8, 8, Qt::green), "image/png");
+    answerInfo(record({storedKey("p0.jpg"), storedKey("p1.jpg"), storedKey("p2.jpg")}, {}));
     answerAddresses();
     ShareEdit edit;
     load(edit);
     const QString placeholder = saveTmpImage();
-    QCOMPARE(keysOf(edit.showcase()), (QStringList{AwsImage::cachePath(key("p0.jpg")), "tmp1", "tmp2"}));
+    QCOMPARE(keysOf(edit.showcase()), (QStringList{AwsImage::cachePath(storedKey("p0.jpg")), "tmp1", "tmp2"}));
     QCOMPARE(edit.showcase().at(1).path, placeholder);
     ImagePickerController controller(QStringList{"png", "jpg", "jpeg"}, 5);
     controller.reset(edit.showcase());
@@ -333,24 +280,24 @@ void TestShareEdit::aShowcaseDownloadLandsInItsOwnPicture()
     reordered.move(2, 0);
     controller.reset(reordered);
     edit.fetchMissing();
-    QVERIFY(service().waitForRequestsTo(kAddress, 1));
-    QCOMPARE(requestedKeys(service().requestsTo(kAddress).at(0)), (QStringList{key("p1.jpg"), key("p2.jpg")}));
+    QVERIFY(service().waitForRequestsTo(kDownloadAddress, 1));
+    QCOMPARE(requestedKeys(service().requestsTo(kDownloadAddress).at(0)), (QStringList{storedKey("p1.jpg"), storedKey("p2.jpg")}));
     QTRY_COMPARE(keysOf(controller.images()),
-                 (QStringList{AwsImage::cachePath(key("p2.jpg")), AwsImage::cachePath(key("p0.jpg")),
-                              AwsImage::cachePath(key("p1.jpg"))}));
-    QCOMPARE(controller.images().at(0).path, AwsImage::cachePath(key("p2.jpg")));
+                 (QStringList{AwsImage::cachePath(storedKey("p2.jpg")), AwsImage::cachePath(storedKey("p0.jpg")),
+                              AwsImage::cachePath(storedKey("p1.jpg"))}));
+    QCOMPARE(controller.images().at(0).path, AwsImage::cachePath(storedKey("p2.jpg")));
     QCOMPARE(controller.images().at(0).extension, QStringLiteral("jpg"));
     // Saved in the order shown, under the stored keys.
     QCOMPARE(edit.uploadPictures(controller.images()),
-             (QStringList{AwsImage::cachePath(key("p2.jpg")), AwsImage::cachePath(key("p0.jpg")),
-                          AwsImage::cachePath(key("p1.jpg"))}));
+             (QStringList{AwsImage::cachePath(storedKey("p2.jpg")), AwsImage::cachePath(storedKey("p0.jpg")),
+                          AwsImage::cachePath(storedKey("p1.jpg"))}));
 }
 
 void TestShareEdit::aRemovedPictureDropsItsDownload()
 {
-    service().putObject(kStore + key("p0.jpg"), pngBytes(8, 8, Qt::red), "image/png");
-    service().putObject(kStore + key("p1.jpg"), pngBytes(8, 8, Qt::green), "image/png");
-    answerInfo(record({key("p0.jpg"), key("p1.jpg")}, {}));
+    service().putObject(kStorePath + storedKey("p0.jpg"), pngBytes(8, 8, Qt::red), "image/png");
+    service().putObject(kStorePath + storedKey("p1.jpg"), pngBytes(8, 8, Qt::green), "image/png");
+    answerInfo(record({storedKey("p0.jpg"), storedKey("p1.jpg")}, {}));
     answerAddresses();
     ShareEdit edit;
     load(edit);
@@ -366,20 +313,20 @@ void TestShareEdit::aRemovedPictureDropsItsDownload()
     edit.fetchMissing();
     QTRY_COMPARE(arrived.size(), 2);
     QCOMPARE(swapped, 1);
-    QCOMPARE(keysOf(controller.images()), QStringList{AwsImage::cachePath(key("p1.jpg"))});
+    QCOMPARE(keysOf(controller.images()), QStringList{AwsImage::cachePath(storedKey("p1.jpg"))});
 }
 
 void TestShareEdit::placeholdersAreSavedUnderTheirStoredKeys()
 {
     // Nothing arrives: every picture of the record still shows its placeholder.
-    service().on("POST", kAddress, FakeReply::json(envelope(QJsonArray{})));
-    answerInfo(record({key("p0.jpg"), key("p1.jpg")}, {key("d0.jpg")}));
+    service().on("POST", kDownloadAddress, FakeReply::json(envelope(QJsonArray{})));
+    answerInfo(record({storedKey("p0.jpg"), storedKey("p1.jpg")}, {storedKey("d0.jpg")}));
     ShareEdit edit;
     load(edit);
     QSignalSpy settled(&edit, &ShareEdit::descriptionPictureSettled);
     edit.fetchMissing();
     QTRY_COMPARE(settled.size(), 1);   // the description picture will not come
-    QCOMPARE(settled.at(0).at(0).toString(), DescriptionImages::embedValue(key("d0.jpg")));
+    QCOMPARE(settled.at(0).at(0).toString(), DescriptionImages::embedValue(storedKey("d0.jpg")));
     QCOMPARE(keysOf(edit.showcase()), (QStringList{"tmp0", "tmp1"}));
 
     QuillEdit editor(edit.editorText());
@@ -393,29 +340,20 @@ void TestShareEdit::placeholdersAreSavedUnderTheirStoredKeys()
     std::unique_ptr<ShareImageUpload> upload(ShareEdit::makeUpload(editor.getContents(), nullptr));
     upload->start(edit.uploadPictures(shown), &progress, [&saved](const ShareImageResult& r) { saved = r; });
     QTRY_VERIFY(saved.has_value());
-    QCOMPARE(service().requestCountTo(kSign), 0);
-    QCOMPARE(saved->images, (QStringList{key("p1.jpg"), key("p0.jpg")}));
-    QCOMPARE(saved->deltaImages, QStringList{key("d0.jpg")});
-    QCOMPARE(deltaImages(saved->delta), QStringList{key("d0.jpg")});
+    QCOMPARE(service().requestCountTo(kUploadSign), 0);
+    QCOMPARE(saved->images, (QStringList{storedKey("p1.jpg"), storedKey("p0.jpg")}));
+    QCOMPARE(saved->deltaImages, QStringList{storedKey("d0.jpg")});
+    QCOMPARE(deltaImages(saved->delta), QStringList{storedKey("d0.jpg")});
     QVERIFY(!saved->deltaJson.contains(placeholderImageBase64().left(40)));
     QVERIFY(!saved->deltaJson.contains(getCacheImageDir()));
 }
 
 void TestShareEdit::newImagesAreNumberedAndStoredOnesKept()
 {
-    writeCached(key("p0.jpg"), Qt::blue);
-    writeCached(key("d0.jpg"), Qt::blue);
-    answerInfo(record({key("p0.jpg")}, {key("d0.jpg")}));
-    const QString base = service().baseUrl();
-    service().onRequest("POST", kSign, [base](const FakeRequest& r) {
-        QJsonArray reply;
-        for (const QJsonValue& v : QJsonDocument::fromJson(r.body).array()) {
-            const QString name = v.toObject().value("key").toString();
-            const QString awsKey = QStringLiteral("static0407/new/") + name;
-            reply.append(QJsonObject{{"preSignURL", base + kBucket + awsKey}, {"key", name}, {"awsKey", awsKey}, {"md5_root", 1}});
-        }
-        return FakeReply::json(envelope(reply));
-    });
+    writeCached(storedKey("p0.jpg"), Qt::blue);
+    writeCached(storedKey("d0.jpg"), Qt::blue);
+    answerInfo(record({storedKey("p0.jpg")}, {storedKey("d0.jpg")}));
+    service().onRequest("POST", kUploadSign, signEveryUpload(service().baseUrl()));
     ShareEdit edit;
     load(edit);
 
@@ -448,18 +386,18 @@ void TestShareEdit::newImagesAreNumberedAndStoredOnesKept()
     std::unique_ptr<ShareImageUpload> upload(ShareEdit::makeUpload(*description, nullptr));
     upload->start(edit.uploadPictures(shown), &progress, [&saved](const ShareImageResult& r) { saved = r; });
     QTRY_VERIFY_WITH_TIMEOUT(saved.has_value(), 20000);
-    QCOMPARE(service().requestCountTo(kSign), 1);
+    QCOMPARE(service().requestCountTo(kUploadSign), 1);
     QStringList names;
-    for (const QJsonValue& v : QJsonDocument::fromJson(service().requestsTo(kSign).at(0).body).array())
+    for (const QJsonValue& v : QJsonDocument::fromJson(service().requestsTo(kUploadSign).at(0).body).array())
         names << v.toObject().value("key").toString();
     QCOMPARE(names, (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
-    QCOMPARE(saved->deltaImages, (QStringList{"static0407/new/1.jpg", key("d0.jpg"), "static0407/new/2.jpg"}));
-    QCOMPARE(saved->images, (QStringList{key("p0.jpg"), "static0407/new/3.jpg"}));
+    QCOMPARE(saved->deltaImages, (QStringList{"static0407/new/1.jpg", storedKey("d0.jpg"), "static0407/new/2.jpg"}));
+    QCOMPARE(saved->images, (QStringList{storedKey("p0.jpg"), "static0407/new/3.jpg"}));
     // Only the new files went to storage.
-    QStringList stored = service().objectPaths().filter(kBucket);
+    QStringList stored = service().objectPaths().filter(kBucketPath);
     stored.sort();
-    QCOMPARE(stored, (QStringList{kBucket + "static0407/new/1.jpg", kBucket + "static0407/new/2.jpg",
-                                  kBucket + "static0407/new/3.jpg"}));
+    QCOMPARE(stored, (QStringList{kBucketPath + "static0407/new/1.jpg", kBucketPath + "static0407/new/2.jpg",
+                                  kBucketPath + "static0407/new/3.jpg"}));
 }
 
 void TestShareEdit::hostilePictureKeysAreNeverRead()
@@ -472,20 +410,20 @@ void TestShareEdit::hostilePictureKeysAreNeverRead()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(pngBytes(30, 30, Qt::magenta));
     }
-    writeCached(key("ok.jpg"), Qt::blue);
-    const QStringList pictures{privatePicture, "static0407/../up.jpg", key("ok.jpg"), key("4.jpg"), key("5.jpg"),
-                               key("6.jpg"), key("7.jpg")};
+    writeCached(storedKey("ok.jpg"), Qt::blue);
+    const QStringList pictures{privatePicture, "static0407/../up.jpg", storedKey("ok.jpg"), storedKey("4.jpg"), storedKey("5.jpg"),
+                               storedKey("6.jpg"), storedKey("7.jpg")};
     answerInfo(record(pictures, {}));
-    service().on("POST", kAddress, FakeReply::json(envelope(QJsonArray())));
+    service().on("POST", kDownloadAddress, FakeReply::json(envelope(QJsonArray())));
     ShareEdit edit;
     load(edit);
     // The grid holds five.
     QCOMPARE(edit.showcase().size(), 5);
     QCOMPARE(edit.showcase().at(0).path, saveTmpImage());
     edit.fetchMissing();
-    QVERIFY(service().waitForRequestsTo(kAddress, 1));
+    QVERIFY(service().waitForRequestsTo(kDownloadAddress, 1));
     // Only keys the cache takes are asked for.
-    QCOMPARE(requestedKeys(service().requestsTo(kAddress).at(0)), (QStringList{key("4.jpg"), key("5.jpg")}));
+    QCOMPARE(requestedKeys(service().requestsTo(kDownloadAddress).at(0)), (QStringList{storedKey("4.jpg"), storedKey("5.jpg")}));
 
     const QStringList sent = edit.uploadPictures(edit.showcase());
     QVERIFY(!sent.contains(privatePicture));
@@ -497,8 +435,8 @@ void TestShareEdit::hostilePictureKeysAreNeverRead()
     std::unique_ptr<ShareImageUpload> upload(ShareEdit::makeUpload(Delta{}, nullptr));
     upload->start(sent, &progress, [&saved](const ShareImageResult& r) { saved = r; });
     QTRY_VERIFY(saved.has_value());
-    QCOMPARE(service().requestCountTo(kSign), 0);
-    QCOMPARE(saved->images, (QStringList{"static0407/../up.jpg", key("ok.jpg"), key("4.jpg"), key("5.jpg")}));
+    QCOMPARE(service().requestCountTo(kUploadSign), 0);
+    QCOMPARE(saved->images, (QStringList{"static0407/../up.jpg", storedKey("ok.jpg"), storedKey("4.jpg"), storedKey("5.jpg")}));
 }
 
 QTEST_MAIN(TestShareEdit)

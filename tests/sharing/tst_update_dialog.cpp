@@ -13,6 +13,7 @@
 #include "sharing/picture_grid.h"
 #include "sharing/share_image_upload.h"
 #include "sharing/update_dialog.h"
+#include "support/share_record.h"
 #include "support/test_images.h"
 #include "support/two_hosts.h"
 #include "ui/aws_image.h"
@@ -51,46 +52,19 @@ using namespace zorvu::test;
 
 namespace {
 
-const QString kInfo = QStringLiteral("/api/share/info");
 const QString kList = QStringLiteral("/api/backup/list");
-const QString kAddress = QStringLiteral("/api/backup/get_aws_download_url");
-const QString kSign = QStringLiteral("/api/backup/upload_sign");
 const QString kUpdate1 = QStringLiteral("/api/share/update1");
 const QString kUpdate2 = QStringLiteral("/api/share/update2");
-const QString kStore = QStringLiteral("/store/");
-const QString kBucket = QStringLiteral("/bucket/");
-
-QString key(const QString& name)
-{
-    return QStringLiteral("static0407/2026/") + name;
-}
-
-QString compact(const QJsonArray& array)
-{
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
-QByteArray envelope(const QJsonValue& content, int code = 200)
-{
-    return QJsonDocument(QJsonObject{{"code", code}, {"msg", "m"}, {"content", content}}).toJson(QJsonDocument::Compact);
-}
 
 QJsonObject record(const QStringList& pictures, const QStringList& descriptionKeys, const QString& title = "五个字标题")
 {
-    QJsonArray ops{QJsonObject{{"insert", "intro\n"}}};
-    for (const QString& k : descriptionKeys) {
-        ops.append(QJsonObject{{"insert", QJsonObject{{"image", k}}}});
-        ops.append(QJsonObject{{"insert", "\n"}});
-    }
-    return QJsonObject{{"id", 42},
-                       {"title", title},
-                       {"share_type", 1},
-                       {"member", QJsonObject{{"id", 5}, {"name", "<b>作者</b>"}, {"homepage_url", ""}}},
-                       {"member_id", 5},
-                       {"time", QDateTime::currentSecsSinceEpoch() - 120},
-                       {"images", compact(QJsonArray::fromStringList(pictures))},
-                       {"delta_json", compact(ops)},
-                       {"delta_images", compact(QJsonArray::fromStringList(descriptionKeys))}};
+    QJsonObject stored = shareRecord(pictures, descriptionKeys);
+    stored.insert("title", title);
+    stored.insert("share_type", 1);
+    stored.insert("member", QJsonObject{{"id", 5}, {"name", "<b>作者</b>"}, {"homepage_url", ""}});
+    stored.insert("member_id", 5);
+    stored.insert("time", QDateTime::currentSecsSinceEpoch() - 120);
+    return stored;
 }
 
 QJsonObject backupRow(int id, const QString& name, const QJsonArray& infos)
@@ -108,15 +82,6 @@ QJsonArray twoBackups()
                                           QJsonObject{{"id", 82}, {"type", 3}, {"username", "acc"}, {"server_name", "realm"}, {"char_name", "Alt"}}})};
 }
 
-void writeCached(const QString& awsKey, const QColor& colour)
-{
-    const QString path = AwsImage::cachePath(awsKey);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(pngBytes(6, 4, colour));
-}
-
 QJsonObject bodyOf(const FakeRequest& request)
 {
     return QJsonDocument::fromJson(request.body).object();
@@ -128,16 +93,6 @@ QStringList texts(const QJsonValue& array)
     for (const QJsonValue& v : array.toArray())
         list << (v.isString() ? v.toString() : QString::number(v.toInteger()));
     return list;
-}
-
-QuillDocument::PictureState stateOf(const QuillEdit* edit, const QString& value)
-{
-    const QuillDocument* doc = edit->textArea()->quillDocument();
-    for (int id = 1; id < 200; ++id) {
-        if (doc->picture(id).value == value)
-            return doc->picture(id).state;
-    }
-    return QuillDocument::PictureState::Missing;
 }
 
 struct FakePickers : FilePickers {
@@ -198,8 +153,8 @@ void TestUpdateDialog::initTestCase()
 void TestUpdateDialog::init()
 {
     m_hosts = std::make_unique<TwoHosts>();
-    service().enableStorage(kStore);
-    service().enableStorage(kBucket);
+    service().enableStorage(kStorePath);
+    service().enableStorage(kBucketPath);
     service().on("POST", kList, FakeReply::json(envelope(twoBackups())));
     service().on("POST", kUpdate1, FakeReply::json(envelope(QJsonValue())));
     service().on("POST", kUpdate2, FakeReply::json(envelope(QJsonValue())));
@@ -229,8 +184,8 @@ void TestUpdateDialog::cleanup()
 
 void TestUpdateDialog::answerAddresses()
 {
-    const QString base = service().baseUrl() + kStore;
-    service().onRequest("POST", kAddress, [base](const FakeRequest& r) {
+    const QString base = service().baseUrl() + kStorePath;
+    service().onRequest("POST", kDownloadAddress, [base](const FakeRequest& r) {
         QJsonArray content;
         for (const QJsonValue& v : QJsonDocument::fromJson(r.body).array()) {
             const QString k = v.toObject().value("aws_key").toString();
@@ -242,16 +197,7 @@ void TestUpdateDialog::answerAddresses()
 
 void TestUpdateDialog::signAll()
 {
-    const QString base = service().baseUrl();
-    service().onRequest("POST", kSign, [base](const FakeRequest& r) {
-        QJsonArray reply;
-        for (const QJsonValue& v : QJsonDocument::fromJson(r.body).array()) {
-            const QString name = v.toObject().value("key").toString();
-            const QString awsKey = QStringLiteral("static0407/new/") + name;
-            reply.append(QJsonObject{{"preSignURL", base + kBucket + awsKey}, {"key", name}, {"awsKey", awsKey}, {"md5_root", 1}});
-        }
-        return FakeReply::json(envelope(reply));
-    });
+    service().onRequest("POST", kUploadSign, signEveryUpload(service().baseUrl()));
 }
 
 share::UpdateDialog* TestUpdateDialog::open(bool waitLoaded)
@@ -284,17 +230,17 @@ QStringList TestUpdateDialog::notices() const
 
 void TestUpdateDialog::opensWithEverythingCachedAndNothingChosen()
 {
-    writeCached(key("p0.jpg"), Qt::red);
-    writeCached(key("p1.jpg"), Qt::blue);
-    writeCached(key("d0.jpg"), Qt::green);
-    service().on("POST", kInfo, FakeReply::json(envelope(record({key("p0.jpg"), key("p1.jpg")}, {key("d0.jpg")}))).delayed(300));
+    writeCached(storedKey("p0.jpg"), Qt::red);
+    writeCached(storedKey("p1.jpg"), Qt::blue);
+    writeCached(storedKey("d0.jpg"), Qt::green);
+    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg"), storedKey("p1.jpg")}, {storedKey("d0.jpg")}))).delayed(300));
     auto* dialog = open(false);
     // Only the ring until both the share and the backups are in.
     QVERIFY(dialog->loadingRing()->isVisible());
     QVERIFY(!dialog->detailsButton()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isLoaded(), 10000);
     QVERIFY(!dialog->loadingRing()->isVisible());
-    QCOMPARE(service().requestsTo(kInfo).at(0).field("share_id"), QStringLiteral("42"));
+    QCOMPARE(service().requestsTo(kShareInfo).at(0).field("share_id"), QStringLiteral("42"));
     QCOMPARE(service().requestCountTo(kList), 1);
 
     QCOMPARE(dialog->memberName()->text(), QStringLiteral("<b>作者</b>"));
@@ -307,9 +253,9 @@ void TestUpdateDialog::opensWithEverythingCachedAndNothingChosen()
     QCOMPARE(dialog->tabs()->tabText(0), QStringLiteral("修改图片与详情"));
     QCOMPARE(dialog->tabs()->tabText(1), QStringLiteral("修改分享配置"));
     QCOMPARE(dialog->pictures()->images().size(), 2);
-    QCOMPARE(dialog->pictures()->images().at(0).path, AwsImage::cachePath(key("p0.jpg")));
+    QCOMPARE(dialog->pictures()->images().at(0).path, AwsImage::cachePath(storedKey("p0.jpg")));
     QVERIFY(dialog->countLine()->text().startsWith(QStringLiteral("(2/5) 展示图片数量上限为5张")));
-    QCOMPARE(stateOf(dialog->editor(), DescriptionImages::embedValue(key("d0.jpg"))), QuillDocument::PictureState::Shown);
+    QCOMPARE(pictureState(*dialog->editor(), DescriptionImages::embedValue(storedKey("d0.jpg"))), QuillDocument::PictureState::Shown);
     QVERIFY(dialog->detailsButton()->isEnabled());
     QVERIFY(dialog->contentButton()->isEnabled());
 
@@ -326,7 +272,7 @@ void TestUpdateDialog::opensWithEverythingCachedAndNothingChosen()
     QVERIFY(!dialog->progress()->isOpen());
 
     // Nothing cached was asked for nor fetched.
-    QCOMPARE(service().requestCountTo(kAddress), 0);
+    QCOMPARE(service().requestCountTo(kDownloadAddress), 0);
     QCOMPARE(getDownloadDio().activeCalls(), 0);
     QCOMPARE(service().requestCountTo(kUpdate2), 0);
     QVERIFY(m_callbacks.isEmpty());
@@ -334,11 +280,11 @@ void TestUpdateDialog::opensWithEverythingCachedAndNothingChosen()
 
 void TestUpdateDialog::storedImagesSaveWithoutSigning()
 {
-    writeCached(key("p0.jpg"), Qt::red);
-    writeCached(key("p1.jpg"), Qt::blue);
-    writeCached(key("d0.jpg"), Qt::green);
-    writeCached(key("d1.jpg"), Qt::green);
-    service().on("POST", kInfo, FakeReply::json(envelope(record({key("p0.jpg"), key("p1.jpg")}, {key("d1.jpg"), key("d0.jpg")}))));
+    writeCached(storedKey("p0.jpg"), Qt::red);
+    writeCached(storedKey("p1.jpg"), Qt::blue);
+    writeCached(storedKey("d0.jpg"), Qt::green);
+    writeCached(storedKey("d1.jpg"), Qt::green);
+    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg"), storedKey("p1.jpg")}, {storedKey("d1.jpg"), storedKey("d0.jpg")}))));
     // A user without backups of this client can still save the first tab.
     service().on("POST", kList, FakeReply::json(envelope(QJsonArray())));
     QPointer<share::UpdateDialog> dialog = open();
@@ -356,18 +302,18 @@ void TestUpdateDialog::storedImagesSaveWithoutSigning()
     QVERIFY(dialog->progress()->isOpen());
     QCOMPARE(dialog->progress()->text(), QStringLiteral("正在修改中.."));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
-    QCOMPARE(service().requestCountTo(kSign), 0);
+    QCOMPARE(service().requestCountTo(kUploadSign), 0);
     QCOMPARE(service().requestCountTo(kUpdate2), 0);
     const QJsonObject body = bodyOf(service().requestsTo(kUpdate1).at(0));
     QCOMPARE(body.keys().size(), 6);
     QCOMPARE(body.value("share_id").toInteger(), 42);
-    QCOMPARE(texts(body.value("images")), (QStringList{key("p1.jpg"), key("p0.jpg")}));
-    QCOMPARE(texts(body.value("delta_images")), (QStringList{key("d1.jpg"), key("d0.jpg")}));
+    QCOMPARE(texts(body.value("images")), (QStringList{storedKey("p1.jpg"), storedKey("p0.jpg")}));
+    QCOMPARE(texts(body.value("delta_images")), (QStringList{storedKey("d1.jpg"), storedKey("d0.jpg")}));
     QCOMPARE(body.value("title").toString(), QStringLiteral("新的标题 edited"));
     QCOMPARE(body.value("share_type").toInt(), 2);
     const auto delta = parseDelta(body.value("delta_json").toString());
     QVERIFY(delta);
-    QCOMPARE(deltaImages(*delta), (QStringList{key("d1.jpg"), key("d0.jpg")}));
+    QCOMPARE(deltaImages(*delta), (QStringList{storedKey("d1.jpg"), storedKey("d0.jpg")}));
     QCOMPARE(m_callbacks, QList<bool>{true});
     QCOMPARE(m_successes->size(), 1);
     QCOMPARE(m_successes->at(0).at(0).toString(), QStringLiteral("修改资料成功"));
@@ -392,8 +338,8 @@ void TestUpdateDialog::detailChecks()
     QFETCH(bool, pictures);
     QFETCH(QString, title);
     QFETCH(QString, notice);
-    writeCached(key("p0.jpg"), Qt::red);
-    service().on("POST", kInfo, FakeReply::json(envelope(record({key("p0.jpg")}, {}))));
+    writeCached(storedKey("p0.jpg"), Qt::red);
+    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg")}, {}))));
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     if (!pictures)
@@ -415,9 +361,9 @@ void TestUpdateDialog::detailChecks()
 
 void TestUpdateDialog::newImagesAreNumberedInOneSigningCall()
 {
-    writeCached(key("p0.jpg"), Qt::red);
-    writeCached(key("d0.jpg"), Qt::green);
-    service().on("POST", kInfo, FakeReply::json(envelope(record({key("p0.jpg")}, {key("d0.jpg")}))));
+    writeCached(storedKey("p0.jpg"), Qt::red);
+    writeCached(storedKey("d0.jpg"), Qt::green);
+    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg")}, {storedKey("d0.jpg")}))));
     signAll();
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
@@ -453,48 +399,48 @@ void TestUpdateDialog::newImagesAreNumberedInOneSigningCall()
 
     dialog->detailsButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
-    QCOMPARE(service().requestCountTo(kSign), 1);
+    QCOMPARE(service().requestCountTo(kUploadSign), 1);
     QStringList names;
-    for (const QJsonValue& v : QJsonDocument::fromJson(service().requestsTo(kSign).at(0).body).array())
+    for (const QJsonValue& v : QJsonDocument::fromJson(service().requestsTo(kUploadSign).at(0).body).array())
         names << v.toObject().value("key").toString();
     QCOMPARE(names, (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
     const QJsonObject body = bodyOf(service().requestsTo(kUpdate1).at(0));
-    QCOMPARE(texts(body.value("delta_images")), (QStringList{"static0407/new/1.jpg", key("d0.jpg"), "static0407/new/2.jpg"}));
-    QCOMPARE(texts(body.value("images")), (QStringList{key("p0.jpg"), "static0407/new/3.jpg"}));
-    QStringList stored = service().objectPaths().filter(kBucket);
+    QCOMPARE(texts(body.value("delta_images")), (QStringList{"static0407/new/1.jpg", storedKey("d0.jpg"), "static0407/new/2.jpg"}));
+    QCOMPARE(texts(body.value("images")), (QStringList{storedKey("p0.jpg"), "static0407/new/3.jpg"}));
+    QStringList stored = service().objectPaths().filter(kBucketPath);
     stored.sort();
-    QCOMPARE(stored, (QStringList{kBucket + "static0407/new/1.jpg", kBucket + "static0407/new/2.jpg",
-                                  kBucket + "static0407/new/3.jpg"}));
+    QCOMPARE(stored, (QStringList{kBucketPath + "static0407/new/1.jpg", kBucketPath + "static0407/new/2.jpg",
+                                  kBucketPath + "static0407/new/3.jpg"}));
     QCOMPARE(m_callbacks, QList<bool>{true});
 }
 
 void TestUpdateDialog::lateDescriptionPictureKeepsWhatWasTyped()
 {
-    writeCached(key("p0.jpg"), Qt::red);
+    writeCached(storedKey("p0.jpg"), Qt::red);
     // Long enough for a held download on a loaded machine.
     NetSettings settings = fakeNetSettings(m_hosts->primary, m_hosts->fallback);
     settings.staticTimeouts = {20000, 20000};
     setNetSettings(settings);
     answerAddresses();
     auto release = std::make_shared<std::atomic<bool>>(false);
-    service().onPrefix("GET", kStore + key("late"), [release](const FakeRequest&) {
+    service().onPrefix("GET", kStorePath + storedKey("late"), [release](const FakeRequest&) {
         for (int i = 0; i < 3000 && !*release; ++i)
             QThread::msleep(5);
         return FakeReply::bytes(pngBytes(30, 20, Qt::blue), "image/png");
     });
-    service().on("POST", kInfo, FakeReply::json(envelope(record({key("p0.jpg")}, {key("late.jpg")}))));
+    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg")}, {storedKey("late.jpg")}))));
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
-    const QString value = DescriptionImages::embedValue(key("late.jpg"));
-    QCOMPARE(stateOf(dialog->editor(), value), QuillDocument::PictureState::Loading);
+    const QString value = DescriptionImages::embedValue(storedKey("late.jpg"));
+    QCOMPARE(pictureState(*dialog->editor(), value), QuillDocument::PictureState::Loading);
     QuillText* text = dialog->editor()->textArea();
     QTextCursor cursor = text->textCursor();
     cursor.movePosition(QTextCursor::End);
     text->setTextCursor(cursor);
     QTest::keyClicks(text, QStringLiteral("typed first"));
-    QVERIFY(service().waitForRequestsTo(kStore + key("late.jpg"), 1));
+    QVERIFY(service().waitForRequestsTo(kStorePath + storedKey("late.jpg"), 1));
     *release = true;
-    QTRY_COMPARE_WITH_TIMEOUT(stateOf(dialog->editor(), value), QuillDocument::PictureState::Shown, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(pictureState(*dialog->editor(), value), QuillDocument::PictureState::Shown, 10000);
     QVERIFY(deltaToJson(dialog->editor()->getContents()).contains(QStringLiteral("typed first")));
     QCOMPARE(deltaImages(dialog->editor()->getContents()), QStringList{value});
 }
@@ -502,33 +448,33 @@ void TestUpdateDialog::lateDescriptionPictureKeepsWhatWasTyped()
 void TestUpdateDialog::placeholdersSaveTheirStoredKeys()
 {
     // No picture comes: the address reply is empty.
-    service().on("POST", kAddress, FakeReply::json(envelope(QJsonArray())));
-    service().on("POST", kInfo, FakeReply::json(envelope(record({key("p0.jpg"), key("p1.jpg")}, {key("d0.jpg")}))));
+    service().on("POST", kDownloadAddress, FakeReply::json(envelope(QJsonArray())));
+    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg"), storedKey("p1.jpg")}, {storedKey("d0.jpg")}))));
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     QCOMPARE(dialog->pictures()->images().at(0).path, saveTmpImage());
-    QVERIFY(service().waitForRequestsTo(kAddress, 2));
+    QVERIFY(service().waitForRequestsTo(kDownloadAddress, 2));
     dialog->detailsButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
-    QCOMPARE(service().requestCountTo(kSign), 0);
-    QVERIFY(service().objectPaths().filter(kBucket).isEmpty());
+    QCOMPARE(service().requestCountTo(kUploadSign), 0);
+    QVERIFY(service().objectPaths().filter(kBucketPath).isEmpty());
     const QJsonObject body = bodyOf(service().requestsTo(kUpdate1).at(0));
-    QCOMPARE(texts(body.value("images")), (QStringList{key("p0.jpg"), key("p1.jpg")}));
-    QCOMPARE(texts(body.value("delta_images")), QStringList{key("d0.jpg")});
+    QCOMPARE(texts(body.value("images")), (QStringList{storedKey("p0.jpg"), storedKey("p1.jpg")}));
+    QCOMPARE(texts(body.value("delta_images")), QStringList{storedKey("d0.jpg")});
     QVERIFY(!body.value("delta_json").toString().contains(getTemDir()));
 }
 
 void TestUpdateDialog::aShowcaseDownloadAfterAReorderLandsInItsPicture()
 {
-    writeCached(key("p0.jpg"), Qt::red);
-    service().putObject(kStore + key("p1.jpg"), pngBytes(8, 8, Qt::green), "image/png");
+    writeCached(storedKey("p0.jpg"), Qt::red);
+    service().putObject(kStorePath + storedKey("p1.jpg"), pngBytes(8, 8, Qt::green), "image/png");
     // The address of the missing picture waits until the user has reordered.
     auto release = std::make_shared<std::atomic<bool>>(false);
     NetSettings settings = fakeNetSettings(m_hosts->primary, m_hosts->fallback);
     settings.apiTimeouts = {20000, 20000};
     setNetSettings(settings);
-    const QString base = service().baseUrl() + kStore;
-    service().onPrefix("POST", kAddress, [release, base](const FakeRequest& r) {
+    const QString base = service().baseUrl() + kStorePath;
+    service().onPrefix("POST", kDownloadAddress, [release, base](const FakeRequest& r) {
         for (int i = 0; i < 3000 && !*release; ++i)
             QThread::msleep(5);
         QJsonArray content;
@@ -538,21 +484,21 @@ void TestUpdateDialog::aShowcaseDownloadAfterAReorderLandsInItsPicture()
         }
         return FakeReply::json(envelope(content));
     });
-    service().on("POST", kInfo, FakeReply::json(envelope(record({key("p0.jpg"), key("p1.jpg")}, {}))));
+    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg"), storedKey("p1.jpg")}, {}))));
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     QCOMPARE(dialog->pictures()->images().at(1).key, QStringLiteral("tmp1"));
     dialog->pictures()->move(1, 0);
     *release = true;
-    QTRY_COMPARE_WITH_TIMEOUT(dialog->pictures()->images().at(0).path, AwsImage::cachePath(key("p1.jpg")), 10000);
-    QCOMPARE(dialog->pictures()->images().at(1).path, AwsImage::cachePath(key("p0.jpg")));
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->pictures()->images().at(0).path, AwsImage::cachePath(storedKey("p1.jpg")), 10000);
+    QCOMPARE(dialog->pictures()->images().at(1).path, AwsImage::cachePath(storedKey("p0.jpg")));
     QCOMPARE(dialog->pictureGrid()->pictureTiles().size(), 2);
 }
 
 void TestUpdateDialog::contentSaveSendsOnlyTheContent()
 {
-    writeCached(key("p0.jpg"), Qt::red);
-    service().on("POST", kInfo, FakeReply::json(envelope(record({key("p0.jpg")}, {}))));
+    writeCached(storedKey("p0.jpg"), Qt::red);
+    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg")}, {}))));
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     // Edits on the first tab that the second must not send.
@@ -589,8 +535,8 @@ void TestUpdateDialog::contentSaveSendsOnlyTheContent()
 
 void TestUpdateDialog::anotherBackupClearsTheCharacter()
 {
-    writeCached(key("p0.jpg"), Qt::red);
-    service().on("POST", kInfo, FakeReply::json(envelope(record({key("p0.jpg")}, {}))));
+    writeCached(storedKey("p0.jpg"), Qt::red);
+    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg")}, {}))));
     service().on("POST", kUpdate2, FakeReply::json(envelope(QJsonValue(), 500)));
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
@@ -628,8 +574,8 @@ void TestUpdateDialog::closingAndFailedSavesNeverCallBack_data()
 void TestUpdateDialog::closingAndFailedSavesNeverCallBack()
 {
     QFETCH(int, how);
-    writeCached(key("p0.jpg"), Qt::red);
-    service().on("POST", kInfo, FakeReply::json(envelope(record({key("p0.jpg")}, {}))));
+    writeCached(storedKey("p0.jpg"), Qt::red);
+    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg")}, {}))));
     service().on("POST", kUpdate1, how == 2 ? FakeReply::drop() : FakeReply::json(envelope(QJsonValue(), 500)));
     service().on("POST", kUpdate2, FakeReply::json(envelope(QJsonValue(), 1001)));
     QPointer<share::UpdateDialog> dialog = open();
@@ -666,7 +612,7 @@ void TestUpdateDialog::closingAndFailedSavesNeverCallBack()
 
 void TestUpdateDialog::aDroppedInfoRequestLeavesADialogThatCloses()
 {
-    service().on("POST", kInfo, FakeReply::drop());
+    service().on("POST", kShareInfo, FakeReply::drop());
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     QVERIFY(notices().value(0).startsWith(QStringLiteral("API网络错误")));
@@ -686,8 +632,8 @@ void TestUpdateDialog::aDroppedInfoRequestLeavesADialogThatCloses()
 
 void TestUpdateDialog::aBackupListThatFailedIsAskedAgainOnOpening()
 {
-    writeCached(key("p0.jpg"), Qt::red);
-    service().on("POST", kInfo, FakeReply::json(envelope(record({key("p0.jpg")}, {}))));
+    writeCached(storedKey("p0.jpg"), Qt::red);
+    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg")}, {}))));
     service().on("POST", kList, FakeReply::withStatus(502));
     m_hosts->fallback.on("POST", kList, FakeReply::withStatus(502));
     QPointer<share::UpdateDialog> dialog = open();

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "core/net/storage_calls.h"
+#include "sharing/share_requests.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace zorvu {
+
+class ComboBox;
+class ImagePickerController;
+class PictureGrid;
+class QuillEdit;
+
+namespace share {
+
+class AddDialogTabBar;
+
+// The pieces the share publish and edit dialogs are built from, so both read and behave alike.
+
+QLabel* formHeading(const QString& text);
+// A wrapped line in the secondary text colour.
+QLabel* formNote(const QString& text);
+
+// "发布规范" and its rules.
+void addShareRules(QVBoxLayout* layout);
+
+// "展示图片": the count line, kept in step with the pictures, and the grid over them.
+struct ShowcaseSection {
+    ImagePickerController* pictures = nullptr;
+    PictureGrid* grid = nullptr;
+    QLabel* count = nullptr;
+};
+ShowcaseSection addShowcaseSection(QVBoxLayout* layout, QObject* owner);
+
+// "配置介绍": the title box and the description editor.
+struct DescriptionSection {
+    QLineEdit* title = nullptr;
+    QuillEdit* editor = nullptr;
+};
+DescriptionSection addDescriptionSection(QVBoxLayout* layout, int editorHeight);
+
+// The private (1) and public (2) choices, added to `row` and followed by a stretch; onType
+// hears the type of the one switched on.
+struct ShareTypeRadios {
+    QRadioButton* privateButton = nullptr;
+    QRadioButton* publicButton = nullptr;
+};
+ShareTypeRadios addShareTypeRadios(QHBoxLayout* row, QObject* context, std::function<void(int)> onType);
+
+// Why the ticks of a backup cannot be shared (none chosen, nothing ticked), or empty.
+QString contentProblem(const BackupRow& row, const QList<qint64>& ticked);
+
+// Whether the service took a save. A failure is shown here when nothing else showed it.
+bool saveTaken(const ShareCallResult& result);
+
+// The signed-in user's cloud backups of the current client version type in a drop-down, and
+// the content picker of the one chosen. The list loads once; one whose request failed is
+// asked for again when the drop-down is next clicked, and opens when it arrives if
+// mayOpenList() allows. The owner places box() and contentSection().
+class BackupChoice : public QObject {
+    Q_OBJECT
+public:
+    BackupChoice(QObject* owner, std::function<bool()> mayOpenList);
+
+    ComboBox* box() const { return m_box; }
+    // "分享内容" and the picker; hidden until a backup is chosen.
+    QWidget* contentSection() const { return m_contentSection; }
+    // nullptr until a backup is chosen.
+    AddDialogTabBar* picker() const { return m_picker; }
+
+    void load();
+    bool isLoaded() const { return m_loaded; }
+    int backupId() const { return m_backupId; }
+    int characterId() const { return m_characterId; }
+    // The chosen backup with its ticks, or null.
+    BackupRow chosenRow() const;
+
+signals:
+    // Every answer to load(), taken or failed.
+    void answered();
+
+private:
+    void loaded(const BackupListResult& result);
+    bool fill(const BackupRows& rows);
+    void choose(int index);
+
+    std::function<bool()> m_mayOpenList;
+    bool m_loaded = false;
+    bool m_loading = false;
+    bool m_openWhenLoaded = false;
+    BackupRows m_rows;   // the service's order
+    QHash<int, BackupRow> m_rowsById;
+    int m_backupId = 0;
+    int m_characterId = 0;
+
+    ComboBox* m_box = nullptr;
+    QWidget* m_contentSection = nullptr;
+    QVBoxLayout* m_contentLayout = nullptr;
+    AddDialogTabBar* m_picker = nullptr;
+};
+
+// What a share dialog built from these pieces holds of them, and shows to its tests.
+class ShareFormParts {
+public:
+    int shareType() const { return m_shareType; }
+    QRadioButton* privateButton() const { return m_types.privateButton; }
+    QRadioButton* publicButton() const { return m_types.publicButton; }
+    ImagePickerController* pictures() const { return m_showcase.pictures; }
+    PictureGrid* pictureGrid() const { return m_showcase.grid; }
+    QLabel* countLine() const { return m_showcase.count; }
+    QLineEdit* titleEdit() const { return m_description.title; }
+    QuillEdit* editor() const { return m_description.editor; }
+    ComboBox* backupBox() const { return m_backups->box(); }
+    // nullptr until a backup is chosen.
+    AddDialogTabBar* contentPicker() const { return m_backups->picker(); }
+    int chosenBackupId() const { return m_backups->backupId(); }
+    int characterId() const { return m_backups->characterId(); }
+
+protected:
+    // Why the pictures and title cannot be sent, or empty.
+    QString detailsProblem() const;
+
+    int m_shareType = 1;
+    ShareTypeRadios m_types;
+    ShowcaseSection m_showcase;
+    DescriptionSection m_description;
+    BackupChoice* m_backups = nullptr;
+};
+
+} // namespace share
+} // namespace zorvu
