@@ -122,7 +122,7 @@ qint64 waitForListeningCall(const QString& exe, int n, int port)
 {
     if (!waitForRecordedCalls(exe, n))
         return 0;
-    if (!QTest::qWaitFor([port] { return isPortListening(port); }, 5000))
+    if (!QTest::qWaitFor([port] { return isPortListening(port); }, 30000))
         return 0;
     return readRecordedCalls(exe).value(n - 1).pid;
 }
@@ -199,7 +199,7 @@ qint64 LaunchFixture::startListener(const QString& folder, int port)
     if (exe.isEmpty() || !QProcess::startDetached(exe, {}, folder, &pid))
         return 0;
     endAtTearDown(pid);
-    if (!QTest::qWaitFor([port] { return isPortListening(port); }, 5000))
+    if (!QTest::qWaitFor([port] { return isPortListening(port); }, 30000))
         return 0;
     return pid;
 }

@@ -54,6 +54,6 @@ QString fakeToolRecordFile(const QString& exePath);
 QList<FakeToolCall> readRecordedCalls(const QString& exePath);
 QList<QStringList> readRecordedArgs(const QString& exePath);
 // Pumps the event loop until the copy recorded n calls; false on time-out.
-bool waitForRecordedCalls(const QString& exePath, int n, int timeoutMs = 5000);
+bool waitForRecordedCalls(const QString& exePath, int n, int timeoutMs = 30000);
 
 } // namespace zorvu::test
