@@ -1,7 +1,6 @@
 #include "sharing/share_detail_frame.h"
 
 #include "core/account/login_state.h"
-#include "core/l10n/l10n.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
 #include "core/net/envelopes.h"
@@ -268,22 +267,15 @@ void ShareDetailFrame::setUsableHeight(int usableHeight)
 
 ContentDialog* ShareDetailFrame::confirmDelete()
 {
-    auto* alert = new ContentDialog(this);
+    ContentDialog* alert = openDeleteConfirmation(this, m_family.deleteTitle, m_family.deleteText);
     m_deleteDialog = alert;
     alert->setObjectName(QStringLiteral("shareDeleteDialog"));
-    alert->setTitle(m_family.deleteTitle);
-    alert->setContent(m_family.deleteText);
-    alert->setCloseButtonText(S::current().Cancel());
-    alert->setPrimaryButtonText(S::current().Delete());
-    styleFilledButton(alert->button(ContentDialog::Result::Primary), QColor(0xc4, 0x2b, 0x1c));
-    alert->setClosesOnButton(false);
     connect(alert, &ContentDialog::buttonClicked, this, [this, alert](ContentDialog::Result which) {
         if (which == ContentDialog::Result::Primary)
             removeConfirmed(alert);
         else
             alert->done(which);
     });
-    alert->openOnce();
     return alert;
 }
 
