@@ -9,6 +9,7 @@
 #include "launch/section_pages.h"
 #include "launch/velmo_proxy.h"
 #include "sharing/share2_install.h"
+#include "sharing/share_list.h"
 
 namespace zorvu::app {
 
@@ -24,6 +25,13 @@ void registerFeaturePages()
                 yellow->setResourceCategory(yellowCategory(type));
         });
     registerSectionPage(6, [](int, QWidget* parent) { return new BackupNavPage(parent); });
+    registerSectionPage(
+        7, [](int, QWidget* parent) { return new share::ShareList(parent); },
+        [](QWidget* page, int) {
+            // Shown again: the grid starts over at page 0, for the release now current.
+            if (auto* list = qobject_cast<share::ShareList*>(page))
+                list->reload();
+        });
     // The local add-ons page updates a share through the sharing feature's install.
     setAddonInstallHook([](QWidget* parent, const QList<CompressClass>& items, const QVariantMap& share,
                            bool skipConflictCheck, std::function<void(bool)> done) {

@@ -18,6 +18,7 @@
 #include "ui/flyout.h"
 #include "ui/icons.h"
 #include "ui/menu_flyout.h"
+#include "ui/name_list_bubble.h"
 #include "ui/plain_text.h"
 
 #include <QHBoxLayout>
@@ -313,29 +314,8 @@ void BackupListPage::openBubble(int row, int column)
 {
     if (m_bubble)
         m_bubble->deleteLater();
-    m_bubble = new Flyout(this);
-    m_bubble->setObjectName(QStringLiteral("backupBubble"));
-    m_bubble->setPlacement(FlyoutPlacement::Right);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* inner = new QWidget;
-    auto* list = new QVBoxLayout(inner);
-    list->setContentsMargins(4, 4, 4, 4);
-    int width = 120;
-    const QStringList names = bubbleNames(*m_rows[row], column);
-    for (const QString& name : names) {
-        QLabel* label = plainLabel(name, TextStyle::Body);
-        label->setObjectName(QStringLiteral("backupBubbleEntry"));
-        width = qMax(width, label->sizeHint().width() + 24);
-        list->addWidget(label);
-    }
-    list->addStretch(1);
-    scroll->setWidget(inner);
-    scroll->setFixedSize(qMin(width, 400), qBound(40, inner->sizeHint().height(), 500));
-    m_bubble->setContent(scroll);
-    m_bubble->showAt(m_cards[row].bubbles[column]);
+    m_bubble = openNameListBubble(this, m_cards[row].bubbles[column], bubbleNames(*m_rows[row], column),
+                                  QStringLiteral("backupBubble"));
 }
 
 void BackupListPage::openActions(int row)

@@ -95,23 +95,6 @@ QString addonDescription(const Addons& record)
     return deltaJsonToString(delta.toString()).value_or(QString());
 }
 
-std::optional<QList<CompressClass>> installItemsOf(const QVariantMap& share)
-{
-    const QVariant infos = share.value(QStringLiteral("infos"));
-    if (infos.typeId() != QMetaType::QVariantList)
-        return std::nullopt;
-    QList<CompressClass> items;
-    for (const QVariant& entry : infos.toList()) {
-        const QVariantMap info = entry.toMap();
-        CompressClass item;
-        item.type = info.value(QStringLiteral("type")).toLongLong();
-        item.name = info.value(QStringLiteral("name")).toString();
-        item.awsKey = info.value(QStringLiteral("aws_key")).toString();
-        items << item;
-    }
-    return items;
-}
-
 DataDataSource::DataDataSource(QWidget* context, QObject* parent)
     : QAbstractTableModel(parent), m_context(context), m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {

@@ -25,9 +25,6 @@ void setAddonInstallHook(AddonInstallOpener opener);
 QString addonStatusText(const Addons& record, qint64 nowMsecs);
 // The share's description for online records, the table of contents' notes otherwise.
 QString addonDescription(const Addons& record);
-// The archive jobs of an "api/share2/info" reply's content; nullopt when "infos" is not a
-// list (the caller reports it), an empty list when it is an empty one.
-std::optional<QList<CompressClass>> installItemsOf(const QVariantMap& share);
 
 // The rows of the local add-ons table: the primary records of the add-on cache's list that
 // match the filter. Records are shared with the cache, so the marks an update sets show there

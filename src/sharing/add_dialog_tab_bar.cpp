@@ -2,6 +2,7 @@
 
 #include "ui/buttons.h"
 #include "ui/combo_box.h"
+#include "ui/elided_label.h"
 #include "ui/plain_text.h"
 
 #include <QEvent>
@@ -53,30 +54,6 @@ QJsonArray infoList(const BackupRow& row)
 {
     return row->value(kInfoList).toArray();
 }
-
-// A name cut to the width it gets, shown as plain text.
-class ElidedLabel : public QLabel {
-public:
-    explicit ElidedLabel(const QString& text) : m_full(text)
-    {
-        setTextFormat(Qt::PlainText);
-        setAccessibleName(text);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(0);
-        elide();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width()))); }
-    QString m_full;
-};
 
 // A list as tall as its lines, up to kListMaxHeight, then scrolling. QScrollArea keeps the
 // size its content had when set (empty here: the lines come later), so a list inside a

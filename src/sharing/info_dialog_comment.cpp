@@ -2,7 +2,6 @@
 #include "sharing/share_likes.h"
 
 #include "core/account/login_state.h"
-#include "core/l10n/l10n.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
 #include "core/net/api_client.h"
@@ -344,21 +343,15 @@ void InfoDialogCommentPage::onLikeButtonTapped(qint64 commentId, bool liked, std
 
 ContentDialog* InfoDialogCommentPage::confirmDelete(qint64 commentId)
 {
-    auto* dialog = new ContentDialog(this);
+    ContentDialog* dialog =
+        openDeleteConfirmation(this, QStringLiteral("确认删除评论? "), QStringLiteral("注意：删除评论之后，无法恢复"));
     dialog->setObjectName(QStringLiteral("commentDeleteDialog"));
-    dialog->setTitle(QStringLiteral("确认删除评论? "));
-    dialog->setContent(QStringLiteral("注意：删除评论之后，无法恢复"));
-    dialog->setCloseButtonText(S::current().Cancel());
-    dialog->setPrimaryButtonText(S::current().Delete());
-    styleFilledButton(dialog->button(ContentDialog::Result::Primary), QColor(0xc4, 0x2b, 0x1c));
-    dialog->setClosesOnButton(false);
     connect(dialog, &ContentDialog::buttonClicked, this, [this, dialog, commentId](ContentDialog::Result which) {
         if (which == ContentDialog::Result::Primary)
             deleteComment(commentId, dialog);
         else
             dialog->done(which);
     });
-    dialog->openOnce();
     return dialog;
 }
 

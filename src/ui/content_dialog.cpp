@@ -1,5 +1,6 @@
 #include "ui/content_dialog.h"
 
+#include "core/l10n/l10n.h"
 #include "core/log/log.h"
 #include "ui/app_theme.h"
 #include "ui/button_colors.h"
@@ -490,6 +491,19 @@ void ContentDialog::paintPanel(QPainter& painter, const QRect& panelRect)
     painter.fillRect(QRect(panel()->mapTo(this, m_footer->geometry().topLeft()), m_footer->size()),
                      AppTheme::windowColor());
     painter.restore();
+}
+
+ContentDialog* openDeleteConfirmation(QWidget* owner, const QString& title, const QString& text)
+{
+    auto* dialog = new ContentDialog(owner);
+    dialog->setTitle(title);
+    dialog->setContent(text);
+    dialog->setCloseButtonText(S::current().Cancel());
+    dialog->setPrimaryButtonText(S::current().Delete());
+    styleFilledButton(dialog->button(ContentDialog::Result::Primary), QColor(0xc4, 0x2b, 0x1c));
+    dialog->setClosesOnButton(false);
+    dialog->openOnce();
+    return dialog;
 }
 
 } // namespace zorvu

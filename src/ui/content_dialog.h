@@ -145,4 +145,9 @@ private:
     bool m_closesOnButton = true;
 };
 
+// The confirmation before deleting something a user shared: "Cancel", and "Delete" in red.
+// A button press only reports buttonClicked(); the caller sends the request and ends the
+// dialog (it opens once).
+ContentDialog* openDeleteConfirmation(QWidget* owner, const QString& title, const QString& text);
+
 } // namespace zorvu

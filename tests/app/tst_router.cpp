@@ -2,6 +2,7 @@
 #include "app/home_frame.h"
 #include "app/router.h"
 #include "core/net/built_in.h"
+#include "core/net/api_client.h"
 #include "core/settings/store.h"
 #include "customize/local_addons.h"
 #include "customize/yellow_page.h"
@@ -9,6 +10,7 @@
 #include "launch/family_nav.h"
 #include "launch/start60_nav.h"
 #include "launch/start_page.h"
+#include "sharing/share_list.h"
 #include "support/two_hosts.h"
 #include "frame_helpers.h"
 #include "ui/app_theme.h"
@@ -431,6 +433,26 @@ private slots:
         QVERIFY(shell);
         QVERIFY2(qobject_cast<LocalAddonsPage*>(shell->body()), shell->body()->metaObject()->className());
         clearSectionPages();
+    }
+
+    // Section 7 of every family is the configuration share list.
+    void sharingSectionShowsTheShareList()
+    {
+        TwoHosts hosts;
+        registerFeaturePages();
+        for (const int type : {ClientType::V112, ClientType::V114, ClientType::Turtle, ClientType::V243,
+                               ClientType::V253, ClientType::V335, ClientType::V343}) {
+            setCurrentClientVersionType(type);
+            StartPage page(7);
+            auto* shell = qobject_cast<FamilyNavPage*>(page.shell());
+            QVERIFY2(shell, qPrintable(QString::number(type)));
+            QVERIFY2(qobject_cast<share::ShareList*>(shell->body()),
+                     qPrintable(QString::number(type) + QLatin1Char(' ') + shell->body()->metaObject()->className()));
+            QVERIFY(hosts.primary.waitForRequestsTo(QStringLiteral("/api/share/page"), 1, 20000));
+            hosts.primary.clearRequests();
+        }
+        clearSectionPages();
+        QTRY_COMPARE(getApiDio().activeCalls(), 0);
     }
 };
 

@@ -1,15 +1,24 @@
 #include "demo_routes.h"
 
+#include "backup_routes.h"
 #include "support/fake_service.h"
 
 #include <QBuffer>
 #include <QColor>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 #include <QFont>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLinearGradient>
 #include <QPainter>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
 
 using zorvu::test::FakeReply;
 using zorvu::test::FakeService;
@@ -52,7 +61,134 @@ QJsonObject envelope(const QJsonValue& content, const QString& msg = {})
     return {{"code", 200}, {"msg", msg}, {"content", content}};
 }
 
+constexpr int kDemoMemberId = 10001;   // the demo user of the login routes
+constexpr int kDemoShares = 5;
+
+QString demoShareKey(int share, int picture)
+{
+    return QStringLiteral("demo/share/%1_%2.png").arg(share).arg(picture);
+}
+
+QString compact(const QJsonArray& array)
+{
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+// Share n: three showcase pictures and one in its description; the first and the last
+// are the demo user's own.
+QJsonObject demoShare(int n)
+{
+    const bool own = n == 1 || n == kDemoShares;
+    const QJsonObject member = own ? QJsonObject{{"id", kDemoMemberId}, {"name", QStringLiteral("演示用户")},
+                                                 {"homepage_url", ""}, {"avatar", QJsonValue::Null}}
+                                   : QJsonObject{{"id", 20000 + n}, {"name", QStringLiteral("玩家%1").arg(n)},
+                                                 {"homepage_url", QString::fromLatin1(kDemoSite)},
+                                                 {"avatar", QJsonValue::Null}};
+    const QJsonArray description{
+        QJsonObject{{"insert", QStringLiteral("演示配置 %1 的说明：团队副本用的界面、插件和字体。\n").arg(n)}},
+        QJsonObject{{"insert", QJsonObject{{"image", demoShareKey(n, 3)}}}},
+        QJsonObject{{"insert", "\n"}}};
+    return QJsonObject{
+        {"id", n},
+        {"title", QStringLiteral("演示配置分享 %1 - 团队副本界面").arg(n)},
+        {"image", demoShareKey(n, 0)},
+        {"images", compact(QJsonArray{demoShareKey(n, 0), demoShareKey(n, 1), demoShareKey(n, 2)})},
+        {"delta_json", compact(description)},
+        {"delta_images", compact(QJsonArray{demoShareKey(n, 3)})},
+        {"member", member},
+        {"member_id", member.value("id")},
+        {"time", QDateTime::currentSecsSinceEpoch() - n * 5400},
+        {"download_num", 120 / n},
+        {"love_num", 10 + n},
+        {"comment_num", 0},
+        {"share_type", 2},
+        {"addons_num", 2},
+        {"wtf_num", 0},
+        {"textures_num", 0},
+        {"fonts_num", 1},
+        {"infos", QJsonArray{QJsonObject{{"type", 1}, {"name", "DBM-Core"}, {"aws_key", QStringLiteral("demo/share/%1_dbm.tbz").arg(n)}},
+                             QJsonObject{{"type", 1}, {"name", "Bagnon"}, {"aws_key", QStringLiteral("demo/share/%1_bagnon.tbz").arg(n)}},
+                             QJsonObject{{"type", 5}, {"name", "fzxh.ttf"}, {"aws_key", QStringLiteral("demo/share/%1_font.tbz").arg(n)}}}},
+    };
+}
+
+// The configuration shares: everyone's, the demo user's own, details, likes and deletes.
+void registerDemoShares(FakeService& service)
+{
+    struct Shares {
+        std::mutex mutex;
+        QList<QJsonObject> all;
+    };
+    auto shares = std::make_shared<Shares>();
+    for (int n = 1; n <= kDemoShares; ++n)
+        shares->all << demoShare(n);
+
+    const auto page = [shares](bool own) {
+        return [shares, own](const zorvu::test::FakeRequest& r) {
+            std::lock_guard lock(shares->mutex);
+            QList<QJsonObject> rows;
+            const QString ss = r.field(QStringLiteral("ss"));
+            for (const QJsonObject& share : shares->all) {
+                if (own && share.value("member_id").toInt() != kDemoMemberId)
+                    continue;
+                if (!ss.isEmpty() && !share.value("title").toString().contains(ss, Qt::CaseInsensitive))
+                    continue;
+                rows << share;
+            }
+            const char* key = r.field(QStringLiteral("orderBy")) == u"3" ? "time" : "download_num";
+            std::stable_sort(rows.begin(), rows.end(), [key](const QJsonObject& a, const QJsonObject& b) {
+                return a.value(QLatin1String(key)).toInteger() > b.value(QLatin1String(key)).toInteger();
+            });
+            QJsonArray list;
+            if (r.field(QStringLiteral("page_num")).toInt() == 0) {
+                for (const QJsonObject& row : rows)
+                    list.append(row);
+            }
+            return FakeReply::json(envelope(QJsonObject{{"list", list}}));
+        };
+    };
+    service.onRequest("POST", QStringLiteral("/api/share/page"), page(false));
+    service.onRequest("POST", QStringLiteral("/api/share/page_my"), page(true));
+    service.onRequest("POST", QStringLiteral("/api/share/info"), [shares](const zorvu::test::FakeRequest& r) {
+        std::lock_guard lock(shares->mutex);
+        const int id = r.field(QStringLiteral("share_id")).toInt();
+        for (const QJsonObject& share : shares->all) {
+            if (share.value("id").toInt() == id)
+                return FakeReply::json(envelope(share));
+        }
+        return FakeReply::json(QJsonObject{{"code", 404}, {"msg", QStringLiteral("分享不存在")}});
+    });
+    service.onRequest("POST", QStringLiteral("/api/share/delete"), [shares](const zorvu::test::FakeRequest& r) {
+        std::lock_guard lock(shares->mutex);
+        const int id = r.field(QStringLiteral("share_id")).toInt();
+        for (qsizetype i = 0; i < shares->all.size(); ++i) {
+            if (shares->all.at(i).value("id").toInt() == id) {
+                shares->all.removeAt(i);
+                return FakeReply::json(envelope(QJsonValue::Null));
+            }
+        }
+        return FakeReply::json(QJsonObject{{"code", 404}, {"msg", QStringLiteral("分享不存在")}});
+    });
+    service.on("POST", QStringLiteral("/api/share/love_check"), FakeReply::json(envelope(QJsonObject{{"num", 0}})));
+    service.on("POST", QStringLiteral("/api/share/love"), FakeReply::json(envelope(QJsonValue::Null)));
+    service.on("POST", QStringLiteral("/api/comment/page"), FakeReply::json(envelope(QJsonObject{{"list", QJsonArray()}})));
+}
+
 } // namespace
+
+void storeDemoSharePictures(const QString& storageFolder)
+{
+    QDir().mkpath(storageFolder);
+    const QList<QColor> colours{QColor("#0ea5e9"), QColor("#7c3aed"), QColor("#f59e0b"), QColor("#10b981"), QColor("#ef4444")};
+    for (int n = 1; n <= kDemoShares; ++n) {
+        for (int picture = 0; picture < 4; ++picture) {
+            QFile file(storageFolder + QLatin1Char('/') + storedArchiveName(demoShareKey(n, picture)));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(demoPicture({906, 600}, colours[(n + picture) % colours.size()], colours[(n + picture + 2) % colours.size()],
+                                       QStringLiteral("Zorvu %1-%2").arg(n).arg(picture + 1)));
+        }
+    }
+}
 
 void registerDemoRoutes(FakeService& service, const QString& publicBase)
 {
@@ -128,6 +264,8 @@ void registerDemoRoutes(FakeService& service, const QString& publicBase)
     service.on("POST", QStringLiteral("/api/share2/check_version"), FakeReply::json(envelope(QJsonArray())));
     service.on("POST", QStringLiteral("/api/share2/info"),
                FakeReply::json(QJsonObject{{"code", 404}, {"msg", QStringLiteral("分享不存在")}}));
+
+    registerDemoShares(service);
 
     // The level-80 practice realm's registration code.
     service.on("POST", QStringLiteral("/api/member/authorization_code"),

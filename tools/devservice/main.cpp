@@ -86,6 +86,7 @@ int main(int argc, char** argv)
     registerDemoRoutes(service, publicBase);
     registerLoginRoutes(service);
     registerBackupRoutes(service, publicBase, storage.filePath(QStringLiteral("storage")));
+    storeDemoSharePictures(storage.filePath(QStringLiteral("storage")));
     quitOnSignals(app);
 
     for (const quint16 port : {primaryPort, fallbackPort}) {

@@ -83,6 +83,26 @@ QString joinPath(const QString& folder, const QString& name)
 
 } // namespace
 
+std::optional<QList<CompressClass>> installItemsOf(const QVariantMap& share)
+{
+    const QVariant infos = share.value(QStringLiteral("infos"));
+    if (infos.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    QList<CompressClass> items;
+    for (const QVariant& entry : infos.toList()) {
+        const QVariantMap info = entry.toMap();
+        CompressClass item;
+        item.type = info.value(QStringLiteral("type")).toLongLong();
+        item.name = info.value(QStringLiteral("name")).toString();
+        item.serverName = info.value(QStringLiteral("server_name")).toString();
+        item.username = info.value(QStringLiteral("username")).toString();
+        item.charName = info.value(QStringLiteral("char_name")).toString();
+        item.awsKey = info.value(QStringLiteral("aws_key")).toString();
+        items << item;
+    }
+    return items;
+}
+
 QJsonObject UnCompressClass::toJson() const
 {
     return QJsonObject{{QStringLiteral("filePath"), filePath},

@@ -8,8 +8,10 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 namespace zorvu {
 
@@ -33,6 +35,11 @@ struct CompressClass {
     QString preSignURL;
     qint64 md5Root = 1;   // 0: the service already holds this content
 };
+
+// The install items of a share detail's content ("api/share/info", "api/share2/info"): one
+// per "infos" entry, in order, with its kind, name, realm, account, character and storage
+// key. nullopt when "infos" is not a list (the caller reports it).
+std::optional<QList<CompressClass>> installItemsOf(const QVariantMap& share);
 
 // One extraction job.
 struct UnCompressClass {

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+
+namespace zorvu {
+
+class CommandBar;
+class DropDownButton;
+class SharePageLoader;
+class TextBox;
+
+namespace share {
+
+// The columns of the card grid for a window `windowWidth` wide (at least one), and the
+// width of one card.
+struct ShareGridMetrics {
+    int columns = 1;
+    double cardWidth = 0;
+};
+ShareGridMetrics calculateCrossAxisCount(int windowWidth);
+
+// Section 7: the shared configurations of the current client release as a grid of cards,
+// a page at a time as the grid is scrolled to its end; everyone's or the signed-in user's
+// own, by downloads or by update time, filtered by a search text. Publishing and the
+// detail dialog open from here; a change they report reloads from page 0.
+class ShareList : public QWidget {
+    Q_OBJECT
+public:
+    explicit ShareList(QWidget* parent = nullptr);
+
+    static constexpr int kToolbarHeight = 58;
+    static constexpr int kGap = 22;
+    static constexpr int kMargin = 20;
+    static constexpr double kTileRatio = 1.17;
+    static constexpr double kImageRatio = 1.78;
+    static constexpr int kStripHeight = 36;
+
+    // 2 everyone's shares, 1 the signed-in user's own.
+    int mine() const { return m_mine; }
+    // 1 by downloads, 3 by update time.
+    int order() const { return m_order; }
+    QString searchText() const { return m_searchText; }
+
+    // Starts over at page 0 with the current filter, order and search text.
+    void reload();
+    void setMine(int mine);
+    void setOrder(int order);
+    // "发布配置分享".
+    void publish();
+    // A card: the detail dialog of the share.
+    void openShare(qint64 shareId);
+
+    SharePageLoader* loader() const { return m_loader; }
+    CommandBar* filterBar() const { return m_filters; }
+    QPushButton* publishButton() const { return m_publish; }
+    DropDownButton* orderButton() const { return m_orderButton; }
+    TextBox* searchBox() const { return m_search; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QLabel* emptyLabel() const { return m_emptyText; }
+    QLabel* bottomStrip() const { return m_strip; }
+    QList<QWidget*> cards() const { return m_cards; }
+    int columnCount() const { return m_columns; }
+    // Shown: the grid (true) or the empty view.
+    bool showsGrid() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuildFilters();
+    void sync();
+    void relayout();
+    QWidget* buildCard(const QJsonObject& row);
+
+    SharePageLoader* m_loader;
+    int m_mine = 2;
+    int m_order = 1;
+    QString m_searchText;
+    bool m_signedIn = false;
+    QString m_placeholderAvatar;
+
+    CommandBar* m_filters;
+    QPushButton* m_publish;
+    DropDownButton* m_orderButton;
+    TextBox* m_search;
+    QStackedWidget* m_stages;
+    QLabel* m_emptyText;
+    QScrollArea* m_scroll;
+    QWidget* m_content;
+    QLabel* m_strip;
+    QList<QWidget*> m_cards;
+    int m_columns = 1;
+};
+
+} // namespace share
+} // namespace zorvu
