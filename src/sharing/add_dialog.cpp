@@ -15,14 +15,12 @@
 #include "ui/quill_edit.h"
 #include "ui/text_box.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
-#include <QScrollBar>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <QJsonDocument>
@@ -34,48 +32,6 @@ namespace zorvu::share {
 namespace {
 
 constexpr int kEditorHeight = 320;
-
-// A scrolling body that asks for the height of all it holds, so the dialog grows to the
-// window's height before it starts to scroll.
-class BodyScroll : public QScrollArea {
-public:
-    BodyScroll()
-    {
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // The panel's colour shows through.
-        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        viewport()->setAutoFillBackground(false);
-    }
-
-    void hold(QWidget* content)
-    {
-        content->setObjectName(QStringLiteral("shareAddContent"));
-        content->setStyleSheet(QStringLiteral("QWidget#shareAddContent { background: transparent; }"));
-        content->setAutoFillBackground(false);
-        setWidget(content);
-        content->installEventFilter(this);
-    }
-
-    QSize sizeHint() const override
-    {
-        if (!widget())
-            return QScrollArea::sizeHint();
-        const int w = viewport()->width() > 0 ? viewport()->width() : widget()->sizeHint().width();
-        const int h = widget()->hasHeightForWidth() ? widget()->heightForWidth(w) : widget()->sizeHint().height();
-        return {widget()->sizeHint().width() + verticalScrollBar()->sizeHint().width(), h};
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // The body grew or shrank (a backup chosen, pictures added): the dialog follows.
-        if (watched == widget() && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
-    }
-};
 
 } // namespace
 
@@ -121,8 +77,6 @@ bool AddDialog::isLoaded() const
 
 QWidget* AddDialog::buildBody()
 {
-    auto* scroll = new BodyScroll;
-    scroll->setObjectName(QStringLiteral("shareAddBody"));
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
     // Room at the right for the scroll bar, so it never covers the fields.
@@ -130,11 +84,11 @@ QWidget* AddDialog::buildBody()
     layout->setSpacing(10);
 
     layout->addWidget(formHeading(S::current().cloudBackup()));
-    m_backups = new BackupChoice(this, [this] { return isOpen() && !m_progress->isOpen(); });
+    m_backups = new ConfigBackupChoice(this, [this] { return isOpen() && !m_progress->isOpen(); });
     layout->addWidget(m_backups->box(), 0, Qt::AlignLeft);
 
     layout->addSpacing(8);
-    addShareRules(layout);
+    addShareRules(layout, configurationShareRules());
 
     layout->addSpacing(8);
     m_showcase = addShowcaseSection(layout, this);
@@ -144,8 +98,7 @@ QWidget* AddDialog::buildBody()
     layout->addSpacing(8);
     m_description = addDescriptionSection(layout, kEditorHeight);
 
-    scroll->hold(body);
-    return scroll;
+    return scrollingFormBody(body, QStringLiteral("shareAddBody"));
 }
 
 void AddDialog::publish()
@@ -194,15 +147,7 @@ void AddDialog::save(SaveReq record, const ShareImageResult& images)
 
 void AddDialog::saved(const ShareCallResult& result)
 {
-    m_progress->dismiss();
-    if (!saveTaken(result))
-        return;
-    QPointer<AddDialog> self(this);
-    if (OnSuccess onSuccess = std::exchange(m_onSuccess, nullptr))
-        onSuccess(true);
-    if (self)
-        done(Result::Primary);
-    successAlert().add(QStringLiteral("发布成功"));
+    finishSave(this, m_progress, m_onSuccess, result, QStringLiteral("发布成功"));
 }
 
 } // namespace zorvu::share
