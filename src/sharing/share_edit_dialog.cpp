@@ -11,6 +11,7 @@
 #include "ui/progress_ring.h"
 #include "ui/quill_edit.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,12 +40,23 @@ public:
         setWidget(content);
         // setWidget() turns the fill on; the dialog's panel shows through instead.
         content->setAutoFillBackground(false);
+        content->installEventFilter(this);
     }
 
     QSize sizeHint() const override
     {
         const QSize content = widget()->sizeHint();
         return {content.width() + verticalScrollBar()->sizeHint().width(), qMin(content.height(), kEditTabMaxHeight)};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The sections grew (filled by the dialog after the frame, a backup chosen): the
+        // dialog follows.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
     }
 };
 

@@ -35,6 +35,9 @@ class ToggleButton : public QPushButton {
     Q_OBJECT
 public:
     explicit ToggleButton(const QString& text = {}, QWidget* parent = nullptr);
+    // As large on as off: the on look has a box of its own, so a button switched on before
+    // it first showed would otherwise take a smaller size than its neighbours.
+    QSize sizeHint() const override;
 };
 
 // A radio button whose owner decides: a click on an off button asks for it through
