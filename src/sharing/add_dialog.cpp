@@ -35,12 +35,10 @@ constexpr int kEditorHeight = 320;
 
 } // namespace
 
-AddDialog::AddDialog(QWidget* owner, OnSuccess onSuccess) : ContentDialog(owner), m_onSuccess(std::move(onSuccess))
+AddDialog::AddDialog(QWidget* owner, OnSuccess onSuccess)
+    : SharePublishDialog(owner, std::move(onSuccess), QStringLiteral("发布配置分享"), QStringLiteral("发布配置"))
 {
     setObjectName(QStringLiteral("shareAddDialog"));
-    setPanelSize(kWidth, QSize(kWidth, kMaxHeight));
-    setTitle(QStringLiteral("发布配置分享"));
-    setCloseCross(true);
     setContentWidget(buildBody());
 
     auto* footer = new QWidget;
@@ -51,23 +49,7 @@ AddDialog::AddDialog(QWidget* owner, OnSuccess onSuccess) : ContentDialog(owner)
     footer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setFooterWidget(footer);
 
-    setPrimaryButtonText(QStringLiteral("发布配置"));
-    setDefaultButton(Result::Primary);
-    setClosesOnButton(false);
-    publishButton()->setFixedWidth(160);
-    connect(this, &ContentDialog::buttonClicked, this, [this](Result which) {
-        if (which == Result::Primary)
-            publish();
-    });
-
-    m_progress = new ProgressDialog(this);
-    m_progress->setText(QStringLiteral("正在发布中.."));
     m_backups->load();
-}
-
-QPushButton* AddDialog::publishButton() const
-{
-    return button(Result::Primary);
 }
 
 bool AddDialog::isLoaded() const
@@ -105,36 +87,28 @@ void AddDialog::publish()
 {
     if (m_progress->isOpen())
         return;
-    if (m_run)
-        m_run->deleteLater();
-    // The description's images are collected first, as the upload names them in order.
-    auto* run = new ShareImageUpload(m_description.editor->getContents(), ShareImageUpload::Mode::Publish, this);
-
     const BackupRow row = m_backups->chosenRow();
     const QList<qint64> ticked = tickedItemIds(row);
-    QString problem = contentProblem(row, ticked);
-    if (problem.isEmpty())
-        problem = detailsProblem();
-    if (!problem.isEmpty()) {
-        delete run;
-        errAlert().add(problem);
-        return;
-    }
-
-    SaveReq record;
-    record.clientVersionId = row->value(QStringLiteral("client_version_id")).toInt();
-    record.backupInfos = ticked;
-    record.title = m_description.title->text();
-    record.shareType = m_shareType;
-    record.backupId = m_backups->backupId();
-    record.wtfCharId = m_backups->characterId();
-    QStringList pictures;
-    for (const PickerImage& picture : m_showcase.pictures->images())
-        pictures << picture.path;
-
-    m_run = run;
-    m_progress->open();
-    run->start(pictures, m_progress, [this, record](const ShareImageResult& images) { save(record, images); });
+    pressImageSave(
+        m_run, m_description.editor, false, this,
+        [&] {
+            const QString problem = contentProblem(row, ticked);
+            return problem.isEmpty() ? detailsProblem() : problem;
+        },
+        m_progress,
+        [&](ShareImageUpload* run) {
+            SaveReq record;
+            record.clientVersionId = row->value(QStringLiteral("client_version_id")).toInt();
+            record.backupInfos = ticked;
+            record.title = m_description.title->text();
+            record.shareType = m_shareType;
+            record.backupId = m_backups->backupId();
+            record.wtfCharId = m_backups->characterId();
+            QStringList pictures;
+            for (const PickerImage& picture : m_showcase.pictures->images())
+                pictures << picture.path;
+            run->start(pictures, m_progress, [this, record](const ShareImageResult& images) { save(record, images); });
+        });
 }
 
 void AddDialog::save(SaveReq record, const ShareImageResult& images)
@@ -143,11 +117,6 @@ void AddDialog::save(SaveReq record, const ShareImageResult& images)
     record.deltaJson = images.deltaJson;
     record.deltaImages = images.deltaImages;
     httpShareSave(record, this, [this](const ShareCallResult& result) { saved(result); });
-}
-
-void AddDialog::saved(const ShareCallResult& result)
-{
-    finishSave(this, m_progress, m_onSuccess, result, QStringLiteral("发布成功"));
 }
 
 } // namespace zorvu::share

@@ -19,40 +19,23 @@
 
 namespace zorvu::share2 {
 
+using share::pressImageSave;
+
 namespace {
 
 constexpr int kAddonEditorHeight = 320;
 
 } // namespace
 
-AddDialog::AddDialog(QWidget* owner, OnSuccess onSuccess) : ContentDialog(owner), m_onSuccess(std::move(onSuccess))
+AddDialog::AddDialog(QWidget* owner, OnSuccess onSuccess)
+    : SharePublishDialog(owner, std::move(onSuccess), QStringLiteral("发布插件分享"), QStringLiteral("发布插件"))
 {
     setObjectName(QStringLiteral("share2AddDialog"));
-    setPanelSize(kWidth, QSize(kWidth, kMaxHeight));
-    setTitle(QStringLiteral("发布插件分享"));
-    setCloseCross(true);
     setContentWidget(buildBody());
-
-    setPrimaryButtonText(QStringLiteral("发布插件"));
-    setDefaultButton(Result::Primary);
-    setClosesOnButton(false);
-    publishButton()->setFixedWidth(160);
-    connect(this, &ContentDialog::buttonClicked, this, [this](Result which) {
-        if (which == Result::Primary)
-            publish();
-    });
-
-    m_progress = new ProgressDialog(this);
-    m_progress->setText(QStringLiteral("正在发布中.."));
     // The categories come after the backups' first answer, whatever it was.
     connect(m_backups, &share::BackupChoice::answered, this,
             [this] { m_categories->load(CategoryChoice::For::Publish, {}, nullptr); });
     m_backups->load();
-}
-
-QPushButton* AddDialog::publishButton() const
-{
-    return button(Result::Primary);
 }
 
 bool AddDialog::isLoaded() const
@@ -90,44 +73,34 @@ void AddDialog::publish()
 {
     if (m_progress->isOpen())
         return;
-    if (m_run)
-        m_run->deleteLater();
-    // The description's images are collected first, as the upload names them in order.
-    auto* run = new ShareImageUpload(m_description.editor->getContents(), ShareImageUpload::Mode::Publish, this);
-
     const BackupRow row = m_backups->chosenRow();
     const QList<qint64> ticked = tickedItemIds(row);
     const QList<qint64> categories = m_categories->chosenIds();
-    QString problem = share::contentProblem(row, ticked);
-    if (problem.isEmpty())
-        problem = shareTitleProblem(m_description.title->text());
-    if (problem.isEmpty())
-        problem = categoryProblem(categories);
-    if (!problem.isEmpty()) {
-        delete run;
-        errAlert().add(problem);
-        return;
-    }
-
-    SaveReq record;
-    record.clientVersionId = row->value(QStringLiteral("client_version_id")).toInt();
-    record.backupInfos = ticked;
-    record.title = m_description.title->text();
-    record.backupId = m_backups->backupId();
-    record.categoryIds = categories;
-
-    m_run = run;
-    m_progress->open();
-    run->start({}, m_progress, [this, record](const ShareImageResult& images) { save(record, images); });
+    pressImageSave(
+        m_run, m_description.editor, false, this,
+        [&] {
+            QString problem = share::contentProblem(row, ticked);
+            if (problem.isEmpty())
+                problem = shareTitleProblem(m_description.title->text());
+            return problem.isEmpty() ? categoryProblem(categories) : problem;
+        },
+        m_progress,
+        [&](ShareImageUpload* run) {
+            SaveReq record;
+            record.clientVersionId = row->value(QStringLiteral("client_version_id")).toInt();
+            record.backupInfos = ticked;
+            record.title = m_description.title->text();
+            record.backupId = m_backups->backupId();
+            record.categoryIds = categories;
+            run->start({}, m_progress, [this, record](const ShareImageResult& images) { save(record, images); });
+        });
 }
 
 void AddDialog::save(SaveReq record, const ShareImageResult& images)
 {
     record.deltaJson = images.deltaJson;
     record.deltaImages = images.deltaImages;
-    httpShare2Save(record, this, [this](const ShareCallResult& result) {
-        share::finishSave(this, m_progress, m_onSuccess, result, QStringLiteral("发布成功"));
-    });
+    httpShare2Save(record, this, [this](const ShareCallResult& result) { saved(result); });
 }
 
 } // namespace zorvu::share2

@@ -2,16 +2,10 @@
 
 #include "sharing/share2_form.h"
 #include "sharing/share_requests.h"
-#include "ui/content_dialog.h"
-
-#include <QPointer>
-
-#include <functional>
+#include "sharing/share_publish_dialog.h"
 
 namespace zorvu {
 
-class ProgressDialog;
-class ShareImageUpload;
 struct ShareImageResult;
 
 namespace share2 {
@@ -23,32 +17,20 @@ namespace share2 {
 // then the categories. "发布插件" checks the entries, uploads the description's images and
 // saves the share; onSuccess hears true once, after a save the service took, and never
 // anything else.
-class AddDialog : public ContentDialog, public AddonFormParts {
+class AddDialog : public share::SharePublishDialog, public AddonFormParts {
     Q_OBJECT
 public:
-    using OnSuccess = std::function<void(bool)>;
-
     AddDialog(QWidget* owner, OnSuccess onSuccess);
 
-    static constexpr int kWidth = 760;
-    static constexpr int kMaxHeight = 940;
-
-    // "发布插件": checks, then uploads and saves; a failed check raises its notice and
-    // changes nothing.
-    void publish();
+    // "发布插件".
+    void publish() override;
 
     // The backups and the categories have answered.
     bool isLoaded() const;
-    QPushButton* publishButton() const;
-    ProgressDialog* progress() const { return m_progress; }
 
 private:
     QWidget* buildBody();
     void save(SaveReq record, const ShareImageResult& images);
-
-    OnSuccess m_onSuccess;
-    ProgressDialog* m_progress = nullptr;
-    QPointer<ShareImageUpload> m_run;
 };
 
 } // namespace share2

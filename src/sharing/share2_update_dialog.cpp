@@ -53,24 +53,16 @@ void UpdateDialog::saveDetails()
 {
     if (!maySave())
         return;
-    if (m_run)
-        m_run->deleteLater();
-    // The description's images are collected first, as the upload names them in order.
-    ShareImageUpload* run = ShareEdit::makeUpload(m_description.editor->getContents(), this);
     // No count of categories is checked here: none, or more than five, are saved as chosen.
-    if (const QString problem = shareTitleProblem(m_description.title->text()); !problem.isEmpty()) {
-        delete run;
-        errAlert().add(problem);
-        return;
-    }
-
-    Update1Req record;
-    record.share2Id = recordId();
-    record.title = m_description.title->text();
-    record.categoryIds = m_categories->chosenIds();
-    m_run = run;
-    m_progress->open();
-    run->start({}, m_progress, [this, record](const ShareImageResult& images) { saveDetailsStep(record, images); });
+    share::pressImageSave(
+        m_run, m_description.editor, true, this, [this] { return shareTitleProblem(m_description.title->text()); },
+        m_progress, [this](ShareImageUpload* run) {
+            Update1Req record;
+            record.share2Id = recordId();
+            record.title = m_description.title->text();
+            record.categoryIds = m_categories->chosenIds();
+            run->start({}, m_progress, [this, record](const ShareImageResult& images) { saveDetailsStep(record, images); });
+        });
 }
 
 void UpdateDialog::saveDetailsStep(Update1Req record, const ShareImageResult& images)

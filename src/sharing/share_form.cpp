@@ -7,6 +7,7 @@
 #include "sharing/add_dialog_tab_bar.h"
 #include "sharing/backup_rows.h"
 #include "sharing/picture_grid.h"
+#include "sharing/share_image_upload.h"
 #include "sharing/share_title.h"
 #include "ui/app_theme.h"
 #include "ui/combo_box.h"
@@ -191,6 +192,24 @@ bool saveTaken(const ShareCallResult& result)
         return false;
     }
     return true;
+}
+
+void pressImageSave(QPointer<ShareImageUpload>& run, QuillEdit* editor, bool keepStored, QObject* parent,
+                    const std::function<QString()>& check, ProgressDialog* progress,
+                    const std::function<void(ShareImageUpload*)>& start)
+{
+    if (run)
+        run->deleteLater();
+    auto* next = new ShareImageUpload(editor->getContents(),
+                                      keepStored ? ShareImageUpload::Mode::Edit : ShareImageUpload::Mode::Publish, parent);
+    if (const QString problem = check(); !problem.isEmpty()) {
+        delete next;
+        errAlert().add(problem);
+        return;
+    }
+    run = next;
+    progress->open();
+    start(next);
 }
 
 void finishSave(ContentDialog* dialog, ProgressDialog* progress, std::function<void(bool)>& callback,

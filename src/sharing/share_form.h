@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -21,6 +22,7 @@ namespace zorvu {
 class ComboBox;
 class ContentDialog;
 class ProgressDialog;
+class ShareImageUpload;
 class ImagePickerController;
 class PictureGrid;
 class QuillEdit;
@@ -74,6 +76,14 @@ QString contentProblem(const BackupRow& row, const QList<qint64>& ticked);
 
 // Whether the service took a save. A failure is shown here when nothing else showed it.
 bool saveTaken(const ShareCallResult& result);
+
+// One press of a button that uploads a share's description images and saves: the images
+// of `editor`'s document are collected first (the upload names them in order), then
+// `check` runs; its notice shows and nothing starts, or the progress opens and `start`
+// gets the new run, kept in `run` (the one before is let go).
+void pressImageSave(QPointer<ShareImageUpload>& run, QuillEdit* editor, bool keepStored, QObject* parent,
+                    const std::function<QString()>& check, ProgressDialog* progress,
+                    const std::function<void(ShareImageUpload*)>& start);
 
 // The end of a save of a publish or edit dialog: the progress closes; when the service
 // took it, the callback hears true (once: it is taken), the dialog closes and `success`

@@ -72,25 +72,15 @@ void UpdateDialog::saveDetails()
 {
     if (!maySave())
         return;
-    if (m_run)
-        m_run->deleteLater();
-    // The description's images are collected first, as the upload names them in order.
-    ShareImageUpload* run = ShareEdit::makeUpload(m_description.editor->getContents(), this);
-    const QString problem = detailsProblem();
-    if (!problem.isEmpty()) {
-        delete run;
-        errAlert().add(problem);
-        return;
-    }
-
-    Update1Req record;
-    record.shareId = recordId();
-    record.title = m_description.title->text();
-    record.shareType = m_shareType;
-    m_run = run;
-    m_progress->open();
-    run->start(m_edit->uploadPictures(m_showcase.pictures->images()), m_progress,
-               [this, record](const ShareImageResult& images) { saveDetailsStep(record, images); });
+    pressImageSave(m_run, m_description.editor, true, this, [this] { return detailsProblem(); }, m_progress,
+                   [this](ShareImageUpload* run) {
+                       Update1Req record;
+                       record.shareId = recordId();
+                       record.title = m_description.title->text();
+                       record.shareType = m_shareType;
+                       run->start(m_edit->uploadPictures(m_showcase.pictures->images()), m_progress,
+                                  [this, record](const ShareImageResult& images) { saveDetailsStep(record, images); });
+                   });
 }
 
 void UpdateDialog::saveDetailsStep(Update1Req record, const ShareImageResult& images)
