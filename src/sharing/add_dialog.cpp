@@ -85,8 +85,6 @@ QWidget* AddDialog::buildBody()
 
 void AddDialog::publish()
 {
-    if (m_progress->isOpen())
-        return;
     const BackupRow row = m_backups->chosenRow();
     const QList<qint64> ticked = tickedItemIds(row);
     pressImageSave(

@@ -52,6 +52,20 @@ bool hasUsableBackupId(const BackupRow& row)
     return v >= 1 && v <= std::numeric_limits<int>::max() && std::floor(v) == v;
 }
 
+bool setItemTicked(const BackupRow& row, int position, bool on)
+{
+    if (!row)
+        return false;
+    QJsonArray list = row->value(QStringLiteral("info_list")).toArray();
+    if (position < 0 || position >= list.size())
+        return false;
+    QJsonObject item = list[position].toObject();
+    item.insert(QStringLiteral("checkbox"), on);
+    list[position] = item;
+    row->insert(QStringLiteral("info_list"), list);
+    return true;
+}
+
 QList<qint64> tickedItemIds(const BackupRow& row)
 {
     QList<qint64> ids;

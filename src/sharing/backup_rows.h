@@ -16,6 +16,8 @@ QHash<int, BackupRow> prepareBackupRows(const BackupRows& rows);
 
 // A row the dialogs can key by: an "id" that is a whole number above 0 (0 means none).
 bool hasUsableBackupId(const BackupRow& row);
+// Ticks or unticks the item at `position` of the row's "info_list"; false when there is none.
+bool setItemTicked(const BackupRow& row, int position, bool on);
 // The "id" of every ticked item of the row's "info_list", in list order.
 QList<qint64> tickedItemIds(const BackupRow& row);
 // What the backup drop-downs show for the row at `index`: its "name", or, when it has

@@ -71,8 +71,6 @@ QWidget* AddDialog::buildBody()
 
 void AddDialog::publish()
 {
-    if (m_progress->isOpen())
-        return;
     const BackupRow row = m_backups->chosenRow();
     const QList<qint64> ticked = tickedItemIds(row);
     const QList<qint64> categories = m_categories->chosenIds();

@@ -1,5 +1,6 @@
 #include "sharing/share2_add_dialog_tab_bar.h"
 
+#include "sharing/backup_rows.h"
 #include "ui/multi_select_box.h"
 
 #include <QJsonArray>
@@ -108,16 +109,9 @@ void AddDialogTabBar::setTick(Tab tab, int option, bool on)
 {
     if (option < 0 || option >= m_options[tab].size())
         return;
-    const int position = m_options[tab][option].position;
-    QJsonArray list = m_row->value(kAddonInfoList).toArray();
-    if (position >= list.size())
-        return;
-    QJsonObject item = list[position].toObject();
-    item.insert(kAddonCheckbox, on);
-    list[position] = item;
-    m_row->insert(kAddonInfoList, list);
     // The counts follow at once rather than at the next tab switch: a stale count misleads.
-    init();
+    if (setItemTicked(m_row, m_options[tab][option].position, on))
+        init();
 }
 
 } // namespace zorvu::share2

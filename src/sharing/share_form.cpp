@@ -198,6 +198,9 @@ void pressImageSave(QPointer<ShareImageUpload>& run, QuillEdit* editor, bool kee
                     const std::function<QString()>& check, ProgressDialog* progress,
                     const std::function<void(ShareImageUpload*)>& start)
 {
+    // A run under way holds the progress open.
+    if (progress->isOpen())
+        return;
     if (run)
         run->deleteLater();
     auto* next = new ShareImageUpload(editor->getContents(),

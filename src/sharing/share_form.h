@@ -77,7 +77,8 @@ QString contentProblem(const BackupRow& row, const QList<qint64>& ticked);
 // Whether the service took a save. A failure is shown here when nothing else showed it.
 bool saveTaken(const ShareCallResult& result);
 
-// One press of a button that uploads a share's description images and saves: the images
+// One press of a button that uploads a share's description images and saves (none while
+// `progress` shows, as a run is under way then): the images
 // of `editor`'s document are collected first (the upload names them in order), then
 // `check` runs; its notice shows and nothing starts, or the progress opens and `start`
 // gets the new run, kept in `run` (the one before is let go).
