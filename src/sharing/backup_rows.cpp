@@ -10,7 +10,12 @@
 
 namespace zorvu {
 
-QHash<int, BackupRow> prepareBackupRows(const BackupRows& rows)
+QStringList allTickAllFlags()
+{
+    return {QStringLiteral("addons_checkbox_all"), QStringLiteral("textures_checkbox_all"), QStringLiteral("fonts_checkbox_all")};
+}
+
+QHash<int, BackupRow> prepareBackupRows(const BackupRows& rows, const QStringList& flags)
 {
     QHash<int, BackupRow> byId;
     for (const BackupRow& row : rows) {
@@ -33,9 +38,8 @@ QHash<int, BackupRow> prepareBackupRows(const BackupRows& rows)
             ddErr(QStringLiteral("备份内容不是列表"), QString::number(row->value(QStringLiteral("id")).toInt()));
         }
         row->insert(QStringLiteral("info_list"), list);
-        row->insert(QStringLiteral("addons_checkbox_all"), false);
-        row->insert(QStringLiteral("textures_checkbox_all"), false);
-        row->insert(QStringLiteral("fonts_checkbox_all"), false);
+        for (const QString& flag : flags)
+            row->insert(flag, false);
         byId.insert(row->value(QStringLiteral("id")).toInt(), row);
     }
     return byId;

@@ -37,6 +37,8 @@ UpdateDialog::UpdateDialog(QWidget* owner, Callback callback, qint64 share2Id)
     connect(detailsButton(), &QPushButton::clicked, this, &UpdateDialog::saveDetails);
 
     m_backups = new AddonBackupChoice(this, [this] { return isOpen() && !m_progress->isOpen(); });
+    // An add-on share has no fonts.
+    m_backups->setTickAllFlags({QStringLiteral("addons_checkbox_all"), QStringLiteral("textures_checkbox_all")});
     placeBackups(m_backups);
     connect(contentButton(), &QPushButton::clicked, this, &UpdateDialog::saveContent);
 

@@ -231,7 +231,7 @@ void finishSave(ContentDialog* dialog, ProgressDialog* progress, std::function<v
 }
 
 BackupChoice::BackupChoice(QObject* owner, std::function<bool()> mayOpenList)
-    : QObject(owner), m_mayOpenList(std::move(mayOpenList))
+    : QObject(owner), m_mayOpenList(std::move(mayOpenList)), m_tickAllFlags(allTickAllFlags())
 {
     m_box = new ComboBox;
     m_box->setObjectName(QStringLiteral("backupBox"));
@@ -291,7 +291,7 @@ bool BackupChoice::fill(const BackupRows& rows)
             return false;
         }
     }
-    m_rowsById = prepareBackupRows(rows);
+    m_rowsById = prepareBackupRows(rows, m_tickAllFlags);
     m_rows = rows;
     for (int i = 0; i < m_rows.size(); ++i)
         m_box->addItem(backupEntryText(m_rows[i], i), {}, m_rows[i]->value(QStringLiteral("id")).toInt());

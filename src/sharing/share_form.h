@@ -111,6 +111,8 @@ public:
     int backupId() const { return m_backupId; }
     // The chosen backup with its ticks, or null.
     BackupRow chosenRow() const;
+    // The tick-all flags the rows are readied with (all three unless set before loading).
+    void setTickAllFlags(const QStringList& flags) { m_tickAllFlags = flags; }
 
 signals:
     // Every answer to load(), taken or failed.
@@ -130,6 +132,7 @@ private:
     bool m_loaded = false;
     bool m_loading = false;
     bool m_openWhenLoaded = false;
+    QStringList m_tickAllFlags;
     BackupRows m_rows;   // the service's order
     QHash<int, BackupRow> m_rowsById;
     int m_backupId = 0;

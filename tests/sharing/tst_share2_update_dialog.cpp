@@ -270,6 +270,11 @@ void TestShare2UpdateDialog::contentSaveSendsOnlyTheContent()
     dialog->contentButton()->click();
     QCOMPARE(noticeTexts(*m_errors), QStringList{"请选择云端备份,并且勾选其中任意内容进行分享"});
     QVERIFY(chooseEntry(dialog->backupBox(), "团队副本"));
+    // Readied with the two flags of add-on contents only.
+    const BackupRow row = dialog->contentPicker()->row();
+    QCOMPARE(row->value("addons_checkbox_all"), QJsonValue(false));
+    QCOMPARE(row->value("textures_checkbox_all"), QJsonValue(false));
+    QVERIFY(!row->contains("fonts_checkbox_all"));
     dialog->contentPicker()->selector(AddDialogTabBar::Textures)->pick(0);
     dialog->contentPicker()->selector(AddDialogTabBar::Addons)->pick(1);
     dialog->contentButton()->click();
