@@ -6,6 +6,7 @@
 #include "ui/buttons.h"
 #include "ui/flow_layout.h"
 #include "ui/icons.h"
+#include "ui/paint_helpers.h"
 #include "ui/plain_text.h"
 #include "ui/text_box.h"
 
@@ -14,6 +15,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace zorvu {
@@ -31,6 +34,34 @@ public:
         const int row = sizeHintForRow(0) > 0 ? sizeHintForRow(0) : 32;
         const int rows = std::clamp(count(), 1, kVisibleRows);
         return {QListWidget::sizeHint().width(), rows * row + 2 * frameWidth()};
+    }
+};
+
+// An option: the kit's tick box and the name, cut to the room it has.
+class OptionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool hovered = option.state & QStyle::State_MouseOver;
+        if (hovered || (option.state & QStyle::State_HasFocus))
+            painter->fillRect(option.rect, QColor(255, 255, 255, 16));
+        const QRectF box(option.rect.left() + 8, option.rect.center().y() - 8.5, 18, 18);
+        paintTickBox(*painter, box, index.data(Qt::CheckStateRole).toInt() == Qt::Checked, hovered, true);
+        const QRect text = option.rect.adjusted(int(box.right()) + 10 - option.rect.left(), 0, -8, 0);
+        painter->setPen(AppTheme::textColor());
+        painter->setFont(option.font);
+        painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                          option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {option.fontMetrics.horizontalAdvance(index.data().toString()) + 44, std::max(32, option.fontMetrics.height() + 12)};
     }
 };
 
@@ -58,10 +89,10 @@ MultiSelectBox::MultiSelectBox(QWidget* parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setTextElideMode(Qt::ElideRight);
-    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: 1px solid %1; border-radius: 4px; }"
-                                         "QListWidget::item { padding: 4px 6px; color: %2; }"
-                                         "QListWidget::item:hover { background: rgba(255,255,255,20); }")
-                              .arg(AppTheme::strokeColor().name(), AppTheme::textColor().name()));
+    m_list->setItemDelegate(new OptionDelegate(m_list));
+    m_list->setMouseTracking(true);
+    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: 1px solid %1; border-radius: 4px; }")
+                              .arg(AppTheme::strokeColor().name()));
     m_list->installEventFilter(this);
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { toggleRow(m_list->row(item)); });
     layout->addWidget(m_list);
@@ -189,6 +220,7 @@ void MultiSelectBox::rebuildChips()
 {
     for (const Chip& chip : std::as_const(m_chips)) {
         // A chip's own button may be what removes it.
+        m_chipLayout->removeWidget(chip.box);
         chip.box->hide();
         chip.box->deleteLater();
     }

@@ -16,6 +16,7 @@ void ToggleButtonGroup::setNames(const QStringList& names)
 {
     for (ToggleButton* button : std::as_const(m_buttons)) {
         // A press may be what asked for the new names.
+        m_layout->removeWidget(button);
         button->hide();
         button->deleteLater();
     }
