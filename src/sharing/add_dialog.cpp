@@ -15,14 +15,12 @@
 #include "ui/quill_edit.h"
 #include "ui/text_box.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
-#include <QScrollBar>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <QJsonDocument>
@@ -35,56 +33,12 @@ namespace {
 
 constexpr int kEditorHeight = 320;
 
-// A scrolling body that asks for the height of all it holds, so the dialog grows to the
-// window's height before it starts to scroll.
-class BodyScroll : public QScrollArea {
-public:
-    BodyScroll()
-    {
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // The panel's colour shows through.
-        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        viewport()->setAutoFillBackground(false);
-    }
-
-    void hold(QWidget* content)
-    {
-        content->setObjectName(QStringLiteral("shareAddContent"));
-        content->setStyleSheet(QStringLiteral("QWidget#shareAddContent { background: transparent; }"));
-        content->setAutoFillBackground(false);
-        setWidget(content);
-        content->installEventFilter(this);
-    }
-
-    QSize sizeHint() const override
-    {
-        if (!widget())
-            return QScrollArea::sizeHint();
-        const int w = viewport()->width() > 0 ? viewport()->width() : widget()->sizeHint().width();
-        const int h = widget()->hasHeightForWidth() ? widget()->heightForWidth(w) : widget()->sizeHint().height();
-        return {widget()->sizeHint().width() + verticalScrollBar()->sizeHint().width(), h};
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // The body grew or shrank (a backup chosen, pictures added): the dialog follows.
-        if (watched == widget() && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
-    }
-};
-
 } // namespace
 
-AddDialog::AddDialog(QWidget* owner, OnSuccess onSuccess) : ContentDialog(owner), m_onSuccess(std::move(onSuccess))
+AddDialog::AddDialog(QWidget* owner, OnSuccess onSuccess)
+    : SharePublishDialog(owner, std::move(onSuccess), QStringLiteral("发布配置分享"), QStringLiteral("发布配置"))
 {
     setObjectName(QStringLiteral("shareAddDialog"));
-    setPanelSize(kWidth, QSize(kWidth, kMaxHeight));
-    setTitle(QStringLiteral("发布配置分享"));
-    setCloseCross(true);
     setContentWidget(buildBody());
 
     auto* footer = new QWidget;
@@ -95,23 +49,7 @@ AddDialog::AddDialog(QWidget* owner, OnSuccess onSuccess) : ContentDialog(owner)
     footer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setFooterWidget(footer);
 
-    setPrimaryButtonText(QStringLiteral("发布配置"));
-    setDefaultButton(Result::Primary);
-    setClosesOnButton(false);
-    publishButton()->setFixedWidth(160);
-    connect(this, &ContentDialog::buttonClicked, this, [this](Result which) {
-        if (which == Result::Primary)
-            publish();
-    });
-
-    m_progress = new ProgressDialog(this);
-    m_progress->setText(QStringLiteral("正在发布中.."));
     m_backups->load();
-}
-
-QPushButton* AddDialog::publishButton() const
-{
-    return button(Result::Primary);
 }
 
 bool AddDialog::isLoaded() const
@@ -121,8 +59,6 @@ bool AddDialog::isLoaded() const
 
 QWidget* AddDialog::buildBody()
 {
-    auto* scroll = new BodyScroll;
-    scroll->setObjectName(QStringLiteral("shareAddBody"));
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
     // Room at the right for the scroll bar, so it never covers the fields.
@@ -130,11 +66,11 @@ QWidget* AddDialog::buildBody()
     layout->setSpacing(10);
 
     layout->addWidget(formHeading(S::current().cloudBackup()));
-    m_backups = new BackupChoice(this, [this] { return isOpen() && !m_progress->isOpen(); });
+    m_backups = new ConfigBackupChoice(this, [this] { return isOpen() && !m_progress->isOpen(); });
     layout->addWidget(m_backups->box(), 0, Qt::AlignLeft);
 
     layout->addSpacing(8);
-    addShareRules(layout);
+    addShareRules(layout, configurationShareRules());
 
     layout->addSpacing(8);
     m_showcase = addShowcaseSection(layout, this);
@@ -144,44 +80,33 @@ QWidget* AddDialog::buildBody()
     layout->addSpacing(8);
     m_description = addDescriptionSection(layout, kEditorHeight);
 
-    scroll->hold(body);
-    return scroll;
+    return scrollingFormBody(body, QStringLiteral("shareAddBody"));
 }
 
 void AddDialog::publish()
 {
-    if (m_progress->isOpen())
-        return;
-    if (m_run)
-        m_run->deleteLater();
-    // The description's images are collected first, as the upload names them in order.
-    auto* run = new ShareImageUpload(m_description.editor->getContents(), ShareImageUpload::Mode::Publish, this);
-
     const BackupRow row = m_backups->chosenRow();
     const QList<qint64> ticked = tickedItemIds(row);
-    QString problem = contentProblem(row, ticked);
-    if (problem.isEmpty())
-        problem = detailsProblem();
-    if (!problem.isEmpty()) {
-        delete run;
-        errAlert().add(problem);
-        return;
-    }
-
-    SaveReq record;
-    record.clientVersionId = row->value(QStringLiteral("client_version_id")).toInt();
-    record.backupInfos = ticked;
-    record.title = m_description.title->text();
-    record.shareType = m_shareType;
-    record.backupId = m_backups->backupId();
-    record.wtfCharId = m_backups->characterId();
-    QStringList pictures;
-    for (const PickerImage& picture : m_showcase.pictures->images())
-        pictures << picture.path;
-
-    m_run = run;
-    m_progress->open();
-    run->start(pictures, m_progress, [this, record](const ShareImageResult& images) { save(record, images); });
+    pressImageSave(
+        m_run, m_description.editor, false, this,
+        [&] {
+            const QString problem = contentProblem(row, ticked);
+            return problem.isEmpty() ? detailsProblem() : problem;
+        },
+        m_progress,
+        [&](ShareImageUpload* run) {
+            SaveReq record;
+            record.clientVersionId = row->value(QStringLiteral("client_version_id")).toInt();
+            record.backupInfos = ticked;
+            record.title = m_description.title->text();
+            record.shareType = m_shareType;
+            record.backupId = m_backups->backupId();
+            record.wtfCharId = m_backups->characterId();
+            QStringList pictures;
+            for (const PickerImage& picture : m_showcase.pictures->images())
+                pictures << picture.path;
+            run->start(pictures, m_progress, [this, record](const ShareImageResult& images) { save(record, images); });
+        });
 }
 
 void AddDialog::save(SaveReq record, const ShareImageResult& images)
@@ -190,19 +115,6 @@ void AddDialog::save(SaveReq record, const ShareImageResult& images)
     record.deltaJson = images.deltaJson;
     record.deltaImages = images.deltaImages;
     httpShareSave(record, this, [this](const ShareCallResult& result) { saved(result); });
-}
-
-void AddDialog::saved(const ShareCallResult& result)
-{
-    m_progress->dismiss();
-    if (!saveTaken(result))
-        return;
-    QPointer<AddDialog> self(this);
-    if (OnSuccess onSuccess = std::exchange(m_onSuccess, nullptr))
-        onSuccess(true);
-    if (self)
-        done(Result::Primary);
-    successAlert().add(QStringLiteral("发布成功"));
 }
 
 } // namespace zorvu::share

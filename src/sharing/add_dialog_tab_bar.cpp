@@ -1,5 +1,7 @@
 #include "sharing/add_dialog_tab_bar.h"
 
+#include "sharing/backup_rows.h"
+
 #include "ui/buttons.h"
 #include "ui/combo_box.h"
 #include "ui/elided_label.h"
@@ -270,14 +272,8 @@ void AddDialogTabBar::changed()
 
 void AddDialogTabBar::setTick(int item, bool on)
 {
-    QJsonArray list = infoList(m_row);
-    if (item >= list.size())
-        return;
-    QJsonObject o = list[item].toObject();
-    o.insert(kCheckbox, on);
-    list[item] = o;
-    m_row->insert(kInfoList, list);
-    changed();
+    if (setItemTicked(m_row, item, on))
+        changed();
 }
 
 void AddDialogTabBar::setAll(Tab tab, bool on)

@@ -10,7 +10,12 @@
 
 namespace zorvu {
 
-QHash<int, BackupRow> prepareBackupRows(const BackupRows& rows)
+QStringList allTickAllFlags()
+{
+    return {QStringLiteral("addons_checkbox_all"), QStringLiteral("textures_checkbox_all"), QStringLiteral("fonts_checkbox_all")};
+}
+
+QHash<int, BackupRow> prepareBackupRows(const BackupRows& rows, const QStringList& flags)
 {
     QHash<int, BackupRow> byId;
     for (const BackupRow& row : rows) {
@@ -33,9 +38,8 @@ QHash<int, BackupRow> prepareBackupRows(const BackupRows& rows)
             ddErr(QStringLiteral("备份内容不是列表"), QString::number(row->value(QStringLiteral("id")).toInt()));
         }
         row->insert(QStringLiteral("info_list"), list);
-        row->insert(QStringLiteral("addons_checkbox_all"), false);
-        row->insert(QStringLiteral("textures_checkbox_all"), false);
-        row->insert(QStringLiteral("fonts_checkbox_all"), false);
+        for (const QString& flag : flags)
+            row->insert(flag, false);
         byId.insert(row->value(QStringLiteral("id")).toInt(), row);
     }
     return byId;
@@ -50,6 +54,20 @@ bool hasUsableBackupId(const BackupRow& row)
         return false;
     const double v = id.toDouble();
     return v >= 1 && v <= std::numeric_limits<int>::max() && std::floor(v) == v;
+}
+
+bool setItemTicked(const BackupRow& row, int position, bool on)
+{
+    if (!row)
+        return false;
+    QJsonArray list = row->value(QStringLiteral("info_list")).toArray();
+    if (position < 0 || position >= list.size())
+        return false;
+    QJsonObject item = list[position].toObject();
+    item.insert(QStringLiteral("checkbox"), on);
+    list[position] = item;
+    row->insert(QStringLiteral("info_list"), list);
+    return true;
 }
 
 QList<qint64> tickedItemIds(const BackupRow& row)

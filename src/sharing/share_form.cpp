@@ -7,10 +7,13 @@
 #include "sharing/add_dialog_tab_bar.h"
 #include "sharing/backup_rows.h"
 #include "sharing/picture_grid.h"
+#include "sharing/share_image_upload.h"
 #include "sharing/share_title.h"
 #include "ui/app_theme.h"
 #include "ui/buttons.h"
 #include "ui/combo_box.h"
+#include "ui/content_dialog.h"
+#include "ui/progress_dialog.h"
 #include "ui/image_picker.h"
 #include "ui/quill_edit.h"
 #include "ui/text_box.h"
@@ -18,6 +21,9 @@
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -43,11 +49,69 @@ QLabel* formNote(const QString& text)
     return label;
 }
 
-void addShareRules(QVBoxLayout* layout)
+void addShareRules(QVBoxLayout* layout, const QStringList& rules)
 {
     layout->addWidget(formHeading(QStringLiteral("发布规范")));
-    layout->addWidget(formNote(QStringLiteral("1: 展示图片必须为游戏内配置效果截图")));
-    layout->addWidget(formNote(QStringLiteral("2: 正文部分需要介绍配置的使用方法，和注意事项。允许宣传个人联系方式。")));
+    for (const QString& rule : rules)
+        layout->addWidget(formNote(rule));
+}
+
+QStringList configurationShareRules()
+{
+    return {QStringLiteral("1: 展示图片必须为游戏内配置效果截图"),
+            QStringLiteral("2: 正文部分需要介绍配置的使用方法，和注意事项。允许宣传个人联系方式。")};
+}
+
+namespace {
+
+class FormBodyScroll : public QScrollArea {
+public:
+    FormBodyScroll()
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The panel's colour shows through.
+        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        viewport()->setAutoFillBackground(false);
+    }
+
+    void hold(QWidget* content)
+    {
+        content->setObjectName(QStringLiteral("shareAddContent"));
+        content->setStyleSheet(QStringLiteral("QWidget#shareAddContent { background: transparent; }"));
+        content->setAutoFillBackground(false);
+        setWidget(content);
+        content->installEventFilter(this);
+    }
+
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int w = viewport()->width() > 0 ? viewport()->width() : widget()->sizeHint().width();
+        const int h = widget()->hasHeightForWidth() ? widget()->heightForWidth(w) : widget()->sizeHint().height();
+        return {widget()->sizeHint().width() + verticalScrollBar()->sizeHint().width(), h};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The body grew or shrank (a backup chosen, pictures added): the dialog follows.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+QScrollArea* scrollingFormBody(QWidget* body, const QString& objectName)
+{
+    auto* scroll = new FormBodyScroll;
+    scroll->setObjectName(objectName);
+    scroll->hold(body);
+    return scroll;
 }
 
 ShowcaseSection addShowcaseSection(QVBoxLayout* layout, QObject* owner)
@@ -66,11 +130,12 @@ ShowcaseSection addShowcaseSection(QVBoxLayout* layout, QObject* owner)
     return section;
 }
 
-DescriptionSection addDescriptionSection(QVBoxLayout* layout, int editorHeight)
+DescriptionSection addDescriptionSection(QVBoxLayout* layout, int editorHeight, const QString& heading,
+                                         const QString& titleHint)
 {
-    layout->addWidget(formHeading(QStringLiteral("配置介绍")));
+    layout->addWidget(formHeading(heading));
     DescriptionSection section;
-    section.title = new TextBox(QStringLiteral("请输入分享标题"));
+    section.title = new TextBox(titleHint);
     section.title->setObjectName(QStringLiteral("shareTitle"));
     layout->addWidget(section.title);
     section.editor = new QuillEdit(QStringLiteral("[]"));
@@ -129,8 +194,44 @@ bool saveTaken(const ShareCallResult& result)
     return true;
 }
 
+void pressImageSave(QPointer<ShareImageUpload>& run, QuillEdit* editor, bool keepStored, QObject* parent,
+                    const std::function<QString()>& check, ProgressDialog* progress,
+                    const std::function<void(ShareImageUpload*)>& start)
+{
+    // A run under way holds the progress open.
+    if (progress->isOpen())
+        return;
+    if (run)
+        run->deleteLater();
+    auto* next = new ShareImageUpload(editor->getContents(),
+                                      keepStored ? ShareImageUpload::Mode::Edit : ShareImageUpload::Mode::Publish, parent);
+    if (const QString problem = check(); !problem.isEmpty()) {
+        delete next;
+        errAlert().add(problem);
+        return;
+    }
+    run = next;
+    progress->open();
+    start(next);
+}
+
+void finishSave(ContentDialog* dialog, ProgressDialog* progress, std::function<void(bool)>& callback,
+                const ShareCallResult& result, const QString& success)
+{
+    progress->dismiss();
+    // A failure keeps the entries.
+    if (!saveTaken(result))
+        return;
+    QPointer<ContentDialog> self(dialog);
+    if (std::function<void(bool)> done = std::exchange(callback, nullptr))
+        done(true);
+    if (self)
+        self->done(ContentDialog::Result::Primary);
+    successAlert().add(success);
+}
+
 BackupChoice::BackupChoice(QObject* owner, std::function<bool()> mayOpenList)
-    : QObject(owner), m_mayOpenList(std::move(mayOpenList))
+    : QObject(owner), m_mayOpenList(std::move(mayOpenList)), m_tickAllFlags(allTickAllFlags())
 {
     m_box = new ComboBox;
     m_box->setObjectName(QStringLiteral("backupBox"));
@@ -190,7 +291,7 @@ bool BackupChoice::fill(const BackupRows& rows)
             return false;
         }
     }
-    m_rowsById = prepareBackupRows(rows);
+    m_rowsById = prepareBackupRows(rows, m_tickAllFlags);
     m_rows = rows;
     for (int i = 0; i < m_rows.size(); ++i)
         m_box->addItem(backupEntryText(m_rows[i], i), {}, m_rows[i]->value(QStringLiteral("id")).toInt());
@@ -203,25 +304,26 @@ void BackupChoice::choose(int index)
     const BackupRow row = m_rowsById.value(id);
     if (!row)
         return;
-    if (id != m_backupId) {
-        // A character id belongs to its backup: another backup starts with none.
-        m_characterId = 0;
-    }
+    const bool another = id != m_backupId;
     m_backupId = id;
-    if (!m_picker) {
-        m_picker = new AddDialogTabBar(
-            row,
-            [this](const BackupRow& changed, int characterId) {
-                m_rowsById.insert(m_backupId, changed);
-                m_characterId = characterId;
-            },
-            m_characterId);
-        m_picker->setObjectName(QStringLiteral("contentPicker"));
-        m_contentLayout->addWidget(m_picker);
-    } else {
-        m_picker->rebuild(row, m_characterId);
-    }
+    showPicker(row, another, m_contentLayout);
     m_contentSection->show();
+}
+
+void ConfigBackupChoice::showPicker(const BackupRow& row, bool another, QVBoxLayout* layout)
+{
+    // A character id belongs to its backup: another backup starts with none.
+    if (another)
+        m_characterId = 0;
+    if (m_picker) {
+        m_picker->rebuild(row, m_characterId);
+        return;
+    }
+    // The picker edits the row in place; only the character comes back.
+    m_picker = new AddDialogTabBar(row, [this](const BackupRow&, int characterId) { m_characterId = characterId; },
+                                   m_characterId);
+    m_picker->setObjectName(QStringLiteral("contentPicker"));
+    layout->addWidget(m_picker);
 }
 
 } // namespace zorvu::share

@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace zorvu {
@@ -50,6 +52,22 @@ ToggleButton::ToggleButton(const QString& text, QWidget* parent) : QPushButton(t
                       .arg(on.normal.background.name(), on.normal.text.name(), on.hover.background.name(),
                            on.pressed.background.name(), AppTheme::disabledTextColor().name(),
                            QColor(0, 0, 0, 160).name(QColor::HexArgb)));
+}
+
+QSize ToggleButton::sizeHint() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.state &= ~QStyle::State_On;
+    option.state |= QStyle::State_Off;
+    const QFontMetrics metrics = fontMetrics();
+    QSize contents = metrics.size(Qt::TextShowMnemonic, text());
+    contents.setHeight(qMax(contents.height(), metrics.height()));
+    if (!icon().isNull()) {
+        contents.rwidth() += iconSize().width() + 4;
+        contents.setHeight(qMax(contents.height(), iconSize().height()));
+    }
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, this);
 }
 
 RadioButton::RadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent)

@@ -35,6 +35,9 @@ class ToggleButton : public QPushButton {
     Q_OBJECT
 public:
     explicit ToggleButton(const QString& text = {}, QWidget* parent = nullptr);
+    // As large on as off: the on look has a box of its own, so a button switched on before
+    // it first showed would otherwise take a smaller size than its neighbours.
+    QSize sizeHint() const override;
 };
 
 // The kit's radio button, drawn like CheckBox: the style's small dark circle is hard to see

@@ -1,6 +1,7 @@
 #include "ui/combo_box.h"
 
 #include "ui/app_theme.h"
+#include "ui/paint_helpers.h"
 #include "ui/icons.h"
 #include "ui/menu_flyout.h"
 
@@ -367,21 +368,8 @@ void CheckBox::paintEvent(QPaintEvent*)
         p.drawRoundedRect(box, 4, 4);
         p.setPen(QPen(Qt::black, 1.6, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(box.left() + 6, box.center().y()), QPointF(box.right() - 6, box.center().y()));
-    } else if (isChecked()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(isEnabled() ? accent : AppTheme::disabledTextColor());
-        p.drawRoundedRect(box, 4, 4);
-        QPainterPath tick;
-        tick.moveTo(box.left() + 5, box.center().y());
-        tick.lineTo(box.left() + 8.5, box.center().y() + 3.5);
-        tick.lineTo(box.right() - 4.5, box.top() + 6);
-        p.setPen(QPen(Qt::black, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(tick);
     } else {
-        p.setPen(QPen(AppTheme::secondaryTextColor(), 1));
-        p.setBrush(QColor(255, 255, 255, m_hovered ? 20 : 8));
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        paintTickBox(p, box, isChecked(), m_hovered, isEnabled());
     }
     if (hasFocus()) {
         p.setPen(QPen(Qt::white, 1.5));
