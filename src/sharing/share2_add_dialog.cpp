@@ -10,6 +10,7 @@
 #include "ui/quill_edit.h"
 
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
