@@ -90,6 +90,11 @@ void QuillView::openImageMenu(int embedId, const QPoint& globalPos)
     m_imageMenu->showAtPoint(globalPos);
 }
 
+MenuFlyout* QuillView::imageMenu() const
+{
+    return m_imageMenu;
+}
+
 void QuillView::savePicture(int embedId)
 {
     const QuillDocument::Picture picture = quillDocument()->picture(embedId);

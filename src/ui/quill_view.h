@@ -22,7 +22,7 @@ public:
     QString deltaJson() const { return loadedText(); }
 
     // The picture menu of the last click on a picture, while it is open.
-    MenuFlyout* imageMenu() const { return m_imageMenu; }
+    MenuFlyout* imageMenu() const;
     // What the menu's entries do, for the picture of the given embed.
     void savePicture(int embedId);
     void zoomPicture(int embedId);
