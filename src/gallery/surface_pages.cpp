@@ -1,6 +1,7 @@
 #include "gallery/gallery_pages.h"
 
 #include "gallery/gallery_rules.h"
+#include "ui/buttons.h"
 #include "ui/card.h"
 #include "ui/card_highlight.h"
 #include "ui/combo_box.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -179,7 +179,7 @@ ExpanderPage::ExpanderPage(QWidget* parent) : GalleryFrame(QStringLiteral("Expan
         auto* column = new QVBoxLayout;
         auto* group = new QButtonGroup(radios);
         for (const QString& choice : choices) {
-            auto* radio = new QRadioButton(choice);
+            auto* radio = new RadioButton(choice);
             radio->setChecked(choice == *chosen);
             group->addButton(radio);
             connect(radio, &QRadioButton::toggled, this, [this, radio, chosen](bool on) {

@@ -1,6 +1,8 @@
 #include "sharing/share2_install.h"
 
 #include "core/gamedata/addons_cache.h"
+#include "core/gamedata/game_scan.h"
+#include "core/l10n/l10n.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
 #include "core/restore/restore_engine.h"
@@ -12,6 +14,10 @@
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QTimer>
 
 namespace zorvu::share2 {
@@ -30,6 +36,47 @@ std::optional<qint64> shareInteger(const QVariantMap& share, const char* key)
 }
 
 } // namespace
+
+InstallConflicts findInstallConflicts(const QList<CompressClass>& items, const AddonsList& addons,
+                                      const QFileInfoList& textureFolders)
+{
+    const auto firstNamed = [&items](const QString& name) -> const CompressClass* {
+        for (const CompressClass& item : items) {
+            if (item.name == name)
+                return &item;
+        }
+        return nullptr;
+    };
+    InstallConflicts out;
+    for (const AddonsRef& addon : addons) {
+        if (const CompressClass* item = firstNamed(addon->dirname))
+            out.addons << item->name;
+    }
+    for (const QFileInfo& folder : textureFolders) {
+        if (const CompressClass* item = firstNamed(folder.fileName()))
+            out.textures << item->name;
+    }
+    return out;
+}
+
+QString conflictText(const InstallConflicts& conflicts)
+{
+    const auto line = [](const QString& heading, const QStringList& names) {
+        QStringList spaced;
+        for (const QString& name : names)
+            spaced << QLatin1Char(' ') + name;
+        return heading + spaced.join(QStringLiteral(" ,"));
+    };
+    QString text;
+    if (!conflicts.addons.isEmpty())
+        text = line(QStringLiteral("冲突插件:"), conflicts.addons);
+    if (!conflicts.textures.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += line(QStringLiteral("冲突材质:"), conflicts.textures);
+    }
+    return text;
+}
 
 QByteArray version2Text(qint64 time, qint64 id)
 {
@@ -52,38 +99,53 @@ void AddonInstall::finish(bool ok)
     deleteLater();
 }
 
-void AddonInstall::start()
+namespace {
+
+// Only add-on and texture folders are installed from an add-on share.
+QList<CompressClass> installedKinds(const QList<CompressClass>& items)
 {
-    // Reported a moment later, so a caller connects before it hears anything.
-    const auto fail = [this](const QString& notice) {
-        errAlert().add(notice);
-        QTimer::singleShot(0, this, [this] { finish(false); });
-    };
-    if (Store::getInstance().getClientPath().isEmpty())
-        return fail(QStringLiteral("请先配置对应版本的客户端路径"));
-    if (m_items.isEmpty())
-        return fail(QStringLiteral("无可安装内容"));
-    const auto id = shareInteger(m_share, "id");
-    const auto time = shareInteger(m_share, "time");
-    if (!id || !time) {
-        // The marker needs both as integers; without them the install could not be linked
-        // to its share.
-        ddErr(QStringLiteral("安装插件错误"), QStringLiteral("share record without an integer id or time"));
-        return fail(QStringLiteral("安装失败，分享信息不完整"));
-    }
-    // Only add-on and texture folders are installed from an add-on share; a share without
-    // either has nothing to install and must not report success.
     QList<CompressClass> folders;
-    for (const CompressClass& item : std::as_const(m_items)) {
+    for (const CompressClass& item : items) {
         if (item.type == 1 || item.type == 4)
             folders << item;
     }
-    if (folders.isEmpty())
-        return fail(QStringLiteral("安装失败，没有选择任何一项安装项目"));
-    m_items = folders;
+    return folders;
+}
+
+} // namespace
+
+QString AddonInstall::refusal() const
+{
+    if (Store::getInstance().getClientPath().isEmpty())
+        return QStringLiteral("请先配置对应版本的客户端路径");
+    if (m_items.isEmpty())
+        return QStringLiteral("无可安装内容");
+    // The marker needs both as integers; without them the install could not be linked to
+    // its share.
+    if (!shareInteger(m_share, "id") || !shareInteger(m_share, "time"))
+        return QStringLiteral("安装失败，分享信息不完整");
+    // A share without either kind has nothing to install and must not report success.
+    if (installedKinds(m_items).isEmpty())
+        return QStringLiteral("安装失败，没有选择任何一项安装项目");
+    return {};
+}
+
+void AddonInstall::start()
+{
+    if (m_countPending || m_run || m_finished)
+        return;
+    if (const QString notice = refusal(); !notice.isEmpty()) {
+        if (!shareInteger(m_share, "id") || !shareInteger(m_share, "time"))
+            ddErr(QStringLiteral("安装插件错误"), QStringLiteral("share record without an integer id or time"));
+        errAlert().add(notice);
+        // Reported a moment later, so a caller connects before it hears anything.
+        QTimer::singleShot(0, this, [this] { finish(false); });
+        return;
+    }
+    m_items = installedKinds(m_items);
 
     m_countPending = true;
-    addDownloadNum(*id, this, [this](const HttpResult& result) {
+    addDownloadNum(*shareInteger(m_share, "id"), this, [this](const HttpResult& result) {
         m_countPending = false;
         if (m_cancelled)
             return finish(false);
@@ -94,6 +156,7 @@ void AddonInstall::start()
             emit stalled(result.description());
             return;
         }
+        emit counted();
         runEngine();
     });
 }
@@ -134,14 +197,18 @@ void AddonInstall::cancel()
 InstallDialog::InstallDialog(QWidget* owner, const QList<CompressClass>& items, const QVariantMap& share,
                              bool /*skipConflictCheck*/, std::function<void(bool)> done)
     : ContentDialog(owner)
+    , m_items(items)
     // The install belongs to the program: a run under way outlives the dialog.
     , m_install(new AddonInstall(items, share, QCoreApplication::instance()))
+    , m_views(new QStackedWidget)
+    , m_conflictText(new QLabel)
 {
     setObjectName(QStringLiteral("share2InstallDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setTitle(QStringLiteral("安装插件"));
-    auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
+
+    auto* progress = new QWidget;
+    auto* row = new QHBoxLayout(progress);
     row->setContentsMargins(0, 12, 0, 12);
     auto* ring = new ProgressRing;
     ring->setObjectName(QStringLiteral("installRing"));
@@ -150,8 +217,34 @@ InstallDialog::InstallDialog(QWidget* owner, const QList<CompressClass>& items, 
     row->addStretch(1);
     row->addWidget(ring);
     row->addStretch(1);
-    setContentWidget(box);
+    m_views->addWidget(progress);
+
+    // Names are the share's own: shown as plain text, however long the list.
+    m_conflictText->setObjectName(QStringLiteral("conflictText"));
+    m_conflictText->setTextFormat(Qt::PlainText);
+    m_conflictText->setWordWrap(true);
+    m_conflictText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_conflictText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("conflictScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(m_conflictText);
+    scroll->setMaximumHeight(260);
+    m_views->addWidget(scroll);
+    setContentWidget(m_views);
     setPanelSize(360, QSize(480, 400));
+
+    setClosesOnButton(false);
+    setCloseButtonFirst(true);
+    connect(this, &ContentDialog::buttonClicked, this, [this](Result which) {
+        if (which == Result::Primary)
+            force();
+        else if (which == Result::Close && m_install && !m_forcing)
+            m_install->cancel();
+    });
 
     QPointer<InstallDialog> self(this);
     connect(m_install, &AddonInstall::finished, m_install, [self, done](bool ok) {
@@ -160,6 +253,15 @@ InstallDialog::InstallDialog(QWidget* owner, const QList<CompressClass>& items, 
         if (self)
             self->done(Result::None);
     });
+    connect(m_install, &AddonInstall::counted, this, &InstallDialog::showProgress);
+    connect(m_install, &AddonInstall::stalled, this, [this] {
+        // Another try from the conflict view, or Cancel.
+        m_forcing = false;
+        if (showsConflicts()) {
+            button(Result::Close)->setEnabled(true);
+            button(Result::Primary)->setEnabled(true);
+        }
+    });
     // Escape: nothing later starts; the callback hears how the engine let go.
     connect(this, &ContentDialog::finished, this, [install = m_install] {
         if (install)
@@ -167,12 +269,85 @@ InstallDialog::InstallDialog(QWidget* owner, const QList<CompressClass>& items, 
     });
 }
 
+bool InstallDialog::showsConflicts() const
+{
+    return m_views->currentIndex() == 1;
+}
+
+QString InstallDialog::conflictViewText() const
+{
+    return m_conflictText->text();
+}
+
+void InstallDialog::checkConflicts()
+{
+    // A share the install would refuse is refused as it is, never shown as a conflict.
+    if (!m_install->refusal().isEmpty())
+        return m_install->start();
+    // Escape during the scan has already answered: the scan's answer is then dropped.
+    const auto closed = [this] { return !m_install || !isOpen(); };
+    AddonsClass::loadAddons(true, this, [this, closed](const AddonsListRef& addons, const QString& error) {
+        if (closed())
+            return;
+        if (!error.isEmpty())
+            return giveUp(error);
+        TextureClass::loadTexture(this, [this, closed, addons](const Scanned<QFileInfoList>& textures) {
+            if (closed())
+                return;
+            if (!textures.ok())
+                return giveUp(textures.error);
+            const InstallConflicts conflicts = findInstallConflicts(m_items, *addons, textures.value);
+            if (conflicts.isEmpty())
+                return m_install->start();
+            showConflicts(conflictText(conflicts));
+        });
+    });
+}
+
+void InstallDialog::giveUp(const QString& notice)
+{
+    // Nothing installs unchecked.
+    errAlert().add(notice);
+    if (m_install)
+        m_install->cancel();
+}
+
+void InstallDialog::showConflicts(const QString& text)
+{
+    m_conflictText->setText(text);
+    m_views->setCurrentIndex(1);
+    setCloseButtonText(S::current().Cancel());
+    setPrimaryButtonText(QStringLiteral("强制安装"));
+    setDefaultButton(Result::Primary);
+}
+
+void InstallDialog::showProgress()
+{
+    m_views->setCurrentIndex(0);
+    setCloseButtonText(QString());
+    setPrimaryButtonText(QString());
+}
+
+void InstallDialog::force()
+{
+    // Presses while the count call runs are ignored: a second install would answer twice.
+    if (m_forcing || !m_install || m_install->isInstalling())
+        return;
+    m_forcing = true;
+    button(Result::Close)->setEnabled(false);
+    button(Result::Primary)->setEnabled(false);
+    m_install->start();
+}
+
 InstallDialog* InstallDialog::openOver(QWidget* owner, const QList<CompressClass>& items, const QVariantMap& share,
                                        bool skipConflictCheck, std::function<void(bool)> done)
 {
     auto* dialog = new InstallDialog(owner, items, share, skipConflictCheck, std::move(done));
     dialog->open();
-    dialog->install()->start();
+    if (skipConflictCheck)
+        dialog->install()->start();
+    else
+        dialog->checkConflicts();
     return dialog;
 }
 

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "core/archive/archive_jobs.h"
+#include "core/gamedata/addons.h"
 #include "core/restore/restore_engine.h"
 #include "ui/content_dialog.h"
 
+#include <QFileInfoList>
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
+
+class QLabel;
+class QStackedWidget;
 
 #include <functional>
 
@@ -14,6 +19,18 @@ namespace zorvu::share2 {
 
 // The share marker written into every installed folder: exactly {"time":T,"id":I}.
 QByteArray version2Text(qint64 time, qint64 id);
+
+// The share's items already installed: for each installed add-on in scan order, the first
+// item of any kind named like its folder; likewise for each texture folder. Exact names.
+struct InstallConflicts {
+    QStringList addons;
+    QStringList textures;
+    bool isEmpty() const { return addons.isEmpty() && textures.isEmpty(); }
+};
+InstallConflicts findInstallConflicts(const QList<CompressClass>& items, const AddonsList& addons,
+                                      const QFileInfoList& textureFolders);
+// "冲突插件: A , B", an empty line, "冲突材质: C"; a list without names is left out.
+QString conflictText(const InstallConflicts& conflicts);
 
 // Installs one shared add-on into the current client without widgets: the checks, the
 // download count on the service, then the restore engine, which lays the kind-1 archives
@@ -26,6 +43,8 @@ class AddonInstall : public QObject {
 public:
     AddonInstall(const QList<CompressClass>& items, const QVariantMap& share, QObject* parent = nullptr);
 
+    // The notice an install of these items would be refused with, "" when it would run.
+    QString refusal() const;
     void start();
     // No later step starts; a run under way ends as the engine decides (finished(false)
     // unless its swap had begun and completed).
@@ -33,8 +52,10 @@ public:
     bool isInstalling() const { return m_run != nullptr; }
 
 signals:
-    // The count call failed: the install waits (the caller may cancel).
+    // The count call failed: the install waits (the caller may cancel or start again).
     void stalled(const QString& error);
+    // The count call answered: the download and unpacking follow.
+    void counted();
     void finished(bool ok);
 
 private:
@@ -50,22 +71,37 @@ private:
 };
 
 // The install dialog of a shared add-on: a heading and a progress ring while AddonInstall
-// runs. Escape closes it; the callback then hears false, once the engine has let go.
-// `skipConflictCheck` is taken for the openers' sake: this dialog installs at once.
+// runs. Unless `skipConflictCheck` is set, it first scans the client and, when folders of
+// the share's names are installed, names them and waits for Cancel or "强制安装". Escape
+// closes it; the callback then hears false, once the engine has let go.
 class InstallDialog : public ContentDialog {
     Q_OBJECT
 public:
     InstallDialog(QWidget* owner, const QList<CompressClass>& items, const QVariantMap& share,
                   bool skipConflictCheck, std::function<void(bool)> done);
 
-    // Opens a dialog over `owner` and starts the install.
+    // Opens a dialog over `owner` and starts the install, or the conflict check first.
     static InstallDialog* openOver(QWidget* owner, const QList<CompressClass>& items, const QVariantMap& share,
                                    bool skipConflictCheck, std::function<void(bool)> done);
 
     AddonInstall* install() const { return m_install; }
+    // The conflict view is shown (with its text) until the count call of a forced install
+    // has answered.
+    bool showsConflicts() const;
+    QString conflictViewText() const;
 
 private:
+    void checkConflicts();
+    void showConflicts(const QString& text);
+    void showProgress();
+    void force();
+    void giveUp(const QString& notice);
+
+    QList<CompressClass> m_items;
     QPointer<AddonInstall> m_install;
+    QStackedWidget* m_views;
+    QLabel* m_conflictText;
+    bool m_forcing = false;
 };
 
 } // namespace zorvu::share2

@@ -9,6 +9,7 @@
 #include "sharing/picture_grid.h"
 #include "sharing/share_title.h"
 #include "ui/app_theme.h"
+#include "ui/buttons.h"
 #include "ui/combo_box.h"
 #include "ui/image_picker.h"
 #include "ui/quill_edit.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -84,8 +84,8 @@ ShareTypeRadios addShareTypeRadios(QHBoxLayout* row, QObject* context, std::func
 {
     row->setSpacing(16);
     ShareTypeRadios radios;
-    radios.privateButton = new QRadioButton(QStringLiteral(" 私密分享"));
-    radios.publicButton = new QRadioButton(QStringLiteral(" 公开分享"));
+    radios.privateButton = new RadioButton(QStringLiteral("私密分享"));
+    radios.publicButton = new RadioButton(QStringLiteral("公开分享"));
     radios.privateButton->setObjectName(QStringLiteral("privateShare"));
     radios.publicButton->setObjectName(QStringLiteral("publicShare"));
     for (auto [button, type] : {std::pair{radios.privateButton, 1}, std::pair{radios.publicButton, 2}}) {

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace zorvu {
@@ -51,10 +52,55 @@ ToggleButton::ToggleButton(const QString& text, QWidget* parent) : QPushButton(t
                            QColor(0, 0, 0, 160).name(QColor::HexArgb)));
 }
 
-ChoiceRadioButton::ChoiceRadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent)
+RadioButton::RadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent)
+{
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+}
+
+ChoiceRadioButton::ChoiceRadioButton(const QString& text, QWidget* parent) : RadioButton(text, parent)
 {
     // The group's owner keeps the buttons exclusive.
     setAutoExclusive(false);
+}
+
+namespace {
+constexpr int kRadioSide = 20;
+constexpr int kRadioGap = 8;
+} // namespace
+
+QSize RadioButton::sizeHint() const
+{
+    const int label = text().isEmpty() ? 0 : kRadioGap + fontMetrics().horizontalAdvance(text());
+    return {1 + kRadioSide + label + 2, std::max(kRadioSide + 4, fontMetrics().height() + 4)};
+}
+
+void RadioButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(1, (height() - kRadioSide) / 2.0, kRadioSide, kRadioSide);
+    const QColor accent = isEnabled() ? AppTheme::currentAccent().light : AppTheme::disabledTextColor();
+    if (isChecked()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawEllipse(circle);
+        // The inner dot grows a little under the pointer, as the check box lightens.
+        const qreal dot = underMouse() ? 5.5 : 4.5;
+        p.setBrush(Qt::black);
+        p.drawEllipse(circle.center(), dot, dot);
+    } else {
+        p.setPen(QPen(AppTheme::secondaryTextColor(), 1));
+        p.setBrush(QColor(255, 255, 255, underMouse() ? 20 : 8));
+        p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(Qt::white, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(circle.adjusted(-2, -2, 2, 2));
+    }
+    p.setPen(isEnabled() ? AppTheme::textColor() : AppTheme::disabledTextColor());
+    p.drawText(QRect(int(circle.right()) + kRadioGap, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
 void ChoiceRadioButton::nextCheckState()

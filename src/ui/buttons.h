@@ -37,10 +37,24 @@ public:
     explicit ToggleButton(const QString& text = {}, QWidget* parent = nullptr);
 };
 
+// The kit's radio button, drawn like CheckBox: the style's small dark circle is hard to see
+// on the dark theme.
+class RadioButton : public QRadioButton {
+    Q_OBJECT
+public:
+    explicit RadioButton(const QString& text = {}, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 // A radio button whose owner decides: a click on an off button asks for it through
 // chosen() and changes nothing by itself; a click on an on button does nothing. The owner
 // shows the choice with setChecked().
-class ChoiceRadioButton : public QRadioButton {
+class ChoiceRadioButton : public RadioButton {
     Q_OBJECT
 public:
     explicit ChoiceRadioButton(const QString& text = {}, QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include "core/download/native_download.h"
 #include "core/files/paths.h"
 #include "core/gamedata/addons_cache.h"
+#include "core/log/log.h"
 #include "core/log/notices.h"
 #include "core/restore/restore_engine.h"
 #include "core/settings/store.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -240,6 +242,164 @@ private slots:
         QCOMPARE(m_hosts->primary.requestCountTo(kAddresses), 0);
     }
 
+    void conflictTextJoinsNames_data()
+    {
+        QTest::addColumn<QStringList>("addons");
+        QTest::addColumn<QStringList>("textures");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("both") << QStringList{"A", "B"} << QStringList{"C"} << "冲突插件: A , B\n\n冲突材质: C";
+        QTest::newRow("textures only") << QStringList() << QStringList{"C", "D"} << "冲突材质: C , D";
+        QTest::newRow("add-ons only") << QStringList{"A"} << QStringList() << "冲突插件: A";
+    }
+
+    void conflictTextJoinsNames()
+    {
+        QFETCH(QStringList, addons);
+        QFETCH(QStringList, textures);
+        QFETCH(QString, text);
+        QCOMPARE(share2::conflictText({addons, textures}), text);
+    }
+
+    // The dialog scans the client before anything is sent; installed names are shown.
+    void conflictViewNamesInstalledFolders_data()
+    {
+        QTest::addColumn<QList<CompressClass>>("items");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("add-on and texture")
+            << QList<CompressClass>{item(4, "PackTex", "k/tex.tbz"), item(1, "Pack", "k/pack.tbz")}
+            << "冲突插件: Pack\n\n冲突材质: PackTex";
+        // The comparison takes every item whatever its kind: an add-on item named like a
+        // texture folder is a texture conflict.
+        QTest::newRow("add-on named like a texture folder")
+            << QList<CompressClass>{item(1, "PackTex", "k/pack.tbz")} << "冲突材质: PackTex";
+        QTest::newRow("two add-ons")
+            << QList<CompressClass>{item(1, "Pack", "k/pack.tbz"), item(1, "Local", "k/pack.tbz")}
+            << "冲突插件: Local , Pack";
+    }
+
+    void conflictViewNamesInstalledFolders()
+    {
+        QFETCH(QList<CompressClass>, items);
+        QFETCH(QString, text);
+        m_game->texture("PackTex");
+        Opened opened = openDialog(items, QVariantMap{{"id", 57}, {"time", 300}});
+        QTRY_VERIFY(opened.dialog->showsConflicts());
+        // Add-ons come in the scan's order, which the file system decides: names within a
+        // line are compared as sets.
+        const QStringList lines = opened.dialog->conflictViewText().split('\n');
+        const QStringList expected = text.split('\n');
+        QCOMPARE(lines.size(), expected.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QCOMPARE(sortedNames(lines.at(i)), sortedNames(expected.at(i)));
+        QCOMPARE(m_hosts->primary.requestCount(), 0);
+        QVERIFY(opened.dialog->button(ContentDialog::Result::Close)->isEnabled());
+        QVERIFY(opened.dialog->button(ContentDialog::Result::Primary)->isEnabled());
+
+        // Cancel: false, closed, nothing sent and nothing changed.
+        const auto before = snapshot(m_game->root());
+        opened.dialog->button(ContentDialog::Result::Close)->click();
+        QTRY_VERIFY(opened.answers->size() == 1);
+        QCOMPARE(opened.answers->at(0), false);
+        QTRY_VERIFY(!opened.owner->findChild<share2::InstallDialog*>());
+        QCOMPARE(m_hosts->primary.requestCount(), 0);
+        QCOMPARE(snapshot(m_game->root()), before);
+    }
+
+    void withoutConflictsTheInstallStartsAtOnce()
+    {
+        Opened opened = openDialog({item(1, "Fresh", "k/pack.tbz")}, QVariantMap{{"id", 58}, {"time", 400}});
+        QTRY_VERIFY_WITH_TIMEOUT(opened.answers->size() == 1, 60000);
+        QCOMPARE(opened.answers->at(0), true);
+        QCOMPARE(readAll(m_game->path("Interface/AddOns/Fresh/version2.txt")), QByteArray("{\"time\":400,\"id\":58}"));
+        QCOMPARE(m_hosts->primary.requestCountTo(kCount), 1);
+    }
+
+    // A share the install refuses is refused as before: no conflict view, nothing sent.
+    void refusedShareShowsNoConflictView()
+    {
+        QSignalSpy errors(&errAlert(), &Notice::notified);
+        Opened opened = openDialog({item(1, "Pack", "k/pack.tbz")}, QVariantMap{{"id", "57"}, {"time", 300}});
+        QTRY_VERIFY(opened.answers->size() == 1);
+        QCOMPARE(opened.answers->at(0), false);
+        QVERIFY(texts(errors).contains(QStringLiteral("安装失败，分享信息不完整")));
+        QVERIFY(!opened.dialog || !opened.dialog->showsConflicts());
+        QCOMPARE(m_hosts->primary.requestCount(), 0);
+    }
+
+    void forcedInstallReplacesTheOldFolder()
+    {
+        Opened opened = openDialog({item(1, "Pack", "k/pack.tbz")}, QVariantMap{{"id", 57}, {"time", 300}});
+        QTRY_VERIFY(opened.dialog->showsConflicts());
+        QPushButton* force = opened.dialog->button(ContentDialog::Result::Primary);
+        QCOMPARE(force->text(), QStringLiteral("强制安装"));
+        force->click();
+        force->click();
+        QVERIFY(!opened.dialog->button(ContentDialog::Result::Close)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(opened.answers->size() == 1, 60000);
+        QCOMPARE(opened.answers->at(0), true);
+        QCOMPARE(readAll(m_game->path("Interface/AddOns/Pack/old.lua")), QByteArray("new"));
+        QCOMPARE(readAll(m_game->path("Interface/AddOns/Pack/extra.lua")), QByteArray("only here"));
+        QCOMPARE(readAll(m_game->path("Interface/AddOns/Pack/version2.txt")), QByteArray("{\"time\":300,\"id\":57}"));
+        QCOMPARE(m_hosts->primary.requestCountTo(kCount), 1);
+        QTRY_VERIFY(!opened.owner->findChild<share2::InstallDialog*>());
+        QCOMPARE(opened.answers->size(), 1);
+    }
+
+    void droppedCountCallAllowsAnotherTry()
+    {
+        m_hosts->primary.on(kCount, FakeReply::drop());
+        Opened opened = openDialog({item(1, "Pack", "k/pack.tbz")}, QVariantMap{{"id", 57}, {"time", 300}});
+        QTRY_VERIFY(opened.dialog->showsConflicts());
+        QSignalSpy errors(&errAlert(), &Notice::notified);
+        opened.dialog->button(ContentDialog::Result::Primary)->click();
+        QVERIFY(!opened.dialog->button(ContentDialog::Result::Close)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(opened.dialog->button(ContentDialog::Result::Close)->isEnabled(), 30000);
+        QVERIFY(!errors.isEmpty());
+        QVERIFY(opened.dialog->showsConflicts());
+        QVERIFY(opened.dialog->button(ContentDialog::Result::Primary)->isEnabled());
+        QVERIFY(opened.answers->isEmpty());
+        logging::flushPending();
+        QVERIFY(readAll(logging::logFilePath()).contains("安装插件错误"));
+
+        // The transport may have tried the dropped call more than once; the second press
+        // adds exactly one.
+        const int tried = m_hosts->primary.requestCountTo(kCount);
+        m_hosts->primary.on(kCount, FakeReply::json(envelope(QJsonValue())));
+        opened.dialog->button(ContentDialog::Result::Primary)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(opened.answers->size() == 1, 60000);
+        QCOMPARE(opened.answers->at(0), true);
+        QCOMPARE(readAll(m_game->path("Interface/AddOns/Pack/version2.txt")), QByteArray("{\"time\":300,\"id\":57}"));
+        QCOMPARE(m_hosts->primary.requestCountTo(kCount), tried + 1);
+    }
+
+    void failedScanInstallsNothing()
+    {
+        // An AddOns entry that is a file cannot be listed.
+        QVERIFY(QDir(m_game->path("Interface/AddOns")).removeRecursively());
+        m_game->file("Interface/AddOns", "not a folder");
+        QSignalSpy errors(&errAlert(), &Notice::notified);
+        Opened opened = openDialog({item(1, "Pack", "k/pack.tbz")}, QVariantMap{{"id", 57}, {"time", 300}});
+        QTRY_VERIFY(opened.answers->size() == 1);
+        QCOMPARE(opened.answers->at(0), false);
+        QVERIFY(!errors.isEmpty());
+        QTRY_VERIFY(!opened.owner->findChild<share2::InstallDialog*>());
+        QCOMPARE(m_hosts->primary.requestCount(), 0);
+        QCOMPARE(readAll(m_game->path("Interface/AddOns")), QByteArray("not a folder"));
+    }
+
+    void escapeDuringTheScanAnswersOnce()
+    {
+        Opened opened = openDialog({item(1, "Pack", "k/pack.tbz")}, QVariantMap{{"id", 57}, {"time", 300}});
+        QTest::keyClick(opened.dialog, Qt::Key_Escape);
+        QTRY_VERIFY(opened.answers->size() == 1);
+        QCOMPARE(opened.answers->at(0), false);
+        QTRY_VERIFY(!opened.owner->findChild<share2::InstallDialog*>());
+        // The scan's late answer neither shows anything nor starts an install.
+        QTest::qWait(200);
+        QCOMPARE(opened.answers->size(), 1);
+        QCOMPARE(m_hosts->primary.requestCount(), 0);
+    }
+
     void updateFromTheLocalPage()
     {
         setAddonInstallHook([](QWidget* parent, const QList<CompressClass>& items, const QVariantMap& share, bool skip,
@@ -288,6 +448,36 @@ private slots:
     }
 
 private:
+    struct Opened {
+        std::unique_ptr<QWidget> owner;
+        QPointer<share2::InstallDialog> dialog;
+        std::shared_ptr<QList<bool>> answers;
+    };
+
+    // The dialog as the share pages open it: with the conflict check.
+    static Opened openDialog(const QList<CompressClass>& items, const QVariantMap& share)
+    {
+        Opened opened;
+        opened.owner = std::make_unique<QWidget>();
+        opened.owner->resize(800, 600);
+        opened.owner->show();
+        opened.answers = std::make_shared<QList<bool>>();
+        opened.dialog = share2::InstallDialog::openOver(opened.owner.get(), items, share, false,
+                                                        [answers = opened.answers](bool ok) { *answers << ok; });
+        return opened;
+    }
+
+    // "冲突插件: B , A" -> "冲突插件:|A|B".
+    static QString sortedNames(const QString& line)
+    {
+        const int colon = line.indexOf(':');
+        QStringList names = line.mid(colon + 1).split(QStringLiteral(" ,"));
+        for (QString& n : names)
+            n = n.trimmed();
+        names.sort();
+        return line.left(colon + 1) + '|' + names.join('|');
+    }
+
     // Runs an install to its answer; nullopt when none came.
     std::optional<bool> install(const QList<CompressClass>& items, const QVariantMap& share)
     {
