@@ -338,8 +338,14 @@ void TestShareInfoDialog::installGetsOneItemPerEntry()
     QCOMPARE(items.at(1).md5Root, 1);
     QCOMPARE(items.at(1).archivePath, QString());
     QCOMPARE(items.at(3).name, QStringLiteral("fzxh.ttf"));
-    // The detail stays open under it.
+    // A completed install is told; the detail stays open under it, and its opener hears
+    // nothing.
+    QPointer<share::InstallDialog> alive(install);
+    emit install->controller()->succeeded();
+    QTRY_VERIFY(!alive);
+    QCOMPARE(texts(*m_successes), QStringList{"配置分享安装成功"});
     QVERIFY(dialog->isOpen());
+    QVERIFY(m_callbacks.isEmpty());
 }
 
 void TestShareInfoDialog::countBubblesListTheirNames()

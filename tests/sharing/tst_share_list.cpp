@@ -108,6 +108,8 @@ struct OnePicture : FilePickers {
 
 } // namespace
 
+Q_DECLARE_METATYPE(zorvu::test::FakeReply)
+
 class TestShareList : public QObject {
     Q_OBJECT
 
@@ -120,6 +122,8 @@ private slots:
     void anEmptyFirstPageShowsItsTextAndAsksNoMore();
     void scrollingToTheEndAsksForTheNextPage();
     void aReplyFromBeforeAReloadIsDropped();
+    void aFailedPageAddsNothingAndIsAskedAgain_data();
+    void aFailedPageAddsNothingAndIsAskedAgain();
     void signingOutOnOwnSharesReloadsAllShares();
     void aPublishShowsOwnSharesWithAnEmptySearch();
     void aSavedEditReloadsTheList();
@@ -299,6 +303,32 @@ void TestShareList::aReplyFromBeforeAReloadIsDropped()
     QCOMPARE(list->cards().size(), 1);
     QCOMPARE(list->loader()->pageNumber(), 1);
     QVERIFY(!list->loader()->isEnd());
+}
+
+void TestShareList::aFailedPageAddsNothingAndIsAskedAgain_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::newRow("unreadable") << FakeReply::json(QByteArray("{\"code\": \"x\"}"));
+    QTest::newRow("dropped") << FakeReply::drop();
+}
+
+void TestShareList::aFailedPageAddsNothingAndIsAskedAgain()
+{
+    QFETCH(FakeReply, reply);
+    service().on("POST", kPage, reply);
+    m_hosts->fallback.on("POST", kPage, reply);
+    ShareList* list = open();
+    QTRY_VERIFY_WITH_TIMEOUT(list->loader()->hasAnswered(), 20000);
+    QVERIFY(list->loader()->rows().isEmpty());
+    QVERIFY(!list->loader()->isEnd());
+    QVERIFY(!list->loader()->isBusy());
+    QCOMPARE(list->loader()->pageNumber(), 0);
+    // The next scroll to the end asks for the same page again.
+    service().on("POST", kPage, rows(1, 2));
+    m_hosts->fallback.on("POST", kPage, rows(1, 2));
+    list->loader()->loadMore();
+    QTRY_COMPARE_WITH_TIMEOUT(idsOf(list->loader()->rows()), (QList<qint64>{1, 2}), 20000);
+    QCOMPARE(list->loader()->pageNumber(), 1);
 }
 
 void TestShareList::signingOutOnOwnSharesReloadsAllShares()
