@@ -292,15 +292,7 @@ void TestShare2UpdateDialog::lateDescriptionPictureKeepsWhatWasTyped()
     NetSettings settings = fakeNetSettings(m_hosts->primary, m_hosts->fallback);
     settings.staticTimeouts = {20000, 20000};
     setNetSettings(settings);
-    const QString base = service().baseUrl() + kStorePath;
-    service().onRequest("POST", kDownloadAddress, [base](const FakeRequest& r) {
-        QJsonArray content;
-        for (const QJsonValue& v : QJsonDocument::fromJson(r.body).array()) {
-            const QString k = v.toObject().value("aws_key").toString();
-            content.append(QJsonObject{{"aws_key", k}, {"download_url", base + k}});
-        }
-        return FakeReply::json(addonEnvelope(content));
-    });
+    service().onRequest("POST", kDownloadAddress, answerDownloadAddresses(service().baseUrl()));
     auto release = std::make_shared<std::atomic<bool>>(false);
     service().onPrefix("GET", kStorePath + storedKey("late"), [release](const FakeRequest&) {
         for (int i = 0; i < 3000 && !*release; ++i)

@@ -184,15 +184,7 @@ void TestUpdateDialog::cleanup()
 
 void TestUpdateDialog::answerAddresses()
 {
-    const QString base = service().baseUrl() + kStorePath;
-    service().onRequest("POST", kDownloadAddress, [base](const FakeRequest& r) {
-        QJsonArray content;
-        for (const QJsonValue& v : QJsonDocument::fromJson(r.body).array()) {
-            const QString k = v.toObject().value("aws_key").toString();
-            content.append(QJsonObject{{"aws_key", k}, {"download_url", base + k}});
-        }
-        return FakeReply::json(envelope(content));
-    });
+    service().onRequest("POST", kDownloadAddress, answerDownloadAddresses(service().baseUrl()));
 }
 
 void TestUpdateDialog::signAll()

@@ -72,6 +72,20 @@ inline FakeService::Responder signEveryUpload(const QString& base)
     };
 }
 
+// Answers every download address asked for with the key's place under kStorePath of
+// `base`.
+inline FakeService::Responder answerDownloadAddresses(const QString& base)
+{
+    return [base](const FakeRequest& r) {
+        QJsonArray content;
+        for (const QJsonValue& v : QJsonDocument::fromJson(r.body).array()) {
+            const QString k = v.toObject().value("aws_key").toString();
+            content.append(QJsonObject{{"aws_key", k}, {"download_url", base + kStorePath + k}});
+        }
+        return FakeReply::json(envelope(content));
+    };
+}
+
 // A picture already in the download cache under its key.
 inline void writeCached(const QString& awsKey, const QColor& colour)
 {
