@@ -3,6 +3,7 @@
 #include "support/download_fixture.h"
 
 #include "support/fake_service.h"
+#include "support/test_main.h"
 
 #include <httplib.h>
 
@@ -445,7 +446,7 @@ static int startAndExit(int argc, char** argv)
     return app.exec();
 }
 
-int main(int argc, char** argv)
+ZORVU_TEST_MAIN(argc, argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--start-and-exit") == 0)
         return startAndExit(argc, argv);

@@ -23,7 +23,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-QByteArray readFile(const QString& path)
+QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -38,7 +38,7 @@ QString base64Md5(const QByteArray& bytes)
 QString logSince(qint64 offset)
 {
     logging::flushPending();
-    return QString::fromUtf8(readFile(logging::logFilePath()).mid(offset));
+    return QString::fromUtf8(fileBytes(logging::logFilePath()).mid(offset));
 }
 
 qint64 logSize()
@@ -146,10 +146,10 @@ private slots:
 
         QString error;
         QVERIFY2(copyDirectory(source, target, &error), qPrintable(error));
-        QCOMPARE(readFile(target + QStringLiteral("/Interface/AddOns/a.lua")), QByteArray("addon"));
-        QCOMPARE(readFile(target + QStringLiteral("/.hidden")), QByteArray("hidden"));
-        QCOMPARE(readFile(target + QStringLiteral("/top.bin")), QByteArray("new"));
-        QCOMPARE(readFile(target + QStringLiteral("/kept.bin")), QByteArray("kept"));
+        QCOMPARE(fileBytes(target + QStringLiteral("/Interface/AddOns/a.lua")), QByteArray("addon"));
+        QCOMPARE(fileBytes(target + QStringLiteral("/.hidden")), QByteArray("hidden"));
+        QCOMPARE(fileBytes(target + QStringLiteral("/top.bin")), QByteArray("new"));
+        QCOMPARE(fileBytes(target + QStringLiteral("/kept.bin")), QByteArray("kept"));
         QVERIFY(QFileInfo(target + QStringLiteral("/empty")).isDir());
     }
 
@@ -186,7 +186,7 @@ private slots:
         QVERIFY(QFile::link(path(QStringLiteral("precious")), path(QStringLiteral("link"))));
         QVERIFY(deleteDirectoryPath(path(QStringLiteral("link"))));
         QVERIFY(!QFileInfo(path(QStringLiteral("link"))).isSymLink());
-        QCOMPARE(readFile(path(QStringLiteral("precious/data.bin"))), QByteArray("data"));
+        QCOMPARE(fileBytes(path(QStringLiteral("precious/data.bin"))), QByteArray("data"));
     }
 
     void lockedFolderGivesThreeAttempts()

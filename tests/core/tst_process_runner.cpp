@@ -4,6 +4,7 @@
 
 #include "support/fake_tool_helper.h"
 #include "support/process_state.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -317,7 +318,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZORVU_TEST_MAIN(argc, argv)
 {
     if (qEnvironmentVariableIsSet(kChildVariable))
         return childMain(argc, argv);
