@@ -48,8 +48,8 @@ private slots:
     void wholeNumbersDropTheFraction()
     {
         QFETCH(double, value);
-        QFETCH(QString, shownInputPage);
-        QCOMPARE(wholeNumber(value), shownInputPage);
+        QFETCH(QString, shown);
+        QCOMPARE(wholeNumber(value), shown);
     }
 
     void radioChoiceIsExclusiveAndStaysWhileDisabled()

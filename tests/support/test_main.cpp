@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -50,7 +51,11 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr, "%s holds these tests; start it under one of their names, found next to it:\n",
                  program.c_str());
+    std::vector<std::string> names;
     for (const RegisteredMain& registered : registeredMains())
-        std::fprintf(stderr, "  %s\n", registered.program.c_str());
+        names.push_back(registered.program);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        std::fprintf(stderr, "  %s\n", name.c_str());
     return 2;
 }
