@@ -2,10 +2,10 @@
 # picked up without touching this file). Static by default; the development presets make them
 # shared, so that a change relinks one library instead of every one of the test programs.
 option(ZORVU_SHARED_LIBS "Build the project's libraries as shared libraries" OFF)
-# Compiling a library's sources in batches parses the Qt headers once per batch instead of once
-# per file: about a third of the compile time. The CI build keeps one file per unit, so a
-# missing include still shows there.
-option(ZORVU_UNITY_BUILD "Compile the project's libraries in batches of sources" OFF)
+# Compiling a library's or a test program's sources in batches parses the Qt headers once per
+# batch instead of once per file: about a third of the compile time. The CI build keeps one
+# file per unit, so a missing include still shows there.
+option(ZORVU_UNITY_BUILD "Compile the project's libraries and test programs in batches of sources" OFF)
 if(ZORVU_SHARED_LIBS)
     set(ZORVU_LIBRARY_TYPE SHARED)
 else()
@@ -37,13 +37,21 @@ function(zorvu_add_library name dir)
     endif()
 endfunction()
 
-# Every tests/<area>/tst_<name>.cpp is one QtTest executable and one CTest test.
+# Every tests/<area>/tst_<name>.cpp is one QtTest test class and one CTest test,
+# <area>.<name>. The tests of one folder are one program, tst_<area>, compiled in batches like
+# the libraries: parsing the Qt and project headers was most of their compile time, and one
+# link per folder replaces one per test. Each test still runs in a process of its own, under
+# its own name: the program is linked as tst_<area>_<name> for each test and runs the main of
+# that test's file (tests/support/test_main.h). Settings for single tests (definitions,
+# libraries, dependencies) go on the folder's program, tst_<area>.
 # Each test gets its own HOME, XDG_RUNTIME_DIR and TMPDIR so tests can run in parallel
 # without sharing settings, sockets or temporary folders.
 # SCREEN WxH gives the offscreen tests of the area one screen of that size: the platform's
 # own is 800 x 600, smaller than the main window's floor.
+# NO_BATCHES compiles the folder's files one by one in every preset: for a folder whose test
+# files still share file-local names (a batch is one unit, where such names clash).
 function(zorvu_add_tests area)
-    cmake_parse_arguments(ARG "" "TIMEOUT;SCREEN" "LIBS;X11" ${ARGN})
+    cmake_parse_arguments(ARG "NO_BATCHES" "TIMEOUT;SCREEN" "LIBS;X11" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
@@ -59,19 +67,29 @@ function(zorvu_add_tests area)
         set(platform "offscreen:configfile=${screen_config}")
     endif()
     file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+    set(program tst_${area})
+    add_executable(${program} ${tests})
+    target_link_libraries(${program} PRIVATE zorvu_test_main zorvu_test_support ${ARG_LIBS} Qt6::Test)
+    target_compile_definitions(${program} PRIVATE ZORVU_TEST_AREA="${area}")
+    target_compile_options(${program} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/test_main.h)
+    zorvu_set_warnings(${program})
+    if(ZORVU_UNITY_BUILD AND NOT ARG_NO_BATCHES)
+        set_target_properties(${program} PROPERTIES UNITY_BUILD ON)
+    endif()
+    set(links "")
     foreach(src ${tests})
         get_filename_component(base ${src} NAME_WE)
         string(REGEX REPLACE "^tst_" "" short ${base})
-        set(target tst_${area}_${short})
-        add_executable(${target} ${src})
-        target_link_libraries(${target} PRIVATE zorvu_test_support ${ARG_LIBS} Qt6::Test)
-        zorvu_set_warnings(${target})
+        set(test_program $<TARGET_FILE_DIR:${program}>/tst_${area}_${short})
+        # A hard link, not a symbolic one: the running test sees its own name as its file
+        # (/proc/self/exe), so one that starts itself again reaches its own main.
+        list(APPEND links COMMAND ln -f $<TARGET_FILE:${program}> ${test_program})
         if(short IN_LIST ARG_X11)
             # Each x11 test gets an X server of its own, so they run in parallel like the rest.
             add_test(NAME ${area}.${short}
-                     COMMAND ${PROJECT_SOURCE_DIR}/tests/support/on_xvfb $<TARGET_FILE:${target}>)
+                     COMMAND ${PROJECT_SOURCE_DIR}/tests/support/on_xvfb ${test_program})
         else()
-            add_test(NAME ${area}.${short} COMMAND ${target})
+            add_test(NAME ${area}.${short} COMMAND ${test_program})
         endif()
         set(envroot ${CMAKE_BINARY_DIR}/testenv/${area}.${short})
         file(MAKE_DIRECTORY ${envroot}/home ${envroot}/run ${envroot}/tmp)
@@ -96,6 +114,7 @@ function(zorvu_add_tests area)
             ENVIRONMENT "${env}"
             LABELS "${labels}")
     endforeach()
+    add_custom_command(TARGET ${program} POST_BUILD ${links} VERBATIM)
 endfunction()
 
 # Sanitized programs run several times slower: the tests defined so far in the calling

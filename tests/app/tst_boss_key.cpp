@@ -9,6 +9,7 @@
 #include "support/fake_window_system.h"
 #include "support/memory_token_store.h"
 #include "ui/app_theme.h"
+#include "boss_keys.h"
 
 #include <QAction>
 #include <QFile>
@@ -22,13 +23,6 @@ using namespace zorvu::test;
 namespace {
 
 constexpr HotKeyModifiers kNone;
-constexpr HotKeyModifiers kAlt = HotKeyModifier::Alt;
-constexpr HotKeyModifiers kShift = HotKeyModifier::Shift;
-constexpr HotKeyModifiers kControl = HotKeyModifier::Control;
-
-const QList<StoreKeys> kBossKeys{StoreKeys::bossComeKeyModifierName, StoreKeys::bossComeKeyCodeId,
-                                 StoreKeys::bossGoKeyModifierName, StoreKeys::bossGoKeyCodeId};
-
 qint64 idOf(const char* name)
 {
     const KeyRow* row = keyByName(QString::fromLatin1(name));

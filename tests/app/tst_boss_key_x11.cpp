@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "core/settings/store.h"
 #include "support/fake_window_system.h"
+#include "boss_keys.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@
 
 using namespace zorvu;
 using namespace zorvu::app;
+using zorvu::test::press;
 
 namespace {
 
@@ -29,7 +31,7 @@ struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
 };
 template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
+using XcbReply = std::unique_ptr<T, FreeReply>;
 
 constexpr xcb_keysym_t kEscapeSym = 0xff1b;
 
@@ -54,7 +56,7 @@ public:
 
     xcb_atom_t atom(const char* name)
     {
-        Reply<xcb_intern_atom_reply_t> reply(
+        XcbReply<xcb_intern_atom_reply_t> reply(
             xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(strlen(name)), name), nullptr));
         return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
@@ -95,13 +97,13 @@ public:
 
     xcb_window_t focused()
     {
-        Reply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        XcbReply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
         return reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
     }
 
     bool isViewable(xcb_window_t window)
     {
-        Reply<xcb_get_window_attributes_reply_t> reply(
+        XcbReply<xcb_get_window_attributes_reply_t> reply(
             xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, window), nullptr));
         return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
     }
@@ -126,7 +128,7 @@ public:
         bool ok = keycodes && keycodes[0] != XCB_NO_SYMBOL;
         for (xcb_keycode_t* k = keycodes; ok && *k != XCB_NO_SYMBOL; ++k) {
             if (grab) {
-                Reply<xcb_generic_error_t> error(xcb_request_check(
+                XcbReply<xcb_generic_error_t> error(xcb_request_check(
                     m_c, xcb_grab_key_checked(m_c, 0, m_root, XCB_MOD_MASK_SHIFT, *k, XCB_GRAB_MODE_ASYNC,
                                               XCB_GRAB_MODE_ASYNC)));
                 ok = !error;
@@ -140,18 +142,13 @@ public:
         return ok;
     }
 
-    void sync() { Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+    void sync() { XcbReply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
 
 private:
     xcb_connection_t* m_c = nullptr;
     xcb_window_t m_root = 0;
     QList<xcb_window_t> m_windows;
 };
-
-bool press(const QString& keys)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0;
-}
 
 QStringList titles()
 {

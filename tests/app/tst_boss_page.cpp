@@ -7,6 +7,7 @@
 #include "ui/card.h"
 #include "ui/drop_down_button.h"
 #include "ui/menu_flyout.h"
+#include "boss_keys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,13 +25,6 @@ using namespace zorvu::app;
 using namespace zorvu::test;
 
 namespace {
-
-constexpr HotKeyModifiers kAlt = HotKeyModifier::Alt;
-constexpr HotKeyModifiers kShift = HotKeyModifier::Shift;
-constexpr HotKeyModifiers kControl = HotKeyModifier::Control;
-
-const QList<StoreKeys> kBossKeys{StoreKeys::bossComeKeyModifierName, StoreKeys::bossComeKeyCodeId,
-                                 StoreKeys::bossGoKeyModifierName, StoreKeys::bossGoKeyCodeId};
 
 // One step of typing: a key going down or up with the modifiers held at that moment.
 struct KeyStep {

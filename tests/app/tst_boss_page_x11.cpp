@@ -8,6 +8,7 @@
 #include "support/fake_window_system.h"
 #include "screenshots.h"
 #include "ui/app_theme.h"
+#include "boss_keys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,15 +23,6 @@
 using namespace zorvu;
 using namespace zorvu::app;
 using namespace zorvu::test;
-
-namespace {
-
-bool press(const QString& keys)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0;
-}
-
-} // namespace
 
 class TestBossPageX11 : public QObject {
     Q_OBJECT

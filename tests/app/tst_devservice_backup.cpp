@@ -78,12 +78,12 @@ QByteArray noise(int size, quint32 seed)
     return bytes;
 }
 
-struct Reply {
+struct ServiceReply {
     int status = 0;
     QByteArray body;
 };
 
-Reply send(const QByteArray& method, const QString& address, const QByteArray& body = {})
+ServiceReply sendToService(const QByteArray& method, const QString& address, const QByteArray& body = {})
 {
     QNetworkAccessManager network;
     QNetworkRequest request{QUrl(address)};
@@ -92,7 +92,7 @@ Reply send(const QByteArray& method, const QString& address, const QByteArray& b
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
-    Reply result{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    ServiceReply result{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
     reply->deleteLater();
     return result;
 }
@@ -318,7 +318,7 @@ private slots:
             address.replace("addons_A.tbz", "..%2F..%2Fescape");
 
         const QStringList filesBefore = storedFiles();
-        const Reply reply = send(method, address, method == "PUT" ? QByteArray("archive bytes") : QByteArray());
+        const ServiceReply reply = sendToService(method, address, method == "PUT" ? QByteArray("archive bytes") : QByteArray());
         if (accepted) {
             QCOMPARE(reply.status, 200);
             QCOMPARE(storedFiles(), QStringList{storedArchiveName(awsKey)});
@@ -326,8 +326,8 @@ private slots:
             const QJsonObject addresses = call("/api/backup/get_aws_download_url?open_zorvu_aws_proxy=0",
                                                QJsonDocument(QJsonArray{QJsonObject{{"aws_key", awsKey}}}).toJson());
             const QString download = addresses.value("content").toArray().first().toObject().value("download_url").toString();
-            QCOMPARE(send("GET", download).body, QByteArray("archive bytes"));
-            QCOMPARE(send("GET", download.section('?', 0, 0)).status, 403);
+            QCOMPARE(sendToService("GET", download).body, QByteArray("archive bytes"));
+            QCOMPARE(sendToService("GET", download.section('?', 0, 0)).status, 403);
             QVERIFY(QFile::remove(m_storageFolder + "/" + storedArchiveName(awsKey)));
         } else {
             QVERIFY2(reply.status >= 400, qPrintable(QString::number(reply.status)));
@@ -342,7 +342,7 @@ private slots:
         const QJsonObject signing = call("/api/backup/upload_sign",
                                          R"([{"timeKey":"t1","key":"fonts_a.ttf.tbz","md5":"x"}])");
         const QJsonObject item = signing.value("content").toArray().first().toObject();
-        QCOMPARE(send("PUT", item.value("preSignURL").toString(), "font archive").status, 200);
+        QCOMPARE(sendToService("PUT", item.value("preSignURL").toString(), "font archive").status, 200);
         const QByteArray record = QJsonDocument(QJsonObject{
             {"client_version_id", 7},
             {"infos", QJsonArray{QJsonObject{{"type", 5}, {"aws_key", item.value("awsKey")}, {"name", "a.ttf"}}}}}).toJson();

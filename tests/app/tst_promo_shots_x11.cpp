@@ -68,7 +68,7 @@ QJsonObject slide(const QString& image, const QString& url)
 }
 
 // The geometry of `w` in `root`'s coordinates.
-QRect placed(const QWidget* w, const QWidget* root)
+QRect placedInRoot(const QWidget* w, const QWidget* root)
 {
     return QRect(w->mapTo(root, QPoint(0, 0)), w->size());
 }
@@ -159,10 +159,10 @@ private slots:
 
         // The strip, its close icon and the banner lie inside the window, side by side with
         // the pages' content rather than over it.
-        const QRect stripArea = placed(strip, &frame);
+        const QRect stripArea = placedInRoot(strip, &frame);
         QVERIFY(frame.rect().contains(stripArea));
-        QVERIFY(stripArea.contains(placed(strip->closeButton(), &frame)));
-        const QRect bannerArea = placed(banner->picture(), &frame);
+        QVERIFY(stripArea.contains(placedInRoot(strip->closeButton(), &frame)));
+        const QRect bannerArea = placedInRoot(banner->picture(), &frame);
         QVERIFY2(frame.rect().contains(bannerArea), qPrintable(tag));
         QVERIFY(!bannerArea.intersects(stripArea));
         saveScreenshot(&frame, QStringLiteral("launch_banner_slides_") + tag + QStringLiteral(".png"));

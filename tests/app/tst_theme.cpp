@@ -1,5 +1,6 @@
 #include "core/l10n/l10n.h"
 #include "ui/app_theme.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -75,7 +76,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZORVU_TEST_MAIN(argc, argv)
 {
     // The cases that follow the system run on a Chinese system. The locale need not be
     // installed: QLocale reads the variable itself.

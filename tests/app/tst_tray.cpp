@@ -134,7 +134,7 @@ private slots:
         using Action = void (*)(std::function<void()>, std::function<void()>);
         QFETCH(int, type);
         QFETCH(quintptr, action);
-        const LaunchAction launch = launchActionFor(type);
+        const app::LaunchAction launch = launchActionFor(type);
         QVERIFY(launch.target<Action>());
         QCOMPARE(quintptr(*launch.target<Action>()), action);
     }
@@ -142,8 +142,8 @@ private slots:
     void theSecond114TypeLaunchesLikeTheFirst()
     {
         using Action = void (*)(std::function<void()>, std::function<void()>);
-        const LaunchAction first = launchActionFor(2);
-        const LaunchAction second = launchActionFor(6);
+        const app::LaunchAction first = launchActionFor(2);
+        const app::LaunchAction second = launchActionFor(6);
         QVERIFY(first.target<Action>() && second.target<Action>());
         QVERIFY(*second.target<Action>() == *first.target<Action>());
     }

@@ -25,7 +25,7 @@ using namespace zorvu::test;
 
 namespace {
 
-QString run(const QString& program, const QStringList& arguments)
+QString runTool(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.start(program, arguments);
@@ -110,7 +110,7 @@ public:
     QString visibleWindow() const
     {
         const QStringList windows =
-            run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(m_launcher.processId())})
+            runTool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(m_launcher.processId())})
                 .split(u'\n', Qt::SkipEmptyParts);
         for (const QString& window : windows)
             if (windowSize(window).width() >= 200)
@@ -121,7 +121,7 @@ public:
     static QSize windowSize(const QString& window)
     {
         const QRegularExpressionMatch size = QRegularExpression("Geometry: (\\d+)x(\\d+)")
-                                                 .match(run("xdotool", {"getwindowgeometry", window}));
+                                                 .match(runTool("xdotool", {"getwindowgeometry", window}));
         return size.hasMatch() ? QSize(size.captured(1).toInt(), size.captured(2).toInt()) : QSize();
     }
 

@@ -41,7 +41,7 @@ const QString kSave = QStringLiteral("/api/backup/save");
 const QString kTimeKey = QStringLiteral("2026_12_14_21_05_09");
 const QByteArray kSignature = "X-Amz-Signature=5ec2e7f00d";
 
-QByteArray envelope(const QJsonValue& content, int code = 200, const QString& msg = QStringLiteral("ok"))
+QByteArray uploadEnvelope(const QJsonValue& content, int code = 200, const QString& msg = QStringLiteral("ok"))
 {
     return QJsonDocument(QJsonObject{{"code", code}, {"msg", msg}, {"content", content}}).toJson(QJsonDocument::Compact);
 }
@@ -69,7 +69,7 @@ struct Signer {
         const bool lone = asked.size() == 1 && asked[0].toObject().value("md5").toString().isEmpty()
                           && withheld.contains(asked[0].toObject().value("key").toString());
         if (lone && secondEmpty)
-            return FakeReply::json(envelope(QJsonArray{}));
+            return FakeReply::json(uploadEnvelope(QJsonArray{}));
         QHash<QString, int> seen;
         for (const QJsonValue& v : asked) {
             const QJsonObject o = v.toObject();
@@ -82,7 +82,7 @@ struct Signer {
             reply.append(item(lone ? QStringLiteral("other") : key, awsKey,
                               stored.contains(key) ? 0 : 1));
         }
-        return FakeReply::json(envelope(reply));
+        return FakeReply::json(uploadEnvelope(reply));
     }
 };
 
@@ -199,7 +199,7 @@ void TestUploadDialog::init()
     m_hosts->primary.enableStorage(QStringLiteral("/bucket/"));
     m_signer = Signer{m_hosts->primary.baseUrl(), {}, false, {}};
     m_hosts->primary.onRequest("POST", kSign, [signer = m_signer](const FakeRequest& r) { return signer(r); });
-    m_hosts->primary.on("POST", kSave, FakeReply::json(envelope(QJsonValue())));
+    m_hosts->primary.on("POST", kSave, FakeReply::json(uploadEnvelope(QJsonValue())));
 
     m_game = std::make_unique<GameFolder>();
     m_game->addon(QStringLiteral("Bagnon"), GameFolder::toc({{"Version", "9.1"}}))
@@ -506,7 +506,7 @@ void TestUploadDialog::signingReplies()
     QFETCH(QString, notice);
     Signer signer{m_hosts->primary.baseUrl(), withheld, secondEmpty, stored};
     m_hosts->primary.onRequest("POST", kSign, [signer, failing](const FakeRequest& r) {
-        return failing ? FakeReply::json(envelope(QJsonValue(), 500, QStringLiteral("签名失败"))) : signer(r);
+        return failing ? FakeReply::json(uploadEnvelope(QJsonValue(), 500, QStringLiteral("签名失败"))) : signer(r);
     });
     QSignalSpy notices(&errAlert(), &Notice::notified);
     QList<bool> calls;
@@ -571,7 +571,7 @@ void TestUploadDialog::aFailedUploadEndsWithoutASave()
 
 void TestUploadDialog::aRefusedSaveShowsItsMessageAndCallsNothing()
 {
-    m_hosts->primary.on("POST", kSave, FakeReply::json(envelope(QJsonValue(), 500, QStringLiteral("槽位已满"))));
+    m_hosts->primary.on("POST", kSave, FakeReply::json(uploadEnvelope(QJsonValue(), 500, QStringLiteral("槽位已满"))));
     QSignalSpy notices(&errAlert(), &Notice::notified);
     QList<bool> calls;
     UploadDialog* dialog = open(scan(), &calls);
@@ -758,7 +758,7 @@ void TestUploadDialog::screenshots()
         QVERIFY(dialog->table()->listFlyout()->grab().save(QStringLiteral("%1/upload_dialog_accounts_%2.png").arg(dir, tag)));
         dialog->table()->listFlyout()->dismiss();
         dialog->table()->tick(2)->click();
-        m_hosts->primary.on("POST", kSave, FakeReply::json(envelope(QJsonValue())).delayed(500));
+        m_hosts->primary.on("POST", kSave, FakeReply::json(uploadEnvelope(QJsonValue())).delayed(500));
         dialog->startButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(dialog->startButton()->text(), QStringLiteral("数据确认中"), 30000);
         QVERIFY(m_window->grab().save(QStringLiteral("%1/upload_dialog_running_%2.png").arg(dir, tag)));

@@ -23,7 +23,7 @@ using namespace zorvu::test;
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray readBack(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -101,7 +101,7 @@ private slots:
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
         QString error;
         QVERIFY2(writeFileAtomically(path, "new", &error), qPrintable(error));
-        QCOMPARE(readAll(path), QByteArray("new"));
+        QCOMPARE(readBack(path), QByteArray("new"));
         // An existing file keeps its mode; a mode asked for wins.
         QCOMPARE(modeOf(path), 0600);
         QVERIFY(writeFileAtomically(dir.path() + "/b", "x", &error, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
@@ -112,8 +112,8 @@ private slots:
         QVERIFY(QFile::link(target, dir.path() + "/link"));
         QVERIFY(writeFileAtomically(dir.path() + "/link", "replaced", &error));
         QVERIFY(!QFileInfo(dir.path() + "/link").isSymLink());
-        QCOMPARE(readAll(dir.path() + "/link"), QByteArray("replaced"));
-        QCOMPARE(readAll(target), QByteArray("target"));
+        QCOMPARE(readBack(dir.path() + "/link"), QByteArray("replaced"));
+        QCOMPARE(readBack(target), QByteArray("target"));
         QCOMPARE(namesIn(dir.path()), (QStringList{"a.cfg", "b", "elsewhere.txt", "link"}));
     }
 
@@ -142,7 +142,7 @@ private slots:
         }
         QVERIFY(!ok);
         QVERIFY2(error.contains(path) && error.contains(reason), qPrintable(error));
-        QCOMPARE(readAll(path), before);
+        QCOMPARE(readBack(path), before);
         QCOMPARE(namesIn(dir.path()), QStringList{"journal.json"});
 
         // A streamed write is checked by its size on disk.
@@ -154,7 +154,7 @@ private slots:
             QVERIFY(!file.commit());
             QVERIFY(file.errorString().contains(reason));
         }
-        QCOMPARE(readAll(path), before);
+        QCOMPARE(readBack(path), before);
         QCOMPARE(namesIn(dir.path()), QStringList{"journal.json"});
     }
 
@@ -198,13 +198,13 @@ private slots:
         const QStringList leftNames = namesIn(QFileInfo(path).path());
         if (fits) {
             QCOMPARE(said, QStringLiteral("ok"));
-            QVERIFY(readAll(path) != before);
+            QVERIFY(readBack(path) != before);
         } else {
             QVERIFY2(said.startsWith("failed "), qPrintable(said));
             // The system's own reason, not a made-up one.
             if (how != "settings")
                 QVERIFY2(said.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(said));
-            QCOMPARE(readAll(path), before);
+            QCOMPARE(readBack(path), before);
         }
         QCOMPARE(leftNames, QStringList{QFileInfo(path).fileName()});
     }

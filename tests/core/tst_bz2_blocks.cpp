@@ -150,7 +150,7 @@ int bzip2Test(const QString& path)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
+bool writeSourceFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -276,11 +276,11 @@ private slots:
         text(0, big);
         QByteArray noise(kChunk, '\0');
         randomBytes(0, noise);
-        QVERIFY(writeFile(src + "/Addon/core.lua", big));
-        QVERIFY(writeFile(src + "/Addon/media/noise.blp", noise));
-        QVERIFY(writeFile(src + "/Addon/empty.txt", {}));
-        QVERIFY(writeFile(src + QStringLiteral("/Addon/中文/说明.txt"), QByteArray("你好").repeated(999)));
-        QVERIFY(writeFile(src + "/" + QString(120, 'n') + ".lua", "long name"));
+        QVERIFY(writeSourceFile(src + "/Addon/core.lua", big));
+        QVERIFY(writeSourceFile(src + "/Addon/media/noise.blp", noise));
+        QVERIFY(writeSourceFile(src + "/Addon/empty.txt", {}));
+        QVERIFY(writeSourceFile(src + QStringLiteral("/Addon/中文/说明.txt"), QByteArray("你好").repeated(999)));
+        QVERIFY(writeSourceFile(src + "/" + QString(120, 'n') + ".lua", "long name"));
 
         archive::setParallelPacking(false);
         QVERIFY(packTarBz2(src, dir.path() + "/one.tbz", 0).ok);
@@ -309,7 +309,7 @@ private slots:
             QByteArray data(2 * kChunk + i * 1000, '\0');
             text(qint64(i) * kPiece, data);
             const QString src = dir.path() + QStringLiteral("/src%1").arg(i);
-            QVERIFY(writeFile(src + "/a.lua", data));
+            QVERIFY(writeSourceFile(src + "/a.lua", data));
             CompressClass job;
             job.sourcePath = src;
             job.archivePath = dir.path() + QStringLiteral("/%1.tbz").arg(i);

@@ -54,7 +54,7 @@ QByteArray runs(qint64 size, quint32 seed)
     return out;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
+bool saveFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -317,7 +317,7 @@ QByteArray sha1(const QByteArray& data)
     return QCryptographicHash::hash(data, QCryptographicHash::Sha1);
 }
 
-QMap<QString, QByteArray> treeDigests(const QString& root)
+QMap<QString, QByteArray> digestsBelow(const QString& root)
 {
     QMap<QString, QByteArray> out;
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -387,7 +387,7 @@ private slots:
         QVERIFY(!stream.isEmpty());
         QTemporaryDir dir;
         const QString path = dir.path() + "/data.bz2";
-        QVERIFY(writeFile(path, stream));
+        QVERIFY(saveFile(path, stream));
         if (planted > 0) {
             // The plant is there (one marker more than the blocks and the end have), and the
             // stream is valid.
@@ -451,7 +451,7 @@ private slots:
         }
         QTemporaryDir dir;
         const QString path = dir.path() + "/damaged.bz2";
-        QVERIFY(writeFile(path, stream));
+        QVERIFY(saveFile(path, stream));
         const Decoded parallel = decode(path, true);
         const Decoded one = decode(path, false);
         QVERIFY(!parallel.ok);
@@ -469,11 +469,11 @@ private slots:
     {
         QTemporaryDir dir;
         const QString src = dir.path() + "/src";
-        QVERIFY(writeFile(src + "/big.lua", text(2'500'000, 8)));
-        QVERIFY(writeFile(src + "/runs.blp", runs(1'500'000, 9)));
+        QVERIFY(saveFile(src + "/big.lua", text(2'500'000, 8)));
+        QVERIFY(saveFile(src + "/runs.blp", runs(1'500'000, 9)));
         for (int i = 0; i < 40; ++i)
-            QVERIFY(writeFile(src + QStringLiteral("/small/%1.lua").arg(i), text(1000 + i * 300, quint32(10 + i))));
-        const auto expected = treeDigests(src);
+            QVERIFY(saveFile(src + QStringLiteral("/small/%1.lua").arg(i), text(1000 + i * 300, quint32(10 + i))));
+        const auto expected = digestsBelow(src);
         for (const QString compressor : {"bzip2", "lbzip2"}) {
             QProcess tar;
             tar.setWorkingDirectory(src);
@@ -485,7 +485,7 @@ private slots:
                 const QString out = dir.path() + "/out-" + compressor + (parallel ? "-parallel" : "-one");
                 const ExtractResult result = extractTarBz2ToDIr(dir.path() + "/" + compressor + ".tbz", out);
                 QVERIFY2(result.ok, qPrintable(result.summary()));
-                QCOMPARE(treeDigests(out), expected);
+                QCOMPARE(digestsBelow(out), expected);
             }
         }
     }
@@ -523,7 +523,7 @@ private slots:
             QCOMPARE(rc, BZ_STREAM_END);
             BZ2_bzCompressEnd(&z);
             QVERIFY(stream.size() < 4096);
-            QVERIFY(writeFile(path, stream));
+            QVERIFY(saveFile(path, stream));
         }
         {
             QFile clear(QStringLiteral("/proc/self/clear_refs"));

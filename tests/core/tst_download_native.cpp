@@ -3,6 +3,7 @@
 #include "support/download_fixture.h"
 
 #include "support/fake_service.h"
+#include "support/test_main.h"
 
 #include <httplib.h>
 
@@ -34,14 +35,14 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
-QByteArray readFile(const QString& path)
+QByteArray readDownload(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Every file below dir, relative.
-QStringList filesBelow(const QString& dir)
+QStringList downloadedFiles(const QString& dir)
 {
     QStringList files;
     QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -213,8 +214,8 @@ void TestDownloadNative::downloadsWithProgressThenSuccess()
     const auto& lastProgress = events.list[events.list.size() - 2];
     QCOMPARE(lastProgress.progress, 100);
     QCOMPARE(lastProgress.message, QStringLiteral("%1/%1").arg(body.size()));
-    QVERIFY(readFile(target) == body);
-    QCOMPARE(filesBelow(root), QStringList{"nested/deeper/big.bin"});
+    QVERIFY(readDownload(target) == body);
+    QCOMPARE(downloadedFiles(root), QStringList{"nested/deeper/big.bin"});
 }
 
 void TestDownloadNative::failuresLeaveNothingAtTheTarget_data()
@@ -264,8 +265,8 @@ void TestDownloadNative::failuresLeaveNothingAtTheTarget()
         QVERIFY2(!e->last().contains("TOPSECRET"), qPrintable(e->last()));
         QCOMPARE(e->finalCount(), 1);
     }
-    QCOMPARE(filesBelow(root), QStringList{"kept.bin"});
-    QCOMPARE(readFile(kept), QByteArray("old content"));
+    QCOMPARE(downloadedFiles(root), QStringList{"kept.bin"});
+    QCOMPARE(readDownload(kept), QByteArray("old content"));
 }
 
 void TestDownloadNative::stopEndsOneOfTwoDownloads()
@@ -291,8 +292,8 @@ void TestDownloadNative::stopEndsOneOfTwoDownloads()
     QTest::qWait(300);
     QCOMPARE(slow.finalCount(), 1);
     QCOMPARE(quick.finalCount(), 1);
-    QCOMPARE(readFile(root + "/quick.bin"), body);
-    QCOMPARE(filesBelow(root), QStringList{"quick.bin"});
+    QCOMPARE(readDownload(root + "/quick.bin"), body);
+    QCOMPARE(downloadedFiles(root), QStringList{"quick.bin"});
 }
 
 void TestDownloadNative::silenceEndsADownloadWhateverItsLimit_data()
@@ -337,7 +338,7 @@ void TestDownloadNative::silenceEndsADownloadWhateverItsLimit()
     QCOMPARE(events.succeeded(), succeeds);
     if (succeeds) {
         QVERIFY2(clock.elapsed() > kWindowSec * 1000, "the trickle must outlast the window to show anything");
-        QCOMPARE(readFile(target), body);
+        QCOMPARE(readDownload(target), body);
         return;
     }
     QCOMPARE(events.list.last().type, DownloadEvent::Failed);
@@ -345,7 +346,7 @@ void TestDownloadNative::silenceEndsADownloadWhateverItsLimit()
     // libcurl measures the speed over its last few seconds, so the end comes a little after
     // the window; far sooner than the default window or the long limit would allow.
     QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(filesBelow(root), QStringList{});
+    QCOMPARE(downloadedFiles(root), QStringList{});
 }
 
 void TestDownloadNative::connectAddressReachesAnUnresolvableHost()
@@ -365,7 +366,7 @@ void TestDownloadNative::connectAddressReachesAnUnresolvableHost()
                           through.callback()) > 0);
     QTRY_VERIFY_WITH_TIMEOUT(through.ended(), 25000);
     QVERIFY2(through.succeeded(), qPrintable(through.last()));
-    QCOMPARE(readFile(target), QByteArray("through the cdn"));
+    QCOMPARE(readDownload(target), QByteArray("through the cdn"));
     QCOMPARE(service.lastRequest()->header("host"), QString("files.zorvu.invalid:%1").arg(service.port()).toUtf8());
 }
 
@@ -403,7 +404,7 @@ void TestDownloadNative::tlsChecksTheAddressHostThroughTheConnectAddress()
         QVERIFY2(events.last().contains("redirect"), qPrintable(events.last()));
     QCOMPARE(QFile::exists(target), succeeds);
     if (succeeds)
-        QCOMPARE(readFile(target), QByteArray("tls bytes"));
+        QCOMPARE(readDownload(target), QByteArray("tls bytes"));
     QCOMPARE(plain.requestCount(), 0);
 }
 
@@ -423,7 +424,7 @@ void TestDownloadNative::processExitsWhileDownloadsRun()
     QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, 20000);
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
-    QVERIFY(filesBelow(m_targets.filePath("exit")).isEmpty());
+    QVERIFY(downloadedFiles(m_targets.filePath("exit")).isEmpty());
 }
 
 // The child of processExitsWhileDownloadsRun: starts three downloads that never finish and
@@ -445,7 +446,7 @@ static int startAndExit(int argc, char** argv)
     return app.exec();
 }
 
-int main(int argc, char** argv)
+ZORVU_TEST_MAIN(argc, argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--start-and-exit") == 0)
         return startAndExit(argc, argv);

@@ -13,7 +13,7 @@ using namespace zorvu::test;
 
 namespace {
 
-struct Start {
+struct ScriptedStart {
     int id;
     QString url;
     QString connect;
@@ -40,7 +40,7 @@ private slots:
 
 private:
     void script(const QStringList& rules);
-    QList<Start> starts() const;
+    QList<ScriptedStart> starts() const;
     QStringList stops() const;
 
     std::unique_ptr<ProgramFolder> m_folder;
@@ -72,9 +72,9 @@ void TestDownloadScripted::script(const QStringList& rules)
     file.write((rules.join('\n') + '\n').toUtf8());
 }
 
-QList<Start> TestDownloadScripted::starts() const
+QList<ScriptedStart> TestDownloadScripted::starts() const
 {
-    QList<Start> result;
+    QList<ScriptedStart> result;
     QFile file(m_record);
     if (!file.open(QIODevice::ReadOnly))
         return result;
@@ -117,7 +117,7 @@ void TestDownloadScripted::idsStartAtOneAndEventsRouteById()
     QCOMPARE(b.last(), QStringLiteral("broken"));
     QCOMPARE(DownloadCallbackManager::instance().registrationCount(), 0);
 
-    const QList<Start> s = starts();
+    const QList<ScriptedStart> s = starts();
     QCOMPARE(s.size(), 2);
     QCOMPARE(s[1].id, 2);
     QCOMPARE(s[1].url, QStringLiteral("http://h/b"));
@@ -201,7 +201,7 @@ void TestDownloadScripted::searchTestsCandidatesInOrderAndStoresTheFirstThatAnsw
     QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
 
     QStringList connects;
-    for (const Start& s : starts()) {
+    for (const ScriptedStart& s : starts()) {
         connects << s.connect;
         QCOMPARE(s.url, QStringLiteral("https://cdn.test/test_fast_ip.txt"));
         QCOMPARE(s.target, getTemDir() + "/test_fast_ip.txt");
@@ -228,7 +228,7 @@ void TestDownloadScripted::searchTakesTheContentDeliveryNamesAddressesFirst()
     findAwsFastestIP([&result](std::optional<QString> address) { result = address; });
     QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
     QStringList connects;
-    for (const Start& s : starts())
+    for (const ScriptedStart& s : starts())
         connects << s.connect;
     QCOMPARE(connects, (QStringList{"127.0.0.1:443", "", "10.0.0.1:443"}));
 

@@ -15,7 +15,7 @@ using zorvu::test::DeletionLock;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void putFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -23,7 +23,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-QByteArray readFile(const QString& path)
+QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -38,7 +38,7 @@ QString base64Md5(const QByteArray& bytes)
 QString logSince(qint64 offset)
 {
     logging::flushPending();
-    return QString::fromUtf8(readFile(logging::logFilePath()).mid(offset));
+    return QString::fromUtf8(fileBytes(logging::logFilePath()).mid(offset));
 }
 
 qint64 logSize()
@@ -62,7 +62,7 @@ private slots:
     void fileDigests()
     {
         // RFC 1321 test vectors, base64 encoded.
-        writeFile(path(QStringLiteral("abc.bin")), "abc");
+        putFile(path(QStringLiteral("abc.bin")), "abc");
         QCOMPARE(calculateMD5(path(QStringLiteral("abc.bin"))), QStringLiteral("kAFQmDzST7DWlj99KOF/cg=="));
         QCOMPARE(calculateMD5ByBytes("abc"), QStringLiteral("kAFQmDzST7DWlj99KOF/cg=="));
         QCOMPARE(calculateMD5ByBytes({}), kEmptyDigest);
@@ -70,7 +70,7 @@ private slots:
         // Larger than one read buffer, so streaming must cover the whole file.
         QByteArray big(3 * 1024 * 1024 + 7, 'x');
         big[big.size() - 1] = 'y';
-        writeFile(path(QStringLiteral("big.bin")), big);
+        putFile(path(QStringLiteral("big.bin")), big);
         QCOMPARE(calculateMD5(path(QStringLiteral("big.bin"))), base64Md5(big));
 
         QCOMPARE(calculateMD5(path(QStringLiteral("missing.bin"))), QString());
@@ -81,21 +81,21 @@ private slots:
         const QString root = path(QStringLiteral("digest"));
         // Names chosen so that "\" (0x5C) sits between "Z" and "_", and upper case comes
         // before lower case: a "/" separator or a locale-aware comparison gives another order.
-        writeFile(root + QStringLiteral("/ab.bin"), "<ab>");
-        writeFile(root + QStringLiteral("/a_b.bin"), "<a_b>");
-        writeFile(root + QStringLiteral("/a/x.bin"), "<a/x>");
-        writeFile(root + QStringLiteral("/aZ.bin"), "<aZ>");
-        writeFile(root + QStringLiteral("/a9.bin"), "<a9>");
-        writeFile(root + QStringLiteral("/a.bin"), "<a.>");
-        writeFile(root + QStringLiteral("/B.bin"), "<B>");
+        putFile(root + QStringLiteral("/ab.bin"), "<ab>");
+        putFile(root + QStringLiteral("/a_b.bin"), "<a_b>");
+        putFile(root + QStringLiteral("/a/x.bin"), "<a/x>");
+        putFile(root + QStringLiteral("/aZ.bin"), "<aZ>");
+        putFile(root + QStringLiteral("/a9.bin"), "<a9>");
+        putFile(root + QStringLiteral("/a.bin"), "<a.>");
+        putFile(root + QStringLiteral("/B.bin"), "<B>");
         // Left out: ".txt" files and folders whose name begins with ".".
-        writeFile(root + QStringLiteral("/notes.txt"), "<notes>");
-        writeFile(root + QStringLiteral("/a/deep.txt"), "<deep>");
-        writeFile(root + QStringLiteral("/.git/config"), "<git>");
-        writeFile(root + QStringLiteral("/a/.cache/c.bin"), "<cache>");
+        putFile(root + QStringLiteral("/notes.txt"), "<notes>");
+        putFile(root + QStringLiteral("/a/deep.txt"), "<deep>");
+        putFile(root + QStringLiteral("/.git/config"), "<git>");
+        putFile(root + QStringLiteral("/a/.cache/c.bin"), "<cache>");
         // Kept: other letter case of ".txt", and files (not folders) beginning with ".".
-        writeFile(root + QStringLiteral("/README.TXT"), "<README>");
-        writeFile(root + QStringLiteral("/.hidden"), "<hidden>");
+        putFile(root + QStringLiteral("/README.TXT"), "<README>");
+        putFile(root + QStringLiteral("/.hidden"), "<hidden>");
 
         // Written out by hand: root\.hidden, root\B.bin, root\README.TXT, root\a.bin,
         // root\a9.bin, root\aZ.bin, root\a\x.bin, root\a_b.bin, root\ab.bin.
@@ -121,9 +121,9 @@ private slots:
     void folderDigestOfNothing()
     {
         QFETCH(QString, folder);
-        writeFile(path(QStringLiteral("texts/a.txt")), "a");
-        writeFile(path(QStringLiteral("texts/sub/b.txt")), "b");
-        writeFile(path(QStringLiteral(".dotted/c.bin")), "c");
+        putFile(path(QStringLiteral("texts/a.txt")), "a");
+        putFile(path(QStringLiteral("texts/sub/b.txt")), "b");
+        putFile(path(QStringLiteral(".dotted/c.bin")), "c");
         QDir().mkpath(path(QStringLiteral("empty")));
         QCOMPARE(calculateDirMD5(path(folder)), kEmptyDigest);
     }
@@ -137,19 +137,19 @@ private slots:
     {
         const QString source = path(QStringLiteral("copy-src"));
         const QString target = path(QStringLiteral("copy-dst/nested"));
-        writeFile(source + QStringLiteral("/Interface/AddOns/a.lua"), "addon");
-        writeFile(source + QStringLiteral("/.hidden"), "hidden");
-        writeFile(source + QStringLiteral("/top.bin"), "new");
+        putFile(source + QStringLiteral("/Interface/AddOns/a.lua"), "addon");
+        putFile(source + QStringLiteral("/.hidden"), "hidden");
+        putFile(source + QStringLiteral("/top.bin"), "new");
         QDir().mkpath(source + QStringLiteral("/empty"));
-        writeFile(target + QStringLiteral("/top.bin"), "old and longer");
-        writeFile(target + QStringLiteral("/kept.bin"), "kept");
+        putFile(target + QStringLiteral("/top.bin"), "old and longer");
+        putFile(target + QStringLiteral("/kept.bin"), "kept");
 
         QString error;
         QVERIFY2(copyDirectory(source, target, &error), qPrintable(error));
-        QCOMPARE(readFile(target + QStringLiteral("/Interface/AddOns/a.lua")), QByteArray("addon"));
-        QCOMPARE(readFile(target + QStringLiteral("/.hidden")), QByteArray("hidden"));
-        QCOMPARE(readFile(target + QStringLiteral("/top.bin")), QByteArray("new"));
-        QCOMPARE(readFile(target + QStringLiteral("/kept.bin")), QByteArray("kept"));
+        QCOMPARE(fileBytes(target + QStringLiteral("/Interface/AddOns/a.lua")), QByteArray("addon"));
+        QCOMPARE(fileBytes(target + QStringLiteral("/.hidden")), QByteArray("hidden"));
+        QCOMPARE(fileBytes(target + QStringLiteral("/top.bin")), QByteArray("new"));
+        QCOMPARE(fileBytes(target + QStringLiteral("/kept.bin")), QByteArray("kept"));
         QVERIFY(QFileInfo(target + QStringLiteral("/empty")).isDir());
     }
 
@@ -174,25 +174,25 @@ private slots:
         QVERIFY(deleteDirectoryPath(path(QStringLiteral("not-there"))));
         QCOMPARE(logSize(), before);
 
-        writeFile(path(QStringLiteral("doomed/a/b/c.bin")), "c");
-        writeFile(path(QStringLiteral("doomed/.hidden")), "h");
+        putFile(path(QStringLiteral("doomed/a/b/c.bin")), "c");
+        putFile(path(QStringLiteral("doomed/.hidden")), "h");
         QVERIFY(deleteDirectoryPath(path(QStringLiteral("doomed"))));
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("doomed"))));
     }
 
     void deleteThroughLinkKeepsTarget()
     {
-        writeFile(path(QStringLiteral("precious/data.bin")), "data");
+        putFile(path(QStringLiteral("precious/data.bin")), "data");
         QVERIFY(QFile::link(path(QStringLiteral("precious")), path(QStringLiteral("link"))));
         QVERIFY(deleteDirectoryPath(path(QStringLiteral("link"))));
         QVERIFY(!QFileInfo(path(QStringLiteral("link"))).isSymLink());
-        QCOMPARE(readFile(path(QStringLiteral("precious/data.bin"))), QByteArray("data"));
+        QCOMPARE(fileBytes(path(QStringLiteral("precious/data.bin"))), QByteArray("data"));
     }
 
     void lockedFolderGivesThreeAttempts()
     {
         const QString locked = path(QStringLiteral("locked/inner/file.bin"));
-        writeFile(locked, "x");
+        putFile(locked, "x");
         const qint64 offset = logSize();
         bool result = true;
         {
@@ -211,7 +211,7 @@ private slots:
 
     void deleteFiles()
     {
-        writeFile(path(QStringLiteral("file.bin")), "f");
+        putFile(path(QStringLiteral("file.bin")), "f");
         deleteFilePath(path(QStringLiteral("file.bin")));
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("file.bin"))));
 
@@ -228,16 +228,16 @@ private slots:
         QVERIFY(createDirectoryPath(path(QStringLiteral("x/y/z"))));
         QVERIFY(QFileInfo(path(QStringLiteral("x/y/z"))).isDir());
         QVERIFY(createDirectoryPath(path(QStringLiteral("x/y/z"))));
-        writeFile(path(QStringLiteral("blocker")), "b");
+        putFile(path(QStringLiteral("blocker")), "b");
         QVERIFY(!createDirectoryPath(path(QStringLiteral("blocker/sub"))));
     }
 
     void sizes()
     {
-        writeFile(path(QStringLiteral("sized/a.bin")), "12345");
-        writeFile(path(QStringLiteral("sized/sub/.b")), "123");
-        writeFile(path(QStringLiteral("sized/sub/deeper/c.bin")), QByteArray(1000, 'c'));
-        writeFile(path(QStringLiteral("outside.bin")), QByteArray(4096, 'o'));
+        putFile(path(QStringLiteral("sized/a.bin")), "12345");
+        putFile(path(QStringLiteral("sized/sub/.b")), "123");
+        putFile(path(QStringLiteral("sized/sub/deeper/c.bin")), QByteArray(1000, 'c'));
+        putFile(path(QStringLiteral("outside.bin")), QByteArray(4096, 'o'));
         // Links count nothing, whatever they point to.
         QVERIFY(QFile::link(path(QStringLiteral("outside.bin")), path(QStringLiteral("sized/link.bin"))));
         QVERIFY(QFile::link(m_tmp.path(), path(QStringLiteral("sized/sub/up"))));

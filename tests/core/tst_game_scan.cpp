@@ -14,7 +14,7 @@ using namespace zorvu::test;
 
 namespace {
 
-void useClient(const GameFolder& game)
+void useScannedClient(const GameFolder& game)
 {
     setCurrentClientVersionType(ClientType::V112);
     Store::getInstance().setString(StoreKeys::clientPath_112, game.exePath());
@@ -29,7 +29,7 @@ QStringList names(const QFileInfoList& list)
     return out;
 }
 
-QByteArray readAll(const QString& path)
+QByteArray readGameFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
@@ -57,7 +57,7 @@ private slots:
             .savedVariables(QStringLiteral("ONLYSV"), QStringLiteral("Y.lua"), "y")
             .account(QStringLiteral("ACC2"), {QStringLiteral("macros-cache.txt")})
             .file(QStringLiteral("WTF/Account/file.wtf"));
-        useClient(game);
+        useScannedClient(game);
 
         const auto scanned = waitScan<Scanned<Wtf>>([](auto cb) { WtfClass::loadWtf(nullptr, cb); });
         QVERIFY(scanned);
@@ -87,7 +87,7 @@ private slots:
     void wtfMissingCreatesNothing()
     {
         GameFolder game;
-        useClient(game);
+        useScannedClient(game);
         const auto scanned = waitScan<Scanned<Wtf>>([](auto cb) { WtfClass::loadWtf(nullptr, cb); });
         QVERIFY(scanned && scanned->ok());
         QVERIFY(scanned->value.accounts.isEmpty());
@@ -112,7 +112,7 @@ private slots:
             .folder(QStringLiteral("Interface/addons"))
             .texture(QStringLiteral("Cursor"))
             .file(QStringLiteral("Interface/loose.blp"));
-        useClient(game);
+        useScannedClient(game);
 
         const auto fonts = waitScan<Scanned<QFileInfoList>>([](auto cb) { FontsClass::loadFonts(nullptr, cb); });
         QVERIFY(fonts && fonts->ok());
@@ -126,7 +126,7 @@ private slots:
     void scannersCreateTheirFolders()
     {
         GameFolder game;
-        useClient(game);
+        useScannedClient(game);
         QCOMPARE(FontsClass::getDirPath(), game.path(QStringLiteral("Fonts")));
         QVERIFY(QFileInfo(game.path(QStringLiteral("Fonts"))).isDir());
         const auto textures = waitScan<Scanned<QFileInfoList>>([](auto cb) { TextureClass::loadTexture(nullptr, cb); });
@@ -141,7 +141,7 @@ private slots:
         GameFolder game;
         game.account(QStringLiteral("ACC1")).character(QStringLiteral("ACC1"), QStringLiteral("R"), QStringLiteral("C"));
         game.font(QStringLiteral("a.ttf"));
-        useClient(game);
+        useScannedClient(game);
         const QString account = game.path(QStringLiteral("WTF/Account/ACC1"));
         const QString fonts = game.path(QStringLiteral("Fonts"));
         QVERIFY(QFile::setPermissions(account, QFileDevice::ReadOwner));   // no search: markers untestable
@@ -168,7 +168,7 @@ private slots:
             .character(QStringLiteral("ACC1"), QStringLiteral("R"), QStringLiteral("C"), {});
         const QString marker = game.path(QStringLiteral("WTF/Account/ACC1/R/C/AddOns.txt"));
         QVERIFY(QFile::link(marker, marker));
-        useClient(game);
+        useScannedClient(game);
 
         const auto wtf = waitScan<Scanned<Wtf>>([](auto cb) { WtfClass::loadWtf(nullptr, cb); });
         QVERIFY(wtf);
@@ -235,7 +235,7 @@ private slots:
                                 "},\n"
                                 "}\n"
                                 "\n";
-        QCOMPARE(readAll(file), once);
+        QCOMPARE(readGameFile(file), once);
 
         QVERIFY(WtfClass::elvUI(dir.path(), QStringLiteral("Neu"), QStringLiteral("Near"), QStringLiteral("Old"),
                                 QStringLiteral("Far"), &error));
@@ -249,7 +249,7 @@ private slots:
                                  "}\n"
                                  "\n"
                                  "\n";
-        QCOMPARE(readAll(file), twice);
+        QCOMPARE(readGameFile(file), twice);
 
         // No ElvUI file: nothing written, no failure.
         QTemporaryDir empty;

@@ -1,4 +1,5 @@
 #include "core/l10n/l10n.h"
+#include "support/test_main.h"
 
 #include <QtCore/QAtomicInt>
 #include <QtCore/QCoreApplication>
@@ -260,7 +261,7 @@ void TestL10n::readersOnOtherThreadsDuringLoads()
     QCOMPARE(mismatches.loadRelaxed(), 0);
 }
 
-int main(int argc, char** argv)
+ZORVU_TEST_MAIN(argc, argv)
 {
     QCoreApplication app(argc, argv);
     // Set after the application so its setlocale() call does not see a locale this

@@ -1,5 +1,6 @@
 #include "core/log/log.h"
 #include "core/log/notices.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +23,7 @@ namespace {
 const char* const kChildVariable = "ZORVU_TST_LOG_CHILD";
 constexpr qint64 kTestSizeLimit = 16 * 1024;
 
-QByteArray readAll(const QString& path)
+QByteArray readLog(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -340,8 +341,8 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
 
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), QStringList({"zorvu.log", "zorvu.log.1"}));
-        const QByteArray current = readAll(folder + QStringLiteral("/zorvu.log"));
-        const QByteArray previous = readAll(folder + QStringLiteral("/zorvu.log.1"));
+        const QByteArray current = readLog(folder + QStringLiteral("/zorvu.log"));
+        const QByteArray previous = readLog(folder + QStringLiteral("/zorvu.log.1"));
         QVERIFY(current.size() <= kTestSizeLimit);
         QVERIFY(current.contains(QStringLiteral("entry-%1.").arg(entries - 1).toUtf8()));
         QVERIFY(!previous.contains("the run before"));
@@ -411,7 +412,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZORVU_TEST_MAIN(argc, argv)
 {
     if (qEnvironmentVariableIsSet(kChildVariable))
         return childMain(argc, argv);

@@ -16,7 +16,7 @@ using namespace zorvu::test;
 
 namespace {
 
-const QByteArray kQuery = "X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Credential=AKID%2F20261214%2Fus-east-1%2Fs3%2Faws4_request"
+const QByteArray kSignedQuery = "X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Credential=AKID%2F20261214%2Fus-east-1%2Fs3%2Faws4_request"
                           "&X-Amz-Date=20261214T200000Z&X-Amz-SignedHeaders=content-type%3Bhost%3Bx-amz-acl"
                           "&X-Amz-Signature=5ec2e7%2B9f%3D&note=a+b";
 const QByteArray kStorageError = "<?xml version=\"1.0\"?><Error><Code>SignatureDoesNotMatch</Code>"
@@ -101,14 +101,14 @@ void TestNetPresignedUpload::attemptsAndVerdicts()
     QFETCH(int, minMs);
 
     const QString path = QStringLiteral("/bucket/u/a.tbz");
-    QString url = m_hosts->primary.baseUrl() + path + QLatin1Char('?') + QString::fromLatin1(kQuery);
+    QString url = m_hosts->primary.baseUrl() + path + QLatin1Char('?') + QString::fromLatin1(kSignedQuery);
     if (server == Server::Scripted) {
         QList<FakeReply> replies;
         for (int status : statuses)
             replies << FakeReply::bytes(status == 200 ? QByteArray() : kStorageError, "application/xml", status);
         m_hosts->primary.onSequence("PUT", path, replies);
     } else if (server == Server::Refused) {
-        url = QStringLiteral("http://127.0.0.1:%1/bucket/a.tbz?").arg(freePort()) + QString::fromLatin1(kQuery);
+        url = QStringLiteral("http://127.0.0.1:%1/bucket/a.tbz?").arg(freePort()) + QString::fromLatin1(kSignedQuery);
     } else {
         NetSettings s = netSettings();
         s.uploadTimeouts = {1000, 400, 400};
@@ -142,7 +142,7 @@ void TestNetPresignedUpload::attemptsAndVerdicts()
 void TestNetPresignedUpload::theRequestGoesOutExactlyAsSigned()
 {
     m_hosts->primary.enableStorage(QStringLiteral("/bucket/"));
-    const QByteArray target = "/bucket/u/%E6%8F%92.tbz?" + kQuery;
+    const QByteArray target = "/bucket/u/%E6%8F%92.tbz?" + kSignedQuery;
     QCOMPARE(run(m_file, m_hosts->primary.baseUrl() + QString::fromLatin1(target)), std::optional<bool>(true));
 
     const auto requests = m_hosts->primary.requests();
@@ -166,7 +166,7 @@ void TestNetPresignedUpload::noUploadNeededReadsAndSendsNothing()
 {
     ConsoleCapture console;
     const QString missing = m_dir.filePath(QStringLiteral("gone.tbz"));
-    QCOMPARE(run(missing, m_hosts->primary.baseUrl() + "/bucket/x?" + QString::fromLatin1(kQuery), 0),
+    QCOMPARE(run(missing, m_hosts->primary.baseUrl() + "/bucket/x?" + QString::fromLatin1(kSignedQuery), 0),
              std::optional<bool>(true));
     QTest::qWait(100);
     QCOMPARE(m_hosts->primary.requestCount(), 0);

@@ -4,6 +4,7 @@
 
 #include "support/fake_tool_helper.h"
 #include "support/process_state.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,7 +25,7 @@ using namespace zorvu::test;
 
 namespace {
 
-const char* const kChildVariable = "ZORVU_TST_PROCESS_RUNNER_CHILD";
+const char* const kRunnerChildVariable = "ZORVU_TST_PROCESS_RUNNER_CHILD";
 
 // GBK bytes of 你 好 坏.
 const QByteArray kNi("\xC4\xE3");
@@ -39,10 +40,10 @@ void endProcess(qint64 pid)
 
 // The child half of the "outlives the launcher" check: starts a long-running tool with
 // its output read, prints the pid and quits without touching the runner.
-int childMain(int argc, char** argv)
+int runnerChildMain(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString tool = qEnvironmentVariable(kChildVariable);
+    const QString tool = qEnvironmentVariable(kRunnerChildVariable);
     ProcessOptions options;
     options.output = OutputEncoding::Gbk;
     ProcessRunner* runner = ProcessRunner::create(tool, {}, options);
@@ -256,7 +257,7 @@ private slots:
 
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kChildVariable), tool);
+        env.insert(QString::fromLatin1(kRunnerChildVariable), tool);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForFinished(10000));
@@ -317,10 +318,10 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZORVU_TEST_MAIN(argc, argv)
 {
-    if (qEnvironmentVariableIsSet(kChildVariable))
-        return childMain(argc, argv);
+    if (qEnvironmentVariableIsSet(kRunnerChildVariable))
+        return runnerChildMain(argc, argv);
     QCoreApplication app(argc, argv);
     TstProcessRunner test;
     QTEST_SET_MAIN_SOURCE_PATH

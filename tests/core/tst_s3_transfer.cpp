@@ -21,7 +21,7 @@ namespace {
 const QList<QPair<QByteArray, QByteArray>> kUploadHeaders{{"content-type", "application/x-bzip2"},
                                                           {"x-amz-acl", "private"}};
 
-QByteArray readFile(const QString& path)
+QByteArray readTransferred(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -104,7 +104,7 @@ void TestS3Transfer::uploadedBytesComeBackThroughTheLibrary()
     const QString get = m_peer->presign("GET", key);
     const QString target = m_folder->filePath(QStringLiteral("restore/u/a.tbz"));
     QCOMPARE(runDownload(get, target), std::optional<bool>(true));
-    QCOMPARE(readFile(target), m_bytes);
+    QCOMPARE(readTransferred(target), m_bytes);
     QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
 
     // A download whose signature does not match is refused: nothing lands at the target.

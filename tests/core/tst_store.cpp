@@ -1,5 +1,6 @@
 #include "core/notifier.h"
 #include "core/settings/store.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -294,7 +295,7 @@ private:
     }
 };
 
-int main(int argc, char** argv)
+ZORVU_TEST_MAIN(argc, argv)
 {
     if (argc == 2 && (qstrcmp(argv[1], "--read") == 0 || qstrcmp(argv[1], "--write") == 0)) {
         QCoreApplication app(argc, argv);

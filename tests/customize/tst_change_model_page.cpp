@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kUuid = QStringLiteral("uuid-page-3c1d");
+const QString kPageUuid = QStringLiteral("uuid-page-3c1d");
 
 // The 28 commands, written out once more so a slip in the constant shows.
 const QString kCommands = QStringLiteral(
@@ -264,7 +264,7 @@ void TestChangeModelPage::encryptWithoutUserOpensNoDialog()
 void TestChangeModelPage::dialogRefusesAndKeepsItsTexts()
 {
     TokenMapModel user;
-    user.uuid = kUuid;
+    user.uuid = kPageUuid;
     tokenUserNotifier().loginSuccess(user);
     ChangeModel243Page page;
     page.resize(1000, 900);
@@ -312,7 +312,7 @@ void TestChangeModelPage::dialogRefusesAndKeepsItsTexts()
 void TestChangeModelPage::dialogSavesAndRestartsTheProxy()
 {
     TokenMapModel user;
-    user.uuid = kUuid;
+    user.uuid = kPageUuid;
     user.token = "tok";
     tokenUserNotifier().loginSuccess(user);
     ChangeModel112Page page;
@@ -336,7 +336,7 @@ void TestChangeModelPage::dialogSavesAndRestartsTheProxy()
 
     // The stopped proxy starts so that it reads the new file.
     QVERIFY(waitForListeningCall(m_wow, 1, m_port) > 0);
-    QCOMPARE(readRecordedArgs(m_wow).value(0).value(4), QString("-uuid=") + kUuid);
+    QCOMPARE(readRecordedArgs(m_wow).value(0).value(4), QString("-uuid=") + kPageUuid);
     QTRY_VERIFY(page.findChild<ToggleSwitch*>("runSwitch")->isChecked());
 
     page.findChild<QPushButton*>("encryptButton")->click();

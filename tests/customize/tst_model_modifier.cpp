@@ -29,7 +29,7 @@ const QList<StoreKeys> kKeys{
     StoreKeys::realmlist,      StoreKeys::clientPath_112,
 };
 
-const QString kUuid = QStringLiteral("uuid-7e1f");
+const QString kModifierUuid = QStringLiteral("uuid-7e1f");
 const QString kToken = QStringLiteral("token-5a9c");
 
 // A port the page accepts (1-20000) that nothing listens on, away from the tools' defaults.
@@ -112,7 +112,7 @@ void TestModelModifier::init()
     m_fx.endStartsAtTearDown(m_wow);
 
     TokenMapModel user;
-    user.uuid = kUuid;
+    user.uuid = kModifierUuid;
     user.token = kToken;
     tokenUserNotifier().loginSuccess(user);
 }
@@ -198,7 +198,7 @@ void TestModelModifier::startPassesTheCommandLineAndShowsOutput()
     QVERIFY(args[2].startsWith("-sign=") && args[2].size() > 20);
     QStringList rest = args;
     rest.removeAt(2);
-    QCOMPARE(rest, QStringList({"-wowversion=1", "-mode=1", "-token=" + kToken, "-uuid=" + kUuid,
+    QCOMPARE(rest, QStringList({"-wowversion=1", "-mode=1", "-token=" + kToken, "-uuid=" + kModifierUuid,
                                 "-Arp=" + QDir::toNativeSeparators(getAccountTempDir()),
                                 "-ListenPort=" + QString::number(m_port), "-SimulateEnglishClient=0"}));
     QCOMPARE(readRecordedCalls(m_wow).value(0).cwd, QDir::currentPath());

@@ -46,7 +46,7 @@ namespace {
 const QString kPath = QStringLiteral("/api/yellow/page");
 constexpr qint64 kT0 = 1'700'000'000'000;
 
-QJsonObject envelope(const QJsonValue& content, int code = 200, const QString& msg = QStringLiteral("ok"))
+QJsonObject resourceEnvelope(const QJsonValue& content, int code = 200, const QString& msg = QStringLiteral("ok"))
 {
     return QJsonObject{{"code", code}, {"msg", msg}, {"content", content}};
 }
@@ -66,7 +66,7 @@ QJsonArray resources(int first, int count, const QString& prefix = QStringLitera
 
 FakeReply page(int first, int count, const QString& prefix = QStringLiteral("资料"))
 {
-    return FakeReply::json(envelope(QJsonObject{{"list", resources(first, count, prefix)}}));
+    return FakeReply::json(resourceEnvelope(QJsonObject{{"list", resources(first, count, prefix)}}));
 }
 
 QStringList names(const YellowPage& page)
@@ -406,7 +406,7 @@ void TestResourcePages::failedReplyLetsTheNextScrollRetry()
 void TestResourcePages::codeAbove998RaisesItsNoticeAndEndsThePaging()
 {
     QSignalSpy errors(&errAlert(), &Notice::notified);
-    service().on("POST", kPath, FakeReply::json(envelope(QJsonValue::Null, 1001, QStringLiteral("资料维护中"))));
+    service().on("POST", kPath, FakeReply::json(resourceEnvelope(QJsonValue::Null, 1001, QStringLiteral("资料维护中"))));
     auto* yellow = new YellowPage(23, m_window.get());
     yellow->show();
     QTRY_VERIFY(texts(errors).contains(QStringLiteral("操作失败:资料维护中")));
@@ -443,7 +443,7 @@ void TestResourcePages::cardButtonsOpenTheBrowserOrTheDialog()
 {
     QJsonArray list = resources(0, 3);
     list.append(QJsonObject{{"name", "本地文件"}, {"download_type", 2}, {"address", "file:///etc/passwd"}});
-    service().on("POST", kPath, FakeReply::json(envelope(QJsonObject{{"list", list}})));
+    service().on("POST", kPath, FakeReply::json(resourceEnvelope(QJsonObject{{"list", list}})));
     auto* yellow = new YellowPage(20, m_window.get());
     yellow->resize(m_window->size());
     yellow->show();
@@ -759,7 +759,7 @@ void TestResourcePages::screenshots()
                             {"address", QStringLiteral("https://files.example.test/very/long/path/to/a/resource/"
                                                        "with/many/segments/and-a-long-file-name-2024-final.zip")}});
     service().onRequest("POST", kPath, [list](const FakeRequest& r) {
-        return FakeReply::json(envelope(QJsonObject{{"list", r.field("page_num") == "0" ? list : QJsonArray()}}));
+        return FakeReply::json(resourceEnvelope(QJsonObject{{"list", r.field("page_num") == "0" ? list : QJsonArray()}}));
     });
     script({"url=/r/\t1,37,3879731/10485760"});
     for (const QSize size : {QSize(1920, 1080), QSize(1200, 800)}) {

@@ -17,7 +17,7 @@ using namespace zorvu::gallery;
 namespace {
 
 template <typename PageT>
-std::unique_ptr<PageT> shown()
+std::unique_ptr<PageT> shownInputPage()
 {
     auto page = std::make_unique<PageT>();
     page->resize(1200, 800);
@@ -54,7 +54,7 @@ private slots:
 
     void radioChoiceIsExclusiveAndStaysWhileDisabled()
     {
-        auto page = shown<ButtonPage>();
+        auto page = shownInputPage<ButtonPage>();
         const auto radios = page->radios();
         QCOMPARE(radios.size(), 3);
         for (auto* r : radios)
@@ -80,7 +80,7 @@ private slots:
 
     void eachSwitchDisablesOnlyItsButton()
     {
-        auto page = shown<ButtonPage>();
+        auto page = shownInputPage<ButtonPage>();
         page->toggleButton()->click();
         QVERIFY(page->toggleState());
         const QList<QAbstractButton*> buttons{page->standardButton(), page->filledButton(), page->iconButton(),
@@ -99,7 +99,7 @@ private slots:
 
     void threeStateBoxCyclesInThreeTaps()
     {
-        auto page = shown<CheckBoxPage>();
+        auto page = shownInputPage<CheckBoxPage>();
         CheckBox* box = page->threeState();
         const QList<std::optional<bool>> expected{true, std::nullopt, false};
         for (const auto& next : expected) {
@@ -115,7 +115,7 @@ private slots:
 
     void selectAllTicksItsOptions()
     {
-        auto page = shown<CheckBoxPage>();
+        auto page = shownInputPage<CheckBoxPage>();
         TreeView* tree = page->tree();
         QTreeWidgetItem* root = tree->itemByValue(QStringLiteral("select_all"));
         QVERIFY(root && root->isExpanded());
@@ -129,7 +129,7 @@ private slots:
 
     void disabledSlidersDoNotMove()
     {
-        auto page = shown<SliderPage>();
+        auto page = shownInputPage<SliderPage>();
         Slider* h = page->horizontal();
         QCOMPARE(page->horizontalOutput()->text(), QStringLiteral("Output:\n23"));
         QCOMPARE(page->verticalOutput()->text(), QStringLiteral("Output:\n50"));
@@ -151,7 +151,7 @@ private slots:
 
     void secondSwitchOffRemovesTheRing()
     {
-        auto page = shown<ToggleSwitchPage>();
+        auto page = shownInputPage<ToggleSwitchPage>();
         QCOMPARE(page->first()->content(), QStringLiteral("Off"));
         QCOMPARE(page->second()->content(), QStringLiteral("Working"));
         QVERIFY(page->ring()->isVisible());

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 namespace {
 
 template <typename PageT>
-std::unique_ptr<PageT> shown()
+std::unique_ptr<PageT> shownNavigationPage()
 {
     auto page = std::make_unique<PageT>();
     page->resize(1200, 800);
@@ -29,7 +29,7 @@ std::unique_ptr<PageT> shown()
     return page;
 }
 
-void pick(ComboBox* box, const QString& text)
+void pickItem(ComboBox* box, const QString& text)
 {
     for (QAction* a : box->popup()->items())
         if (a->text() == text) {
@@ -47,7 +47,7 @@ class TestNavigationPages : public QObject {
 private slots:
     void firstTreeStartsWith2019Ticked()
     {
-        auto page = shown<TreeViewPage>();
+        auto page = shownNavigationPage<TreeViewPage>();
         TreeView* tree = page->tree();
         QCOMPARE(TreeView::tickOf(tree->itemByValue(QStringLiteral("tax_2019"))), std::optional<bool>(true));
         for (const char* value : {"tax_middle_years", "tax_docs", "personal_docs"})
@@ -68,7 +68,7 @@ private slots:
     {
         test::ManualTimerSource clock;
         ScopedTimerSource use(clock);
-        auto page = shown<TreeViewPage>();
+        auto page = shownNavigationPage<TreeViewPage>();
         TreeView* tree = page->lazyTree();
         QTreeWidgetItem* lazy = tree->itemByValue(QStringLiteral("lazy_load"));
         QCOMPARE(lazy->childCount(), 0);
@@ -100,7 +100,7 @@ private slots:
     {
         test::ManualTimerSource clock;
         ScopedTimerSource use(clock);
-        auto page = shown<TreeViewPage>();
+        auto page = shownNavigationPage<TreeViewPage>();
         page->lazyTree()->toggle(page->lazyTree()->itemByValue(QStringLiteral("lazy_load")));
         page.reset();
         clock.advance(3000ms); // the tree is gone: the wait's callback is skipped
@@ -109,7 +109,7 @@ private slots:
 
     void tabsAreNumberedAndAddAppendsCountPlusOne()
     {
-        auto page = shown<TabViewPage>();
+        auto page = shownNavigationPage<TabViewPage>();
         TabView* tabs = page->tabView();
         QCOMPARE(page->tabNumbers(), (QList<int>{0, 1, 2}));
         QCOMPARE(tabs->currentIndex(), 0);
@@ -146,7 +146,7 @@ private slots:
         QFETCH(int, closed);
         QFETCH(int, after);
         QFETCH(QList<int>, left);
-        auto page = shown<TabViewPage>();
+        auto page = shownNavigationPage<TabViewPage>();
         TabView* tabs = page->tabView();
         tabs->setCurrentIndex(current);
         tabs->closeButton(closed)->click();
@@ -158,7 +158,7 @@ private slots:
 
     void closingEveryTabLeavesAWorkingAddButton()
     {
-        auto page = shown<TabViewPage>();
+        auto page = shownNavigationPage<TabViewPage>();
         TabView* tabs = page->tabView();
         while (tabs->count() > 0)
             tabs->closeButton(tabs->count() - 1)->click();
@@ -188,7 +188,7 @@ private slots:
         QFETCH(int, from);
         QFETCH(int, to);
         QFETCH(int, after);
-        auto page = shown<TabViewPage>();
+        auto page = shownNavigationPage<TabViewPage>();
         TabView* tabs = page->tabView();
         while (tabs->count() < tabCount)
             tabs->addButton()->click();
@@ -206,17 +206,17 @@ private slots:
 
     void settingsReachTheTabViewAndItsSource()
     {
-        auto page = shown<TabViewPage>();
+        auto page = shownNavigationPage<TabViewPage>();
         TabView* tabs = page->tabView();
         QCOMPARE(tabs->tabWidthBehavior(), TabWidthBehavior::Equal);
         QCOMPARE(tabs->closeButtonVisibility(), CloseButtonVisibility::Always);
         QVERIFY(tabs->showScrollButtons());
         QVERIFY(page->card()->text().contains(QStringLiteral("TabWidthBehavior.equal")));
-        pick(page->closeChoice(), QStringLiteral("never"));
+        pickItem(page->closeChoice(), QStringLiteral("never"));
         QCOMPARE(tabs->closeButtonVisibility(), CloseButtonVisibility::Never);
         QVERIFY(!tabs->closeButton(0));
         QVERIFY(page->card()->text().contains(QStringLiteral("CloseButtonVisibilityMode.never")));
-        pick(page->widthChoice(), QStringLiteral("compact"));
+        pickItem(page->widthChoice(), QStringLiteral("compact"));
         QCOMPARE(tabs->tabWidthBehavior(), TabWidthBehavior::Compact);
         page->scrollCheck()->click();
         QVERIFY(!tabs->showScrollButtons());
@@ -227,16 +227,16 @@ private slots:
 
     void navigationPageShowsOneSectionForItsMode()
     {
-        auto page = shown<NavigationViewPage>();
+        auto page = shownNavigationPage<NavigationViewPage>();
         QCOMPARE(page->sectionTitle(), QStringLiteral("Open display mode"));
         QCOMPARE(page->view()->displayMode(), PaneDisplayMode::Open);
         QCOMPARE(page->view()->indicatorDuration(), 500ms);
         QCOMPARE(page->view()->indicatorCurve().type(), QEasingCurve::Linear);
-        pick(page->transitionChoice(), QStringLiteral("Drill in"));
-        pick(page->indicatorChoice(), QStringLiteral("End"));
+        pickItem(page->transitionChoice(), QStringLiteral("Drill in"));
+        pickItem(page->indicatorChoice(), QStringLiteral("End"));
         QCOMPARE(page->view()->indicatorStyle(), IndicatorStyle::End);
 
-        pick(page->modeChoice(), QStringLiteral("Top"));
+        pickItem(page->modeChoice(), QStringLiteral("Top"));
         QTRY_COMPARE(page->sectionTitle(), QStringLiteral("Top display mode"));
         QCOMPARE(page->findChildren<NavigationView*>().size(), 1);
         QCOMPARE(page->view()->displayMode(), PaneDisplayMode::Top);
@@ -253,7 +253,7 @@ private slots:
 
     void disabledItemCannotBeSelected()
     {
-        auto page = shown<NavigationViewPage>();
+        auto page = shownNavigationPage<NavigationViewPage>();
         NavigationView* view = page->view();
         QCOMPARE(view->selectableCount(), 7); // Home, Track orders, Disabled, Account, Mail, Calendar, Settings
         QTest::mouseClick(view->itemWidget(2), Qt::LeftButton);
@@ -274,8 +274,8 @@ private slots:
 
     void minimalModeShowsOnlyTheMenuButton()
     {
-        auto page = shown<NavigationViewPage>();
-        pick(page->modeChoice(), QStringLiteral("Minimal"));
+        auto page = shownNavigationPage<NavigationViewPage>();
+        pickItem(page->modeChoice(), QStringLiteral("Minimal"));
         QTRY_COMPARE(page->sectionTitle(), QStringLiteral("Minimal display mode"));
         NavigationView* view = page->view();
         QTRY_VERIFY(view->menuButton() && view->menuButton()->isVisible());

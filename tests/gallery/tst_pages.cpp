@@ -29,7 +29,7 @@ using namespace zorvu::gallery;
 namespace {
 
 template <typename PageT>
-std::unique_ptr<PageT> shown()
+std::unique_ptr<PageT> shownPage()
 {
     auto page = std::make_unique<PageT>();
     page->resize(1200, 800);
@@ -62,7 +62,7 @@ private slots:
 
     void contentDialogShowsTheLastResult()
     {
-        auto page = shown<ContentDialogPage>();
+        auto page = shownPage<ContentDialogPage>();
         QCOMPARE(page->resultLabel()->text(), QString());
         const QList<std::pair<ContentDialog::Result, QString>> steps{
             {ContentDialog::Result::Primary, QStringLiteral("User deleted file")},
@@ -85,7 +85,7 @@ private slots:
 
     void flyoutSwitchesAndPlacementReachBothButtonFlyoutsButNotTheContextMenu()
     {
-        auto page = shown<Flyout2Screen>();
+        auto page = shownPage<Flyout2Screen>();
         QCOMPARE(page->placementChoice()->displayText(), QStringLiteral("TopCenter"));
         page->barrierSwitch()->click();
         page->pointerSwitch()->click();
@@ -119,7 +119,7 @@ private slots:
 
     void infoBarsFollowSeverityAndTheirChecks()
     {
-        auto page = shown<InfoBarsPage>();
+        auto page = shownPage<InfoBarsPage>();
         QCOMPARE(page->firstBar()->severity(), InfoSeverity::Info);
         choose(page->severityChoice(), QStringLiteral("error"));
         QCOMPARE(page->firstBar()->severity(), InfoSeverity::Error);
@@ -159,7 +159,7 @@ private slots:
 
     void expanderSummaryAndSwitchFollow()
     {
-        auto page = shown<ExpanderPage>();
+        auto page = shownPage<ExpanderPage>();
         QCOMPARE(page->crustSummary()->text(), QStringLiteral("Whole wheat, Pan"));
         page->crustExpander()->setExpanded(true);
         QCOMPARE(page->crustSummary()->text(), QString());
@@ -186,7 +186,7 @@ private slots:
         seedRandom(3);
         const double expected = randomUnit() * 100;
         seedRandom(3);
-        auto page = shown<ProgressIndicatorsPage>();
+        auto page = shownPage<ProgressIndicatorsPage>();
         QCOMPARE(page->value(), expected);
         page->slider()->setValue(42.7);
         QCOMPARE(page->label()->text(), QStringLiteral("Progress: 42"));
@@ -197,7 +197,7 @@ private slots:
 
     void tileListsKeepTheirSelectionRules()
     {
-        auto page = shown<TilesPage>();
+        auto page = shownPage<TilesPage>();
         const QStringList& people = contacts();
         // List 1: a click selects; clicking the selected tile keeps it.
         page->tiles(0)[2]->activate();
@@ -223,7 +223,7 @@ private slots:
 
     void colourBlocksAndIconTilesCopyTheirCodeNames()
     {
-        auto colors = shown<ColorsPage>();
+        auto colors = shownPage<ColorsPage>();
         FocusBorderButton* grey = nullptr;
         for (auto* block : colors->findChildren<FocusBorderButton*>())
             if (block->property("clipboardText").toString() == QStringLiteral("greys.120"))
@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(snackbarsOver(colors.get()).size(), 2);
         QVERIFY(snackbarsOver(colors.get()).first()->findChild<QLabel*>()->text().contains(QStringLiteral("greys.120")));
 
-        auto icons = shown<IconsPage>();
+        auto icons = shownPage<IconsPage>();
         icons->filterBox()->setText(QStringLiteral("ADD"));
         QVERIFY(!icons->tiles().isEmpty());
         QCOMPARE(icons->shownIcons().first(), QStringLiteral("add"));
@@ -247,7 +247,7 @@ private slots:
 
     void typographySliderScalesEverySample()
     {
-        auto page = shown<TypographyPage>();
+        auto page = shownPage<TypographyPage>();
         QCOMPARE(page->colorChoice()->currentIndex(), 0);
         QCOMPARE(page->scaleLabel()->text(), QStringLiteral("1.00"));
         QList<int> before;
@@ -261,7 +261,7 @@ private slots:
 
     void revealFocusButtonFocusesTheFirstCard()
     {
-        auto page = shown<RevealFocusPage>();
+        auto page = shownPage<RevealFocusPage>();
         QVERIFY(QTest::qWaitForWindowActive(page.get()));
         page->focusButton()->click();
         QTRY_VERIFY(page->cards().first()->hasFocus());

@@ -5,6 +5,7 @@
 // busy callbacks of a launch, and small readers of what a launch left behind.
 
 #include "core/settings/store_keys.h"
+#include "launch/velmo_proxy.h"
 #include "support/fake_tool_helper.h"
 #include "support/process_state.h"
 #include "ui/file_pickers.h"
@@ -122,3 +123,7 @@ private:
 };
 
 } // namespace zorvu::test
+
+// Table columns of the launch tests; declared once for every file of the folder.
+Q_DECLARE_METATYPE(zorvu::StoreKeys)
+Q_DECLARE_METATYPE(zorvu::VelmoFamily)

@@ -310,8 +310,6 @@ FamilySetup familySetup(VelmoFamily family)
 
 } // namespace
 
-Q_DECLARE_METATYPE(VelmoFamily)
-
 void TestLaunch114::level70And80Launches_data()
 {
     QTest::addColumn<VelmoFamily>("family");

@@ -43,7 +43,7 @@ ReleaseSetup releaseSetup(Release release)
             StoreKeys::cm335ProxyPort, "3.3.5", &start335Button};
 }
 
-StoreKeys keyNamed(const QString& name)
+StoreKeys storeKeyNamed(const QString& name)
 {
     for (StoreKeys key : allStoreKeys()) {
         if (storeKeyName(key) == name)
@@ -52,11 +52,11 @@ StoreKeys keyNamed(const QString& name)
     qFatal("no such setting");
 }
 
-void applySettings(const QVariantMap& settings)
+void applyStoreSettings(const QVariantMap& settings)
 {
     Store store = Store::getInstance();
     for (auto it = settings.begin(); it != settings.end(); ++it)
-        store.setInt(keyNamed(it.key()), it.value().toLongLong());
+        store.setInt(storeKeyNamed(it.key()), it.value().toLongLong());
 }
 
 // Large enough for every 2.4.3 patch.
@@ -219,7 +219,7 @@ void TestLaunch243335::startsClientOrLauncher()
     const QByteArray original = readFile(exe);
     // Runs a while: busy must last until it ends.
     const QString launcher = installLauncher(600);
-    applySettings(settings);
+    applyStoreSettings(settings);
 
     QSignalSpy errors(&errAlert(), &Notice::notified);
     BusyLog busy;
@@ -458,11 +458,11 @@ void TestLaunch243335::busyContract()
         break;
     case Fault::ExecutableTooShort:
         QVERIFY(QFile::resize(exe, kLaa + 1));
-        applySettings({{laa, 1}});
+        applyStoreSettings({{laa, 1}});
         break;
     case Fault::LauncherMissing:
         QVERIFY(QFile::remove(launcher));
-        applySettings({{"client335PlusNoAfk", 1}});
+        applyStoreSettings({{"client335PlusNoAfk", 1}});
         break;
     case Fault::GameCannotStart:
         QVERIFY(QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::WriteOwner));

@@ -1,5 +1,6 @@
 #include "launch/client_112_plus.h"
 #include "support/deletion_lock.h"
+#include "patch_kind.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,12 +10,10 @@
 
 using namespace zorvu;
 
-Q_DECLARE_METATYPE(PatchResult::Kind)
-
 namespace {
 
 constexpr qint64 kFov = Client112Plus::kFovOffset;
-constexpr qint64 kLaa = Client112Plus::kLargeAddressOffset;
+constexpr qint64 kLaa112 = Client112Plus::kLargeAddressOffset;
 
 // Bytes that differ from one offset to the next, so a patch written one byte off shows.
 QByteArray executableBytes(qint64 size, char byte294 = 0x0F)
@@ -22,14 +21,14 @@ QByteArray executableBytes(qint64 size, char byte294 = 0x0F)
     QByteArray bytes(size, Qt::Uninitialized);
     for (qint64 i = 0; i < size; ++i)
         bytes[i] = char((i * 7 + 3) & 0xFF);
-    if (size > kLaa + 1) {
-        bytes[kLaa] = byte294;
-        bytes[kLaa + 1] = char(0xAB);
+    if (size > kLaa112 + 1) {
+        bytes[kLaa112] = byte294;
+        bytes[kLaa112 + 1] = char(0xAB);
     }
     return bytes;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes,
+bool writeBinary(const QString& path, const QByteArray& bytes,
                QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -37,7 +36,7 @@ bool writeFile(const QString& path, const QByteArray& bytes,
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.setPermissions(permissions);
 }
 
-QByteArray readFile(const QString& path)
+QByteArray readBinary(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -90,11 +89,11 @@ void TestPatcher112::patchesACopy_data()
 
     const ByteChanges fovBytes{{kFov, 0x66}, {kFov + 1, 0x66}, {kFov + 2, 0xF6}, {kFov + 3, 0x3F}};
     ByteChanges both = fovBytes;
-    both.insert(kLaa, 0x2F);
+    both.insert(kLaa112, 0x2F);
 
     QTest::newRow("field of view") << qint64(1) << qint64(0) << char(0x0F) << PatchResult::UseCopy << fovBytes;
     QTest::newRow("large address") << qint64(0) << qint64(1) << char(0x0F) << PatchResult::UseCopy
-                                   << ByteChanges{{kLaa, 0x2F}};
+                                   << ByteChanges{{kLaa112, 0x2F}};
     QTest::newRow("both") << qint64(1) << qint64(1) << char(0x0F) << PatchResult::UseCopy << both;
     // The flag is ORed in: an executable that has it already gets an identical copy.
     QTest::newRow("large address already set") << qint64(0) << qint64(1) << char(0x2F) << PatchResult::UseCopy
@@ -114,19 +113,19 @@ void TestPatcher112::patchesACopy()
     QTemporaryDir root;
     const QString exe = root.filePath("client/Wow.exe");
     const QByteArray original = executableBytes(kFov + 64, byte294);
-    QVERIFY(writeFile(exe, original, kExecutable));
+    QVERIFY(writeBinary(exe, original, kExecutable));
     const QString copy = root.filePath("client/WowClassic.exe");
 
     const PatchResult result = Client112Plus::createPlusClient(exe, fov, largeAddress).result();
     QCOMPARE(result.kind, kind);
-    QCOMPARE(readFile(exe), original);
+    QCOMPARE(readBinary(exe), original);
     if (kind == PatchResult::UseConfigured) {
         QCOMPARE(result.launchPath, exe);
         QVERIFY(!QFileInfo::exists(copy));
         return;
     }
     QCOMPARE(result.launchPath, copy);
-    const QByteArray patched = readFile(copy);
+    const QByteArray patched = readBinary(copy);
     QCOMPARE(patched.size(), original.size());
     QCOMPARE(differences(original, patched), changed);
     // It is started like the original.
@@ -141,12 +140,12 @@ void TestPatcher112::earlierCopyFollowsTheSwitches()
     QTemporaryDir root;
     const QString exe = root.filePath("Wow.exe");
     const QString copy = root.filePath("WowClassic.exe");
-    QVERIFY(writeFile(exe, executableBytes(kFov + 8), kExecutable));
+    QVERIFY(writeBinary(exe, executableBytes(kFov + 8), kExecutable));
 
-    QVERIFY(writeFile(copy, "stale copy"));
+    QVERIFY(writeBinary(copy, "stale copy"));
     PatchResult result = Client112Plus::patchExecutable(exe, 0, 1);
     QCOMPARE(result.kind, PatchResult::UseCopy);
-    QCOMPARE(readFile(copy).size(), kFov + 8);
+    QCOMPARE(readBinary(copy).size(), kFov + 8);
 
     // Both switches off: the copy of the last launch must not be started again.
     result = Client112Plus::patchExecutable(exe, 0, 0);
@@ -169,12 +168,12 @@ void TestPatcher112::executableNamedLikeTheCopyIsLeftAlone()
     QTemporaryDir root;
     const QString exe = root.filePath(name);
     const QByteArray original = executableBytes(kFov + 8);
-    QVERIFY(writeFile(exe, original, kExecutable));
+    QVERIFY(writeBinary(exe, original, kExecutable));
 
     const PatchResult result = Client112Plus::patchExecutable(exe, 1, 1);
     QCOMPARE(result.kind, PatchResult::UseConfigured);
     QCOMPARE(result.launchPath, exe);
-    QCOMPARE(readFile(exe), original);
+    QCOMPARE(readBinary(exe), original);
     QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
@@ -189,7 +188,7 @@ void TestPatcher112::shortExecutable_data()
     QTest::newRow("exactly long enough for the field of view") << kFov + 4 << qint64(1) << qint64(0)
                                                                << PatchResult::UseCopy;
     QTest::newRow("short, large address only") << qint64(1000) << qint64(0) << qint64(1) << PatchResult::UseCopy;
-    QTest::newRow("one byte short of the large-address word") << kLaa + 1 << qint64(0) << qint64(1)
+    QTest::newRow("one byte short of the large-address word") << kLaa112 + 1 << qint64(0) << qint64(1)
                                                               << PatchResult::Failed;
     QTest::newRow("short, both") << qint64(1000) << qint64(1) << qint64(1) << PatchResult::Failed;
 }
@@ -204,17 +203,17 @@ void TestPatcher112::shortExecutable()
     QTemporaryDir root;
     const QString exe = root.filePath("Wow.exe");
     const QString copy = root.filePath("WowClassic.exe");
-    QVERIFY(writeFile(exe, executableBytes(size), kExecutable));
+    QVERIFY(writeBinary(exe, executableBytes(size), kExecutable));
     // A copy of an earlier launch is no excuse to go on: its bytes belong to another executable.
-    QVERIFY(writeFile(copy, "earlier copy"));
+    QVERIFY(writeBinary(copy, "earlier copy"));
 
     const PatchResult result = Client112Plus::patchExecutable(exe, fov, largeAddress);
     QCOMPARE(result.kind, kind);
     if (kind == PatchResult::Failed) {
         QVERIFY(!result.error.isEmpty());
-        QCOMPARE(readFile(copy), QByteArray("earlier copy"));
+        QCOMPARE(readBinary(copy), QByteArray("earlier copy"));
     } else {
-        QCOMPARE(readFile(copy).size(), size);
+        QCOMPARE(readBinary(copy).size(), size);
     }
 }
 
@@ -222,7 +221,7 @@ void TestPatcher112::unwritableCopyIsNotUsed()
 {
     QTemporaryDir root;
     const QString exe = root.filePath("Wow.exe");
-    QVERIFY(writeFile(exe, executableBytes(kFov + 8), kExecutable));
+    QVERIFY(writeBinary(exe, executableBytes(kFov + 8), kExecutable));
     // Something that is not a file stands where the copy goes: there is no usable copy.
     QVERIFY(QDir().mkpath(root.filePath("WowClassic.exe/inner")));
 
@@ -239,8 +238,8 @@ void TestPatcher112::undeletableCopyIsNotUsedWithThePatchesOff()
     QTemporaryDir root;
     const QString exe = root.filePath("Wow.exe");
     const QString copy = root.filePath("WowClassic.exe");
-    QVERIFY(writeFile(exe, executableBytes(kFov + 8), kExecutable));
-    QVERIFY(writeFile(copy, "copy with the patches of the last launch", kExecutable));
+    QVERIFY(writeBinary(exe, executableBytes(kFov + 8), kExecutable));
+    QVERIFY(writeBinary(copy, "copy with the patches of the last launch", kExecutable));
     zorvu::test::DeletionLock lock(copy);
     if (!lock.locked())
         QSKIP("no way to make a file undeletable on this file system");
@@ -259,15 +258,15 @@ void TestPatcher112::copyThatIsALinkIsReplaced()
     const QString copy = root.filePath("client/WowClassic.exe");
     const QString outside = root.filePath("elsewhere/program.exe");
     const QByteArray original = executableBytes(kFov + 8);
-    QVERIFY(writeFile(exe, original, kExecutable));
-    QVERIFY(writeFile(outside, "a program of someone else's", kExecutable));
+    QVERIFY(writeBinary(exe, original, kExecutable));
+    QVERIFY(writeBinary(outside, "a program of someone else's", kExecutable));
     QVERIFY(QFile::link(outside, copy));
 
     const PatchResult result = Client112Plus::patchExecutable(exe, 1, 0);
     QCOMPARE(result.kind, PatchResult::UseCopy);
-    QCOMPARE(readFile(outside), QByteArray("a program of someone else's"));
+    QCOMPARE(readBinary(outside), QByteArray("a program of someone else's"));
     QVERIFY(!QFileInfo(copy).isSymLink());
-    const QByteArray patched = readFile(copy);
+    const QByteArray patched = readBinary(copy);
     QCOMPARE(patched.size(), original.size());
     QCOMPARE(patched.mid(kFov, 4), QByteArray("\x66\x66\xF6\x3F", 4));
 }
@@ -275,7 +274,7 @@ void TestPatcher112::copyThatIsALinkIsReplaced()
 void TestPatcher112::relativePathIsRefused()
 {
     QTemporaryDir root;
-    QVERIFY(writeFile(root.filePath("Wow.exe"), executableBytes(kFov + 8), kExecutable));
+    QVERIFY(writeBinary(root.filePath("Wow.exe"), executableBytes(kFov + 8), kExecutable));
     const QString oldCwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(root.path()));
     const PatchResult result = Client112Plus::patchExecutable(QStringLiteral("Wow.exe"), 1, 0);

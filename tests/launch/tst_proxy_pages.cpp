@@ -137,9 +137,6 @@ int freeLowPort()
 
 } // namespace
 
-Q_DECLARE_METATYPE(VelmoFamily)
-Q_DECLARE_METATYPE(StoreKeys)
-
 class TestProxyPages : public QObject {
     Q_OBJECT
 

@@ -33,9 +33,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Release = RealmListClientPage::Release;
+using ClientRelease = RealmListClientPage::Release;
 
-struct ReleaseSetup {
+struct ClientSetup {
     int type;
     StoreKeys clientPathKey;
     StoreKeys realmKey;
@@ -45,9 +45,9 @@ struct ReleaseSetup {
     const QList<StoreKeys>& (*plusKeys)();
 };
 
-ReleaseSetup releaseSetup(Release release)
+ClientSetup clientSetup(ClientRelease release)
 {
-    if (release == Release::V243) {
+    if (release == ClientRelease::V243) {
         return {ClientType::V243, StoreKeys::clientPath_243, StoreKeys::realmlist70, StoreKeys::accountName70,
                 StoreKeys::cm243ProxyPort, QStringLiteral("路径设置错误，请选择: 游戏目录\\WoW.exe"), &plus243Keys};
     }
@@ -55,21 +55,21 @@ ReleaseSetup releaseSetup(Release release)
             StoreKeys::cm335ProxyPort, QStringLiteral("路径设置错误，请选择: 游戏目录\\Wow.exe"), &plus335Keys};
 }
 
-std::unique_ptr<RealmListClientPage> newPage(Release release)
+std::unique_ptr<RealmListClientPage> newPage(ClientRelease release)
 {
-    if (release == Release::V243)
+    if (release == ClientRelease::V243)
         return std::make_unique<Start243Page>();
     return std::make_unique<Start335Page>();
 }
 
 void addReleaseRows()
 {
-    QTest::addColumn<Release>("release");
-    QTest::newRow("2.4.3") << Release::V243;
-    QTest::newRow("3.3.5") << Release::V335;
+    QTest::addColumn<ClientRelease>("release");
+    QTest::newRow("2.4.3") << ClientRelease::V243;
+    QTest::newRow("3.3.5") << ClientRelease::V335;
 }
 
-QStringList infoBarTitles(QWidget* page)
+QStringList barTitles(QWidget* page)
 {
     QStringList out;
     for (InfoBar* bar : page->findChildren<InfoBar*>())
@@ -108,13 +108,12 @@ QStringList labelTexts(QWidget* card)
 }
 
 // Large enough for every 2.4.3 patch.
-constexpr qint64 kClientSize = 0x4B4007 + 4096;
-constexpr qint64 kLaa = 294;
+constexpr qint64 kListClientSize = 0x4B4007 + 4096;
+constexpr qint64 kClientLaa = 294;
 
 } // namespace
 
-Q_DECLARE_METATYPE(Release)
-Q_DECLARE_METATYPE(StoreKeys)
+Q_DECLARE_METATYPE(ClientRelease)
 
 class TestRealmListClientPages : public QObject {
     Q_OBJECT
@@ -145,15 +144,15 @@ private slots:
     void screenshots();
 
 private:
-    void setUpRelease(Release release);
+    void setUpRelease(ClientRelease release);
     std::unique_ptr<RealmListClientPage> makePage();
     QString clientExe(const QString& name = QStringLiteral("Wow.exe")) const { return m_client + '/' + name; }
 
     LaunchFixture m_fx;
     QString m_program;
     QString m_client;
-    Release m_release = Release::V243;
-    ReleaseSetup m_setup{};
+    ClientRelease m_release = ClientRelease::V243;
+    ClientSetup m_setup{};
     FakePickers m_pickers;
 };
 
@@ -180,10 +179,10 @@ void TestRealmListClientPages::cleanup()
     setCurrentClientVersionType(ClientType::V112);
 }
 
-void TestRealmListClientPages::setUpRelease(Release release)
+void TestRealmListClientPages::setUpRelease(ClientRelease release)
 {
     m_release = release;
-    m_setup = releaseSetup(release);
+    m_setup = clientSetup(release);
     setCurrentClientVersionType(m_setup.type);
     QList<StoreKeys> keys = plus243Keys() + plus335Keys();
     keys << StoreKeys::clientPath_243 << StoreKeys::clientPath_335 << StoreKeys::realmlist70 << StoreKeys::realmlist80
@@ -204,7 +203,7 @@ std::unique_ptr<RealmListClientPage> TestRealmListClientPages::makePage()
 
 void TestRealmListClientPages::freshSettings()
 {
-    QFETCH(Release, release);
+    QFETCH(ClientRelease, release);
     setUpRelease(release);
     auto page = makePage();
     QCOMPARE(page->findChild<QLabel*>("clientPathLabel")->text(), QString("- 路径未设置 -"));
@@ -222,10 +221,10 @@ void TestRealmListClientPages::freshSettings()
 
 void TestRealmListClientPages::layoutOfTheRelease()
 {
-    QFETCH(Release, release);
+    QFETCH(ClientRelease, release);
     setUpRelease(release);
     auto page = makePage();
-    const bool v335 = release == Release::V335;
+    const bool v335 = release == ClientRelease::V335;
     QStringList texts;
     for (QLabel* label : page->findChildren<QLabel*>())
         texts << label->text();
@@ -237,11 +236,11 @@ void TestRealmListClientPages::layoutOfTheRelease()
 
 void TestRealmListClientPages::executablePicker_data()
 {
-    QTest::addColumn<Release>("release");
+    QTest::addColumn<ClientRelease>("release");
     QTest::addColumn<QString>("picked");
     QTest::addColumn<bool>("accepted");
-    for (Release release : {Release::V243, Release::V335}) {
-        const char* name = release == Release::V243 ? "2.4.3" : "3.3.5";
+    for (ClientRelease release : {ClientRelease::V243, ClientRelease::V335}) {
+        const char* name = release == ClientRelease::V243 ? "2.4.3" : "3.3.5";
         QTest::addRow("%s, upper case", name) << release << "WOW.EXE" << true;
         QTest::addRow("%s, lower case", name) << release << "wow.exe" << true;
         QTest::addRow("%s, the patched copy", name) << release << "WowClassic.exe" << false;
@@ -251,7 +250,7 @@ void TestRealmListClientPages::executablePicker_data()
 
 void TestRealmListClientPages::executablePicker()
 {
-    QFETCH(Release, release);
+    QFETCH(ClientRelease, release);
     QFETCH(QString, picked);
     QFETCH(bool, accepted);
     setUpRelease(release);
@@ -269,12 +268,12 @@ void TestRealmListClientPages::executablePicker()
     QCOMPARE(page->findChild<QLabel*>("clientPathLabel")->text(), expected);
     QCOMPARE(Store::getInstance().getString(m_setup.clientPathKey), std::optional<QString>(expected));
     const QStringList bars = accepted || picked.isEmpty() ? QStringList() : QStringList{m_setup.refusal};
-    QCOMPARE(infoBarTitles(page.get()), bars);
+    QCOMPARE(barTitles(page.get()), bars);
 }
 
 void TestRealmListClientPages::accountTypedThenPathPicked()
 {
-    QFETCH(Release, release);
+    QFETCH(ClientRelease, release);
     setUpRelease(release);
     auto page = makePage();
     page->findChild<QPushButton*>("accountButton")->click();
@@ -301,7 +300,7 @@ void TestRealmListClientPages::accountTypedThenPathPicked()
 
 void TestRealmListClientPages::storedTwoShowsOffAndTogglesStoreOneThenZero()
 {
-    QFETCH(Release, release);
+    QFETCH(ClientRelease, release);
     setUpRelease(release);
     const QList<StoreKeys> keys = m_setup.plusKeys();
     Store store = Store::getInstance();
@@ -364,7 +363,7 @@ void TestRealmListClientPages::cards335()
     QFETCH(StoreKeys, key);
     QFETCH(QString, title);
     QFETCH(QString, description);
-    setUpRelease(Release::V335);
+    setUpRelease(ClientRelease::V335);
     auto page = makePage();
     const QList<QWidget*> cards = enhancementCards(page.get());
     QCOMPARE(cards.size(), 12);
@@ -383,7 +382,7 @@ void TestRealmListClientPages::cards335()
 
 void TestRealmListClientPages::removeEnhancementsWritesEverySetting()
 {
-    QFETCH(Release, release);
+    QFETCH(ClientRelease, release);
     setUpRelease(release);
     const QString path = clientExe();
     Store store = Store::getInstance();
@@ -416,7 +415,7 @@ void TestRealmListClientPages::removeEnhancementsWritesEverySetting()
 
 void TestRealmListClientPages::realmCardIsTheFamilys()
 {
-    QFETCH(Release, release);
+    QFETCH(ClientRelease, release);
     setUpRelease(release);
     auto page = makePage();
     auto* realm = page->findChild<SetRealmlistPage*>();
@@ -433,8 +432,8 @@ void TestRealmListClientPages::realmCardIsTheFamilys()
 
 void TestRealmListClientPages::launch243ReadsWhatThePageStored()
 {
-    setUpRelease(Release::V243);
-    const QString exe = installPatchableClient(m_client, "Wow.exe", 0, kClientSize);
+    setUpRelease(ClientRelease::V243);
+    const QString exe = installPatchableClient(m_client, "Wow.exe", 0, kListClientSize);
     QVERIFY(!exe.isEmpty());
     const QByteArray original = readFile(exe);
     QVERIFY(writeFile(m_client + "/WTF/Config.wtf", "SET gxResolution \"1024x768\"\n"));
@@ -462,7 +461,7 @@ void TestRealmListClientPages::launch243ReadsWhatThePageStored()
     QVERIFY(waitForBusyOff(busy));
     const QByteArray bytes = readFile(copy);
     QCOMPARE(bytes.size(), original.size());
-    QVERIFY((bytes[kLaa] & 0x20) != 0);
+    QVERIFY((bytes[kClientLaa] & 0x20) != 0);
     QCOMPARE(bytes.mid(Client243Plus::kFovOffset, Client243Plus::fovBytes().size()), Client243Plus::fovBytes());
     QVERIFY(readFile(m_client + "/WTF/Config.wtf").contains("SET accountName \"hero\""));
     QCOMPARE(texts(errors), QStringList());
@@ -470,8 +469,8 @@ void TestRealmListClientPages::launch243ReadsWhatThePageStored()
 
 void TestRealmListClientPages::launch335ReadsWhatThePageStored()
 {
-    setUpRelease(Release::V335);
-    const QString exe = installPatchableClient(m_client, "Wow.exe", 0, kClientSize);
+    setUpRelease(ClientRelease::V335);
+    const QString exe = installPatchableClient(m_client, "Wow.exe", 0, kListClientSize);
     QVERIFY(!exe.isEmpty());
     FakeToolScript script;
     script.exitAfterMs = 200;
@@ -515,13 +514,13 @@ void TestRealmListClientPages::screenshots()
         QSKIP("set ZORVU_SHOT_DIR to save screenshots");
     // As the player sees them: in the program's theme.
     AppTheme::instance().apply(*qApp);
-    for (Release release : {Release::V243, Release::V335}) {
+    for (ClientRelease release : {ClientRelease::V243, ClientRelease::V335}) {
         setUpRelease(release);
         Store store = Store::getInstance();
         store.setString(m_setup.clientPathKey, "C:\\Games\\World of Warcraft 3.3.5a\\Wow.exe");
         store.setString(m_setup.realmKey, kRealm);
         store.setInt(m_setup.plusKeys().first(), 1);
-        const QString name = release == Release::V243 ? "243" : "335";
+        const QString name = release == ClientRelease::V243 ? "243" : "335";
         for (const QSize size : {QSize(1660, 980), QSize(940, 700)}) {
             auto page = newPage(release);
             page->resize(size);

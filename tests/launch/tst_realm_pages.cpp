@@ -48,14 +48,6 @@ FakeReply matches(int first, int count)
     return FakeReply::json(envelope(QJsonObject{{"list", list}}));
 }
 
-QStringList texts(const QSignalSpy& spy)
-{
-    QStringList list;
-    for (const auto& args : spy)
-        list << args.at(0).toString();
-    return list;
-}
-
 QStringList shownRealms(const RealmLoginLogPage& page)
 {
     QStringList names;

@@ -1,4 +1,5 @@
 #include "platform/single_instance.h"
+#include "support/test_main.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -186,7 +187,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZORVU_TEST_MAIN(argc, argv)
 {
     QCoreApplication app(argc, argv);
     if (argc >= 4 && qstrcmp(argv[1], "--race") == 0)

@@ -21,12 +21,12 @@ namespace {
 
 // A window filling the top-left of the screen, with the flyout target in the middle and
 // another button far from it: a click there is "outside".
-struct Window {
+struct FlyoutHost {
     QWidget window;
     QPushButton* target;
     QPushButton* other;
 
-    Window()
+    FlyoutHost()
     {
         window.setGeometry(0, 0, 800, 600);
         target = new QPushButton(QStringLiteral("Options"), &window);
@@ -154,7 +154,7 @@ private slots:
 
     void opensBesideTargetWithFallback()
     {
-        Window w;
+        FlyoutHost w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         w.target->move(0, 280);
         Flyout flyout(&w.window);
@@ -178,7 +178,7 @@ private slots:
     void outsideClick()
     {
         QFETCH(bool, barrierDismissible);
-        Window w;
+        FlyoutHost w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         Flyout flyout(&w.window);
         auto* yes = new QPushButton(QStringLiteral("Yes, empty my cart"));
@@ -211,7 +211,7 @@ private slots:
     void escape()
     {
         QFETCH(bool, dismissWithEsc);
-        Window w;
+        FlyoutHost w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         Flyout flyout(&w.window);
         flyout.setContent(new QPushButton(QStringLiteral("Yes")));
@@ -231,7 +231,7 @@ private slots:
     void pointerMovingAway()
     {
         QFETCH(bool, dismissOnPointerMoveAway);
-        Window w;
+        FlyoutHost w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         Flyout flyout(&w.window);
         flyout.setContent(new QLabel(QStringLiteral("content")));
@@ -249,7 +249,7 @@ private slots:
 
     void targetGoingAwayClosesIt()
     {
-        Window w;
+        FlyoutHost w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         Flyout flyout(&w.window);
         flyout.setContent(new QLabel(QStringLiteral("content")));
@@ -260,7 +260,7 @@ private slots:
 
     void choosingInSubMenuClosesOnlyThatSubMenu()
     {
-        Window w;
+        FlyoutHost w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         SampleMenu m(&w.window);
         QAction* zip = itemNamed(m.compressed, QStringLiteral("Compress to .zip"));
@@ -303,7 +303,7 @@ private slots:
 
     void outsideClickClosesTheWholeMenu()
     {
-        Window w;
+        FlyoutHost w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         SampleMenu m(&w.window);
         m.menu->showAt(w.target);
@@ -319,7 +319,7 @@ private slots:
 
     void keyboardWalksTheMenu()
     {
-        Window w;
+        FlyoutHost w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         SampleMenu m(&w.window);
         QAction* bluetooth = itemNamed(m.sendTo, QStringLiteral("Bluetooth"));
@@ -355,7 +355,7 @@ private slots:
 
     void toggleItemFlips()
     {
-        Window w;
+        FlyoutHost w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         MenuFlyout menu(&w.window);
         QAction* wrap = menu.addToggleItem(QStringLiteral("Word wrap"), true);
@@ -377,7 +377,7 @@ private slots:
 
     void dropDownButtonOpensItsMenuBelow()
     {
-        Window w;
+        FlyoutHost w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         auto* button = new DropDownButton(QStringLiteral("Email"), &w.window);
         button->setGeometry(350, 100, 120, 32);
@@ -403,7 +403,7 @@ private slots:
 
     void tourWalksTheVisibleSteps()
     {
-        Window w;
+        FlyoutHost w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         auto* hidden = new QPushButton(&w.window);
         hidden->hide();
@@ -444,7 +444,7 @@ private slots:
 
     void closingTheTourCompletesNothing()
     {
-        Window w;
+        FlyoutHost w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         TeachingTipTour tour;
         tour.addStep(w.target, QStringLiteral("one"), QStringLiteral("first"));
@@ -461,7 +461,7 @@ private slots:
 
     void stepWhoseTargetDiesMovesOn()
     {
-        Window w;
+        FlyoutHost w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         TeachingTipTour tour;
         tour.addStep(w.target, QStringLiteral("one"), QStringLiteral("first"));

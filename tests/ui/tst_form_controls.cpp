@@ -33,7 +33,7 @@ QList<SuggestItem> fruit()
             {4, QStringLiteral("apricot")}};
 }
 
-struct Window {
+struct FormHost {
     QWidget window;
     QVBoxLayout* layout = new QVBoxLayout(&window);
     template <typename T>
@@ -86,7 +86,7 @@ private slots:
 
     void typingOffersAndChoosingReportsTheValue()
     {
-        Window w;
+        FormHost w;
         auto* box = w.add(new AutoSuggestBox);
         box->setItems(fruit());
         w.show();
@@ -118,7 +118,7 @@ private slots:
 
     void disabledBoxOffersNothing()
     {
-        Window w;
+        FormHost w;
         auto* box = w.add(new AutoSuggestBox);
         box->setItems(fruit());
         w.show();
@@ -136,7 +136,7 @@ private slots:
 
     void editableComboReportsPicksSubmitsAndFocusLoss()
     {
-        Window w;
+        FormHost w;
         auto* box = w.add(new EditableComboBox);
         auto* other = w.add(new QPushButton(QStringLiteral("other")));
         for (const char* size : {"8", "12", "72"})
@@ -176,7 +176,7 @@ private slots:
 
     void longComboListScrollsWithinTheScreen()
     {
-        Window w;
+        FormHost w;
         auto* box = w.add(new ComboBox);
         for (int i = 0; i < 101; ++i)
             box->addItem(QStringLiteral("Item %1").arg(i));
@@ -218,7 +218,7 @@ private slots:
 
     void tabViewAsksItsOwnerToAddAndClose()
     {
-        Window w;
+        FormHost w;
         auto* tabs = w.add(new TabView);
         for (const char* t : {"A", "B", "C"})
             tabs->addTab(tab(QString::fromLatin1(t)));
@@ -244,7 +244,7 @@ private slots:
 
     void closeButtonVisibility()
     {
-        Window w;
+        FormHost w;
         auto* tabs = w.add(new TabView);
         for (const char* t : {"A", "B"})
             tabs->addTab(tab(QString::fromLatin1(t)));
@@ -265,7 +265,7 @@ private slots:
 
     void moveKeepsCurrentTabAndBodies()
     {
-        Window w;
+        FormHost w;
         auto* tabs = w.add(new TabView);
         for (const char* t : {"A", "B", "C", "D"})
             tabs->addTab(tab(QString::fromLatin1(t)));
@@ -285,7 +285,7 @@ private slots:
 
     void widthBehaviours()
     {
-        Window w;
+        FormHost w;
         auto* tabs = w.add(new TabView);
         for (const char* t : {"A", "A much longer title", "C"})
             tabs->addTab(tab(QString::fromLatin1(t)));
