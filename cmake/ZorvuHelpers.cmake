@@ -75,6 +75,9 @@ function(zorvu_add_tests area)
     zorvu_set_warnings(${program})
     if(ZORVU_UNITY_BUILD AND NOT ARG_NO_BATCHES)
         set_target_properties(${program} PROPERTIES UNITY_BUILD ON)
+        # A test class in a batch looks like a header's class to GCC, which then warns about
+        # every member whose type is file-local: harmless in a batch of main files.
+        target_compile_options(${program} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     endif()
     set(links "")
     foreach(src ${tests})
