@@ -287,6 +287,7 @@ struct Race {
     std::map<QString, qint64> peaks;                     // resident MB, highest of the rounds
     std::map<QString, qint64> growths;                   // ours: above the process's start
     std::map<QString, std::vector<double>> cores;        // processor seconds per second
+    std::map<QString, std::vector<double>> cpu;          // processor seconds (user and system)
     std::map<QString, std::vector<double>> ratios;       // ours / each peer
 
     void round(int r)
@@ -299,8 +300,10 @@ struct Race {
             times[size_t(i)] = runs[size_t(i)](&peaks[names.at(i)]);
             if (lastGrowthMb >= 0)
                 growths[names.at(i)] = std::max(growths[names.at(i)], lastGrowthMb);
-            if (times[size_t(i)] > 0)
+            if (times[size_t(i)] > 0) {
                 cores[names.at(i)].push_back((cpuSeconds() - before) / times[size_t(i)]);
+                cpu[names.at(i)].push_back(cpuSeconds() - before);
+            }
         }
         for (qsizetype i = 0; i < names.size(); ++i) {
             seconds[names.at(i)].push_back(times[size_t(i)]);
@@ -318,8 +321,10 @@ struct Race {
                 each << QString::number(s, 'f', 2);
             const auto used = cores.find(name);
             const QString growth = growths.count(name) ? QStringLiteral(" (+%1)").arg(growths.at(name)) : QString();
-            std::fprintf(report, "  %-30s median %7.2f s, %4.1f cores busy, peak %4lld MB%-6s  (%s)\n",
+            const auto spent = cpu.find(name);
+            std::fprintf(report, "  %-30s median %7.2f s, %4.1f cores busy, cpu %6.1f s, peak %4lld MB%-6s  (%s)\n",
                          qPrintable(name), median(seconds.at(name)), used == cores.end() ? 0.0 : median(used->second),
+                         spent == cpu.end() ? 0.0 : median(spent->second),
                          peaks.count(name) ? peaks.at(name) : 0LL, qPrintable(growth),
                          qPrintable(each.join(QStringLiteral(", "))));
         }

@@ -43,18 +43,20 @@ struct BitSink {
 bool onWorkPool();
 void waitLendingSlot(bool lent, const std::function<void()>& wait);
 
-// Writes one standard bzip2 stream of block size 9 whose blocks are compressed in parallel
-// in workPool(): the input is cut into chunks that each fit one block, each chunk is
-// compressed on its own and its block bits are spliced, in order, between one stream header
-// and one end marker carrying the combined CRC. An input of at most one chunk gives exactly
-// libbz2's one-shot bytes. Across all writers, chunks being compressed stay within twice the
-// pool width and finished blocks waiting to be spliced within four times (plus one per
-// writer), so memory stays flat however many archives are packed at once.
+namespace bz2enc {
+class RunLengthStage;
+}
+
+// Writes one standard bzip2 stream of block size 9 whose blocks are coded in parallel in
+// workPool() by our own encoder (bz2_encoder.h): the input goes through the first run-length
+// stage here and is cut where bzip2 -9 cuts its blocks, each block is coded on its own and
+// its bits are spliced, in order, between one stream header and one end marker carrying the
+// combined CRC. A stream of one block is coded on the calling thread. Across all writers,
+// blocks being coded stay within twice the pool width and coded blocks waiting to be
+// spliced within four times (plus one per writer), so memory stays flat however many
+// archives are packed at once.
 class BlockBz2Writer {
 public:
-    // libbz2's first run-length stage grows data by at most 5/4: this always fits 900 kB.
-    static constexpr qint64 kChunkSize = 719984;
-
     explicit BlockBz2Writer(QIODevice* out);
     ~BlockBz2Writer();   // waits for chunks still being compressed
     BlockBz2Writer(const BlockBz2Writer&) = delete;
@@ -72,12 +74,13 @@ private:
     bool takeBudget();
     void lendSlot();
     void takeSlotBack();
-    bool spliceBlock(const QByteArray& stream);
+    bool spliceBlock(const Chunk& chunk);
     bool flushOut(bool all);
     bool fail(const QString& error);
 
     QIODevice* m_out;
-    QByteArray m_pending;
+    std::unique_ptr<bz2enc::RunLengthStage> m_runs;
+    std::shared_ptr<Chunk> m_current;   // the block being filled
     std::deque<std::shared_ptr<Chunk>> m_inFlight;
     qint64 m_submitted = 0;
     BitSink m_sink;          // spliced output not yet written
