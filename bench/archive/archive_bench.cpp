@@ -7,8 +7,10 @@
 // The machine may be busy with other work: the programs run interleaved, in a rotating
 // order, several times; the ratios printed are the medians of the per-round ratios.
 // Our unpacking runs both ways: blocks decoded in parallel, and one libbz2 stream per archive.
-// Usage: archive_bench [--size-mb N] [--items N] [--reps N] [--no-tar-bzip2]   (Linux: reads
-// /proc; the last option leaves out the slow single-threaded peer)
+// Usage: archive_bench [--size-mb N] [--items N] [--reps N] [--no-tar-bzip2] [--only ROWS]
+// (Linux: reads /proc). --no-tar-bzip2 leaves out the slow single-threaded peer; --only runs
+// some of the rows, e.g. "pack-item,unpack-tree" (an unpacking row needs its packing row's
+// archives, so that one runs too).
 #include "core/archive/archive_jobs.h"
 #include "core/archive/tar_bz2.h"
 #include "core/notifier.h"
@@ -441,17 +443,25 @@ int main(int argc, char** argv)
             race->runs.pop_back();
         }
     }
+    const qsizetype onlyAt = args.indexOf(QLatin1String("--only"));
+    const QStringList only = onlyAt > 0 && onlyAt + 1 < args.size() ? args.at(onlyAt + 1).split(QLatin1Char(',')) : QStringList();
+    const auto wanted = [&](const char* row) { return only.isEmpty() || only.contains(QLatin1String(row)); };
+    const std::vector<std::pair<Race*, bool>> rows = {
+        {&packTree, wanted("pack-tree") || wanted("unpack-tree")},
+        {&unpackTree, wanted("unpack-tree")},
+        {&packItem, wanted("pack-item") || wanted("unpack-item")},
+        {&unpackItem, wanted("unpack-item")}};
     for (int r = 0; r < reps; ++r) {
         std::fprintf(report, "round %d of %d...\n", r + 1, reps);
-        packTree.round(r);
-        unpackTree.round(r);
-        packItem.round(r);
-        unpackItem.round(r);
+        for (const auto& [race, on] : rows) {
+            if (on)
+                race->round(r);
+        }
     }
-    packTree.print();
-    unpackTree.print();
-    packItem.print();
-    unpackItem.print();
+    for (const auto& [race, on] : rows) {
+        if (on)
+            race->print();
+    }
 
     qint64 oursTree = 0;
     for (const CompressClass& job : treeJobs)
