@@ -81,46 +81,50 @@ qint64 peakMb()
     return peak;
 }
 
-// Lua-like text, made once; files are slices of it from random offsets.
-const QByteArray& corpus()
+// Lua-like text; files are slices of it from random offsets. Released once the data is
+// written: the figures are the workers' (and Qt's), not the generator's.
+QByteArray corpusText;
+
+void makeCorpus()
 {
-    static const QByteArray made = [] {
-        static constexpr std::string_view words[] = {
-            "local ", "function ", "end\n", "if ", "then ", "return ", "self.", "frame:", "SetPoint(", "nil ",
-            "true\n", "for ", "in ", "pairs(", "do\n", "= ", "GetName() ", "UnitHealth(", "\"player\") ", "-- ",
-            "tooltip:", "AddLine(", "else\n", "and ", "0.5, ", "\"TOPLEFT\", ", "L[\"Options\"] ", "\n    "};
-        QByteArray bytes(16 * 1024 * 1024, '\0');
-        QRandomGenerator gen(25);
-        char* p = bytes.data();
-        char* const end = p + bytes.size();
-        while (p < end) {
-            const std::string_view word = words[gen.bounded(int(std::size(words)))];
-            const size_t n = std::min<size_t>(word.size(), size_t(end - p));
-            std::memcpy(p, word.data(), n);
-            p += n;
-        }
-        return bytes;
-    }();
-    return made;
+    static constexpr std::string_view words[] = {
+        "local ", "function ", "end\n", "if ", "then ", "return ", "self.", "frame:", "SetPoint(", "nil ",
+        "true\n", "for ", "in ", "pairs(", "do\n", "= ", "GetName() ", "UnitHealth(", "\"player\") ", "-- ",
+        "tooltip:", "AddLine(", "else\n", "and ", "0.5, ", "\"TOPLEFT\", ", "L[\"Options\"] ", "\n    "};
+    corpusText = QByteArray(16 * 1024 * 1024, '\0');
+    QRandomGenerator gen(25);
+    char* p = corpusText.data();
+    char* const end = p + corpusText.size();
+    while (p < end) {
+        const std::string_view word = words[gen.bounded(int(std::size(words)))];
+        const size_t n = std::min<size_t>(word.size(), size_t(end - p));
+        std::memcpy(p, word.data(), n);
+        p += n;
+    }
 }
 
+// Written in pieces of 256 kB through one buffer, so that generating the data leaves no
+// large blocks behind in this process's heap to count against our runs.
 bool writeFile(const QString& path, qint64 size, bool noise, QRandomGenerator& gen)
 {
-    QByteArray bytes(size, Qt::Uninitialized);
-    if (noise) {
-        gen.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
-    } else {
-        const QByteArray& text = corpus();
-        for (qint64 at = 0; at < size;) {
-            const qint64 n = std::min<qint64>(size - at, 256 * 1024);
-            const qint64 from = gen.bounded(qint64(text.size() - n));
-            std::memcpy(bytes.data() + at, text.constData() + from, size_t(n));
-            at += n;
-        }
-    }
+    static QByteArray piece(256 * 1024, Qt::Uninitialized);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == size;
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (qint64 at = 0; at < size;) {
+        const qint64 n = std::min<qint64>(size - at, piece.size());
+        if (noise) {
+            gen.fillRange(reinterpret_cast<quint32*>(piece.data()), piece.size() / 4);
+        } else {
+            const qint64 from = gen.bounded(qint64(corpusText.size() - n));
+            std::memcpy(piece.data(), corpusText.constData() + from, size_t(n));
+        }
+        if (file.write(piece.constData(), n) != n)
+            return false;
+        at += n;
+    }
+    return true;
 }
 
 // `items` add-on folders of small text files (1-64 kB, a few nested), one in ten also with
@@ -367,11 +371,13 @@ int main(int argc, char** argv)
     const QString work = temp.path();
     std::fprintf(report, "cores %d, %d rounds; generating a %lld MB tree of %d items and a %lld MB item...\n",
                  QThread::idealThreadCount(), reps, sizeMb, items, sizeMb);
+    makeCorpus();
     if (!makeTree(work + QStringLiteral("/tree"), items, sizeMb * 1000 * 1000)
         || !makeItem(work + QStringLiteral("/BigAddon"), sizeMb * 1000 * 1000)) {
         std::fprintf(stderr, "cannot write the data\n");
         return 1;
     }
+    corpusText = QByteArray();
     for (const QString& name : {QStringLiteral("ours"), QStringLiteral("ours-out"), QStringLiteral("peer-out")})
         QDir().mkpath(work + QLatin1Char('/') + name);
 

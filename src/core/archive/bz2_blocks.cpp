@@ -21,11 +21,12 @@ namespace {
 constexpr qint64 kOutFlush = 1 << 20;
 constexpr int kChunkPriority = 1;   // ahead of packing jobs still queued
 
-// Chunks being compressed, across all writers; a compressor returns its permit when done,
-// whatever its writer does, so waiting for one never deadlocks.
+// Blocks being coded or queued for a coder, across all writers: one per pool thread and two
+// more ready to start, each holding its input (up to 900 kB). A coder returns its permit
+// when done, whatever its writer does, so waiting for one never deadlocks.
 QSemaphore& chunkBudget()
 {
-    static QSemaphore budget(2 * workPoolWidth());
+    static QSemaphore budget(workPoolWidth() + 2);
     return budget;
 }
 
@@ -147,7 +148,13 @@ struct BlockBz2Writer::Chunk {
         if (buffer)
             givePages(reinterpret_cast<char*>(buffer));
     }
-    void encode() { ok = bz2enc::encodeBlock(buffer, size, &coded); }
+    void encode()
+    {
+        ok = bz2enc::encodeBlock(buffer, size, &coded);
+        // A coded block waits for its turn holding its coded size, not its input's.
+        if (ok)
+            dropPagesAfter(reinterpret_cast<char*>(buffer), size_t((coded.bits + 7) / 8));
+    }
     void wait()
     {
         std::unique_lock lock(mutex);

@@ -52,13 +52,13 @@ class RunLengthStage;
 // stage here and is cut where bzip2 -9 cuts its blocks, each block is coded on its own and
 // its bits are spliced, in order, between one stream header and one end marker carrying the
 // combined CRC. A stream of one block is coded on the calling thread. Across all writers,
-// blocks being coded stay within twice the pool width and coded blocks waiting to be
-// spliced within four times (plus one per writer), so memory stays flat however many
-// archives are packed at once.
+// blocks being coded stay within the pool width and two more, and blocks not yet spliced
+// within four times the width (plus one per writer), each holding its coded size once
+// coded, so memory stays flat however many archives are packed at once.
 class BlockBz2Writer {
 public:
     explicit BlockBz2Writer(QIODevice* out);
-    ~BlockBz2Writer();   // waits for chunks still being compressed
+    ~BlockBz2Writer();   // waits for blocks still being coded
     BlockBz2Writer(const BlockBz2Writer&) = delete;
     BlockBz2Writer& operator=(const BlockBz2Writer&) = delete;
 

@@ -18,5 +18,8 @@ void useOwnMemory(bz_stream& stream);
 // system has none left.
 char* takePages(size_t length);
 void givePages(char* pages);
+// Hands the pages past the first `keep` bytes back to the system (they read as zeros when
+// touched again): a buffer sized for the worst case whose content has shrunk.
+void dropPagesAfter(char* pages, size_t keep);
 
 } // namespace zorvu::archive

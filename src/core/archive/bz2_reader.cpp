@@ -39,9 +39,10 @@ std::atomic<bool>& parallelUnpacking()
     return on;
 }
 
+// One block per pool thread and two more, each holding up to a few MB until it is read.
 int window()
 {
-    return 2 * workPoolWidth();
+    return workPoolWidth() + 2;
 }
 
 // Blocks handed to the pool and not yet read, across all readers; a reader gives its
