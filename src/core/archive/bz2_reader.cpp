@@ -39,10 +39,9 @@ std::atomic<bool>& parallelUnpacking()
     return on;
 }
 
-// One block per pool thread and two more, each holding up to a few MB until it is read.
 int window()
 {
-    return workPoolWidth() + 2;
+    return 2 * workPoolWidth();
 }
 
 // Blocks handed to the pool and not yet read, across all readers; a reader gives its

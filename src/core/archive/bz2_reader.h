@@ -18,8 +18,8 @@ namespace zorvu::archive {
 // a block that fails: it is joined with the next one and decoded again. What does not fit
 // that picture (a damaged block among them) is left to one libbz2 stream from the current
 // stream's start on, past what was read of it already, as the reader of a pipe always does.
-// Blocks being decoded or waiting to be read, across all readers, stay within the pool width
-// and two more, each holding a few MB at most.
+// Blocks being decoded or waiting to be read, across all readers, stay within twice the pool
+// width, each holding a few MB at most.
 class Bz2Reader {
 public:
     explicit Bz2Reader(QIODevice* in);
