@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 
 namespace zorvu::archive {
@@ -30,8 +29,8 @@ QSemaphore& chunkBudget()
     return budget;
 }
 
-// Chunks submitted and not yet spliced, across all writers. Blocks finish out of order on
-// a busy machine: finished ones may wait behind a slow oldest one while the compressors
+// Blocks submitted and not yet spliced, across all writers. Blocks finish out of order on
+// a busy machine: finished ones may wait behind a slow oldest one while the coders
 // go on, up to this many.
 std::atomic<int>& heldBlocks()
 {
