@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace zorvu::archive {
 
@@ -41,6 +42,15 @@ std::atomic<int>& heldBlocks()
 int heldLimit()
 {
     return 4 * workPoolWidth();
+}
+
+// Writers that have lent their pool slot. Each lent slot lets the pool start another packing
+// job, which holds buffers of its own; on a busy machine, where blocks wait long for a coder,
+// unbounded lending let every queued job start at once.
+std::atomic<int>& lentWriters()
+{
+    static std::atomic<int> lent{0};
+    return lent;
 }
 
 } // namespace
@@ -135,8 +145,10 @@ struct BlockBz2Writer::Chunk {
     int size = 0;
     bz2enc::Coded coded;
     bool ok = false;
+    bool permit = false;   // holds one of chunkBudget()'s
     std::mutex mutex;
     std::condition_variable ready;
+    bool claimed = false;  // a thread has taken up its coding
     bool done = false;
 
     Chunk() = default;
@@ -153,6 +165,25 @@ struct BlockBz2Writer::Chunk {
         // A coded block waits for its turn holding its coded size, not its input's.
         if (ok)
             dropPagesAfter(reinterpret_cast<char*>(buffer), size_t((coded.bits + 7) / 8));
+    }
+    // Takes up the coding, unless another thread has.
+    bool claim()
+    {
+        std::lock_guard lock(mutex);
+        return !std::exchange(claimed, true);
+    }
+    // After a claim: codes the block (or, when `code` is false, gives it up).
+    void run(bool code = true)
+    {
+        if (code)
+            encode();
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+            ready.notify_all();
+        }
+        if (permit)
+            chunkBudget().release();
     }
     void wait()
     {
@@ -171,8 +202,10 @@ BlockBz2Writer::BlockBz2Writer(QIODevice* out) : m_out(out), m_runs(std::make_un
 BlockBz2Writer::~BlockBz2Writer()
 {
     for (const auto& chunk : m_inFlight) {
-        if (!chunk->isDone())
-            waitLendingSlot(m_lentSlot, [&] { chunk->wait(); });
+        if (chunk->claim())
+            chunk->run(false);
+        else
+            chunk->wait();
         --heldBlocks();
     }
     takeSlotBack();
@@ -181,18 +214,25 @@ BlockBz2Writer::~BlockBz2Writer()
 // Once a packing job's data goes out as blocks, its own thread only reads, copies and
 // splices: its pool slot goes to the compressors until the writer is done, or the job
 // would leave one core of the shared budget mostly idle.
+// At most one pool width of writers lend at a time.
 void BlockBz2Writer::lendSlot()
 {
-    if (!m_lentSlot && onWorkPool()) {
-        workPool().releaseThread();
-        m_lentSlot = true;
-    }
+    if (m_lentSlot || !onWorkPool())
+        return;
+    int lent = lentWriters().load();
+    do {
+        if (lent >= workPoolWidth())
+            return;
+    } while (!lentWriters().compare_exchange_weak(lent, lent + 1));
+    workPool().releaseThread();
+    m_lentSlot = true;
 }
 
 void BlockBz2Writer::takeSlotBack()
 {
     if (m_lentSlot) {
         workPool().reserveThread();
+        --lentWriters();
         m_lentSlot = false;
     }
 }
@@ -252,24 +292,26 @@ bool BlockBz2Writer::finish()
 
 bool BlockBz2Writer::submit()
 {
-    if (!takeBudget())
+    bool permit = false;
+    if (!takeBudget(&permit))
         return false;
     std::shared_ptr<Chunk> chunk = std::move(m_current);
+    chunk->permit = permit;
     m_inFlight.push_back(chunk);
     ++heldBlocks();
     ++m_submitted;
-    lendSlot();
-    workPool().start(
-        [chunk] {
-            chunk->encode();
-            {
-                std::lock_guard lock(chunk->mutex);
-                chunk->done = true;
-                chunk->ready.notify_all();
-            }
-            chunkBudget().release();
-        },
-        kChunkPriority);
+    if (permit) {
+        lendSlot();
+        workPool().start(
+            [chunk] {
+                if (chunk->claim())
+                    chunk->run();
+            },
+            kChunkPriority);
+    } else {
+        chunk->claim();
+        chunk->run();
+    }
     // Splice what is already done, keeping the output moving.
     while (!m_inFlight.empty() && m_inFlight.front()->isDone()) {
         if (!drainFront(false))
@@ -279,16 +321,20 @@ bool BlockBz2Writer::submit()
 }
 
 // Too many blocks waiting to be spliced: this writer takes out its own oldest first (it
-// waits only for its own chunks). Then one compression permit, which compressors return
-// by themselves.
-bool BlockBz2Writer::takeBudget()
+// waits only for its own blocks). Then one coding permit, which coders return by themselves.
+// A writer that holds a pool slot and finds none codes the block itself instead of waiting,
+// which would need its slot lent to another job.
+bool BlockBz2Writer::takeBudget(bool* permit)
 {
     while (!m_inFlight.empty() && heldBlocks() >= heldLimit()) {
         if (!drainFront(true))
             return false;
     }
-    if (!chunkBudget().tryAcquire())
-        waitLendingSlot(m_lentSlot, [] { chunkBudget().acquire(); });
+    *permit = chunkBudget().tryAcquire();
+    if (!*permit && (m_lentSlot || !onWorkPool())) {
+        chunkBudget().acquire();
+        *permit = true;
+    }
     return true;
 }
 
@@ -298,7 +344,11 @@ bool BlockBz2Writer::drainFront(bool wait)
     if (!chunk->isDone()) {
         if (!wait)
             return true;
-        waitLendingSlot(m_lentSlot, [&] { chunk->wait(); });
+        // Still queued: coded here. Already taken up: it runs, so waiting needs no slot lent.
+        if (chunk->claim())
+            chunk->run();
+        else
+            chunk->wait();
     }
     m_inFlight.pop_front();
     --heldBlocks();

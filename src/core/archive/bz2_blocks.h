@@ -12,8 +12,9 @@ class QThreadPool;
 
 namespace zorvu::archive {
 
-// The pool that packing jobs and block compressors share, as wide as the machine's cores.
-// A packing job whose data goes out as several blocks lends its slot to the compressors.
+// The pool that packing jobs and block coders share, as wide as the machine's cores. A
+// packing job whose data goes out as several blocks lends its slot to the coders (up to one
+// pool width of jobs at a time).
 QThreadPool& workPool();
 // The threads workPool() runs at most: the budget packing and unpacking share.
 int workPoolWidth();
@@ -71,7 +72,7 @@ public:
 private:
     bool submit();
     bool drainFront(bool wait);
-    bool takeBudget();
+    bool takeBudget(bool* permit);
     void lendSlot();
     void takeSlotBack();
     bool spliceBlock(const Chunk& chunk);
