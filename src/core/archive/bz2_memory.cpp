@@ -12,6 +12,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace zorvu::archive {
 
@@ -142,6 +145,13 @@ void dropPagesAfter(char* pages, size_t keep)
 #else
     Q_UNUSED(pages);
     Q_UNUSED(keep);
+#endif
+}
+
+void releaseFreedHeap()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
 #endif
 }
 
