@@ -7,8 +7,10 @@
 // The machine may be busy with other work: the programs run interleaved, in a rotating
 // order, several times; the ratios printed are the medians of the per-round ratios.
 // Our unpacking runs both ways: blocks decoded in parallel, and one libbz2 stream per archive.
-// Usage: archive_bench [--size-mb N] [--items N] [--reps N] [--no-tar-bzip2]   (Linux: reads
-// /proc; the last option leaves out the slow single-threaded peer)
+// Usage: archive_bench [--size-mb N] [--items N] [--reps N] [--no-tar-bzip2] [--only ROWS]
+// (Linux: reads /proc). --no-tar-bzip2 leaves out the slow single-threaded peer; --only runs
+// some of the rows, e.g. "pack-item,unpack-tree" (an unpacking row needs its packing row's
+// archives, so that one runs too).
 #include "core/archive/archive_jobs.h"
 #include "core/archive/tar_bz2.h"
 #include "core/notifier.h"
@@ -79,46 +81,50 @@ qint64 peakMb()
     return peak;
 }
 
-// Lua-like text, made once; files are slices of it from random offsets.
-const QByteArray& corpus()
+// Lua-like text; files are slices of it from random offsets. Released once the data is
+// written: the figures are the workers' (and Qt's), not the generator's.
+QByteArray corpusText;
+
+void makeCorpus()
 {
-    static const QByteArray made = [] {
-        static constexpr std::string_view words[] = {
-            "local ", "function ", "end\n", "if ", "then ", "return ", "self.", "frame:", "SetPoint(", "nil ",
-            "true\n", "for ", "in ", "pairs(", "do\n", "= ", "GetName() ", "UnitHealth(", "\"player\") ", "-- ",
-            "tooltip:", "AddLine(", "else\n", "and ", "0.5, ", "\"TOPLEFT\", ", "L[\"Options\"] ", "\n    "};
-        QByteArray bytes(16 * 1024 * 1024, '\0');
-        QRandomGenerator gen(25);
-        char* p = bytes.data();
-        char* const end = p + bytes.size();
-        while (p < end) {
-            const std::string_view word = words[gen.bounded(int(std::size(words)))];
-            const size_t n = std::min<size_t>(word.size(), size_t(end - p));
-            std::memcpy(p, word.data(), n);
-            p += n;
-        }
-        return bytes;
-    }();
-    return made;
+    static constexpr std::string_view words[] = {
+        "local ", "function ", "end\n", "if ", "then ", "return ", "self.", "frame:", "SetPoint(", "nil ",
+        "true\n", "for ", "in ", "pairs(", "do\n", "= ", "GetName() ", "UnitHealth(", "\"player\") ", "-- ",
+        "tooltip:", "AddLine(", "else\n", "and ", "0.5, ", "\"TOPLEFT\", ", "L[\"Options\"] ", "\n    "};
+    corpusText = QByteArray(16 * 1024 * 1024, '\0');
+    QRandomGenerator gen(25);
+    char* p = corpusText.data();
+    char* const end = p + corpusText.size();
+    while (p < end) {
+        const std::string_view word = words[gen.bounded(int(std::size(words)))];
+        const size_t n = std::min<size_t>(word.size(), size_t(end - p));
+        std::memcpy(p, word.data(), n);
+        p += n;
+    }
 }
 
+// Written in pieces of 256 kB through one buffer, so that generating the data leaves no
+// large blocks behind in this process's heap to count against our runs.
 bool writeFile(const QString& path, qint64 size, bool noise, QRandomGenerator& gen)
 {
-    QByteArray bytes(size, Qt::Uninitialized);
-    if (noise) {
-        gen.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
-    } else {
-        const QByteArray& text = corpus();
-        for (qint64 at = 0; at < size;) {
-            const qint64 n = std::min<qint64>(size - at, 256 * 1024);
-            const qint64 from = gen.bounded(qint64(text.size() - n));
-            std::memcpy(bytes.data() + at, text.constData() + from, size_t(n));
-            at += n;
-        }
-    }
+    static QByteArray piece(256 * 1024, Qt::Uninitialized);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == size;
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (qint64 at = 0; at < size;) {
+        const qint64 n = std::min<qint64>(size - at, piece.size());
+        if (noise) {
+            gen.fillRange(reinterpret_cast<quint32*>(piece.data()), piece.size() / 4);
+        } else {
+            const qint64 from = gen.bounded(qint64(corpusText.size() - n));
+            std::memcpy(piece.data(), corpusText.constData() + from, size_t(n));
+        }
+        if (file.write(piece.constData(), n) != n)
+            return false;
+        at += n;
+    }
+    return true;
 }
 
 // `items` add-on folders of small text files (1-64 kB, a few nested), one in ten also with
@@ -287,6 +293,7 @@ struct Race {
     std::map<QString, qint64> peaks;                     // resident MB, highest of the rounds
     std::map<QString, qint64> growths;                   // ours: above the process's start
     std::map<QString, std::vector<double>> cores;        // processor seconds per second
+    std::map<QString, std::vector<double>> cpu;          // processor seconds (user and system)
     std::map<QString, std::vector<double>> ratios;       // ours / each peer
 
     void round(int r)
@@ -299,8 +306,10 @@ struct Race {
             times[size_t(i)] = runs[size_t(i)](&peaks[names.at(i)]);
             if (lastGrowthMb >= 0)
                 growths[names.at(i)] = std::max(growths[names.at(i)], lastGrowthMb);
-            if (times[size_t(i)] > 0)
+            if (times[size_t(i)] > 0) {
                 cores[names.at(i)].push_back((cpuSeconds() - before) / times[size_t(i)]);
+                cpu[names.at(i)].push_back(cpuSeconds() - before);
+            }
         }
         for (qsizetype i = 0; i < names.size(); ++i) {
             seconds[names.at(i)].push_back(times[size_t(i)]);
@@ -318,8 +327,10 @@ struct Race {
                 each << QString::number(s, 'f', 2);
             const auto used = cores.find(name);
             const QString growth = growths.count(name) ? QStringLiteral(" (+%1)").arg(growths.at(name)) : QString();
-            std::fprintf(report, "  %-30s median %7.2f s, %4.1f cores busy, peak %4lld MB%-6s  (%s)\n",
+            const auto spent = cpu.find(name);
+            std::fprintf(report, "  %-30s median %7.2f s, %4.1f cores busy, cpu %6.1f s, peak %4lld MB%-6s  (%s)\n",
                          qPrintable(name), median(seconds.at(name)), used == cores.end() ? 0.0 : median(used->second),
+                         spent == cpu.end() ? 0.0 : median(spent->second),
                          peaks.count(name) ? peaks.at(name) : 0LL, qPrintable(growth),
                          qPrintable(each.join(QStringLiteral(", "))));
         }
@@ -360,11 +371,13 @@ int main(int argc, char** argv)
     const QString work = temp.path();
     std::fprintf(report, "cores %d, %d rounds; generating a %lld MB tree of %d items and a %lld MB item...\n",
                  QThread::idealThreadCount(), reps, sizeMb, items, sizeMb);
+    makeCorpus();
     if (!makeTree(work + QStringLiteral("/tree"), items, sizeMb * 1000 * 1000)
         || !makeItem(work + QStringLiteral("/BigAddon"), sizeMb * 1000 * 1000)) {
         std::fprintf(stderr, "cannot write the data\n");
         return 1;
     }
+    corpusText = QByteArray();
     for (const QString& name : {QStringLiteral("ours"), QStringLiteral("ours-out"), QStringLiteral("peer-out")})
         QDir().mkpath(work + QLatin1Char('/') + name);
 
@@ -436,17 +449,25 @@ int main(int argc, char** argv)
             race->runs.pop_back();
         }
     }
+    const qsizetype onlyAt = args.indexOf(QLatin1String("--only"));
+    const QStringList only = onlyAt > 0 && onlyAt + 1 < args.size() ? args.at(onlyAt + 1).split(QLatin1Char(',')) : QStringList();
+    const auto wanted = [&](const char* row) { return only.isEmpty() || only.contains(QLatin1String(row)); };
+    const std::vector<std::pair<Race*, bool>> rows = {
+        {&packTree, wanted("pack-tree") || wanted("unpack-tree")},
+        {&unpackTree, wanted("unpack-tree")},
+        {&packItem, wanted("pack-item") || wanted("unpack-item")},
+        {&unpackItem, wanted("unpack-item")}};
     for (int r = 0; r < reps; ++r) {
         std::fprintf(report, "round %d of %d...\n", r + 1, reps);
-        packTree.round(r);
-        unpackTree.round(r);
-        packItem.round(r);
-        unpackItem.round(r);
+        for (const auto& [race, on] : rows) {
+            if (on)
+                race->round(r);
+        }
     }
-    packTree.print();
-    unpackTree.print();
-    packItem.print();
-    unpackItem.print();
+    for (const auto& [race, on] : rows) {
+        if (on)
+            race->print();
+    }
 
     qint64 oursTree = 0;
     for (const CompressClass& job : treeJobs)
@@ -464,7 +485,8 @@ int main(int argc, char** argv)
     std::fprintf(report, "peak memory: ours the whole bench process's resident peak during the run (it held up "
                          "to %lld MB before a run; (+N): the run's own, above that), a tool its largest "
                          "process's\n", restingMb);
-    std::fprintf(report, "bzip2 -t on our item: %s\n", bzip2Test(itemJob.archivePath) == 0 ? "ok" : "FAILED");
+    if (QFileInfo::exists(itemJob.archivePath))
+        std::fprintf(report, "bzip2 -t on our item: %s\n", bzip2Test(itemJob.archivePath) == 0 ? "ok" : "FAILED");
     std::fprintf(report, "targets: ours / lbzip2 <= 1.25 in time on every row, peak memory no higher than "
                          "lbzip2's; item size within 1 %% of bzip2 -9\n");
     return 0;

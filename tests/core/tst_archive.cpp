@@ -115,7 +115,8 @@ private slots:
         const QByteArray tar = entry("/a.txt", "hello\n") + QByteArray(1024, '\0');
         const QByteArray archiveBytes = readAll(archivePath);
         QCOMPARE(run("bzip2", {"-dc"}, archiveBytes), tar);
-        QCOMPARE(archiveBytes, run("bzip2", {"-9", "-c"}, tar));
+        // One stream of block size 9; its coding is our encoder's, not bzip2's byte for byte.
+        QVERIFY(archiveBytes.startsWith("BZh91AY&SY"));
         int code = -1;
         run("bzip2", {"-t", archivePath}, {}, &code);
         QCOMPARE(code, 0);

@@ -1,5 +1,7 @@
 #include "core/archive/archive_jobs.h"
 #include "core/archive/bz2_blocks.h"
+#include "core/archive/bz2_encoder.h"
+#include "core/archive/bz2_reader.h"
 #include "core/archive/tar_bz2.h"
 #include "core/notifier.h"
 
@@ -15,15 +17,19 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <string_view>
+#include <vector>
 
 using namespace zorvu;
 
 namespace {
 
-constexpr qint64 kChunk = archive::BlockBz2Writer::kChunkSize;
+// The run-length stage's output at which a block closes: random bytes fill one byte for byte.
+constexpr qint64 kFill = archive::bz2enc::kBlockFill;
 constexpr qint64 kPiece = 1 << 20;
 
 // Fills `out` with the input's bytes from `offset` on.
@@ -42,6 +48,41 @@ void runsOfFour(qint64 offset, QByteArray& out)
 {
     for (qsizetype i = 0; i < out.size(); ++i)
         out[i] = char(((offset + i) / 4) % 251);
+}
+
+// Equal bytes only: the run-length stage packs 255 into 5, so a block takes some 45 MB.
+void zeros(qint64, QByteArray& out)
+{
+    out.fill('\0');
+}
+
+// Runs of every length from 1 to 300, each of a byte other than its neighbours': runs at and
+// around 4 and 255, where the run-length stage changes its form.
+void runLengths(qint64 offset, QByteArray& out)
+{
+    // Run k (from 0) has length k % 300 + 1 and covers [start(k), start(k + 1)).
+    constexpr qint64 kCycle = 300 * 301 / 2;
+    const auto runAt = [](qint64 at, qint64* left) {
+        const qint64 cycle = at / kCycle;
+        qint64 rest = at % kCycle;
+        qint64 k = 0;
+        while (rest >= k + 1) {
+            rest -= k + 1;
+            ++k;
+        }
+        *left = k + 1 - rest;
+        return cycle * 300 + k;
+    };
+    qint64 left = 0;
+    qint64 run = runAt(offset, &left);
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (left == 0) {
+            ++run;
+            left = run % 300 + 1;
+        }
+        out[i] = char((run * 37) % 256);
+        --left;
+    }
 }
 
 // Add-on-like text: words from a small vocabulary, lines of varying length. Made once and
@@ -70,15 +111,74 @@ void text(qint64 offset, QByteArray& out)
         std::memcpy(out.data() + i, made.constData() + start, size_t(std::min<qsizetype>(kPiece, out.size() - i)));
 }
 
-QByteArray oneShot(const QByteArray& data)
+// The size of bzip2 -9's stream of the same input: libbz2 at level 9, fed as it arrives.
+class Bzip2Size {
+public:
+    Bzip2Size() { m_ok = BZ2_bzCompressInit(&m_stream, 9, 0, 0) == BZ_OK; }
+    ~Bzip2Size() { BZ2_bzCompressEnd(&m_stream); }
+    Bzip2Size(const Bzip2Size&) = delete;
+    Bzip2Size& operator=(const Bzip2Size&) = delete;
+
+    void add(const QByteArray& piece)
+    {
+        m_stream.next_in = const_cast<char*>(piece.constData());
+        m_stream.avail_in = unsigned(piece.size());
+        while (m_ok && m_stream.avail_in > 0)
+            m_ok = pump(BZ_RUN) == BZ_RUN_OK;
+    }
+    qint64 finish()
+    {
+        int rc = BZ_FINISH_OK;
+        while (m_ok && rc == BZ_FINISH_OK)
+            rc = pump(BZ_FINISH);
+        return m_ok && rc == BZ_STREAM_END ? m_total : -1;
+    }
+
+private:
+    int pump(int action)
+    {
+        m_stream.next_out = m_out.data();
+        m_stream.avail_out = unsigned(m_out.size());
+        const int rc = BZ2_bzCompress(&m_stream, action);
+        m_total += m_out.size() - m_stream.avail_out;
+        return rc;
+    }
+
+    bz_stream m_stream{};
+    QByteArray m_out{1 << 16, '\0'};
+    qint64 m_total = 0;
+    bool m_ok = false;
+};
+
+// Decodes through our reader, its blocks in parallel; the digest, or empty with `why` set.
+QByteArray readerDigest(const QString& path, QString* why)
 {
-    QByteArray out(data.size() + data.size() / 100 + 1024, '\0');
-    unsigned length = unsigned(out.size());
-    if (BZ2_bzBuffToBuffCompress(out.data(), &length, const_cast<char*>(data.constData()), unsigned(data.size()), 9, 0, 0)
-        != BZ_OK)
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
         return {};
-    out.resize(length);
-    return out;
+    }
+    archive::Bz2Reader reader(&file);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QByteArray out(kPiece, '\0');
+    qint64 got = 0;
+    while ((got = reader.read(out.data(), out.size())) > 0)
+        hash.addData(QByteArrayView(out.constData(), got));
+    if (got < 0) {
+        *why = reader.error();
+        return {};
+    }
+    return hash.result();
+}
+
+// The cyclic rotations of `data`, sorted the slow and obvious way.
+std::vector<QByteArray> sortedRotations(const QByteArray& data)
+{
+    std::vector<QByteArray> rotations;
+    for (qsizetype i = 0; i < data.size(); ++i)
+        rotations.push_back(data.mid(i) + data.left(i));
+    std::sort(rotations.begin(), rotations.end());
+    return rotations;
 }
 
 // Decodes one libbz2 stream; true only when it ends exactly at the file's end and gives
@@ -181,64 +281,109 @@ class TestBz2Blocks : public QObject {
 private slots:
     void cleanup() { archive::setParallelPacking(true); }
 
+    // The transform against a plain sort of the rotations: short words over small alphabets
+    // meet every case of the least rotation and of powers of a shorter word.
+    void transformSortsRotations()
+    {
+        QList<QByteArray> inputs = {"a", "ab", "ba", "aaaa", "abab", "baba", "aab", "aba", "banana", "abcabcab",
+                                    QByteArray("aaaa\xfb").repeated(40), QByteArray("ab").repeated(300) + "a",
+                                    QByteArray("xyz").repeated(200), QByteArray(1, '\0') + QByteArray(500, '\xff')};
+        QRandomGenerator gen(5);
+        for (int i = 0; i < 4000; ++i) {
+            QByteArray word(gen.bounded(1, 12), '\0');
+            const int letters = gen.bounded(1, 4);
+            for (char& c : word)
+                c = char('a' + gen.bounded(letters));
+            inputs << (i % 3 == 0 ? word.repeated(gen.bounded(1, 5)) : word);
+        }
+        for (const QByteArray& input : inputs) {
+            const std::vector<QByteArray> sorted = sortedRotations(input);
+            QByteArray expected;
+            for (const QByteArray& rotation : sorted)
+                expected += rotation.back();
+            QByteArray data = input;
+            QByteArray last(input.size(), '\0');
+            int origin = -1;
+            QVERIFY(archive::bz2enc::transform(reinterpret_cast<uchar*>(data.data()), int(data.size()),
+                                               reinterpret_cast<uchar*>(last.data()), &origin));
+            QCOMPARE(last, expected);
+            QVERIFY2(origin >= 0 && size_t(origin) < sorted.size() && sorted[size_t(origin)] == input, input.constData());
+        }
+    }
+
     void inputs_data()
     {
         QTest::addColumn<qint64>("size");
         QTest::addColumn<Source>("source");
-        QTest::newRow("empty") << qint64(0) << Source(text);
-        QTest::newRow("one byte") << qint64(1) << Source(text);
-        QTest::newRow("one chunk") << kChunk << Source(runsOfFour);
-        QTest::newRow("one chunk and a byte") << kChunk + 1 << Source(runsOfFour);
-        QTest::newRow("runs of four, 5 MB") << qint64(5'000'000) << Source(runsOfFour);
-        QTest::newRow("random, 50 MB") << qint64(50'000'000) << Source(randomBytes);
-        QTest::newRow("text, 200 MB") << qint64(200'000'000) << Source(text);
+        QTest::addColumn<bool>("sizeBound");   // checked against bzip2 -9 (slow for big inputs)
+        QTest::newRow("empty") << qint64(0) << Source(text) << true;
+        QTest::newRow("one byte") << qint64(1) << Source(text) << true;
+        QTest::newRow("one zero") << qint64(1) << Source(zeros) << true;
+        QTest::newRow("text, 3 MB") << qint64(3'000'000) << Source(text) << true;
+        QTest::newRow("one full block") << kFill << Source(randomBytes) << true;
+        QTest::newRow("a full block and its last run") << kFill + 1 << Source(randomBytes) << true;
+        QTest::newRow("then a block of one byte") << kFill + 2 << Source(randomBytes) << true;
+        QTest::newRow("runs of four, 5 MB") << qint64(5'000'000) << Source(runsOfFour) << true;
+        QTest::newRow("runs of 1 to 300, 5 MB") << qint64(5'000'000) << Source(runLengths) << true;
+        QTest::newRow("zeros, 100 MB") << qint64(100'000'000) << Source(zeros) << true;
+        QTest::newRow("random, 50 MB") << qint64(50'000'000) << Source(randomBytes) << false;
+        QTest::newRow("text, 200 MB") << qint64(200'000'000) << Source(text) << false;
     }
 
+    // Every stream must pass bzip2's own test and decode to the input through libbz2 (one
+    // stream), bzip2 -d and our parallel reader, and stay within 1 % of bzip2 -9's size.
     void inputs()
     {
         QFETCH(qint64, size);
         QFETCH(Source, source);
+        QFETCH(bool, sizeBound);
         QTemporaryDir dir;
         const QString path = dir.path() + "/out.bz2";
         QCryptographicHash hash(QCryptographicHash::Sha1);
-        QByteArray whole;   // kept for inputs a one-shot compression can take
+        Bzip2Size bzip2;
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             archive::BlockBz2Writer writer(&file);
-            // Uneven pieces, so that chunk edges fall inside writes.
+            // Uneven pieces, so that block edges fall inside writes.
             QByteArray piece;
             for (qint64 at = 0; at < size;) {
                 piece.resize(std::min<qint64>(kPiece - 4093, size - at));
                 source(at, piece);
                 hash.addData(piece);
-                if (size <= 2 * kChunk)
-                    whole += piece;
+                if (sizeBound)
+                    bzip2.add(piece);
                 QVERIFY2(writer.write(piece.constData(), piece.size()), qPrintable(writer.error()));
                 at += piece.size();
             }
             QVERIFY2(writer.finish(), qPrintable(writer.error()));
         }
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        if (size <= kChunk)
-            QCOMPARE(file.readAll(), oneShot(whole));
+        const qint64 ourSize = QFileInfo(path).size();
+        if (sizeBound) {
+            const qint64 theirs = bzip2.finish();
+            QVERIFY(theirs > 0);
+            qInfo("%lld bytes, bzip2 -9 %lld", ourSize, theirs);
+            QVERIFY2(ourSize * 100 <= theirs * 101, qPrintable(QStringLiteral("%1 against %2").arg(ourSize).arg(theirs)));
+        }
         if (size == 0)
-            QCOMPARE(QFile(path).size(), 14);   // "BZh9", the end marker and a zero CRC
+            QCOMPARE(ourSize, 14);   // "BZh9", the end marker and a zero CRC
 
-        // Three independent decodes of the same file, side by side to keep the test short.
+        // Four independent decodes of the same file, side by side to keep the test short.
         QProcess test;
         test.start(QStringLiteral("bzip2"), {QStringLiteral("-t"), path});
         QString why;
+        QString readerWhy;
         const QByteArray digest = hash.result();
-        QFuture<bool> ours = QtConcurrent::run([&] { return singleStreamDecode(path, digest, &why); });
+        QFuture<bool> oneStream = QtConcurrent::run([&] { return singleStreamDecode(path, digest, &why); });
+        QFuture<QByteArray> reader = QtConcurrent::run([&] { return readerDigest(path, &readerWhy); });
         int code = -1;
         const QByteArray theirs = bzip2Digest(path, &code);
-        const bool oursOk = ours.result();
+        const bool oneStreamOk = oneStream.result();
         QVERIFY(test.waitForFinished(-1));
         QCOMPARE(theirs, digest);
         QCOMPARE(code, 0);
-        QVERIFY2(oursOk, qPrintable(why));
+        QVERIFY2(oneStreamOk, qPrintable(why));
+        QVERIFY2(reader.result() == digest, qPrintable(readerWhy));
         QCOMPARE(test.exitStatus(), QProcess::NormalExit);
         QCOMPARE(test.exitCode(), 0);
     }
@@ -248,7 +393,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.path() + "/out.bz2";
-        QByteArray input(3 * kChunk, '\0');
+        QByteArray input(3 * kFill, '\0');
         text(0, input);
         {
             QFile file(path);
@@ -272,9 +417,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString src = dir.path() + "/src";
-        QByteArray big(3 * kChunk + 12345, '\0');
+        QByteArray big(3 * kFill + 12345, '\0');
         text(0, big);
-        QByteArray noise(kChunk, '\0');
+        QByteArray noise(kFill, '\0');
         randomBytes(0, noise);
         QVERIFY(writeSourceFile(src + "/Addon/core.lua", big));
         QVERIFY(writeSourceFile(src + "/Addon/media/noise.blp", noise));
@@ -306,7 +451,7 @@ private slots:
         const int jobsCount = 2 * QThread::idealThreadCount() + 3;
         QList<CompressClass> jobs;
         for (int i = 0; i < jobsCount; ++i) {
-            QByteArray data(2 * kChunk + i * 1000, '\0');
+            QByteArray data(2 * kFill + i * 1000, '\0');
             text(qint64(i) * kPiece, data);
             const QString src = dir.path() + QStringLiteral("/src%1").arg(i);
             QVERIFY(writeSourceFile(src + "/a.lua", data));

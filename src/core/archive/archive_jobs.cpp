@@ -1,6 +1,7 @@
 #include "core/archive/archive_jobs.h"
 
 #include "core/archive/bz2_blocks.h"
+#include "core/archive/bz2_memory.h"
 #include "core/files/files.h"
 #include "core/log/log.h"
 #include "core/notifier.h"
@@ -43,6 +44,7 @@ struct Batch {
         if (progress)
             progress->setValue(progress->value() + 1);
         if (finished == jobs.size()) {
+            archive::releaseFreedHeap();
             printConsoleLine(QStringLiteral("所有任务已完成！"));
             if (done && (!hadContext || context))
                 done(results);

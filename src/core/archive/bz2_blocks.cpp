@@ -1,5 +1,6 @@
 #include "core/archive/bz2_blocks.h"
 
+#include "core/archive/bz2_encoder.h"
 #include "core/archive/bz2_memory.h"
 
 #include <QIODevice>
@@ -7,13 +8,11 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <bzlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace zorvu::archive {
 
@@ -22,16 +21,17 @@ namespace {
 constexpr qint64 kOutFlush = 1 << 20;
 constexpr int kChunkPriority = 1;   // ahead of packing jobs still queued
 
-// Chunks being compressed, across all writers; a compressor returns its permit when done,
-// whatever its writer does, so waiting for one never deadlocks.
+// Blocks being coded or queued for a coder, across all writers: one per pool thread and two
+// more ready to start, each holding its input (up to 900 kB). A coder returns its permit
+// when done, whatever its writer does, so waiting for one never deadlocks.
 QSemaphore& chunkBudget()
 {
-    static QSemaphore budget(2 * workPoolWidth());
+    static QSemaphore budget(workPoolWidth() + 2);
     return budget;
 }
 
-// Chunks submitted and not yet spliced, across all writers. Blocks finish out of order on
-// a busy machine: finished ones may wait behind a slow oldest one while the compressors
+// Blocks submitted and not yet spliced, across all writers. Blocks finish out of order on
+// a busy machine: finished ones may wait behind a slow oldest one while the coders
 // go on, up to this many.
 std::atomic<int>& heldBlocks()
 {
@@ -44,25 +44,13 @@ int heldLimit()
     return 4 * workPoolWidth();
 }
 
-// libbz2's one-shot compression, with its arrays in their own pages.
-QByteArray compressOneShot(const QByteArray& input, int* rc)
+// Writers that have lent their pool slot. Each lent slot lets the pool start another packing
+// job, which holds buffers of its own; on a busy machine, where blocks wait long for a coder,
+// unbounded lending let every queued job start at once.
+std::atomic<int>& lentWriters()
 {
-    // libbz2 promises at most 1 % + 600 bytes of growth.
-    QByteArray out(input.size() + input.size() / 100 + 1024, Qt::Uninitialized);
-    bz_stream stream{};
-    useOwnMemory(stream);
-    *rc = BZ2_bzCompressInit(&stream, 9, 0, 0);
-    if (*rc != BZ_OK)
-        return {};
-    stream.next_in = const_cast<char*>(input.constData());
-    stream.avail_in = unsigned(input.size());
-    stream.next_out = out.data();
-    stream.avail_out = unsigned(out.size());
-    const int finished = BZ2_bzCompress(&stream, BZ_FINISH);
-    *rc = finished == BZ_STREAM_END ? BZ_OK : finished == BZ_FINISH_OK ? BZ_OUTBUFF_FULL : finished;
-    out.resize(*rc == BZ_OK ? qsizetype(out.size() - stream.avail_out) : 0);
-    BZ2_bzCompressEnd(&stream);
-    return out;
+    static std::atomic<int> lent{0};
+    return lent;
 }
 
 } // namespace
@@ -152,13 +140,51 @@ QThreadPool& workPool()
 }
 
 struct BlockBz2Writer::Chunk {
-    QByteArray input;
-    QByteArray stream;
-    int rc = BZ_OK;
+    // The run-length stage's output, then in its place the coded block.
+    uchar* buffer = reinterpret_cast<uchar*>(takePages(bz2enc::kBufferSize));
+    int size = 0;
+    bz2enc::Coded coded;
+    bool ok = false;
+    bool permit = false;   // holds one of chunkBudget()'s
     std::mutex mutex;
     std::condition_variable ready;
+    bool claimed = false;  // a thread has taken up its coding
     bool done = false;
 
+    Chunk() = default;
+    Chunk(const Chunk&) = delete;
+    Chunk& operator=(const Chunk&) = delete;
+    ~Chunk()
+    {
+        if (buffer)
+            givePages(reinterpret_cast<char*>(buffer));
+    }
+    void encode()
+    {
+        ok = bz2enc::encodeBlock(buffer, size, &coded);
+        // A coded block waits for its turn holding its coded size, not its input's.
+        if (ok)
+            dropPagesAfter(reinterpret_cast<char*>(buffer), size_t((coded.bits + 7) / 8));
+    }
+    // Takes up the coding, unless another thread has.
+    bool claim()
+    {
+        std::lock_guard lock(mutex);
+        return !std::exchange(claimed, true);
+    }
+    // After a claim: codes the block (or, when `code` is false, gives it up).
+    void run(bool code = true)
+    {
+        if (code)
+            encode();
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+            ready.notify_all();
+        }
+        if (permit)
+            chunkBudget().release();
+    }
     void wait()
     {
         std::unique_lock lock(mutex);
@@ -171,16 +197,15 @@ struct BlockBz2Writer::Chunk {
     }
 };
 
-BlockBz2Writer::BlockBz2Writer(QIODevice* out) : m_out(out)
-{
-    m_pending.reserve(kChunkSize);
-}
+BlockBz2Writer::BlockBz2Writer(QIODevice* out) : m_out(out), m_runs(std::make_unique<bz2enc::RunLengthStage>()) {}
 
 BlockBz2Writer::~BlockBz2Writer()
 {
     for (const auto& chunk : m_inFlight) {
-        if (!chunk->isDone())
-            waitLendingSlot(m_lentSlot, [&] { chunk->wait(); });
+        if (chunk->claim())
+            chunk->run(false);
+        else
+            chunk->wait();
         --heldBlocks();
     }
     takeSlotBack();
@@ -189,18 +214,25 @@ BlockBz2Writer::~BlockBz2Writer()
 // Once a packing job's data goes out as blocks, its own thread only reads, copies and
 // splices: its pool slot goes to the compressors until the writer is done, or the job
 // would leave one core of the shared budget mostly idle.
+// At most one pool width of writers lend at a time.
 void BlockBz2Writer::lendSlot()
 {
-    if (!m_lentSlot && onWorkPool()) {
-        workPool().releaseThread();
-        m_lentSlot = true;
-    }
+    if (m_lentSlot || !onWorkPool())
+        return;
+    int lent = lentWriters().load();
+    do {
+        if (lent >= workPoolWidth())
+            return;
+    } while (!lentWriters().compare_exchange_weak(lent, lent + 1));
+    workPool().releaseThread();
+    m_lentSlot = true;
 }
 
 void BlockBz2Writer::takeSlotBack()
 {
     if (m_lentSlot) {
         workPool().reserveThread();
+        --lentWriters();
         m_lentSlot = false;
     }
 }
@@ -209,15 +241,20 @@ bool BlockBz2Writer::write(const char* data, qint64 size)
 {
     if (!m_error.isEmpty() || m_finished)
         return false;
-    while (size > 0) {
-        // A full chunk goes out only once more data follows, so that an input of exactly one
-        // chunk still ends up as libbz2's own one-shot stream.
-        if (m_pending.size() == kChunkSize && !submit())
-            return false;
-        const qint64 n = std::min(size, kChunkSize - m_pending.size());
-        m_pending.append(data, n);
-        data += n;
-        size -= n;
+    const auto* p = reinterpret_cast<const uchar*>(data);
+    const uchar* const end = p + size;
+    while (p < end) {
+        if (!m_current) {
+            m_current = std::make_shared<Chunk>();
+            if (!m_current->buffer)
+                return fail(QStringLiteral("no memory for a bzip2 block"));
+        }
+        p = m_runs->feed(p, end, m_current->buffer, &m_current->size);
+        if (m_current->size >= bz2enc::kBlockFill) {
+            m_runs->close(m_current->buffer, &m_current->size);
+            if (!submit())
+                return false;
+        }
     }
     return true;
 }
@@ -227,21 +264,26 @@ bool BlockBz2Writer::finish()
     if (!m_error.isEmpty() || m_finished)
         return false;
     m_finished = true;
-    if (m_submitted == 0) {
-        int rc = BZ_OK;
-        const QByteArray stream = compressOneShot(m_pending, &rc);
-        if (rc != BZ_OK)
-            return fail(QStringLiteral("bzip2 error %1").arg(rc));
-        m_sink.bytes = stream;
-        return flushOut(true);
+    if (m_current)
+        m_runs->close(m_current->buffer, &m_current->size);
+    if (m_submitted == 0 && m_current) {
+        // One block only: coded here, with no hand-over to the pool.
+        m_current->encode();
+        const std::shared_ptr<Chunk> only = std::move(m_current);
+        if (!spliceBlock(*only))
+            return false;
     }
-    if (!m_pending.isEmpty() && !submit())
+    if (m_current && !submit())
         return false;
     while (!m_inFlight.empty()) {
         if (!drainFront(true))
             return false;
     }
     takeSlotBack();
+    if (!m_headerWritten) {
+        m_sink.putBytes("BZh9", 4);
+        m_headerWritten = true;
+    }
     m_sink.putBits(kEndMagic, 48);
     m_sink.putBits(m_combinedCrc, 32);
     m_sink.padToByte();
@@ -250,32 +292,26 @@ bool BlockBz2Writer::finish()
 
 bool BlockBz2Writer::submit()
 {
-    if (!takeBudget())
+    bool permit = false;
+    if (!takeBudget(&permit))
         return false;
-    auto chunk = std::make_shared<Chunk>();
-    chunk->input = std::move(m_pending);
-    m_pending = QByteArray();
-    m_pending.reserve(kChunkSize);
+    std::shared_ptr<Chunk> chunk = std::move(m_current);
+    chunk->permit = permit;
     m_inFlight.push_back(chunk);
     ++heldBlocks();
     ++m_submitted;
-    lendSlot();
-    workPool().start(
-        [chunk] {
-            int rc = BZ_OK;
-            QByteArray stream = compressOneShot(chunk->input, &rc);
-            stream.squeeze();   // sized for the worst case until now
-            {
-                std::lock_guard lock(chunk->mutex);
-                chunk->input = QByteArray();
-                chunk->stream = std::move(stream);
-                chunk->rc = rc;
-                chunk->done = true;
-                chunk->ready.notify_all();
-            }
-            chunkBudget().release();
-        },
-        kChunkPriority);
+    if (permit) {
+        lendSlot();
+        workPool().start(
+            [chunk] {
+                if (chunk->claim())
+                    chunk->run();
+            },
+            kChunkPriority);
+    } else {
+        chunk->claim();
+        chunk->run();
+    }
     // Splice what is already done, keeping the output moving.
     while (!m_inFlight.empty() && m_inFlight.front()->isDone()) {
         if (!drainFront(false))
@@ -285,16 +321,20 @@ bool BlockBz2Writer::submit()
 }
 
 // Too many blocks waiting to be spliced: this writer takes out its own oldest first (it
-// waits only for its own chunks). Then one compression permit, which compressors return
-// by themselves.
-bool BlockBz2Writer::takeBudget()
+// waits only for its own blocks). Then one coding permit, which coders return by themselves.
+// A writer that holds a pool slot and finds none codes the block itself instead of waiting,
+// which would need its slot lent to another job.
+bool BlockBz2Writer::takeBudget(bool* permit)
 {
     while (!m_inFlight.empty() && heldBlocks() >= heldLimit()) {
         if (!drainFront(true))
             return false;
     }
-    if (!chunkBudget().tryAcquire())
-        waitLendingSlot(m_lentSlot, [] { chunkBudget().acquire(); });
+    *permit = chunkBudget().tryAcquire();
+    if (!*permit && (m_lentSlot || !onWorkPool())) {
+        chunkBudget().acquire();
+        *permit = true;
+    }
     return true;
 }
 
@@ -304,41 +344,31 @@ bool BlockBz2Writer::drainFront(bool wait)
     if (!chunk->isDone()) {
         if (!wait)
             return true;
-        waitLendingSlot(m_lentSlot, [&] { chunk->wait(); });
+        // Still queued: coded here. Already taken up: it runs, so waiting needs no slot lent.
+        if (chunk->claim())
+            chunk->run();
+        else
+            chunk->wait();
     }
     m_inFlight.pop_front();
     --heldBlocks();
-    if (chunk->rc != BZ_OK)
-        return fail(QStringLiteral("bzip2 error %1").arg(chunk->rc));
-    if (!spliceBlock(chunk->stream))
+    if (!spliceBlock(*chunk))
         return false;
     return flushOut(false);
 }
 
-// A one-block stream: "BZh9" (32 bits), the block from its magic on, the end marker and the
-// stream CRC (equal to the block CRC), zero-padded. The marker is found from the end, since
-// the block's bit length is not stored; the CRC after it must repeat the block's.
-bool BlockBz2Writer::spliceBlock(const QByteArray& stream)
+// The blocks go one after another at any bit offset behind one stream header; the stream's
+// CRC combines theirs.
+bool BlockBz2Writer::spliceBlock(const Chunk& chunk)
 {
-    const auto* data = reinterpret_cast<const uchar*>(stream.constData());
-    const qint64 bits = qint64(stream.size()) * 8;
-    if (bits < 14 * 8 || std::memcmp(data, "BZh9", 4) != 0 || readBits(data, 32, 48) != kBlockMagic)
-        return fail(QStringLiteral("bzip2 gave an unexpected stream"));
-    const auto blockCrc = quint32(readBits(data, 80, 32));
-    qint64 end = -1;
-    for (int padding = 0; padding < 8 && end < 0; ++padding) {
-        const qint64 at = bits - padding - 80;
-        if (at > 112 && readBits(data, at, 48) == kEndMagic && readBits(data, at + 48, 32) == blockCrc)
-            end = at;
-    }
-    if (end < 0)
-        return fail(QStringLiteral("bzip2 block end not found"));
+    if (!chunk.ok)
+        return fail(QStringLiteral("no memory for coding a bzip2 block"));
     if (!m_headerWritten) {
         m_sink.putBytes("BZh9", 4);
         m_headerWritten = true;
     }
-    m_sink.putBitRange(data, 32, end - 32);
-    m_combinedCrc = ((m_combinedCrc << 1) | (m_combinedCrc >> 31)) ^ blockCrc;
+    m_sink.putBitRange(chunk.buffer, 0, chunk.coded.bits);
+    m_combinedCrc = ((m_combinedCrc << 1) | (m_combinedCrc >> 31)) ^ chunk.coded.crc;
     return true;
 }
 

@@ -12,8 +12,9 @@ class QThreadPool;
 
 namespace zorvu::archive {
 
-// The pool that packing jobs and block compressors share, as wide as the machine's cores.
-// A packing job whose data goes out as several blocks lends its slot to the compressors.
+// The pool that packing jobs and block coders share, as wide as the machine's cores. A
+// packing job whose data goes out as several blocks lends its slot to the coders (up to one
+// pool width of jobs at a time).
 QThreadPool& workPool();
 // The threads workPool() runs at most: the budget packing and unpacking share.
 int workPoolWidth();
@@ -43,20 +44,22 @@ struct BitSink {
 bool onWorkPool();
 void waitLendingSlot(bool lent, const std::function<void()>& wait);
 
-// Writes one standard bzip2 stream of block size 9 whose blocks are compressed in parallel
-// in workPool(): the input is cut into chunks that each fit one block, each chunk is
-// compressed on its own and its block bits are spliced, in order, between one stream header
-// and one end marker carrying the combined CRC. An input of at most one chunk gives exactly
-// libbz2's one-shot bytes. Across all writers, chunks being compressed stay within twice the
-// pool width and finished blocks waiting to be spliced within four times (plus one per
-// writer), so memory stays flat however many archives are packed at once.
+namespace bz2enc {
+class RunLengthStage;
+}
+
+// Writes one standard bzip2 stream of block size 9 whose blocks are coded in parallel in
+// workPool() by our own encoder (bz2_encoder.h): the input goes through the first run-length
+// stage here and is cut where bzip2 -9 cuts its blocks, each block is coded on its own and
+// its bits are spliced, in order, between one stream header and one end marker carrying the
+// combined CRC. A stream of one block is coded on the calling thread. Across all writers,
+// blocks being coded stay within the pool width and two more, and blocks not yet spliced
+// within four times the width (plus one per writer), each holding its coded size once
+// coded, so memory stays flat however many archives are packed at once.
 class BlockBz2Writer {
 public:
-    // libbz2's first run-length stage grows data by at most 5/4: this always fits 900 kB.
-    static constexpr qint64 kChunkSize = 719984;
-
     explicit BlockBz2Writer(QIODevice* out);
-    ~BlockBz2Writer();   // waits for chunks still being compressed
+    ~BlockBz2Writer();   // waits for blocks still being coded
     BlockBz2Writer(const BlockBz2Writer&) = delete;
     BlockBz2Writer& operator=(const BlockBz2Writer&) = delete;
 
@@ -69,15 +72,16 @@ public:
 private:
     bool submit();
     bool drainFront(bool wait);
-    bool takeBudget();
+    bool takeBudget(bool* permit);
     void lendSlot();
     void takeSlotBack();
-    bool spliceBlock(const QByteArray& stream);
+    bool spliceBlock(const Chunk& chunk);
     bool flushOut(bool all);
     bool fail(const QString& error);
 
     QIODevice* m_out;
-    QByteArray m_pending;
+    std::unique_ptr<bz2enc::RunLengthStage> m_runs;
+    std::shared_ptr<Chunk> m_current;   // the block being filled
     std::deque<std::shared_ptr<Chunk>> m_inFlight;
     qint64 m_submitted = 0;
     BitSink m_sink;          // spliced output not yet written

@@ -10,6 +10,10 @@
 
 #if defined(Q_OS_UNIX)
 #include <sys/mman.h>
+#include <unistd.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 namespace zorvu::archive {
@@ -127,6 +131,28 @@ char* takePages(size_t length)
 void givePages(char* pages)
 {
     bzFree(nullptr, pages);
+}
+
+void dropPagesAfter(char* pages, size_t keep)
+{
+#if defined(Q_OS_UNIX)
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    char* const block = pages - kHeader;
+    const size_t from = (size_t(pages - block) + keep + page - 1) / page * page;
+    const size_t length = lengthOf(block);
+    if (from < length)
+        ::madvise(block + from, length - from, MADV_DONTNEED);
+#else
+    Q_UNUSED(pages);
+    Q_UNUSED(keep);
+#endif
+}
+
+void releaseFreedHeap()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 void useOwnMemory(bz_stream& stream)

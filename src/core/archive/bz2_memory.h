@@ -18,5 +18,13 @@ void useOwnMemory(bz_stream& stream);
 // system has none left.
 char* takePages(size_t length);
 void givePages(char* pages);
+// Returns the free memory the C library's heaps hold to the system: a batch of archives
+// leaves freed buffers in every worker thread's heap, which would stay resident until the
+// next batch.
+void releaseFreedHeap();
+
+// Hands the pages past the first `keep` bytes back to the system (they read as zeros when
+// touched again): a buffer sized for the worst case whose content has shrunk.
+void dropPagesAfter(char* pages, size_t keep);
 
 } // namespace zorvu::archive

@@ -17,8 +17,9 @@ namespace zorvu::archive {
 // CRC is checked at its end. A marker that turns out to lie inside a block's data shows as
 // a block that fails: it is joined with the next one and decoded again. What does not fit
 // that picture (a damaged block among them) is left to one libbz2 stream from the current
-// stream's start on, past what was read of it already, as the reader of a pipe always does. Blocks being decoded or waiting to be read, across all readers,
-// stay within twice the pool width, each holding a few MB at most.
+// stream's start on, past what was read of it already, as the reader of a pipe always does.
+// Blocks being decoded or waiting to be read, across all readers, stay within twice the pool
+// width, each holding a few MB at most.
 class Bz2Reader {
 public:
     explicit Bz2Reader(QIODevice* in);

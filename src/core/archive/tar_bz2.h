@@ -20,8 +20,8 @@ namespace archive {
 // The packing time written into every header; tests fix it.
 using Clock = std::function<QDateTime()>;
 void setClock(Clock clock);
-// Blocks compressed in parallel (the default) or one libbz2 stream; the bytes differ only
-// past one block, and both read the same.
+// Blocks coded in parallel by our encoder (the default) or one libbz2 stream; the bytes
+// differ, the content reads the same.
 void setParallelPacking(bool on);
 // Blocks of an archive decoded in parallel (the default) or by one libbz2 stream; both give
 // the same bytes and the same verdict on damage.
