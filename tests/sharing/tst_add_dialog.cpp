@@ -39,8 +39,6 @@
 
 using namespace zorvu;
 using namespace zorvu::test;
-using share::AddDialog;
-using share::AddDialogTabBar;
 
 namespace {
 
@@ -50,7 +48,7 @@ const QString kSave = QStringLiteral("/api/share/save");
 const QString kTimeKey = QStringLiteral("2026_12_15_03_04_05");
 const QString kGoodTitle = QStringLiteral("团队副本的界面配置");
 
-QByteArray envelope(const QJsonValue& content, int code = 200, const QString& msg = QStringLiteral("m"))
+QByteArray publishEnvelope(const QJsonValue& content, int code = 200, const QString& msg = QStringLiteral("m"))
 {
     return QJsonDocument(QJsonObject{{"code", code}, {"msg", msg}, {"content", content}}).toJson(QJsonDocument::Compact);
 }
@@ -97,7 +95,7 @@ FakeReply sign(const QString& base, const FakeRequest& request)
                                  {"awsKey", awsKey},
                                  {"md5_root", 0}});
     }
-    return FakeReply::json(envelope(reply));
+    return FakeReply::json(publishEnvelope(reply));
 }
 
 struct FakePickers : FilePickers {
@@ -176,11 +174,11 @@ private slots:
     void theOwnerGoingAwayMidPublishCallsNothing();
 
 private:
-    AddDialog* open();
-    void choose(AddDialog* dialog, const QString& text);
-    void addPictures(AddDialog* dialog, const QList<QColor>& colours);
+    share::AddDialog* open();
+    void choose(share::AddDialog* dialog, const QString& text);
+    void addPictures(share::AddDialog* dialog, const QList<QColor>& colours);
     QString pasted(const QString& name, const QColor& colour);
-    Entries entries(AddDialog* dialog) const;
+    Entries entries(share::AddDialog* dialog) const;
     QJsonObject saveBody(int index = 0) const;
 
     std::unique_ptr<TwoHosts> m_hosts;
@@ -205,8 +203,8 @@ void TestAddDialog::init()
     m_hosts = std::make_unique<TwoHosts>();
     m_hosts->primary.enableStorage(QStringLiteral("/bucket/"));
     m_hosts->primary.onRequest("POST", kSign, [base = m_hosts->primary.baseUrl()](const FakeRequest& r) { return sign(base, r); });
-    m_hosts->primary.on("POST", kList, FakeReply::json(envelope(backups())));
-    m_hosts->primary.on("POST", kSave, FakeReply::json(envelope(QJsonValue())));
+    m_hosts->primary.on("POST", kList, FakeReply::json(publishEnvelope(backups())));
+    m_hosts->primary.on("POST", kSave, FakeReply::json(publishEnvelope(QJsonValue())));
     setBackupListDirty(true);
     setCurrentClientVersionType(9);
     m_window = std::make_unique<QWidget>();
@@ -229,16 +227,16 @@ void TestAddDialog::cleanup()
     QDir(getTemImageDir()).removeRecursively();
 }
 
-AddDialog* TestAddDialog::open()
+share::AddDialog* TestAddDialog::open()
 {
-    auto* dialog = new AddDialog(m_window.get(), [this](bool v) { m_calls << v; });
+    auto* dialog = new share::AddDialog(m_window.get(), [this](bool v) { m_calls << v; });
     dialog->openOnce();
     if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }))
         return nullptr;
     return dialog;
 }
 
-void TestAddDialog::choose(AddDialog* dialog, const QString& text)
+void TestAddDialog::choose(share::AddDialog* dialog, const QString& text)
 {
     ComboBox* box = dialog->backupBox();
     box->click();
@@ -251,7 +249,7 @@ void TestAddDialog::choose(AddDialog* dialog, const QString& text)
     QFAIL(qPrintable("no entry " + text));
 }
 
-void TestAddDialog::addPictures(AddDialog* dialog, const QList<QColor>& colours)
+void TestAddDialog::addPictures(share::AddDialog* dialog, const QList<QColor>& colours)
 {
     QStringList paths;
     for (const QColor& colour : colours) {
@@ -273,14 +271,14 @@ QString TestAddDialog::pasted(const QString& name, const QColor& colour)
     return f.open(QIODevice::WriteOnly) && f.write(pngBytes(8, 8, colour)) > 0 ? path : QString();
 }
 
-Entries TestAddDialog::entries(AddDialog* dialog) const
+Entries TestAddDialog::entries(share::AddDialog* dialog) const
 {
     Entries e{dialog->chosenBackupId(), dialog->characterId(), {}, dialog->titleEdit()->text(),
               dialog->editor()->deltaJson(), {}, dialog->shareType()};
     for (const PickerImage& p : dialog->pictures()->images())
         e.pictures << p.path;
-    if (AddDialogTabBar* picker = dialog->contentPicker())
-        for (AddDialogTabBar::Tab tab : {AddDialogTabBar::Addons, AddDialogTabBar::Textures, AddDialogTabBar::Fonts})
+    if (share::AddDialogTabBar* picker = dialog->contentPicker())
+        for (share::AddDialogTabBar::Tab tab : {share::AddDialogTabBar::Addons, share::AddDialogTabBar::Textures, share::AddDialogTabBar::Fonts})
             for (CheckBox* b : picker->ticks(tab))
                 e.ticks << b->isChecked();
     return e;
@@ -294,7 +292,7 @@ QJsonObject TestAddDialog::saveBody(int index) const
 
 void TestAddDialog::offersTheBackupsOfTheCurrentType()
 {
-    AddDialog* dialog = open();
+    share::AddDialog* dialog = open();
     QVERIFY(dialog);
     QVERIFY(dialog->isOpen());
     ComboBox* box = dialog->backupBox();
@@ -336,14 +334,14 @@ void TestAddDialog::offersTheBackupsOfTheCurrentType()
 
 void TestAddDialog::anotherBackupKeepsTicksAndClearsTheCharacter()
 {
-    AddDialog* dialog = open();
+    share::AddDialog* dialog = open();
     QVERIFY(dialog);
     choose(dialog, "团队副本");
     QCOMPARE(dialog->chosenBackupId(), 11);
-    AddDialogTabBar* picker = dialog->contentPicker();
+    share::AddDialogTabBar* picker = dialog->contentPicker();
     QVERIFY(picker);
     QVERIFY(picker->isVisible());
-    picker->ticks(AddDialogTabBar::Addons)[1]->click();
+    picker->ticks(share::AddDialogTabBar::Addons)[1]->click();
     picker->characters()[0]->click();
     QCOMPARE(dialog->characterId(), 104);
 
@@ -352,18 +350,18 @@ void TestAddDialog::anotherBackupKeepsTicksAndClearsTheCharacter()
     QCOMPARE(dialog->contentPicker(), picker);
     QCOMPARE(picker->row()->value("id").toInt(), 13);
     QCOMPARE(dialog->characterId(), 0);
-    QCOMPARE(picker->ticks(AddDialogTabBar::Addons).size(), 1);
-    QVERIFY(!picker->ticks(AddDialogTabBar::Addons)[0]->isChecked());
+    QCOMPARE(picker->ticks(share::AddDialogTabBar::Addons).size(), 1);
+    QVERIFY(!picker->ticks(share::AddDialogTabBar::Addons)[0]->isChecked());
 
     choose(dialog, "团队副本");
     QCOMPARE(dialog->chosenBackupId(), 11);
     QCOMPARE(dialog->characterId(), 0);
     QCOMPARE(picker->characterId(), 0);
     QVERIFY(!picker->characters()[0]->isChecked());
-    QCOMPARE((QList<bool>{picker->ticks(AddDialogTabBar::Addons)[0]->isChecked(),
-                          picker->ticks(AddDialogTabBar::Addons)[1]->isChecked()}),
+    QCOMPARE((QList<bool>{picker->ticks(share::AddDialogTabBar::Addons)[0]->isChecked(),
+                          picker->ticks(share::AddDialogTabBar::Addons)[1]->isChecked()}),
              (QList<bool>{false, true}));
-    QCOMPARE(picker->tabText(AddDialogTabBar::Addons), "插件 1/2");
+    QCOMPARE(picker->tabText(share::AddDialogTabBar::Addons), "插件 1/2");
 
     // The cleared character is what a publish sends.
     addPictures(dialog, {Qt::red});
@@ -412,12 +410,12 @@ void TestAddDialog::checksInOrder()
     QFETCH(QString, title);
     QFETCH(QString, notice);
 
-    AddDialog* dialog = open();
+    share::AddDialog* dialog = open();
     QVERIFY(dialog);
     if (!backup.isEmpty()) {
         choose(dialog, backup);
         if (tick)
-            dialog->contentPicker()->ticks(AddDialogTabBar::Addons)[0]->click();
+            dialog->contentPicker()->ticks(share::AddDialogTabBar::Addons)[0]->click();
         if (character)
             dialog->contentPicker()->characters()[0]->click();
     }
@@ -466,15 +464,15 @@ void TestAddDialog::publishes()
 {
     QFETCH(bool, withCharacter);
     QFETCH(bool, makePublic);
-    AddDialog* dialog = open();
+    share::AddDialog* dialog = open();
     QVERIFY(dialog);
-    QPointer<AddDialog> alive(dialog);
+    QPointer<share::AddDialog> alive(dialog);
     choose(dialog, "团队副本");
-    AddDialogTabBar* picker = dialog->contentPicker();
+    share::AddDialogTabBar* picker = dialog->contentPicker();
     // Ticked out of list order: the ids go in list order.
-    picker->ticks(AddDialogTabBar::Textures)[0]->click();
-    picker->ticks(AddDialogTabBar::Addons)[1]->click();
-    picker->ticks(AddDialogTabBar::Addons)[0]->click();
+    picker->ticks(share::AddDialogTabBar::Textures)[0]->click();
+    picker->ticks(share::AddDialogTabBar::Addons)[1]->click();
+    picker->ticks(share::AddDialogTabBar::Addons)[0]->click();
     if (withCharacter)
         picker->characters()[0]->click();
 
@@ -542,15 +540,15 @@ void TestAddDialog::aFailedSaveKeepsTheDialog()
     QFETCH(QString, fault);
     QFETCH(QStringList, notices);
     const FakeReply reply = fault.startsWith("code")
-                                ? FakeReply::json(envelope(QJsonValue(), fault.section(' ', 1).toInt(), "标题重复"))
+                                ? FakeReply::json(publishEnvelope(QJsonValue(), fault.section(' ', 1).toInt(), "标题重复"))
                                 : FakeReply::withStatus(502);
     m_hosts->primary.on("POST", kSave, reply);
     m_hosts->fallback.on("POST", kSave, reply);
 
-    AddDialog* dialog = open();
+    share::AddDialog* dialog = open();
     QVERIFY(dialog);
     choose(dialog, "团队副本");
-    dialog->contentPicker()->ticks(AddDialogTabBar::Fonts)[0]->click();
+    dialog->contentPicker()->ticks(share::AddDialogTabBar::Fonts)[0]->click();
     dialog->contentPicker()->characters()[0]->click();
     addPictures(dialog, {Qt::red, Qt::green});
     dialog->titleEdit()->setText(kGoodTitle);
@@ -570,8 +568,8 @@ void TestAddDialog::aFailedSaveKeepsTheDialog()
         QTRY_COMPARE(texts(*m_errors), notices);
 
     // Pressing again with the service willing publishes the same entries.
-    m_hosts->primary.on("POST", kSave, FakeReply::json(envelope(QJsonValue())));
-    m_hosts->fallback.on("POST", kSave, FakeReply::json(envelope(QJsonValue())));
+    m_hosts->primary.on("POST", kSave, FakeReply::json(publishEnvelope(QJsonValue())));
+    m_hosts->fallback.on("POST", kSave, FakeReply::json(publishEnvelope(QJsonValue())));
     m_hosts->primary.clearRequests();
     dialog->publishButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 20000);
@@ -586,7 +584,7 @@ void TestAddDialog::aListThatFailedInTransportIsAskedAgainOnOpening()
 {
     m_hosts->primary.on("POST", kList, FakeReply::withStatus(502));
     m_hosts->fallback.on("POST", kList, FakeReply::withStatus(502));
-    auto* dialog = new AddDialog(m_window.get(), [this](bool v) { m_calls << v; });
+    auto* dialog = new share::AddDialog(m_window.get(), [this](bool v) { m_calls << v; });
     dialog->openOnce();
     QTRY_VERIFY_WITH_TIMEOUT(!m_errors->isEmpty(), 20000);
     QVERIFY(!dialog->isLoaded());
@@ -599,8 +597,8 @@ void TestAddDialog::aListThatFailedInTransportIsAskedAgainOnOpening()
     QCOMPARE(texts(*m_errors).last(), "请选择云端备份");
     QCOMPARE(m_hosts->primary.requestCountTo(kList) + m_hosts->fallback.requestCountTo(kList), asked);
 
-    m_hosts->primary.on("POST", kList, FakeReply::json(envelope(backups())));
-    m_hosts->fallback.on("POST", kList, FakeReply::json(envelope(backups())));
+    m_hosts->primary.on("POST", kList, FakeReply::json(publishEnvelope(backups())));
+    m_hosts->fallback.on("POST", kList, FakeReply::json(publishEnvelope(backups())));
     dialog->backupBox()->click();
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isLoaded(), 20000);
     QCOMPARE(dialog->backupBox()->count(), 3);
@@ -618,8 +616,8 @@ void TestAddDialog::aListThatCannotBePreparedLeavesNothingToChoose()
 {
     QJsonArray rows = backups();
     rows.append(QJsonObject{{"id", "14"}, {"name", "坏的"}, {"client_version_id", 9}, {"infos", QJsonArray{}}});
-    m_hosts->primary.on("POST", kList, FakeReply::json(envelope(rows)));
-    AddDialog* dialog = open();
+    m_hosts->primary.on("POST", kList, FakeReply::json(publishEnvelope(rows)));
+    share::AddDialog* dialog = open();
     QVERIFY(dialog);
     QCOMPARE(texts(*m_errors), QStringList{"获取备份列表失败"});
     QCOMPARE(dialog->backupBox()->count(), 0);
@@ -631,11 +629,11 @@ void TestAddDialog::aListThatCannotBePreparedLeavesNothingToChoose()
 
 void TestAddDialog::theCrossClosesWithoutAWord()
 {
-    AddDialog* dialog = open();
+    share::AddDialog* dialog = open();
     QVERIFY(dialog);
-    QPointer<AddDialog> alive(dialog);
+    QPointer<share::AddDialog> alive(dialog);
     choose(dialog, "团队副本");
-    dialog->contentPicker()->ticks(AddDialogTabBar::Addons)[0]->click();
+    dialog->contentPicker()->ticks(share::AddDialogTabBar::Addons)[0]->click();
     addPictures(dialog, {Qt::red});
     dialog->titleEdit()->setText(kGoodTitle);
     QVERIFY(dialog->closeCross()->isVisible());
@@ -649,10 +647,10 @@ void TestAddDialog::theCrossClosesWithoutAWord()
 
 void TestAddDialog::aPictureGoneBeforePublishingKeepsTheDialog()
 {
-    AddDialog* dialog = open();
+    share::AddDialog* dialog = open();
     QVERIFY(dialog);
     choose(dialog, "团队副本");
-    dialog->contentPicker()->ticks(AddDialogTabBar::Addons)[0]->click();
+    dialog->contentPicker()->ticks(share::AddDialogTabBar::Addons)[0]->click();
     addPictures(dialog, {Qt::red, Qt::green});
     dialog->titleEdit()->setText(kGoodTitle);
     // The second picture is deleted behind the dialog's back.
@@ -679,16 +677,16 @@ void TestAddDialog::aPictureGoneBeforePublishingKeepsTheDialog()
 void TestAddDialog::theOwnerGoingAwayMidPublishCallsNothing()
 {
     // The page that opened the dialog goes (a sign-out) while the save is on its way.
-    m_hosts->primary.on("POST", kSave, FakeReply::json(envelope(QJsonValue())).delayed(800));
+    m_hosts->primary.on("POST", kSave, FakeReply::json(publishEnvelope(QJsonValue())).delayed(800));
     auto* page = new QWidget(m_window.get());
     page->setGeometry(m_window->rect());
     page->show();
-    auto* dialog = new AddDialog(page, [this](bool v) { m_calls << v; });
-    QPointer<AddDialog> alive(dialog);
+    auto* dialog = new share::AddDialog(page, [this](bool v) { m_calls << v; });
+    QPointer<share::AddDialog> alive(dialog);
     dialog->openOnce();
     QTRY_VERIFY(dialog->isLoaded());
     choose(dialog, "团队副本");
-    dialog->contentPicker()->ticks(AddDialogTabBar::Addons)[0]->click();
+    dialog->contentPicker()->ticks(share::AddDialogTabBar::Addons)[0]->click();
     addPictures(dialog, {Qt::red});
     dialog->titleEdit()->setText(kGoodTitle);
     dialog->publishButton()->click();

@@ -34,24 +34,22 @@
 
 using namespace zorvu;
 using namespace zorvu::test;
-using share::AddDialog;
-using share::AddDialogTabBar;
 
 namespace {
 
-struct FakePickers : FilePickers {
+struct PublishShotPickers : FilePickers {
     QStringList answer;
     void openFile(QWidget*, const FileTypeGroup&, PickHandler done) override { done({}); }
     void openFolder(QWidget*, const QString&, PickHandler done) override { done({}); }
     void openFiles(QWidget*, const FileTypeGroup&, MultiPickHandler done) override { done(answer); }
 };
 
-QJsonObject item(int id, int type, const QString& name)
+QJsonObject publishShotItem(int id, int type, const QString& name)
 {
     return QJsonObject{{"id", id}, {"type", type}, {"name", name}};
 }
 
-QJsonObject character(int id, const QString& name)
+QJsonObject publishShotCharacter(int id, const QString& name)
 {
     return QJsonObject{{"id", id}, {"type", 3}, {"username", "ACC1"}, {"server_name", "金色平原"}, {"char_name", name}};
 }
@@ -79,7 +77,7 @@ class TestAddDialogShotsX11 : public QObject {
 
     std::unique_ptr<TwoHosts> m_hosts;
     QTemporaryDir m_dir;
-    FakePickers m_pickers;
+    PublishShotPickers m_pickers;
 
 private slots:
     void initTestCase()
@@ -90,14 +88,14 @@ private slots:
         AppTheme::instance().apply(*qApp);
         setFilePickers(&m_pickers);
         m_hosts = std::make_unique<TwoHosts>();
-        QJsonArray infos{item(1, 1, "DBM-Core"), item(2, 1, "Bagnon"), item(3, 1, "WeakAuras"),
-                         item(4, 1, "Details! Damage Meter & 一个很长很长的插件名字用来看省略号是否正确显示在列表里"),
-                         item(5, 2, "ACC1"), character(6, "张三"), character(7, "李四"), item(8, 4, "MyTex"),
-                         item(9, 5, "fzxh.ttf")};
+        QJsonArray infos{publishShotItem(1, 1, "DBM-Core"), publishShotItem(2, 1, "Bagnon"), publishShotItem(3, 1, "WeakAuras"),
+                         publishShotItem(4, 1, "Details! Damage Meter & 一个很长很长的插件名字用来看省略号是否正确显示在列表里"),
+                         publishShotItem(5, 2, "ACC1"), publishShotCharacter(6, "张三"), publishShotCharacter(7, "李四"), publishShotItem(8, 4, "MyTex"),
+                         publishShotItem(9, 5, "fzxh.ttf")};
         const QJsonArray rows{
             QJsonObject{{"id", 11}, {"name", "团队副本 & 大秘境"}, {"client_version_id", 9}, {"infos", infos}},
-            QJsonObject{{"id", 12}, {"name", ""}, {"client_version_id", 9}, {"infos", QJsonArray{character(21, "王五")}}},
-            QJsonObject{{"id", 13}, {"client_version_id", 9}, {"infos", QJsonArray{item(31, 1, "Bartender4")}}},
+            QJsonObject{{"id", 12}, {"name", ""}, {"client_version_id", 9}, {"infos", QJsonArray{publishShotCharacter(21, "王五")}}},
+            QJsonObject{{"id", 13}, {"client_version_id", 9}, {"infos", QJsonArray{publishShotItem(31, 1, "Bartender4")}}},
         };
         m_hosts->primary.on("POST", QStringLiteral("/api/backup/list"),
                             FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", rows}}));
@@ -137,7 +135,7 @@ private slots:
         window.resize(size);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* dialog = new AddDialog(&window, {});
+        auto* dialog = new share::AddDialog(&window, {});
         dialog->openOnce();
         QTRY_VERIFY(dialog->isLoaded());
         QDir().mkpath(QStringLiteral(ZORVU_BUILD_DIR "/screenshots"));
@@ -150,10 +148,10 @@ private slots:
         QTest::qWait(50);
         QVERIFY(window.grab().save(base + "2_backups.png"));
         dialog->backupBox()->popup()->activate(dialog->backupBox()->popup()->items().first());
-        AddDialogTabBar* picker = dialog->contentPicker();
+        share::AddDialogTabBar* picker = dialog->contentPicker();
         QVERIFY(picker);
-        picker->ticks(AddDialogTabBar::Addons)[0]->click();
-        picker->ticks(AddDialogTabBar::Addons)[3]->click();
+        picker->ticks(share::AddDialogTabBar::Addons)[0]->click();
+        picker->ticks(share::AddDialogTabBar::Addons)[3]->click();
         dialog->pictureGrid()->pickTile()->click();
         for (QWidget* tile : dialog->pictureGrid()->pictureTiles())
             QTRY_VERIFY(static_cast<QLabel*>(tile)->pixmap().width() >= PictureGrid::kTileSize);

@@ -15,11 +15,10 @@
 #include <QTest>
 
 using namespace zorvu;
-using share::AddDialogTabBar;
 
 namespace {
 
-QJsonObject item(int id, int type, const QString& name = {})
+QJsonObject tabBarItem(int id, int type, const QString& name = {})
 {
     return QJsonObject{{"id", id}, {"type", type}, {"name", name}, {"checkbox", false}};
 }
@@ -42,13 +41,13 @@ BackupRow preparedRow(const QJsonArray& infoList)
 // fonts and a macro cache.
 BackupRow mixedRow()
 {
-    return preparedRow(QJsonArray{item(1, 1, "Bagnon"), item(2, 1, "大脚插件"), item(20, 2, "ACC1"),
-                                  character(30, "ACC1", "金色平原", "张三"), item(3, 1, "DBM"),
-                                  item(40, 4, "MyTex"), character(31, "ACC2", "影之哀伤", "李四"),
-                                  item(50, 5, "fzxh.ttf"), item(51, 5, "arial.ttf"), item(60, 6, "ACC1")});
+    return preparedRow(QJsonArray{tabBarItem(1, 1, "Bagnon"), tabBarItem(2, 1, "大脚插件"), tabBarItem(20, 2, "ACC1"),
+                                  character(30, "ACC1", "金色平原", "张三"), tabBarItem(3, 1, "DBM"),
+                                  tabBarItem(40, 4, "MyTex"), character(31, "ACC2", "影之哀伤", "李四"),
+                                  tabBarItem(50, 5, "fzxh.ttf"), tabBarItem(51, 5, "arial.ttf"), tabBarItem(60, 6, "ACC1")});
 }
 
-QStringList labels(const AddDialogTabBar& picker)
+QStringList labels(const share::AddDialogTabBar& picker)
 {
     QStringList list;
     for (int i = 0; i < picker.tabBar()->count(); ++i)
@@ -83,7 +82,7 @@ QStringList names(const QList<QLabel*>& labels)
 // What the owner heard.
 struct Heard {
     QList<QPair<QJsonObject*, int>> calls;
-    AddDialogTabBar::OnChange callback()
+    share::AddDialogTabBar::OnChange callback()
     {
         return [this](const BackupRow& row, int id) { calls.append({row.get(), id}); };
     }
@@ -121,16 +120,16 @@ void TestAddDialogTabBar::countsAndLines_data()
                                 << QList<int>{3, 2, 1, 2};
     QJsonArray addons;
     for (int i = 0; i < 12; ++i) {
-        QJsonObject a = item(i + 1, 1, QStringLiteral("A%1").arg(i));
+        QJsonObject a = tabBarItem(i + 1, 1, QStringLiteral("A%1").arg(i));
         a["checkbox"] = i % 4 == 0;
         addons.append(a);
     }
     QTest::newRow("3 of 12 ticked") << preparedRow(addons) << QStringList{"插件 3/12", "WTF配置 0", "材质 0/0", "字体 0/0"}
                                     << QList<int>{12, 0, 0, 0};
     QTest::newRow("kinds 2 and 6 only")
-        << preparedRow({item(1, 2, "ACC1"), item(2, 6, "ACC1"), item(3, 2, "ACC2")})
+        << preparedRow({tabBarItem(1, 2, "ACC1"), tabBarItem(2, 6, "ACC1"), tabBarItem(3, 2, "ACC2")})
         << QStringList{"插件 0/0", "WTF配置 0", "材质 0/0", "字体 0/0"} << QList<int>{0, 0, 0, 0};
-    // A tick without a value counts as none; an item that is not a map is nowhere.
+    // A tick without a value counts as none; an tabBarItem that is not a map is nowhere.
     QTest::newRow("odd items") << preparedRow({QJsonObject{{"id", 1}, {"type", 5}, {"name", "a.ttf"}}, QJsonValue(5), "x"})
                                << QStringList{"插件 0/0", "WTF配置 0", "材质 0/0", "字体 0/1"} << QList<int>{0, 0, 0, 1};
 }
@@ -140,40 +139,40 @@ void TestAddDialogTabBar::countsAndLines()
     QFETCH(BackupRow, row);
     QFETCH(QStringList, labels);
     QFETCH(QList<int>, lines);
-    AddDialogTabBar picker(row, {}, 0);
+    share::AddDialogTabBar picker(row, {}, 0);
     QCOMPARE(::labels(picker), labels);
-    QCOMPARE((QList<int>{int(picker.ticks(AddDialogTabBar::Addons).size()), int(picker.characters().size()),
-                         int(picker.ticks(AddDialogTabBar::Textures).size()),
-                         int(picker.ticks(AddDialogTabBar::Fonts).size())}),
+    QCOMPARE((QList<int>{int(picker.ticks(share::AddDialogTabBar::Addons).size()), int(picker.characters().size()),
+                         int(picker.ticks(share::AddDialogTabBar::Textures).size()),
+                         int(picker.ticks(share::AddDialogTabBar::Fonts).size())}),
              lines);
     // Every tick tab has its header, whatever it lists; the character tab has none.
-    QVERIFY(picker.allBox(AddDialogTabBar::Addons) && picker.allBox(AddDialogTabBar::Textures)
-            && picker.allBox(AddDialogTabBar::Fonts));
-    QVERIFY(!picker.allBox(AddDialogTabBar::Wtf));
+    QVERIFY(picker.allBox(share::AddDialogTabBar::Addons) && picker.allBox(share::AddDialogTabBar::Textures)
+            && picker.allBox(share::AddDialogTabBar::Fonts));
+    QVERIFY(!picker.allBox(share::AddDialogTabBar::Wtf));
 }
 
 void TestAddDialogTabBar::ticksWriteTheRowAndTellTheOwner()
 {
     const BackupRow row = mixedRow();
     Heard heard;
-    AddDialogTabBar picker(row, heard.callback(), 31);
+    share::AddDialogTabBar picker(row, heard.callback(), 31);
     picker.resize(400, 300);
     picker.show();
     // Lines in list order with their names, as plain text.
-    QCOMPARE(names(picker.names(AddDialogTabBar::Addons)), (QStringList{"Bagnon", "大脚插件", "DBM"}));
-    QCOMPARE(names(picker.names(AddDialogTabBar::Fonts)), (QStringList{"fzxh.ttf", "arial.ttf"}));
-    QCOMPARE(picker.names(AddDialogTabBar::Addons)[0]->textFormat(), Qt::PlainText);
+    QCOMPARE(names(picker.names(share::AddDialogTabBar::Addons)), (QStringList{"Bagnon", "大脚插件", "DBM"}));
+    QCOMPARE(names(picker.names(share::AddDialogTabBar::Fonts)), (QStringList{"fzxh.ttf", "arial.ttf"}));
+    QCOMPARE(picker.names(share::AddDialogTabBar::Addons)[0]->textFormat(), Qt::PlainText);
 
-    picker.ticks(AddDialogTabBar::Addons)[2]->click();
+    picker.ticks(share::AddDialogTabBar::Addons)[2]->click();
     QCOMPARE(itemTicks(row), (QList<bool>{false, false, false, false, true, false, false, false, false, false}));
     QCOMPARE(labels(picker), (QStringList{"插件 1/3", "WTF配置 2", "材质 0/1", "字体 0/2"}));
     QCOMPARE(heard.calls, (QList<QPair<QJsonObject*, int>>{{row.get(), 31}}));
 
-    picker.ticks(AddDialogTabBar::Fonts)[1]->click();
-    picker.ticks(AddDialogTabBar::Addons)[2]->click();
+    picker.ticks(share::AddDialogTabBar::Fonts)[1]->click();
+    picker.ticks(share::AddDialogTabBar::Addons)[2]->click();
     QCOMPARE(labels(picker), (QStringList{"插件 0/3", "WTF配置 2", "材质 0/1", "字体 1/2"}));
-    QCOMPARE(shown(picker.ticks(AddDialogTabBar::Fonts)), (QList<bool>{false, true}));
-    QCOMPARE(shown(picker.ticks(AddDialogTabBar::Addons)), (QList<bool>{false, false, false}));
+    QCOMPARE(shown(picker.ticks(share::AddDialogTabBar::Fonts)), (QList<bool>{false, true}));
+    QCOMPARE(shown(picker.ticks(share::AddDialogTabBar::Addons)), (QList<bool>{false, false, false}));
     QCOMPARE(heard.calls.size(), 3);
     // Kinds 2, 3 and 6 never get a tick.
     const QJsonArray list = row->value("info_list").toArray();
@@ -185,29 +184,29 @@ void TestAddDialogTabBar::selectAllOwnsItsFlag()
 {
     const BackupRow row = mixedRow();
     Heard heard;
-    AddDialogTabBar picker(row, heard.callback(), 0);
-    CheckBox* all = picker.allBox(AddDialogTabBar::Addons);
+    share::AddDialogTabBar picker(row, heard.callback(), 0);
+    CheckBox* all = picker.allBox(share::AddDialogTabBar::Addons);
 
-    // Ticking every item one by one leaves "全选" off.
-    for (CheckBox* tick : picker.ticks(AddDialogTabBar::Addons))
+    // Ticking every tabBarItem one by one leaves "全选" off.
+    for (CheckBox* tick : picker.ticks(share::AddDialogTabBar::Addons))
         tick->click();
     QCOMPARE(labels(picker)[0], QStringLiteral("插件 3/3"));
     QVERIFY(!all->isChecked());
     QVERIFY(!row->value("addons_checkbox_all").toBool());
 
     // "全选" off unticks every add-on, and only add-ons.
-    picker.ticks(AddDialogTabBar::Textures)[0]->click();
+    picker.ticks(share::AddDialogTabBar::Textures)[0]->click();
     all->click();   // on (all were ticked already)
     all->click();   // off
     QVERIFY(!row->value("addons_checkbox_all").toBool());
-    QCOMPARE(shown(picker.ticks(AddDialogTabBar::Addons)), (QList<bool>{false, false, false}));
+    QCOMPARE(shown(picker.ticks(share::AddDialogTabBar::Addons)), (QList<bool>{false, false, false}));
     QCOMPARE(labels(picker), (QStringList{"插件 0/3", "WTF配置 2", "材质 1/1", "字体 0/2"}));
 
     // "全选" on ticks them all; unticking one afterwards leaves "全选" on.
     all->click();
     QVERIFY(row->value("addons_checkbox_all").toBool());
-    QCOMPARE(shown(picker.ticks(AddDialogTabBar::Addons)), (QList<bool>{true, true, true}));
-    picker.ticks(AddDialogTabBar::Addons)[1]->click();
+    QCOMPARE(shown(picker.ticks(share::AddDialogTabBar::Addons)), (QList<bool>{true, true, true}));
+    picker.ticks(share::AddDialogTabBar::Addons)[1]->click();
     QVERIFY(all->isChecked());
     QVERIFY(row->value("addons_checkbox_all").toBool());
     QCOMPARE(labels(picker)[0], QStringLiteral("插件 2/3"));
@@ -219,12 +218,12 @@ void TestAddDialogTabBar::selectAllOwnsItsFlag()
 
 void TestAddDialogTabBar::selectAllOnAnEmptyTabSetsOnlyTheFlag()
 {
-    const BackupRow row = preparedRow({item(1, 1, "Bagnon")});
+    const BackupRow row = preparedRow({tabBarItem(1, 1, "Bagnon")});
     Heard heard;
-    AddDialogTabBar picker(row, heard.callback(), 0);
-    picker.allBox(AddDialogTabBar::Fonts)->click();
+    share::AddDialogTabBar picker(row, heard.callback(), 0);
+    picker.allBox(share::AddDialogTabBar::Fonts)->click();
     QVERIFY(row->value("fonts_checkbox_all").toBool());
-    QVERIFY(picker.allBox(AddDialogTabBar::Fonts)->isChecked());
+    QVERIFY(picker.allBox(share::AddDialogTabBar::Fonts)->isChecked());
     QCOMPARE(itemTicks(row), QList<bool>{false});
     QCOMPARE(labels(picker), (QStringList{"插件 0/1", "WTF配置 0", "材质 0/0", "字体 0/0"}));
     QCOMPARE(heard.calls.size(), 1);
@@ -233,12 +232,12 @@ void TestAddDialogTabBar::selectAllOnAnEmptyTabSetsOnlyTheFlag()
 void TestAddDialogTabBar::theCharacterChoice()
 {
     // Two items of the same character are two lines with their own ids.
-    const BackupRow row = preparedRow({character(30, "ACC1", "金色平原", "张三"), item(1, 1, "Bagnon"),
+    const BackupRow row = preparedRow({character(30, "ACC1", "金色平原", "张三"), tabBarItem(1, 1, "Bagnon"),
                                        character(31, "ACC1", "金色平原", "张三"),
                                        character(32, "A&B", "影之哀伤", "李四")});
     Heard heard;
     // An id that matches no character: none shown chosen, and still reported.
-    AddDialogTabBar picker(row, heard.callback(), 99);
+    share::AddDialogTabBar picker(row, heard.callback(), 99);
     const QList<ChoiceRadioButton*> radios = picker.characters();
     QCOMPARE(radios.size(), 3);
     QCOMPARE(radios[0]->text(), QStringLiteral("ACC1 - 金色平原 - 张三"));
@@ -246,7 +245,7 @@ void TestAddDialogTabBar::theCharacterChoice()
     QCOMPARE(radios[2]->text(), QStringLiteral("A&&B - 影之哀伤 - 李四"));
     for (ChoiceRadioButton* r : radios)
         QVERIFY(!r->isChecked());
-    picker.ticks(AddDialogTabBar::Addons)[0]->click();
+    picker.ticks(share::AddDialogTabBar::Addons)[0]->click();
     QCOMPARE(heard.calls.last().second, 99);
 
     radios[1]->click();
@@ -270,24 +269,24 @@ void TestAddDialogTabBar::theCharacterChoice()
 void TestAddDialogTabBar::rebuildsTakeTheRowAndIdAgain()
 {
     const BackupRow first = mixedRow();
-    const BackupRow second = preparedRow({item(9, 5, "simhei.ttf"), character(90, "X", "Y", "Z")});
+    const BackupRow second = preparedRow({tabBarItem(9, 5, "simhei.ttf"), character(90, "X", "Y", "Z")});
     Heard heard;
-    AddDialogTabBar picker(first, heard.callback(), 0);
-    picker.ticks(AddDialogTabBar::Addons)[0]->click();
+    share::AddDialogTabBar picker(first, heard.callback(), 0);
+    picker.ticks(share::AddDialogTabBar::Addons)[0]->click();
     picker.characters()[1]->click();
 
     picker.rebuild(second, 90);
     QCOMPARE(labels(picker), (QStringList{"插件 0/0", "WTF配置 1", "材质 0/0", "字体 0/1"}));
     QCOMPARE(picker.characterId(), 90);
     QVERIFY(picker.characters()[0]->isChecked());
-    QVERIFY(picker.ticks(AddDialogTabBar::Addons).isEmpty());
-    picker.ticks(AddDialogTabBar::Fonts)[0]->click();
+    QVERIFY(picker.ticks(share::AddDialogTabBar::Addons).isEmpty());
+    picker.ticks(share::AddDialogTabBar::Fonts)[0]->click();
     QCOMPARE(heard.calls.last(), (QPair<QJsonObject*, int>{second.get(), 90}));
 
     // Back to the first backup: its ticks are still in its row.
     picker.rebuild(first, 31);
     QCOMPARE(labels(picker), (QStringList{"插件 1/3", "WTF配置 2", "材质 0/1", "字体 0/2"}));
-    QCOMPARE(shown(picker.ticks(AddDialogTabBar::Addons)), (QList<bool>{true, false, false}));
+    QCOMPARE(shown(picker.ticks(share::AddDialogTabBar::Addons)), (QList<bool>{true, false, false}));
     QVERIFY(!picker.characters()[0]->isChecked() && picker.characters()[1]->isChecked());
     // A row changed behind the picker's back is counted afresh at the rebuild.
     QJsonArray list = first->value("info_list").toArray();
@@ -305,28 +304,28 @@ void TestAddDialogTabBar::rebuildsTakeTheRowAndIdAgain()
 void TestAddDialogTabBar::theOwnerMayRebuildOrDropThePickerFromItsCallback()
 {
     const BackupRow row = mixedRow();
-    QPointer<AddDialogTabBar> picker;
+    QPointer<share::AddDialogTabBar> picker;
     int calls = 0;
     // An owner that redraws on every change, as the dialogs do.
-    picker = new AddDialogTabBar(row, [&](const BackupRow& r, int id) {
+    picker = new share::AddDialogTabBar(row, [&](const BackupRow& r, int id) {
         ++calls;
         picker->rebuild(r, id);
     }, 0);
     picker->show();
-    picker->ticks(AddDialogTabBar::Addons)[1]->click();
-    QCOMPARE(shown(picker->ticks(AddDialogTabBar::Addons)), (QList<bool>{false, true, false}));
+    picker->ticks(share::AddDialogTabBar::Addons)[1]->click();
+    QCOMPARE(shown(picker->ticks(share::AddDialogTabBar::Addons)), (QList<bool>{false, true, false}));
     picker->characters()[0]->click();
     QVERIFY(picker->characters()[0]->isChecked());
     QCOMPARE(labels(*picker)[0], QStringLiteral("插件 1/3"));
     QCOMPARE(calls, 2);
     // The lines replaced under the clicks are gone from the picker.
-    QCOMPARE(picker->ticks(AddDialogTabBar::Addons).size(), 3);
+    QCOMPARE(picker->ticks(share::AddDialogTabBar::Addons).size(), 3);
     delete picker.data();
 
     // An owner that drops the picker when told.
-    auto* dropped = new AddDialogTabBar(row, [&](const BackupRow&, int) { delete picker.data(); }, 0);
+    auto* dropped = new share::AddDialogTabBar(row, [&](const BackupRow&, int) { delete picker.data(); }, 0);
     picker = dropped;
-    dropped->ticks(AddDialogTabBar::Fonts)[0]->click();
+    dropped->ticks(share::AddDialogTabBar::Fonts)[0]->click();
     QVERIFY(!picker);
     QCOMPARE(itemTicks(row)[7], true);
 }
@@ -334,7 +333,7 @@ void TestAddDialogTabBar::theOwnerMayRebuildOrDropThePickerFromItsCallback()
 void TestAddDialogTabBar::preparingRows()
 {
     const auto row = [](const QJsonObject& o) { return std::make_shared<QJsonObject>(o); };
-    QJsonObject tickedBefore = item(2, 1, "DBM");
+    QJsonObject tickedBefore = tabBarItem(2, 1, "DBM");
     tickedBefore["checkbox"] = true;
     const BackupRows rows{
         row({{"id", 5}, {"name", "a"}, {"infos", QJsonArray{QJsonObject{{"id", 1}, {"type", 1}}, tickedBefore}},
@@ -365,8 +364,8 @@ void TestAddDialogTabBar::preparingRows()
     QVERIFY(rows[0]->value("infos").toArray()[1].toObject().value("checkbox").toBool());
 
     // Prepared again (the dialog opened anew): the earlier ticks go.
-    AddDialogTabBar picker(rows[0], {}, 0);
-    picker.ticks(AddDialogTabBar::Addons)[0]->click();
+    share::AddDialogTabBar picker(rows[0], {}, 0);
+    picker.ticks(share::AddDialogTabBar::Addons)[0]->click();
     prepareBackupRows(rows);
     QCOMPARE(itemTicks(rows[0]), (QList<bool>{false, false}));
 }

@@ -45,7 +45,7 @@ const QString kCount = QStringLiteral("/api/share2/add_download_num");
 const QString kCheck = QStringLiteral("/api/share2/check_version");
 const QString kInfo = QStringLiteral("/api/share2/info");
 
-QByteArray envelope(const QJsonValue& content, int code = 200)
+QByteArray addonInstallEnvelope(const QJsonValue& content, int code = 200)
 {
     return QJsonDocument(QJsonObject{{"code", code}, {"msg", ""}, {"content", content}}).toJson();
 }
@@ -68,7 +68,7 @@ QMap<QString, QByteArray> snapshot(const QString& root)
     return out;
 }
 
-QStringList texts(const QSignalSpy& spy)
+QStringList addonInstallTexts(const QSignalSpy& spy)
 {
     QStringList out;
     for (const auto& args : spy)
@@ -117,9 +117,9 @@ private slots:
                 const QString key = v.toObject().value("aws_key").toString();
                 content.append(QJsonObject{{"aws_key", key}, {"download_url", base + "/store/" + key + "?X-Amz-Signature=s"}});
             }
-            return FakeReply::json(envelope(content));
+            return FakeReply::json(addonInstallEnvelope(content));
         });
-        m_hosts->primary.on(kCount, FakeReply::json(envelope(QJsonValue())));
+        m_hosts->primary.on(kCount, FakeReply::json(addonInstallEnvelope(QJsonValue())));
         m_hosts->primary.putObject("/store/k/pack.tbz", m_pack);
         m_hosts->primary.putObject("/store/k/tex.tbz", m_tex);
         QDir(getBackupRecoverTempDir()).removeRecursively();
@@ -187,7 +187,7 @@ private slots:
         const std::optional<bool> ok = install(items, QVariantMap{{"id", 57}, {"time", 300}});
         QCOMPARE(ok, std::optional<bool>(false));
         QTRY_VERIFY(!errors.isEmpty());
-        QVERIFY2(texts(errors).join('|').contains(notice), qPrintable(texts(errors).join('|')));
+        QVERIFY2(addonInstallTexts(errors).join('|').contains(notice), qPrintable(addonInstallTexts(errors).join('|')));
         QCOMPARE(snapshot(m_game->root()), before);
         QVERIFY(!QFileInfo::exists(m_game->root() + "/x"));
         QVERIFY(!QFileInfo::exists(m_game->path("Interface/x")));
@@ -219,14 +219,14 @@ private slots:
         const auto before = snapshot(m_game->root());
         QSignalSpy errors(&errAlert(), &Notice::notified);
         QCOMPARE(install(items, share), std::optional<bool>(false));
-        QTRY_VERIFY(texts(errors).contains(notice));
+        QTRY_VERIFY(addonInstallTexts(errors).contains(notice));
         QCOMPARE(m_hosts->primary.requestCount(), 0);
         QCOMPARE(snapshot(m_game->root()), before);
     }
 
     void escapeBeforeTheEngineStartsAnswersFalse()
     {
-        m_hosts->primary.on(kCount, FakeReply::json(envelope(QJsonValue())).delayed(500));
+        m_hosts->primary.on(kCount, FakeReply::json(addonInstallEnvelope(QJsonValue())).delayed(500));
         QWidget owner;
         owner.resize(800, 600);
         owner.show();
@@ -321,7 +321,7 @@ private slots:
         Opened opened = openDialog({item(1, "Pack", "k/pack.tbz")}, QVariantMap{{"id", "57"}, {"time", 300}});
         QTRY_VERIFY(opened.answers->size() == 1);
         QCOMPARE(opened.answers->at(0), false);
-        QVERIFY(texts(errors).contains(QStringLiteral("安装失败，分享信息不完整")));
+        QVERIFY(addonInstallTexts(errors).contains(QStringLiteral("安装失败，分享信息不完整")));
         QVERIFY(!opened.dialog || !opened.dialog->showsConflicts());
         QCOMPARE(m_hosts->primary.requestCount(), 0);
     }
@@ -364,7 +364,7 @@ private slots:
         // The transport may have tried the dropped call more than once; the second press
         // adds exactly one.
         const int tried = m_hosts->primary.requestCountTo(kCount);
-        m_hosts->primary.on(kCount, FakeReply::json(envelope(QJsonValue())));
+        m_hosts->primary.on(kCount, FakeReply::json(addonInstallEnvelope(QJsonValue())));
         opened.dialog->button(ContentDialog::Result::Primary)->click();
         QTRY_VERIFY_WITH_TIMEOUT(opened.answers->size() == 1, 60000);
         QCOMPARE(opened.answers->at(0), true);
@@ -406,10 +406,10 @@ private slots:
                                std::function<void(bool)> done) {
             share2::InstallDialog::openOver(parent, items, share, skip, std::move(done));
         });
-        m_hosts->primary.on(kCheck, FakeReply::json(envelope(QJsonArray{QJsonObject{
+        m_hosts->primary.on(kCheck, FakeReply::json(addonInstallEnvelope(QJsonArray{QJsonObject{
                                         {"id", 57}, {"title", "Pack"}, {"time", 300}, {"image", ""},
                                         {"member", QJsonObject{{"name", "Ann"}}}, {"download_num", 3}}})));
-        m_hosts->primary.on(kInfo, FakeReply::json(envelope(QJsonObject{
+        m_hosts->primary.on(kInfo, FakeReply::json(addonInstallEnvelope(QJsonObject{
                                        {"id", 57},
                                        {"time", 300},
                                        {"infos", QJsonArray{QJsonObject{{"type", 1}, {"name", "Pack"}, {"aws_key", "k/pack.tbz"}},
@@ -433,7 +433,7 @@ private slots:
         source->updateFromShare(row);
         QVERIFY(finished.wait(30000));
         QCOMPARE(finished.at(0).at(0).toBool(), true);
-        QVERIFY(texts(success).contains(QStringLiteral("插件更新成功")));
+        QVERIFY(addonInstallTexts(success).contains(QStringLiteral("插件更新成功")));
 
         QCOMPARE(readAll(m_game->path("Interface/AddOns/Pack/old.lua")), QByteArray("new"));
         QCOMPARE(readAll(m_game->path("Interface/AddOns/Pack/extra.lua")), QByteArray("only here"));

@@ -49,7 +49,7 @@ QJsonObject comment(qint64 id, qint64 memberId, const QJsonObject& extra = {})
     return record;
 }
 
-FakeReply envelope(int code, const QJsonValue& content, const QString& msg = QStringLiteral("ok"))
+FakeReply commentEnvelope(int code, const QJsonValue& content, const QString& msg = QStringLiteral("ok"))
 {
     return FakeReply::json(QJsonObject{{"code", code}, {"msg", msg}, {"content", content}});
 }
@@ -60,12 +60,12 @@ FakeReply page(qint64 first, qint64 last)
     QJsonArray list;
     for (qint64 id = first; id >= last; --id)
         list.append(comment(id, 2));
-    return envelope(200, QJsonObject{{"list", list}});
+    return commentEnvelope(200, QJsonObject{{"list", list}});
 }
 
-FakeReply emptyPage() { return envelope(200, QJsonObject{{"list", QJsonArray()}}); }
+FakeReply emptyPage() { return commentEnvelope(200, QJsonObject{{"list", QJsonArray()}}); }
 
-QStringList texts(const QSignalSpy& spy)
+QStringList commentTexts(const QSignalSpy& spy)
 {
     QStringList list;
     for (const auto& args : spy)
@@ -258,7 +258,7 @@ void TestComments::aFailedPageIsAskedAgainAtTheEnd()
     bar->setValue(bar->maximum());
     QTRY_COMPARE(service().requestCountTo(kPagePath), 2);
     QTRY_VERIFY(view->isReady());
-    QVERIFY(texts(errors).join('|').contains(QStringLiteral("API网络错误:")));
+    QVERIFY(commentTexts(errors).join('|').contains(QStringLiteral("API网络错误:")));
     QVERIFY(!view->hasNoMore());
 
     // The unreadable reply is only logged; the page stays ready for the next try.
@@ -294,7 +294,7 @@ void TestComments::commentLength()
     QFETCH(QString, notice);
     signIn(7);
     service().on("POST", kPagePath, emptyPage());
-    service().on("POST", kAddPath, envelope(200, comment(99, 7)));
+    service().on("POST", kAddPath, commentEnvelope(200, comment(99, 7)));
     auto* view = openPage();
     QTRY_VERIFY(view->hasNoMore());
     QSignalSpy errors(&errAlert(), &Notice::notified);
@@ -302,10 +302,10 @@ void TestComments::commentLength()
     view->input()->setText(text);
     view->sendButton()->click();
     if (notice.isEmpty()) {
-        QTRY_COMPARE(texts(successes), QStringList{QStringLiteral("发布成功")});
+        QTRY_COMPARE(commentTexts(successes), QStringList{QStringLiteral("发布成功")});
         QCOMPARE(fieldOf(service().requestsTo(kAddPath).at(0), "content"), text);
     } else {
-        QTRY_COMPARE(texts(errors), QStringList{notice});
+        QTRY_COMPARE(commentTexts(errors), QStringList{notice});
         QCOMPARE(view->input()->text(), text);
         QVERIFY(!m_window->findChild<ProgressDialog*>());
         QCOMPARE(getApiDio().activeCalls(), 0);
@@ -321,7 +321,7 @@ void TestComments::postingSignedOutSendsNothing()
     QSignalSpy errors(&errAlert(), &Notice::notified);
     view->input()->setText(QStringLiteral("你好世界"));
     view->sendButton()->click();
-    QTRY_COMPARE(texts(errors), QStringList{QStringLiteral("请先登录")});
+    QTRY_COMPARE(commentTexts(errors), QStringList{QStringLiteral("请先登录")});
     QCOMPARE(view->input()->text(), QStringLiteral("你好世界"));
     QCOMPARE(getApiDio().activeCalls(), 0);
     QCOMPARE(service().requestCountTo(kAddPath), 0);
@@ -332,7 +332,7 @@ void TestComments::acceptedPostGoesOnTop()
 {
     signIn(7);
     service().onSequence("POST", kPagePath, {page(90, 83)});
-    service().on("POST", kAddPath, envelope(200, comment(120, 7, {{"content", "新的评论"}})).delayed(200));
+    service().on("POST", kAddPath, commentEnvelope(200, comment(120, 7, {{"content", "新的评论"}})).delayed(200));
     auto* view = openPage();
     QTRY_COMPARE(view->comments().size(), 8);
     QSignalSpy successes(&successAlert(), &Notice::notified);
@@ -341,7 +341,7 @@ void TestComments::acceptedPostGoesOnTop()
     auto* progress = m_window->findChild<ProgressDialog*>();
     QVERIFY(progress && progress->isOpen());
     QCOMPARE(progress->text(), QStringLiteral("正在发布中.."));
-    QTRY_COMPARE(texts(successes), QStringList{QStringLiteral("发布成功")});
+    QTRY_COMPARE(commentTexts(successes), QStringList{QStringLiteral("发布成功")});
     const FakeRequest sent = service().requestsTo(kAddPath).at(0);
     QCOMPARE(fieldOf(sent, "p_id"), QStringLiteral("41"));
     QCOMPARE(fieldOf(sent, "type"), QStringLiteral("2"));
@@ -359,8 +359,8 @@ void TestComments::refusedOrFailedPostKeepsTheText_data()
 {
     QTest::addColumn<FakeReply>("reply");
     QTest::addColumn<QStringList>("notices");   // beginnings of the error notices, in order
-    QTest::newRow("refused") << envelope(400, QJsonValue(), "no") << QStringList();
-    QTest::newRow("refused above 998") << envelope(1001, QJsonValue(), "太频繁") << QStringList{"操作失败:太频繁"};
+    QTest::newRow("refused") << commentEnvelope(400, QJsonValue(), "no") << QStringList();
+    QTest::newRow("refused above 998") << commentEnvelope(1001, QJsonValue(), "太频繁") << QStringList{"操作失败:太频繁"};
     QTest::newRow("unreadable") << FakeReply::json(QByteArray(R"({"code":"x"})")) << QStringList{""};
     QTest::newRow("transport") << FakeReply::withStatus(502) << QStringList{"API网络错误:", ""};
 }
@@ -398,10 +398,10 @@ void TestComments::like_data()
     QTest::addColumn<bool>("likedAfter");
     QTest::addColumn<QString>("countAfter");
     QTest::addColumn<QString>("notice");   // beginning of the last error notice, "" for none
-    QTest::newRow("like") << false << envelope(200, "") << "1" << true << "6" << "";
-    QTest::newRow("unlike") << true << envelope(200, "") << "2" << false << "4" << "";
-    QTest::newRow("like refused") << false << envelope(400, "", "不行") << "1" << false << "5" << "操作失败:不行";
-    QTest::newRow("unlike refused") << true << envelope(400, "", "不行") << "2" << true << "5" << "操作失败:不行";
+    QTest::newRow("like") << false << commentEnvelope(200, "") << "1" << true << "6" << "";
+    QTest::newRow("unlike") << true << commentEnvelope(200, "") << "2" << false << "4" << "";
+    QTest::newRow("like refused") << false << commentEnvelope(400, "", "不行") << "1" << false << "5" << "操作失败:不行";
+    QTest::newRow("unlike refused") << true << commentEnvelope(400, "", "不行") << "2" << true << "5" << "操作失败:不行";
     QTest::newRow("unreadable") << false << FakeReply::json(QByteArray(R"({"code":[]})")) << "1" << false << "5"
                                 << "点赞操作失败";
     QTest::newRow("transport") << true << FakeReply::withStatus(500) << "2" << true << "5" << "API网络错误:";
@@ -417,7 +417,7 @@ void TestComments::like()
     QFETCH(QString, notice);
     signIn(7);
     const QJsonObject record = comment(70, 3, {{"love_num", 5}, {"is_love", likedBefore ? 1 : 0}});
-    service().onSequence("POST", kPagePath, {envelope(200, QJsonObject{{"list", QJsonArray{record}}}), emptyPage()});
+    service().onSequence("POST", kPagePath, {commentEnvelope(200, QJsonObject{{"list", QJsonArray{record}}}), emptyPage()});
     service().on("POST", kLovePath, reply);
     auto* view = openPage();
     QTRY_VERIFY(view->hasNoMore());
@@ -434,7 +434,7 @@ void TestComments::like()
     if (notice.isEmpty())
         QCOMPARE(errors.size(), 0);
     else
-        QVERIFY2(!errors.isEmpty() && errors.last().at(0).toString().startsWith(notice), qPrintable(texts(errors).join('|')));
+        QVERIFY2(!errors.isEmpty() && errors.last().at(0).toString().startsWith(notice), qPrintable(commentTexts(errors).join('|')));
 
     // The record follows, so a new drawing shows the same.
     view->redraw();
@@ -446,14 +446,14 @@ void TestComments::like()
 
 void TestComments::likeSignedOutSendsNothing()
 {
-    service().onSequence("POST", kPagePath, {envelope(200, QJsonObject{{"list", QJsonArray{comment(70, 3)}}}), emptyPage()});
+    service().onSequence("POST", kPagePath, {commentEnvelope(200, QJsonObject{{"list", QJsonArray{comment(70, 3)}}}), emptyPage()});
     auto* view = openPage();
     QTRY_VERIFY(view->hasNoMore());
     QSignalSpy errors(&errAlert(), &Notice::notified);
     auto* button = view->commentWidget(70)->findChild<LikeButton*>();
     QCOMPARE(button->countLabel()->text(), QStringLiteral("喜欢"));
     button->heart()->click();
-    QTRY_COMPARE(texts(errors), QStringList{QStringLiteral("请先登录")});
+    QTRY_COMPARE(commentTexts(errors), QStringList{QStringLiteral("请先登录")});
     QVERIFY(!button->isLiked());
     QCOMPARE(button->countLabel()->text(), QStringLiteral("喜欢"));
     QCOMPARE(getApiDio().activeCalls(), 0);
@@ -464,8 +464,8 @@ void TestComments::likeAnsweredAfterARedraw()
 {
     signIn(7);
     const QJsonObject record = comment(70, 3, {{"love_num", 5}});
-    service().onSequence("POST", kPagePath, {envelope(200, QJsonObject{{"list", QJsonArray{record}}}), emptyPage()});
-    service().on("POST", kLovePath, envelope(200, "").delayed(300));
+    service().onSequence("POST", kPagePath, {commentEnvelope(200, QJsonObject{{"list", QJsonArray{record}}}), emptyPage()});
+    service().on("POST", kLovePath, commentEnvelope(200, "").delayed(300));
     auto* view = openPage();
     QTRY_VERIFY(view->hasNoMore());
     view->commentWidget(70)->findChild<LikeButton*>()->heart()->click();
@@ -495,7 +495,7 @@ void TestComments::moreIcon()
     if (member)
         signIn(member);
     const QJsonArray list{comment(12, 3), comment(11, 2), comment(10, kAuthorId)};
-    service().onSequence("POST", kPagePath, {envelope(200, QJsonObject{{"list", list}}), emptyPage()});
+    service().onSequence("POST", kPagePath, {commentEnvelope(200, QJsonObject{{"list", list}}), emptyPage()});
     auto* view = openPage(1000);
     QTRY_VERIFY(view->hasNoMore());
     QList<qint64> shown;
@@ -510,8 +510,8 @@ void TestComments::deleteAcceptedRemovesThatComment()
 {
     signIn(kAuthorId);
     service().onSequence("POST", kPagePath, {page(12, 10), emptyPage()});
-    service().on("POST", kAddPath, envelope(200, comment(13, kAuthorId)));
-    service().on("POST", kDeletePath, envelope(200, ""));
+    service().on("POST", kAddPath, commentEnvelope(200, comment(13, kAuthorId)));
+    service().on("POST", kDeletePath, commentEnvelope(200, ""));
     auto* view = openPage(1000);
     QTRY_VERIFY(view->hasNoMore());
     view->commentWidget(11)->findChild<QToolButton*>("commentMore")->click();
@@ -535,7 +535,7 @@ void TestComments::deleteAcceptedRemovesThatComment()
     dialog->button(ContentDialog::Result::Primary)->click();
     QTRY_COMPARE(shownIds(*view), (QList<qint64>{13, 12, 10}));
     QCOMPARE(fieldOf(service().requestsTo(kDeletePath).at(0), "id"), QStringLiteral("11"));
-    QTRY_VERIFY(texts(successes).contains(QStringLiteral("删除成功")));
+    QTRY_VERIFY(commentTexts(successes).contains(QStringLiteral("删除成功")));
     QVERIFY(!view->commentWidget(11));
     QTRY_VERIFY(!m_window->findChild<ContentDialog*>("commentDeleteDialog"));
 }
@@ -544,14 +544,14 @@ void TestComments::deleteRefusedKeepsDialogOpen()
 {
     signIn(2);
     service().onSequence("POST", kPagePath, {page(12, 10), emptyPage()});
-    service().on("POST", kDeletePath, envelope(403, "", "无权删除"));
+    service().on("POST", kDeletePath, commentEnvelope(403, "", "无权删除"));
     auto* view = openPage(1000);
     QTRY_VERIFY(view->hasNoMore());
     QSignalSpy errors(&errAlert(), &Notice::notified);
     ContentDialog* dialog = view->confirmDelete(12);
     QCOMPARE(dialog->button(ContentDialog::Result::Primary)->text(), QStringLiteral("删除"));
     dialog->button(ContentDialog::Result::Primary)->click();
-    QTRY_COMPARE(texts(errors), QStringList{QStringLiteral("无权删除")});
+    QTRY_COMPARE(commentTexts(errors), QStringList{QStringLiteral("无权删除")});
     QVERIFY(dialog->isOpen());
     QCOMPARE(shownIds(*view), (QList<qint64>{12, 11, 10}));
     dialog->button(ContentDialog::Result::Close)->click();
@@ -567,7 +567,7 @@ void TestComments::commentShowsOutsideTextAsTyped()
         comment(2, 4, {{"member", QJsonObject{{"id", 4}, {"avatar", "ftp://example.test/a.png"}}}, {"city", "<i>杭州</i>"},
                        {"content", QJsonValue()}}),
     };
-    service().onSequence("POST", kPagePath, {envelope(200, QJsonObject{{"list", list}}), emptyPage()});
+    service().onSequence("POST", kPagePath, {commentEnvelope(200, QJsonObject{{"list", list}}), emptyPage()});
     auto* view = openPage(1000);
     QTRY_VERIFY(view->hasNoMore());
 

@@ -38,12 +38,11 @@
 
 using namespace zorvu;
 using namespace zorvu::test;
-using share::InstallDialog;
 
 namespace {
 
-const QString kAddresses = QStringLiteral("/api/backup/get_aws_download_url");
-const QString kCount = QStringLiteral("/api/share/add_download_num");
+const QString kConfigAddresses = QStringLiteral("/api/backup/get_aws_download_url");
+const QString kConfigCount = QStringLiteral("/api/share/add_download_num");
 const QString kNoLocalAccount = QStringLiteral("无法安装,未检测到本地有可以覆盖的账号数据，请在游戏中先登录一次账号");
 
 // Two accounts, three characters each (two realms on the first).
@@ -119,7 +118,7 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-QStringList texts(const QSignalSpy& spy)
+QStringList configInstallTexts(const QSignalSpy& spy)
 {
     QStringList list;
     for (const auto& args : spy)
@@ -157,7 +156,7 @@ private slots:
 private:
     void buildGame(bool withAccounts = true);
     QList<CompressClass> items(const QList<int>& kinds = {1, 2, 3, 4, 5, 6}) const;
-    InstallDialog* open(const QList<CompressClass>& items);
+    share::InstallDialog* open(const QList<CompressClass>& items);
     Manifest current() const { return manifestOf(m_game->root(), isSafetyCopy); }
     QStringList safetyCopies() const { return QDir(m_game->root()).entryList({"Zorvu备份 *"}, QDir::Files); }
     QString cachePath(const QString& key) const { return getBackupRecoverTempDir() + "/" + awsKeyToFilename(key); }
@@ -199,7 +198,7 @@ void TestConfigInstall::init()
         m_withheld->clear();
     }
     const QString base = m_hosts->primary.baseUrl();
-    m_hosts->primary.onRequest("POST", kAddresses, [base, mutex = m_mutex, withheld = m_withheld](const FakeRequest& req) {
+    m_hosts->primary.onRequest("POST", kConfigAddresses, [base, mutex = m_mutex, withheld = m_withheld](const FakeRequest& req) {
         QJsonArray content;
         std::lock_guard lock(*mutex);
         for (const QJsonValue& v : QJsonDocument::fromJson(req.body).array()) {
@@ -209,7 +208,7 @@ void TestConfigInstall::init()
         }
         return FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", content}});
     });
-    m_hosts->primary.on(kCount, FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", QJsonValue()}}));
+    m_hosts->primary.on(kConfigCount, FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", QJsonValue()}}));
     for (auto it = m_archives.cbegin(); it != m_archives.cend(); ++it) {
         if (it.key() != "c/m.tbz")
             m_hosts->primary.putObject("/store/" + it.key(), it.value());
@@ -264,9 +263,9 @@ QList<CompressClass> TestConfigInstall::items(const QList<int>& kinds) const
     return list;
 }
 
-InstallDialog* TestConfigInstall::open(const QList<CompressClass>& list)
+share::InstallDialog* TestConfigInstall::open(const QList<CompressClass>& list)
 {
-    auto* dialog = new InstallDialog(m_window.get(), [this](bool ok) { m_calls.append(ok); }, list, 41);
+    auto* dialog = new share::InstallDialog(m_window.get(), [this](bool ok) { m_calls.append(ok); }, list, 41);
     dialog->openOnce();
     // The account scan answers quickly; install stays disabled (and the checks fail) until it has.
     if (!QTest::qWaitFor([dialog] { return dialog->controller()->isLoaded(); }, 10000))
@@ -284,8 +283,8 @@ int TestConfigInstall::storageGets() const
 
 void TestConfigInstall::aFullInstall()
 {
-    InstallDialog* dialog = open(items());
-    QPointer<InstallDialog> guard(dialog);
+    share::InstallDialog* dialog = open(items());
+    QPointer<share::InstallDialog> guard(dialog);
     BackupGroupTable* table = dialog->table();
     QCOMPARE(table->countLabel(0)->text(), "2");
     QCOMPARE(table->countLabel(1)->text(), "2/2");
@@ -320,9 +319,9 @@ void TestConfigInstall::aFullInstall()
     QVERIFY(!dialog->installButton()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 90000);
     QTRY_VERIFY(!guard);
-    QVERIFY2(notices.isEmpty(), qPrintable(texts(notices).join('\n')));
-    QCOMPARE(m_hosts->primary.requestCountTo(kCount), 1);
-    QCOMPARE(m_hosts->primary.requestsTo(kCount).at(0).field("share_id"), "41");
+    QVERIFY2(notices.isEmpty(), qPrintable(configInstallTexts(notices).join('\n')));
+    QCOMPARE(m_hosts->primary.requestCountTo(kConfigCount), 1);
+    QCOMPARE(m_hosts->primary.requestsTo(kConfigCount).at(0).field("share_id"), "41");
 
     // Every counted status steps up by one to its end, in phase order; the character item
     // is unpacked once per local character.
@@ -387,7 +386,7 @@ void TestConfigInstall::aFullInstall()
                                           "Zorvu备份 Interface 2024-03-05 21-07-09.tbz",
                                           "Zorvu备份 WTF 2024-03-05 21-07-09.tbz"}));
     // The macro item was left out: never asked for.
-    QVERIFY(!m_hosts->primary.requestsTo(kAddresses).at(0).body.contains("c/m.tbz"));
+    QVERIFY(!m_hosts->primary.requestsTo(kConfigAddresses).at(0).body.contains("c/m.tbz"));
     QTest::qWait(200);
     QCOMPARE(m_calls, QList<bool>{true});
 }
@@ -434,7 +433,7 @@ void TestConfigInstall::theTicksDecideWhatIsInstalled()
     QFETCH(QStringList, unchanged);
     QFETCH(QStringList, copies);
 
-    InstallDialog* dialog = open(items(kinds));
+    share::InstallDialog* dialog = open(items(kinds));
     BackupGroupTable* table = dialog->table();
     for (int row = 0; row < 4; ++row) {
         QCOMPARE(table->tick(row)->isEnabled(), enabled.at(row));
@@ -459,7 +458,7 @@ void TestConfigInstall::theTicksDecideWhatIsInstalled()
     QSignalSpy notices(&errAlert(), &Notice::notified);
     dialog->installButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 90000);
-    QVERIFY2(notices.isEmpty(), qPrintable(texts(notices).join('\n')));
+    QVERIFY2(notices.isEmpty(), qPrintable(configInstallTexts(notices).join('\n')));
     const Manifest now = current();
     for (const QString& tree : unchanged)
         QVERIFY2(subtree(now, tree) == subtree(m_before, tree),
@@ -524,15 +523,15 @@ void TestConfigInstall::failuresLeaveTheFolderUnchanged()
         m_hosts->primary.putObject("/store/c/ch.tbz", fileBytes(tmp.path() + "/hostile.tbz"));
     }
 
-    InstallDialog* dialog = open(list);
-    QPointer<InstallDialog> guard(dialog);
+    share::InstallDialog* dialog = open(list);
+    QPointer<share::InstallDialog> guard(dialog);
     QSignalSpy notices(&errAlert(), &Notice::notified);
     dialog->installButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(texts(notices).contains(notice), 90000);
+    QTRY_VERIFY_WITH_TIMEOUT(configInstallTexts(notices).contains(notice), 90000);
     QTRY_COMPARE_WITH_TIMEOUT(RestoreEngine::instance().activeRuns(), 0, 30000);
-    QCOMPARE(texts(notices), QStringList{notice});
+    QCOMPARE(configInstallTexts(notices), QStringList{notice});
     QVERIFY2(current() == m_before, qPrintable(manifestDiff(m_before, current())));
-    QCOMPARE(m_hosts->primary.requestCountTo(kCount), counted ? 1 : 0);
+    QCOMPARE(m_hosts->primary.requestCountTo(kConfigCount), counted ? 1 : 0);
     QVERIFY(guard);
     QVERIFY(m_calls.isEmpty());
     if (counted) {
@@ -554,26 +553,26 @@ void TestConfigInstall::failuresLeaveTheFolderUnchanged()
 
 void TestConfigInstall::aFailedCountLetsTheUserTryAgain()
 {
-    m_hosts->primary.onSequence(kCount, {FakeReply::withStatus(403, "refused"),
+    m_hosts->primary.onSequence(kConfigCount, {FakeReply::withStatus(403, "refused"),
                                          FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", QJsonValue()}})});
-    InstallDialog* dialog = open(items({5}));
+    share::InstallDialog* dialog = open(items({5}));
     QSignalSpy notices(&errAlert(), &Notice::notified);
     dialog->installButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty() && dialog->installButton()->isEnabled(), 30000);
     QVERIFY(dialog->cancelButton()->isEnabled());
     QCOMPARE(dialog->installButton()->text(), "开始安装");
-    QCOMPARE(m_hosts->primary.requestCountTo(kAddresses), 0);
+    QCOMPARE(m_hosts->primary.requestCountTo(kConfigAddresses), 0);
     QVERIFY(current() == m_before);
     dialog->installButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 60000);
     QCOMPARE(fileBytes(m_game->path("Fonts/share.ttf")), QByteArray("shared font"));
-    QCOMPARE(m_hosts->primary.requestCountTo(kCount), 2);
+    QCOMPARE(m_hosts->primary.requestCountTo(kConfigCount), 2);
 }
 
 void TestConfigInstall::noClientPath()
 {
     Store::getInstance().setString(StoreKeys::clientPath_112, QString());
-    InstallDialog* dialog = open(items());
+    share::InstallDialog* dialog = open(items());
     QCOMPARE(dialog->installButton()->text(), "未设置游戏路径");
     QVERIFY(!dialog->installButton()->isEnabled());
     QVERIFY(dialog->cancelButton()->isEnabled());
@@ -590,12 +589,12 @@ void TestConfigInstall::noClientPath()
 
 void TestConfigInstall::anEmptySelectionReturnsToChoosing()
 {
-    InstallDialog* dialog = open(items({1, 5}));
+    share::InstallDialog* dialog = open(items({1, 5}));
     dialog->table()->tick(0)->click();
     dialog->table()->tick(3)->click();
     QSignalSpy notices(&errAlert(), &Notice::notified);
     dialog->installButton()->click();
-    QCOMPARE(texts(notices), QStringList{"安装失败，没有选择任何一项安装项目"});
+    QCOMPARE(configInstallTexts(notices), QStringList{"安装失败，没有选择任何一项安装项目"});
     QCOMPARE(dialog->installButton()->text(), "开始安装");
     QVERIFY(dialog->installButton()->isEnabled());
     QVERIFY(dialog->cancelButton()->isEnabled());
@@ -616,14 +615,14 @@ void TestConfigInstall::everythingCachedDownloadsNothing()
     QVERIFY(QDir().mkpath(getBackupRecoverTempDir()));
     for (auto it = m_archives.cbegin(); it != m_archives.cend(); ++it)
         writeBytes(cachePath(it.key()), it.value());
-    InstallDialog* dialog = open(items());
+    share::InstallDialog* dialog = open(items());
     QStringList statuses;
     connect(dialog->controller(), &share::InstallController::mainStatusChanged, dialog,
             [&statuses](const QString& s) { statuses << s; });
     dialog->installButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 90000);
     QCOMPARE(storageGets(), 0);
-    QCOMPARE(m_hosts->primary.requestCountTo(kAddresses), 0);
+    QCOMPARE(m_hosts->primary.requestCountTo(kConfigAddresses), 0);
     QStringList downloads = statuses.filter("下载进度");
     QCOMPARE(downloads, QStringList{"下载进度 (6/6)"});
     QCOMPARE(fileBytes(m_game->path("Interface/AddOns/ShareA/a.lua")), QByteArray("shared A"));
@@ -633,8 +632,8 @@ void TestConfigInstall::escapeDuringTheDownloads()
 {
     // One archive arrives slowly: the run is still downloading when the user leaves.
     m_hosts->primary.on("GET", "/store/c/t.tbz", FakeReply::bytes(m_archives.value("c/t.tbz")).delayed(1500));
-    InstallDialog* dialog = open(items());
-    QPointer<InstallDialog> guard(dialog);
+    share::InstallDialog* dialog = open(items());
+    QPointer<share::InstallDialog> guard(dialog);
     dialog->installButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(dialog->controller()->run(), 30000);
     QPointer<RestoreRun> run = dialog->controller()->run();
@@ -660,8 +659,8 @@ void TestConfigInstall::escapeDuringTheDownloads()
 
 void TestConfigInstall::cancelAnswersFalse()
 {
-    InstallDialog* dialog = open(items());
-    QPointer<InstallDialog> guard(dialog);
+    share::InstallDialog* dialog = open(items());
+    QPointer<share::InstallDialog> guard(dialog);
     dialog->cancelButton()->click();
     QTRY_VERIFY(!guard);
     QCOMPARE(m_calls, QList<bool>{false});
@@ -676,8 +675,8 @@ void TestConfigInstall::escapeDuringTheSwapLetsItComplete()
         if (qstrcmp(step, "moved") == 0)
             QThread::msleep(100);
     });
-    InstallDialog* dialog = open(items({2, 3}));
-    QPointer<InstallDialog> guard(dialog);
+    share::InstallDialog* dialog = open(items({2, 3}));
+    QPointer<share::InstallDialog> guard(dialog);
     dialog->installButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(dialog->controller()->run(), 30000);
     QPointer<RestoreRun> run = dialog->controller()->run();
@@ -699,16 +698,16 @@ void TestConfigInstall::escapeDuringTheSwapLetsItComplete()
 
 void TestConfigInstall::escapeWhileCountingStartsNothing()
 {
-    m_hosts->primary.on(kCount, FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", QJsonValue()}}).delayed(500));
-    InstallDialog* dialog = open(items());
-    QPointer<InstallDialog> guard(dialog);
+    m_hosts->primary.on(kConfigCount, FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", QJsonValue()}}).delayed(500));
+    share::InstallDialog* dialog = open(items());
+    QPointer<share::InstallDialog> guard(dialog);
     dialog->installButton()->click();
-    QVERIFY(m_hosts->primary.waitForRequestsTo(kCount, 1));
+    QVERIFY(m_hosts->primary.waitForRequestsTo(kConfigCount, 1));
     QTest::keyClick(dialog, Qt::Key_Escape);
     QTRY_VERIFY(!guard);
     QTest::qWait(1000);
     QCOMPARE(RestoreEngine::instance().activeRuns(), 0);
-    QCOMPARE(m_hosts->primary.requestCountTo(kAddresses), 0);
+    QCOMPARE(m_hosts->primary.requestCountTo(kConfigAddresses), 0);
     QVERIFY(m_calls.isEmpty());
     QVERIFY(safetyCopies().isEmpty());
     QVERIFY(current() == m_before);
@@ -724,7 +723,7 @@ void TestConfigInstall::aQueuedRunShowsTheWaitingText()
     first.backupFirst = false;
     QPointer<RestoreRun> earlier = RestoreEngine::instance().start(first);
     QTRY_VERIFY_WITH_TIMEOUT(earlier && earlier->phase() == RestorePhase::Downloading, 30000);
-    InstallDialog* dialog = open(items({1}));
+    share::InstallDialog* dialog = open(items({1}));
     dialog->backupFirstTick()->click();
     dialog->installButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(dialog->installButton()->text(), QStringLiteral("等待其他恢复结束"), 30000);
@@ -740,12 +739,12 @@ void TestConfigInstall::itemsSharingAKeyShareOneDownload()
     CompressClass twin = list.first();
     twin.name = "ShareTwin";
     list.append(twin);
-    InstallDialog* dialog = open(list);
+    share::InstallDialog* dialog = open(list);
     QCOMPARE(dialog->table()->countLabel(0)->text(), "3");
     dialog->installButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 60000);
     QCOMPARE(m_hosts->primary.requestCountTo("/store/c/a.tbz"), 1);
-    const QJsonArray asked = QJsonDocument::fromJson(m_hosts->primary.requestsTo(kAddresses).at(0).body).array();
+    const QJsonArray asked = QJsonDocument::fromJson(m_hosts->primary.requestsTo(kConfigAddresses).at(0).body).array();
     QCOMPARE(asked.size(), 2);
     QCOMPARE(fileBytes(m_game->path("Interface/AddOns/ShareA/a.lua")), QByteArray("shared A"));
     QCOMPARE(fileBytes(m_game->path("Interface/AddOns/ShareTwin/a.lua")), QByteArray("shared A"));
@@ -759,7 +758,7 @@ void TestConfigInstall::screenshots()
         QSKIP("set ZORVU_SHOT_DIR to save screenshots");
     AppTheme::instance().apply(*qApp);
     m_hosts->primary.on("GET", "/store/c/t.tbz", FakeReply::bytes(m_archives.value("c/t.tbz")).delayed(3000));
-    InstallDialog* dialog = open(items());
+    share::InstallDialog* dialog = open(items());
     QTest::qWait(300);
     QVERIFY(m_window->grab().save(dir + "/config_install.png"));
     dialog->table()->listButton(1)->click();

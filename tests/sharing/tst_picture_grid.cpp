@@ -20,7 +20,7 @@ using namespace zorvu::test;
 namespace {
 
 // Answers every several-files pick with the paths it is given, and keeps what it was asked.
-struct FakePickers : FilePickers {
+struct GridPickers : FilePickers {
     QStringList answer;
     QList<FileTypeGroup> asked;
     void openFile(QWidget*, const FileTypeGroup&, PickHandler done) override { done({}); }
@@ -242,7 +242,7 @@ private:
     }
 
     QTemporaryDir m_dir;
-    FakePickers m_pickers;
+    GridPickers m_pickers;
     std::unique_ptr<QWidget> m_window;
     ImagePickerController* m_controller = nullptr;
     PictureGrid* m_grid = nullptr;

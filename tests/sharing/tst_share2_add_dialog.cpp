@@ -29,13 +29,11 @@
 
 using namespace zorvu;
 using namespace zorvu::test;
-using share2::AddDialog;
-using share2::AddDialogTabBar;
 
 namespace {
 
-const QString kSave = QStringLiteral("/api/share2/save");
-const QString kSign = QStringLiteral("/api/backup/upload_sign");
+const QString kShare2Save = QStringLiteral("/api/share2/save");
+const QString kShare2Sign = QStringLiteral("/api/backup/upload_sign");
 const QString kTitle = QStringLiteral("DBM 团队副本计时条");
 
 QStringList labelTexts(const QWidget* root)
@@ -68,9 +66,9 @@ private slots:
     void theCrossClosesWithoutAWord();
 
 private:
-    AddDialog* open();
+    share2::AddDialog* open();
     // A backup with its first add-on picked, a good title and these categories.
-    void fill(AddDialog* dialog, const QList<int>& categories);
+    void fill(share2::AddDialog* dialog, const QList<int>& categories);
     QByteArray saveBody() const;
 
     std::unique_ptr<TwoHosts> m_hosts;
@@ -92,7 +90,7 @@ void TestShare2AddDialog::init()
     m_hosts->primary.enableStorage(QStringLiteral("/bucket/"));
     m_hosts->primary.on("POST", kBackupListPath, FakeReply::json(addonEnvelope(addonBackups())));
     m_hosts->primary.on("POST", kCategoryPath, FakeReply::json(addonEnvelope(addonCategories())));
-    m_hosts->primary.on("POST", kSave, FakeReply::json(addonEnvelope(QJsonValue())));
+    m_hosts->primary.on("POST", kShare2Save, FakeReply::json(addonEnvelope(QJsonValue())));
     setBackupListDirty(true);
     setCurrentClientVersionType(9);
     m_window = std::make_unique<QWidget>();
@@ -113,19 +111,19 @@ void TestShare2AddDialog::cleanup()
     QDir(getTemImageDir()).removeRecursively();
 }
 
-AddDialog* TestShare2AddDialog::open()
+share2::AddDialog* TestShare2AddDialog::open()
 {
-    auto* dialog = new AddDialog(m_window.get(), [this](bool v) { m_calls << v; });
+    auto* dialog = new share2::AddDialog(m_window.get(), [this](bool v) { m_calls << v; });
     dialog->openOnce();
     if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
         return nullptr;
     return dialog;
 }
 
-void TestShare2AddDialog::fill(AddDialog* dialog, const QList<int>& categories)
+void TestShare2AddDialog::fill(share2::AddDialog* dialog, const QList<int>& categories)
 {
     QVERIFY(chooseEntry(dialog->backupBox(), "团队副本"));
-    dialog->contentPicker()->selector(AddDialogTabBar::Addons)->pick(0);
+    dialog->contentPicker()->selector(share2::AddDialogTabBar::Addons)->pick(0);
     dialog->titleEdit()->setText(kTitle);
     for (int i : categories)
         dialog->categoryGroup()->button(i)->click();
@@ -133,7 +131,7 @@ void TestShare2AddDialog::fill(AddDialog* dialog, const QList<int>& categories)
 
 QByteArray TestShare2AddDialog::saveBody() const
 {
-    const QList<FakeRequest> saves = m_hosts->primary.requestsTo(kSave);
+    const QList<FakeRequest> saves = m_hosts->primary.requestsTo(kShare2Save);
     return saves.isEmpty() ? QByteArray() : saves.first().body;
 }
 
@@ -141,7 +139,7 @@ void TestShare2AddDialog::categoriesThatFailStopThePublish()
 {
     m_hosts->primary.on("POST", kCategoryPath, FakeReply::withStatus(502));
     m_hosts->fallback.on("POST", kCategoryPath, FakeReply::withStatus(502));
-    AddDialog* dialog = open();
+    share2::AddDialog* dialog = open();
     QVERIFY(dialog);
     // After the backups.
     QStringList paths;
@@ -156,12 +154,12 @@ void TestShare2AddDialog::categoriesThatFailStopThePublish()
     fill(dialog, {});
     dialog->publishButton()->click();
     QCOMPARE(noticeTexts(*m_errors), QStringList{"请至少选择一个分类"});
-    QCOMPARE(m_hosts->primary.requestCountTo(kSave), 0);
+    QCOMPARE(m_hosts->primary.requestCountTo(kShare2Save), 0);
 }
 
 void TestShare2AddDialog::showsWhatItOffers()
 {
-    AddDialog* dialog = open();
+    share2::AddDialog* dialog = open();
     QVERIFY(dialog);
     QVERIFY(dialog->closeCross()->isVisible());
     QCOMPARE(dialog->publishButton()->text(), "发布插件");
@@ -186,7 +184,7 @@ void TestShare2AddDialog::showsWhatItOffers()
     QVERIFY(dialog->contentPicker());
     QVERIFY(dialog->contentPicker()->isVisible());
     QVERIFY(labelTexts(dialog).contains("分享内容"));
-    QCOMPARE(dialog->contentPicker()->tabText(AddDialogTabBar::Addons), "选择插件 0/2");
+    QCOMPARE(dialog->contentPicker()->tabText(share2::AddDialogTabBar::Addons), "选择插件 0/2");
     // The count line follows the choice and counts every category after the slash.
     dialog->categoryGroup()->button(6)->click();
     dialog->categoryGroup()->button(0)->click();
@@ -226,12 +224,12 @@ void TestShare2AddDialog::checksInOrder()
     QFETCH(int, categories);
     QFETCH(QString, notice);
 
-    AddDialog* dialog = open();
+    share2::AddDialog* dialog = open();
     QVERIFY(dialog);
     if (!backup.isEmpty()) {
         QVERIFY(chooseEntry(dialog->backupBox(), backup));
         if (pick)
-            dialog->contentPicker()->selector(AddDialogTabBar::Textures)->pick(0);
+            dialog->contentPicker()->selector(share2::AddDialogTabBar::Textures)->pick(0);
     }
     dialog->titleEdit()->setText(title);
     for (int i = 0; i < categories; ++i)
@@ -252,21 +250,21 @@ void TestShare2AddDialog::checksInOrder()
     QVERIFY(!dialog->progress()->isOpen());
     QCOMPARE(dialog->titleEdit()->text(), title);
     QCOMPARE(dialog->chosenCategoryIds().size(), categories);
-    QCOMPARE(m_hosts->primary.requestCountTo(kSave), 0);
+    QCOMPARE(m_hosts->primary.requestCountTo(kShare2Save), 0);
     QVERIFY(m_calls.isEmpty());
 }
 
 void TestShare2AddDialog::sendsTheCategoriesInTheOrderChosen()
 {
-    AddDialog* dialog = open();
+    share2::AddDialog* dialog = open();
     QVERIFY(dialog);
-    QPointer<AddDialog> alive(dialog);
+    QPointer<share2::AddDialog> alive(dialog);
     fill(dialog, {0, 1, 2});
     // A off and on again: B, C, A.
     dialog->categoryGroup()->button(0)->click();
     dialog->categoryGroup()->button(0)->click();
     // Picked out of list order: the ids go in list order.
-    dialog->contentPicker()->selector(AddDialogTabBar::Textures)->pick(0);
+    dialog->contentPicker()->selector(share2::AddDialogTabBar::Textures)->pick(0);
     dialog->titleEdit()->setText(QStringLiteral("  \"引号\" & <b>DBM</b>"));
     dialog->editor()->setDeltaJson(QStringLiteral(R"([{"insert":"用法\n"}])"));
 
@@ -280,9 +278,9 @@ void TestShare2AddDialog::sendsTheCategoriesInTheOrderChosen()
     QCOMPARE(noticeTexts(*m_errors), QStringList());
     QTRY_VERIFY(alive.isNull());
     // No image: no signing request.
-    QCOMPARE(m_hosts->primary.requestCountTo(kSign), 0);
-    QCOMPARE(m_hosts->primary.requestCountTo(kSave), 1);
-    QCOMPARE(m_hosts->primary.requestsTo(kSave).first().header("content-type"), "application/json");
+    QCOMPARE(m_hosts->primary.requestCountTo(kShare2Sign), 0);
+    QCOMPARE(m_hosts->primary.requestCountTo(kShare2Save), 1);
+    QCOMPARE(m_hosts->primary.requestsTo(kShare2Save).first().header("content-type"), "application/json");
     QCOMPARE(saveBody(),
              QByteArray("{\"client_version_id\":9,\"backup_infos\":[101,105],\"title\":\"  \\\"引号\\\" & <b>DBM</b>\","
                         "\"delta_json\":\"[{\\\"insert\\\":\\\"用法\\\\n\\\"}]\",\"delta_images\":[],\"backup_id\":11,"
@@ -291,7 +289,7 @@ void TestShare2AddDialog::sendsTheCategoriesInTheOrderChosen()
 
 void TestShare2AddDialog::aDescriptionImageIsUploadedFirst()
 {
-    m_hosts->primary.onRequest("POST", kSign, [base = m_hosts->primary.baseUrl()](const FakeRequest& r) {
+    m_hosts->primary.onRequest("POST", kShare2Sign, [base = m_hosts->primary.baseUrl()](const FakeRequest& r) {
         QJsonArray reply;
         for (const QJsonValue& v : QJsonDocument::fromJson(r.body).array()) {
             const QString key = v.toObject().value("key").toString();
@@ -300,7 +298,7 @@ void TestShare2AddDialog::aDescriptionImageIsUploadedFirst()
         }
         return FakeReply::json(addonEnvelope(reply));
     });
-    AddDialog* dialog = open();
+    share2::AddDialog* dialog = open();
     QVERIFY(dialog);
     fill(dialog, {3});
     QDir().mkpath(getTemImageDir());
@@ -311,7 +309,7 @@ void TestShare2AddDialog::aDescriptionImageIsUploadedFirst()
     dialog->editor()->setDeltaJson(QStringLiteral(R"([{"insert":{"image":"%1"}},{"insert":"\n"}])").arg(image));
     dialog->publishButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 20000);
-    QCOMPARE(m_hosts->primary.requestCountTo(kSign), 1);
+    QCOMPARE(m_hosts->primary.requestCountTo(kShare2Sign), 1);
     const QString key = QStringLiteral("static0407/2026_12_15_03_04_05/1.jpg");
     QVERIFY(m_hosts->primary.object("/bucket/" + key));
     const QJsonObject body = QJsonDocument::fromJson(saveBody()).object();
@@ -336,19 +334,19 @@ void TestShare2AddDialog::aFailedSaveKeepsTheDialog()
     const FakeReply reply = fault.startsWith("code")
                                 ? FakeReply::json(addonEnvelope(QJsonValue(), fault.section(' ', 1).toInt(), "标题重复"))
                                 : FakeReply::withStatus(502);
-    m_hosts->primary.on("POST", kSave, reply);
-    m_hosts->fallback.on("POST", kSave, reply);
+    m_hosts->primary.on("POST", kShare2Save, reply);
+    m_hosts->fallback.on("POST", kShare2Save, reply);
 
-    AddDialog* dialog = open();
+    share2::AddDialog* dialog = open();
     QVERIFY(dialog);
     fill(dialog, {4, 2});
     dialog->publishButton()->click();
-    QVERIFY(m_hosts->primary.waitForRequestsTo(kSave, 1, 20000));
+    QVERIFY(m_hosts->primary.waitForRequestsTo(kShare2Save, 1, 20000));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 20000);
     QVERIFY(dialog->isOpen());
     QCOMPARE(dialog->titleEdit()->text(), kTitle);
     QCOMPARE(dialog->chosenCategoryIds(), (QList<qint64>{35, 33}));
-    QCOMPARE(dialog->contentPicker()->tabText(AddDialogTabBar::Addons), "选择插件 1/2");
+    QCOMPARE(dialog->contentPicker()->tabText(share2::AddDialogTabBar::Addons), "选择插件 1/2");
     QVERIFY(m_calls.isEmpty());
     QVERIFY(m_successes->isEmpty());
     if (notices.isEmpty())
@@ -357,8 +355,8 @@ void TestShare2AddDialog::aFailedSaveKeepsTheDialog()
         QTRY_COMPARE(noticeTexts(*m_errors), notices);
 
     // Pressing again with the service willing publishes the same entries, once.
-    m_hosts->primary.on("POST", kSave, FakeReply::json(addonEnvelope(QJsonValue())));
-    m_hosts->fallback.on("POST", kSave, FakeReply::json(addonEnvelope(QJsonValue())));
+    m_hosts->primary.on("POST", kShare2Save, FakeReply::json(addonEnvelope(QJsonValue())));
+    m_hosts->fallback.on("POST", kShare2Save, FakeReply::json(addonEnvelope(QJsonValue())));
     m_hosts->primary.clearRequests();
     dialog->publishButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 20000);
@@ -370,14 +368,14 @@ void TestShare2AddDialog::aFailedSaveKeepsTheDialog()
 
 void TestShare2AddDialog::theCrossClosesWithoutAWord()
 {
-    AddDialog* dialog = open();
+    share2::AddDialog* dialog = open();
     QVERIFY(dialog);
-    QPointer<AddDialog> alive(dialog);
+    QPointer<share2::AddDialog> alive(dialog);
     fill(dialog, {0});
     dialog->closeCross()->click();
     QTRY_VERIFY(alive.isNull());
     QVERIFY(m_calls.isEmpty());
-    QCOMPARE(m_hosts->primary.requestCountTo(kSave), 0);
+    QCOMPARE(m_hosts->primary.requestCountTo(kShare2Save), 0);
     QVERIFY(m_errors->isEmpty());
     QVERIFY(m_successes->isEmpty());
 }

@@ -15,17 +15,16 @@
 #include <QToolButton>
 
 using namespace zorvu;
-using share2::AddDialogTabBar;
 
 namespace {
 
-QJsonObject item(int id, int type, const QString& name)
+QJsonObject share2TabItem(int id, int type, const QString& name)
 {
     return QJsonObject{{"id", id}, {"type", type}, {"name", name}};
 }
 
 // A prepared row: every kind once, two add-ons named alike.
-BackupRow preparedRow(const QJsonArray& infos)
+BackupRow share2PreparedRow(const QJsonArray& infos)
 {
     auto row = std::make_shared<QJsonObject>(QJsonObject{{"id", 5}, {"name", "b"}, {"infos", infos}});
     prepareBackupRows({row});
@@ -34,9 +33,9 @@ BackupRow preparedRow(const QJsonArray& infos)
 
 QJsonArray everyKind()
 {
-    return QJsonArray{item(1, 1, "DBM"), item(2, 2, "ACC"), item(3, 1, "Bagnon"), item(4, 3, "Hero"),
-                      item(5, 4, "MyTex"), item(6, 5, "font.ttf"), item(7, 1, "Bagnon"), item(8, 6, "macros"),
-                      item(9, 4, "Skins")};
+    return QJsonArray{share2TabItem(1, 1, "DBM"), share2TabItem(2, 2, "ACC"), share2TabItem(3, 1, "Bagnon"), share2TabItem(4, 3, "Hero"),
+                      share2TabItem(5, 4, "MyTex"), share2TabItem(6, 5, "font.ttf"), share2TabItem(7, 1, "Bagnon"), share2TabItem(8, 6, "macros"),
+                      share2TabItem(9, 4, "Skins")};
 }
 
 QList<bool> ticks(const BackupRow& row)
@@ -71,55 +70,55 @@ private slots:
 
     void offersOnlyAddonsAndTextures()
     {
-        const BackupRow row = preparedRow(everyKind());
-        AddDialogTabBar picker(row);
+        const BackupRow row = share2PreparedRow(everyKind());
+        share2::AddDialogTabBar picker(row);
         picker.resize(600, 500);
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
-        QCOMPARE(picker.tabText(AddDialogTabBar::Addons), "选择插件 0/3");
-        QCOMPARE(picker.tabText(AddDialogTabBar::Textures), "选择材质 0/2");
-        QCOMPARE(names(picker.options(AddDialogTabBar::Addons)), (QStringList{"0:DBM", "2:Bagnon", "6:Bagnon"}));
-        QCOMPARE(names(picker.options(AddDialogTabBar::Textures)), (QStringList{"4:MyTex", "8:Skins"}));
-        QCOMPARE(picker.selector(AddDialogTabBar::Addons)->options(), (QStringList{"DBM", "Bagnon", "Bagnon"}));
-        QCOMPARE(picker.selector(AddDialogTabBar::Addons)->searchBox()->placeholderText(),
+        QCOMPARE(picker.tabText(share2::AddDialogTabBar::Addons), "选择插件 0/3");
+        QCOMPARE(picker.tabText(share2::AddDialogTabBar::Textures), "选择材质 0/2");
+        QCOMPARE(names(picker.options(share2::AddDialogTabBar::Addons)), (QStringList{"0:DBM", "2:Bagnon", "6:Bagnon"}));
+        QCOMPARE(names(picker.options(share2::AddDialogTabBar::Textures)), (QStringList{"4:MyTex", "8:Skins"}));
+        QCOMPARE(picker.selector(share2::AddDialogTabBar::Addons)->options(), (QStringList{"DBM", "Bagnon", "Bagnon"}));
+        QCOMPARE(picker.selector(share2::AddDialogTabBar::Addons)->searchBox()->placeholderText(),
                  "请选择分享的插件文件夹，有时候一个插件不止一个文件夹哦");
-        QCOMPARE(picker.selector(AddDialogTabBar::Textures)->searchBox()->placeholderText(), "如果插件包含自定义材质，请勾选");
-        QCOMPARE(picker.selector(AddDialogTabBar::Addons)->noMatchText(), S::current().multiSelectNoMatch());
+        QCOMPARE(picker.selector(share2::AddDialogTabBar::Textures)->searchBox()->placeholderText(), "如果插件包含自定义材质，请勾选");
+        QCOMPARE(picker.selector(share2::AddDialogTabBar::Addons)->noMatchText(), S::current().multiSelectNoMatch());
 
-        // The second "Bagnon" ticks its own item only.
-        clickOption(picker.selector(AddDialogTabBar::Addons), 2);
+        // The second "Bagnon" ticks its own share2TabItem only.
+        clickOption(picker.selector(share2::AddDialogTabBar::Addons), 2);
         QCOMPARE(ticks(row), (QList<bool>{false, false, false, false, false, false, true, false, false}));
         // To the textures and back: the add-on count is one up.
-        picker.tabBar()->setCurrentIndex(AddDialogTabBar::Textures);
-        clickOption(picker.selector(AddDialogTabBar::Textures), 1);
-        picker.tabBar()->setCurrentIndex(AddDialogTabBar::Addons);
-        QCOMPARE(picker.tabText(AddDialogTabBar::Addons), "选择插件 1/3");
-        QCOMPARE(picker.tabText(AddDialogTabBar::Textures), "选择材质 1/2");
-        QCOMPARE(names(picker.picked(AddDialogTabBar::Addons)), QStringList{"6:Bagnon"});
+        picker.tabBar()->setCurrentIndex(share2::AddDialogTabBar::Textures);
+        clickOption(picker.selector(share2::AddDialogTabBar::Textures), 1);
+        picker.tabBar()->setCurrentIndex(share2::AddDialogTabBar::Addons);
+        QCOMPARE(picker.tabText(share2::AddDialogTabBar::Addons), "选择插件 1/3");
+        QCOMPARE(picker.tabText(share2::AddDialogTabBar::Textures), "选择材质 1/2");
+        QCOMPARE(names(picker.picked(share2::AddDialogTabBar::Addons)), QStringList{"6:Bagnon"});
 
         // Removing unticks.
-        QCOMPARE(picker.selector(AddDialogTabBar::Addons)->removeButtons().size(), 1);
-        QTest::mouseClick(picker.selector(AddDialogTabBar::Addons)->removeButtons().at(0), Qt::LeftButton);
+        QCOMPARE(picker.selector(share2::AddDialogTabBar::Addons)->removeButtons().size(), 1);
+        QTest::mouseClick(picker.selector(share2::AddDialogTabBar::Addons)->removeButtons().at(0), Qt::LeftButton);
         QCOMPARE(ticks(row), (QList<bool>{false, false, false, false, false, false, false, false, true}));
-        picker.tabBar()->setCurrentIndex(AddDialogTabBar::Textures);
-        QCOMPARE(picker.tabText(AddDialogTabBar::Addons), "选择插件 0/3");
-        QCOMPARE(picker.tabText(AddDialogTabBar::Textures), "选择材质 1/2");
+        picker.tabBar()->setCurrentIndex(share2::AddDialogTabBar::Textures);
+        QCOMPARE(picker.tabText(share2::AddDialogTabBar::Addons), "选择插件 0/3");
+        QCOMPARE(picker.tabText(share2::AddDialogTabBar::Textures), "选择材质 1/2");
     }
 
     void aRowWithoutAddonsOffersNothing()
     {
-        const BackupRow row = preparedRow(QJsonArray{item(1, 2, "ACC"), item(2, 5, "f.ttf"), item(3, 4, "Tex")});
-        AddDialogTabBar picker(row);
+        const BackupRow row = share2PreparedRow(QJsonArray{share2TabItem(1, 2, "ACC"), share2TabItem(2, 5, "f.ttf"), share2TabItem(3, 4, "Tex")});
+        share2::AddDialogTabBar picker(row);
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
-        QCOMPARE(picker.tabText(AddDialogTabBar::Addons), "选择插件 0/0");
-        QCOMPARE(picker.selector(AddDialogTabBar::Addons)->options(), QStringList());
-        QCOMPARE(picker.selector(AddDialogTabBar::Addons)->optionList()->count(), 0);
-        QVERIFY(picker.selector(AddDialogTabBar::Addons)->noMatchLabel()->isVisible());
+        QCOMPARE(picker.tabText(share2::AddDialogTabBar::Addons), "选择插件 0/0");
+        QCOMPARE(picker.selector(share2::AddDialogTabBar::Addons)->options(), QStringList());
+        QCOMPARE(picker.selector(share2::AddDialogTabBar::Addons)->optionList()->count(), 0);
+        QVERIFY(picker.selector(share2::AddDialogTabBar::Addons)->noMatchLabel()->isVisible());
 
         // A texture search that matches nothing.
-        picker.tabBar()->setCurrentIndex(AddDialogTabBar::Textures);
-        MultiSelectBox* textures = picker.selector(AddDialogTabBar::Textures);
+        picker.tabBar()->setCurrentIndex(share2::AddDialogTabBar::Textures);
+        MultiSelectBox* textures = picker.selector(share2::AddDialogTabBar::Textures);
         QVERIFY(textures->optionList()->isVisible());
         QTest::keyClicks(textures->searchBox(), QStringLiteral("zzz"));
         QVERIFY(!textures->optionList()->isVisible());
@@ -131,19 +130,19 @@ private slots:
 
     void anotherRowAndBackShowsItsPicks()
     {
-        const BackupRow first = preparedRow(everyKind());
-        const BackupRow second = preparedRow(QJsonArray{item(11, 1, "WeakAuras")});
-        AddDialogTabBar picker(first);
+        const BackupRow first = share2PreparedRow(everyKind());
+        const BackupRow second = share2PreparedRow(QJsonArray{share2TabItem(11, 1, "WeakAuras")});
+        share2::AddDialogTabBar picker(first);
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
-        clickOption(picker.selector(AddDialogTabBar::Addons), 0);
+        clickOption(picker.selector(share2::AddDialogTabBar::Addons), 0);
         picker.rebuild(second);
         QCOMPARE(picker.row(), second);
-        QCOMPARE(picker.tabText(AddDialogTabBar::Addons), "选择插件 0/1");
-        QCOMPARE(picker.selector(AddDialogTabBar::Addons)->pickedOptions(), QList<int>());
+        QCOMPARE(picker.tabText(share2::AddDialogTabBar::Addons), "选择插件 0/1");
+        QCOMPARE(picker.selector(share2::AddDialogTabBar::Addons)->pickedOptions(), QList<int>());
         picker.rebuild(first);
-        QCOMPARE(picker.tabText(AddDialogTabBar::Addons), "选择插件 1/3");
-        QCOMPARE(picker.selector(AddDialogTabBar::Addons)->pickedOptions(), QList<int>{0});
+        QCOMPARE(picker.tabText(share2::AddDialogTabBar::Addons), "选择插件 1/3");
+        QCOMPARE(picker.selector(share2::AddDialogTabBar::Addons)->pickedOptions(), QList<int>{0});
         QCOMPARE(ticks(second), QList<bool>{false});
     }
 };

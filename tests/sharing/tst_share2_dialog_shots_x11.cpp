@@ -29,7 +29,6 @@
 
 using namespace zorvu;
 using namespace zorvu::test;
-using share2::AddDialogTabBar;
 
 namespace {
 
@@ -105,11 +104,11 @@ private slots:
         QVERIFY(window.grab().save(base + "publish_1_opened.png"));
 
         QVERIFY(chooseEntry(dialog->backupBox(), "团队副本 & 大秘境"));
-        AddDialogTabBar* picker = dialog->contentPicker();
+        share2::AddDialogTabBar* picker = dialog->contentPicker();
         QVERIFY(picker);
-        picker->selector(AddDialogTabBar::Addons)->pick(0);
-        picker->selector(AddDialogTabBar::Addons)->pick(3);
-        picker->selector(AddDialogTabBar::Addons)->pick(4);
+        picker->selector(share2::AddDialogTabBar::Addons)->pick(0);
+        picker->selector(share2::AddDialogTabBar::Addons)->pick(3);
+        picker->selector(share2::AddDialogTabBar::Addons)->pick(4);
         for (int i : {1, 6, 7})
             dialog->categoryGroup()->button(i)->click();
         dialog->titleEdit()->setText(QStringLiteral("DBM 团队副本计时条 & 首领模块"));
@@ -119,8 +118,8 @@ private slots:
         QTest::qWait(100);
         QVERIFY(window.grab().save(base + "publish_2_filled.png"));
 
-        picker->tabBar()->setCurrentIndex(AddDialogTabBar::Textures);
-        picker->selector(AddDialogTabBar::Textures)->searchBox()->setText(QStringLiteral("不存在"));
+        picker->tabBar()->setCurrentIndex(share2::AddDialogTabBar::Textures);
+        picker->selector(share2::AddDialogTabBar::Textures)->searchBox()->setText(QStringLiteral("不存在"));
         QTest::qWait(50);
         QVERIFY(window.grab().save(base + "publish_3_no_match.png"));
 
@@ -139,7 +138,7 @@ private slots:
         QVERIFY(window.grab().save(base + "edit_1_details.png"));
         edit->tabs()->setCurrentIndex(1);
         QVERIFY(chooseEntry(edit->backupBox(), "团队副本 & 大秘境"));
-        edit->contentPicker()->selector(AddDialogTabBar::Addons)->pick(1);
+        edit->contentPicker()->selector(share2::AddDialogTabBar::Addons)->pick(1);
         QTest::qWait(100);
         QVERIFY(window.grab().save(base + "edit_2_content.png"));
         edit->done(ContentDialog::Result::None);

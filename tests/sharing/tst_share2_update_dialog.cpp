@@ -35,12 +35,10 @@
 
 using namespace zorvu;
 using namespace zorvu::test;
-using share2::AddDialogTabBar;
-using share2::UpdateDialog;
 
 namespace {
 
-const QString kInfo = QStringLiteral("/api/share2/info");
+const QString kShare2Info = QStringLiteral("/api/share2/info");
 const QString kUpdate1 = QStringLiteral("/api/share2/update1");
 const QString kUpdate2 = QStringLiteral("/api/share2/update2");
 
@@ -92,7 +90,7 @@ private slots:
 
 private:
     FakeService& service() { return m_hosts->primary; }
-    UpdateDialog* open();
+    share2::UpdateDialog* open();
     QJsonObject body(const QString& path) const;
 
     std::unique_ptr<TwoHosts> m_hosts;
@@ -115,7 +113,7 @@ void TestShare2UpdateDialog::init()
     service().enableStorage(kBucketPath);
     service().on("POST", kBackupListPath, FakeReply::json(addonEnvelope(addonBackups())));
     service().on("POST", kCategoryPath, FakeReply::json(addonEnvelope(addonCategories())));
-    service().on("POST", kInfo, FakeReply::json(addonEnvelope(addonRecord({33, 31, 99, 36}))));
+    service().on("POST", kShare2Info, FakeReply::json(addonEnvelope(addonRecord({33, 31, 99, 36}))));
     service().on("POST", kUpdate1, FakeReply::json(addonEnvelope(QJsonValue())));
     service().on("POST", kUpdate2, FakeReply::json(addonEnvelope(QJsonValue())));
     setBackupListDirty(true);
@@ -141,9 +139,9 @@ void TestShare2UpdateDialog::cleanup()
     m_hosts.reset();
 }
 
-UpdateDialog* TestShare2UpdateDialog::open()
+share2::UpdateDialog* TestShare2UpdateDialog::open()
 {
-    auto* dialog = new UpdateDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42);
+    auto* dialog = new share2::UpdateDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42);
     dialog->openOnce();
     if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
         return nullptr;
@@ -160,7 +158,7 @@ void TestShare2UpdateDialog::anEmptyCategoryListReadsZeroOfZero()
 {
     // A refusal without content: no categories (and the next opening asks again).
     service().on("POST", kCategoryPath, FakeReply::json(addonEnvelope(QJsonValue(), 500)));
-    QPointer<UpdateDialog> dialog = open();
+    QPointer<share2::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     QCOMPARE(dialog->categoryCountLine()->text(), "请选择您的插件所属的分类  (0/0)");
     QCOMPARE(dialog->categoryGroup()->count(), 0);
@@ -172,14 +170,14 @@ void TestShare2UpdateDialog::anEmptyCategoryListReadsZeroOfZero()
 
 void TestShare2UpdateDialog::opensWithTheSharesCategoriesChosen()
 {
-    QPointer<UpdateDialog> dialog = open();
+    QPointer<share2::UpdateDialog> dialog = open();
     QVERIFY(dialog);
-    QCOMPARE(service().requestsTo(kInfo).at(0).field("share2_id"), "42");
+    QCOMPARE(service().requestsTo(kShare2Info).at(0).field("share2_id"), "42");
     // The share, then the backups, then the categories.
     QStringList paths;
     for (const FakeRequest& r : service().requests())
         paths << r.path;
-    QVERIFY(paths.indexOf(kInfo) < paths.indexOf(kBackupListPath));
+    QVERIFY(paths.indexOf(kShare2Info) < paths.indexOf(kBackupListPath));
     QVERIFY(paths.indexOf(kBackupListPath) < paths.indexOf(kCategoryPath));
 
     QCOMPARE(dialog->tabs()->tabText(0), "修改图片与详情");
@@ -227,7 +225,7 @@ void TestShare2UpdateDialog::detailsSave()
     QFETCH(QList<int>, presses);
     QFETCH(QString, notice);
     QFETCH(QList<qint64>, sent);
-    QPointer<UpdateDialog> dialog = open();
+    QPointer<share2::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     dialog->titleEdit()->setText(title);
     for (int i : presses)
@@ -259,14 +257,14 @@ void TestShare2UpdateDialog::detailsSave()
 
 void TestShare2UpdateDialog::contentSaveSendsOnlyTheContent()
 {
-    QPointer<UpdateDialog> dialog = open();
+    QPointer<share2::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     // Changes on the first tab are not sent by the second.
     dialog->titleEdit()->setText(QStringLiteral("changed title"));
     dialog->categoryGroup()->button(1)->click();
     dialog->tabs()->setCurrentIndex(1);
     QVERIFY(chooseEntry(dialog->backupBox(), "只有设置"));
-    QCOMPARE(dialog->contentPicker()->tabText(AddDialogTabBar::Addons), "选择插件 0/0");
+    QCOMPARE(dialog->contentPicker()->tabText(share2::AddDialogTabBar::Addons), "选择插件 0/0");
     dialog->contentButton()->click();
     QCOMPARE(noticeTexts(*m_errors), QStringList{"请选择云端备份,并且勾选其中任意内容进行分享"});
     QVERIFY(chooseEntry(dialog->backupBox(), "团队副本"));
@@ -275,8 +273,8 @@ void TestShare2UpdateDialog::contentSaveSendsOnlyTheContent()
     QCOMPARE(row->value("addons_checkbox_all"), QJsonValue(false));
     QCOMPARE(row->value("textures_checkbox_all"), QJsonValue(false));
     QVERIFY(!row->contains("fonts_checkbox_all"));
-    dialog->contentPicker()->selector(AddDialogTabBar::Textures)->pick(0);
-    dialog->contentPicker()->selector(AddDialogTabBar::Addons)->pick(1);
+    dialog->contentPicker()->selector(share2::AddDialogTabBar::Textures)->pick(0);
+    dialog->contentPicker()->selector(share2::AddDialogTabBar::Addons)->pick(1);
     dialog->contentButton()->click();
     QVERIFY(dialog->progress()->isOpen());
     QCOMPARE(dialog->progress()->text(), "正在修改中..");
@@ -299,8 +297,8 @@ void TestShare2UpdateDialog::lateDescriptionPictureKeepsWhatWasTyped()
             QThread::msleep(5);
         return FakeReply::bytes(pngBytes(30, 20, Qt::blue), "image/png");
     });
-    service().on("POST", kInfo, FakeReply::json(addonEnvelope(addonRecord({31}, {storedKey("late.jpg")}))));
-    QPointer<UpdateDialog> dialog = open();
+    service().on("POST", kShare2Info, FakeReply::json(addonEnvelope(addonRecord({31}, {storedKey("late.jpg")}))));
+    QPointer<share2::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     const QString value = DescriptionImages::embedValue(storedKey("late.jpg"));
     QCOMPARE(pictureState(*dialog->editor(), value), QuillDocument::PictureState::Loading);
@@ -337,7 +335,7 @@ void TestShare2UpdateDialog::closingAndFailedSavesNeverCallBack()
     QFETCH(QString, how);
     service().on("POST", kUpdate1, how.endsWith("drop") ? FakeReply::drop() : FakeReply::json(addonEnvelope(QJsonValue(), 500)));
     service().on("POST", kUpdate2, FakeReply::json(addonEnvelope(QJsonValue(), 1001)));
-    QPointer<UpdateDialog> dialog = open();
+    QPointer<share2::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     if (how == "cross") {
         dialog->closeCross()->click();
@@ -351,7 +349,7 @@ void TestShare2UpdateDialog::closingAndFailedSavesNeverCallBack()
     if (how.startsWith("content")) {
         dialog->tabs()->setCurrentIndex(1);
         QVERIFY(chooseEntry(dialog->backupBox(), "团队副本"));
-        dialog->contentPicker()->selector(AddDialogTabBar::Addons)->pick(0);
+        dialog->contentPicker()->selector(share2::AddDialogTabBar::Addons)->pick(0);
         dialog->contentButton()->click();
         QVERIFY(service().waitForRequestsTo(kUpdate2, 1, 20000));
     } else {
@@ -369,8 +367,8 @@ void TestShare2UpdateDialog::closingAndFailedSavesNeverCallBack()
 
 void TestShare2UpdateDialog::aShareThatFailsLeavesADialogThatCloses()
 {
-    service().on("POST", kInfo, FakeReply::json(addonEnvelope(QJsonValue(), 500)));
-    QPointer<UpdateDialog> dialog = open();
+    service().on("POST", kShare2Info, FakeReply::json(addonEnvelope(QJsonValue(), 500)));
+    QPointer<share2::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     // Without the share its categories cannot be matched either.
     QCOMPARE(noticeTexts(*m_errors), (QStringList{"获取分享信息失败", "获取分类列表失败"}));

@@ -41,7 +41,7 @@ QJsonObject record(const QStringList& pictures, const QStringList& descriptionKe
     return stored;
 }
 
-QStringList requestedKeys(const FakeRequest& request)
+QStringList editRequestedKeys(const FakeRequest& request)
 {
     QStringList keys;
     for (const QJsonValue& v : QJsonDocument::fromJson(request.body).array())
@@ -249,7 +249,7 @@ void TestShareEdit::typedTextSurvivesALateDescriptionPicture()
     // The pictures are fetched only now, so they arrive after the typing.
     edit.fetchMissing();
     QVERIFY(service().waitForRequestsTo(kDownloadAddress, 1));
-    QCOMPARE(requestedKeys(service().requestsTo(kDownloadAddress).at(0)), (QStringList{storedKey("late.jpg"), storedKey("late.jpg")}));
+    QCOMPARE(editRequestedKeys(service().requestsTo(kDownloadAddress).at(0)), (QStringList{storedKey("late.jpg"), storedKey("late.jpg")}));
     QTRY_COMPARE(pictureState(editor, lateValue), QuillDocument::PictureState::Shown);
     QCOMPARE(deltaToJson(editor.getContents()), typed);
     QVERIFY(QFileInfo(AwsImage::cachePath(storedKey("late.jpg"))).isFile());
@@ -281,7 +281,7 @@ void TestShareEdit::aShowcaseDownloadLandsInItsOwnPicture()
     controller.reset(reordered);
     edit.fetchMissing();
     QVERIFY(service().waitForRequestsTo(kDownloadAddress, 1));
-    QCOMPARE(requestedKeys(service().requestsTo(kDownloadAddress).at(0)), (QStringList{storedKey("p1.jpg"), storedKey("p2.jpg")}));
+    QCOMPARE(editRequestedKeys(service().requestsTo(kDownloadAddress).at(0)), (QStringList{storedKey("p1.jpg"), storedKey("p2.jpg")}));
     QTRY_COMPARE(keysOf(controller.images()),
                  (QStringList{AwsImage::cachePath(storedKey("p2.jpg")), AwsImage::cachePath(storedKey("p0.jpg")),
                               AwsImage::cachePath(storedKey("p1.jpg"))}));
@@ -423,7 +423,7 @@ void TestShareEdit::hostilePictureKeysAreNeverRead()
     edit.fetchMissing();
     QVERIFY(service().waitForRequestsTo(kDownloadAddress, 1));
     // Only keys the cache takes are asked for.
-    QCOMPARE(requestedKeys(service().requestsTo(kDownloadAddress).at(0)), (QStringList{storedKey("4.jpg"), storedKey("5.jpg")}));
+    QCOMPARE(editRequestedKeys(service().requestsTo(kDownloadAddress).at(0)), (QStringList{storedKey("4.jpg"), storedKey("5.jpg")}));
 
     const QStringList sent = edit.uploadPictures(edit.showcase());
     QVERIFY(!sent.contains(privatePicture));

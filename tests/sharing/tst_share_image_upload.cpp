@@ -24,27 +24,27 @@ using namespace zorvu::test;
 
 namespace {
 
-const QString kSign = QStringLiteral("/api/backup/upload_sign");
-const QString kTimeKey = QStringLiteral("2026_12_15_03_04_05");
+const QString kImageUploadSign = QStringLiteral("/api/backup/upload_sign");
+const QString kUploadTimeKey = QStringLiteral("2026_12_15_03_04_05");
 const QString kUploadFailed = QStringLiteral("图片上传失败，请重试");
 
-QByteArray envelope(const QJsonValue& content, int code = 200)
+QByteArray uploadEnvelope(const QJsonValue& content, int code = 200)
 {
     return QJsonDocument(QJsonObject{{"code", code}, {"msg", "m"}, {"content", content}}).toJson(QJsonDocument::Compact);
 }
 
 // Where the fake service stores an image the run names `name`.
-QString keyOf(const QString& name)
+QString uploadKeyOf(const QString& name)
 {
-    return QStringLiteral("static0407/%1/%2").arg(kTimeKey, name);
+    return QStringLiteral("static0407/%1/%2").arg(kUploadTimeKey, name);
 }
 
 QString storagePath(const QString& name)
 {
-    return QStringLiteral("/bucket/") + keyOf(name);
+    return QStringLiteral("/bucket/") + uploadKeyOf(name);
 }
 
-// How the service signs: every asked name under keyOf(name), some names left out. The reply
+// How the service signs: every asked name under uploadKeyOf(name), some names left out. The reply
 // says md5_root 0 for all: images are sent all the same.
 struct Signer {
     QString base;
@@ -64,7 +64,7 @@ struct Signer {
         }
         // An item no entry asked for is ignored.
         reply.append(QJsonObject{{"preSignURL", base + "/bucket/stray"}, {"key", "99.jpg"}, {"awsKey", "stray"}, {"md5_root", 1}});
-        return FakeReply::json(envelope(reply));
+        return FakeReply::json(uploadEnvelope(reply));
     }
 };
 
@@ -156,7 +156,7 @@ void TestShareImageUpload::init()
 {
     m_hosts = std::make_unique<TwoHosts>();
     m_hosts->primary.enableStorage(QStringLiteral("/bucket/"));
-    m_hosts->primary.onRequest("POST", kSign, Signer{m_hosts->primary.baseUrl(), {}});
+    m_hosts->primary.onRequest("POST", kImageUploadSign, Signer{m_hosts->primary.baseUrl(), {}});
     m_window = std::make_unique<QWidget>();
     m_window->resize(900, 700);
     m_window->show();
@@ -220,15 +220,15 @@ void TestShareImageUpload::descriptionAndPicturesInOneSigningCall()
     QCOMPARE(run.saves.size(), 1);
     QVERIFY2(m_progress->isOpen(), "closing the progress is the save step's");
 
-    QCOMPARE(m_hosts->primary.requestCountTo(kSign), 1);
+    QCOMPARE(m_hosts->primary.requestCountTo(kImageUploadSign), 1);
     QStringList timeKeys;
-    QCOMPARE(signedNames(m_hosts->primary.requestsTo(kSign)[0], &timeKeys),
+    QCOMPARE(signedNames(m_hosts->primary.requestsTo(kImageUploadSign)[0], &timeKeys),
              (QStringList{"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"}));
-    QCOMPARE(timeKeys, QStringList(5, kTimeKey));
+    QCOMPARE(timeKeys, QStringList(5, kUploadTimeKey));
 
     const ShareImageResult& r = run.saves[0];
-    QCOMPARE(r.deltaImages, (QStringList{keyOf("1.jpg"), keyOf("2.jpg"), keyOf("3.jpg")}));
-    QCOMPARE(r.images, (QStringList{keyOf("4.jpg"), keyOf("5.jpg")}));
+    QCOMPARE(r.deltaImages, (QStringList{uploadKeyOf("1.jpg"), uploadKeyOf("2.jpg"), uploadKeyOf("3.jpg")}));
+    QCOMPARE(r.images, (QStringList{uploadKeyOf("4.jpg"), uploadKeyOf("5.jpg")}));
     QCOMPARE(deltaImages(r.delta), r.deltaImages);
     QCOMPARE(parseDelta(r.deltaJson), std::optional<Delta>(r.delta));
     QVERIFY(!r.deltaJson.contains(getTemImageDir()));
@@ -259,9 +259,9 @@ void TestShareImageUpload::anImageEmbeddedTwiceIsSentOnce()
     QCOMPARE(run.saves.size(), 1);
     // The first entry keeps its place and takes the name of its second occurrence; "1.jpg"
     // is signed for no file.
-    QCOMPARE(signedNames(m_hosts->primary.requestsTo(kSign)[0]), (QStringList{"3.jpg", "2.jpg"}));
+    QCOMPARE(signedNames(m_hosts->primary.requestsTo(kImageUploadSign)[0]), (QStringList{"3.jpg", "2.jpg"}));
     QCOMPARE(puts().size(), 2);
-    QCOMPARE(run.saves[0].deltaImages, (QStringList{keyOf("3.jpg"), keyOf("2.jpg"), keyOf("3.jpg")}));
+    QCOMPARE(run.saves[0].deltaImages, (QStringList{uploadKeyOf("3.jpg"), uploadKeyOf("2.jpg"), uploadKeyOf("3.jpg")}));
     QCOMPARE(deltaImages(run.saves[0].delta), run.saves[0].deltaImages);
 }
 
@@ -299,10 +299,10 @@ void TestShareImageUpload::storedImagesKeepTheirKeysAndPlaces()
     QVERIFY(ended(run));
     QCOMPARE(run.saves.size(), 1);
     // Only the new images are numbered, signed and sent.
-    QCOMPARE(signedNames(m_hosts->primary.requestsTo(kSign)[0]), (QStringList{"1.jpg", "2.jpg"}));
+    QCOMPARE(signedNames(m_hosts->primary.requestsTo(kImageUploadSign)[0]), (QStringList{"1.jpg", "2.jpg"}));
     QCOMPARE(puts().size(), 2);
-    QCOMPARE(run.saves[0].deltaImages, (QStringList{"static0407/old/a.jpg", keyOf("1.jpg"), "static0407/old/b.jpg"}));
-    QCOMPARE(run.saves[0].images, (QStringList{"static0407/old/p.jpg", keyOf("2.jpg")}));
+    QCOMPARE(run.saves[0].deltaImages, (QStringList{"static0407/old/a.jpg", uploadKeyOf("1.jpg"), "static0407/old/b.jpg"}));
+    QCOMPARE(run.saves[0].images, (QStringList{"static0407/old/p.jpg", uploadKeyOf("2.jpg")}));
 
     // Nothing new: no signing call at all.
     m_hosts->primary.clearRequests();
@@ -350,12 +350,12 @@ void TestShareImageUpload::failedRunsSaveNothing()
     if (fault == "put 500")
         m_hosts->primary.on("PUT", storagePath("2.jpg"), FakeReply::withStatus(500));
     else if (fault == "withheld")
-        m_hosts->primary.onRequest("POST", kSign, Signer{m_hosts->primary.baseUrl(), {"2.jpg"}});
+        m_hosts->primary.onRequest("POST", kImageUploadSign, Signer{m_hosts->primary.baseUrl(), {"2.jpg"}});
     else if (fault == "sign 500")
-        m_hosts->primary.onRequest("POST", kSign, [](const FakeRequest&) { return FakeReply::withStatus(500); });
+        m_hosts->primary.onRequest("POST", kImageUploadSign, [](const FakeRequest&) { return FakeReply::withStatus(500); });
     else if (fault.startsWith("sign code"))
-        m_hosts->primary.onRequest("POST", kSign, [code = fault.section(' ', 2).toInt()](const FakeRequest&) {
-            return FakeReply::json(envelope(QJsonValue(), code));
+        m_hosts->primary.onRequest("POST", kImageUploadSign, [code = fault.section(' ', 2).toInt()](const FakeRequest&) {
+            return FakeReply::json(uploadEnvelope(QJsonValue(), code));
         });
 
     const Delta description = document(images);
@@ -374,13 +374,13 @@ void TestShareImageUpload::failedRunsSaveNothing()
     // The dialog still holds the user's document: pressing again starts afresh.
     m_hosts->primary.clearScripts();
     m_hosts->primary.enableStorage(QStringLiteral("/bucket/"));
-    m_hosts->primary.onRequest("POST", kSign, Signer{m_hosts->primary.baseUrl(), {}});
+    m_hosts->primary.onRequest("POST", kImageUploadSign, Signer{m_hosts->primary.baseUrl(), {}});
     m_hosts->primary.clearRequests();
     Run again;
     start(again, description);
     QVERIFY(ended(again));
     QCOMPARE(again.saves.size(), 1);
-    QCOMPARE(signedNames(m_hosts->primary.requestsTo(kSign)[0]), (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
+    QCOMPARE(signedNames(m_hosts->primary.requestsTo(kImageUploadSign)[0]), (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
     QVERIFY(m_hosts->primary.object(storagePath("2.jpg")));
 }
 
@@ -453,12 +453,12 @@ void TestShareImageUpload::embedsOutsideTheImageFolderAreNotSent()
     QVERIFY(ended(run));
     QCOMPARE(run.saves.size(), 1);
     // The embed keeps its value and takes no number; only the pasted image is sent.
-    QCOMPARE(signedNames(m_hosts->primary.requestsTo(kSign)[0]), QStringList{"1.jpg"});
+    QCOMPARE(signedNames(m_hosts->primary.requestsTo(kImageUploadSign)[0]), QStringList{"1.jpg"});
     QCOMPARE(puts().size(), 1);
     for (const QString& path : m_hosts->primary.objectPaths())
         QVERIFY(*m_hosts->primary.object(path) != secret);
-    QCOMPARE(deltaImages(run.saves[0].delta), (QStringList{value, keyOf("1.jpg")}));
-    QCOMPARE(run.saves[0].deltaImages, QStringList{keyOf("1.jpg")});
+    QCOMPARE(deltaImages(run.saves[0].delta), (QStringList{value, uploadKeyOf("1.jpg")}));
+    QCOMPARE(run.saves[0].deltaImages, QStringList{uploadKeyOf("1.jpg")});
     QFile::remove(getTemDir() + "/secret.jpg");
     QFile::remove(getCacheImageDir() + "/someone_else.jpg");
 }

@@ -34,7 +34,6 @@
 
 using namespace zorvu;
 using namespace zorvu::test;
-using share::InfoDialog;
 
 namespace {
 
@@ -71,7 +70,7 @@ QJsonObject detail(int comments = 0)
     return record;
 }
 
-QStringList texts(const QSignalSpy& spy)
+QStringList infoDialogTexts(const QSignalSpy& spy)
 {
     QStringList list;
     for (const QList<QVariant>& args : spy)
@@ -104,7 +103,7 @@ private slots:
 
 private:
     FakeService& service() { return m_hosts->primary; }
-    InfoDialog* open();
+    share::InfoDialog* open();
 
     std::unique_ptr<TwoHosts> m_hosts;
     std::unique_ptr<QWidget> m_window;
@@ -142,9 +141,9 @@ void TestShareInfoDialog::cleanup()
     m_hosts.reset();
 }
 
-InfoDialog* TestShareInfoDialog::open()
+share::InfoDialog* TestShareInfoDialog::open()
 {
-    auto* dialog = new InfoDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42);
+    auto* dialog = new share::InfoDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42);
     dialog->openOnce();
     if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
         return nullptr;
@@ -154,7 +153,7 @@ InfoDialog* TestShareInfoDialog::open()
 void TestShareInfoDialog::showsTheShare()
 {
     service().on("POST", kShareInfo, FakeReply::json(envelope(detail())).delayed(300));
-    auto* dialog = new InfoDialog(m_window.get(), {}, 42);
+    auto* dialog = new share::InfoDialog(m_window.get(), {}, 42);
     dialog->openOnce();
     ShareDetailFrame* frame = dialog->frame();
     QVERIFY(frame->loadingRing()->isVisible());
@@ -187,10 +186,10 @@ void TestShareInfoDialog::showsTheShare()
                                                storedKey("d0.jpg"), storedKey("d1.jpg")}));
     // The description shows its cached pictures, and its box follows the content's height.
     QVERIFY(dialog->descriptionView()->deltaJson().contains(AwsImage::cachePath(storedKey("d0.jpg"))));
-    QTRY_VERIFY(dialog->descriptionBox()->height() != InfoDialog::kDescriptionStartHeight);
+    QTRY_VERIFY(dialog->descriptionBox()->height() != share::InfoDialog::kDescriptionStartHeight);
     QVERIFY(frame->bottomBar()->isVisible());
     QCOMPARE(dialog->installButton()->text(), QStringLiteral("安装分享"));
-    QVERIFY(texts(*m_errors).isEmpty());
+    QVERIFY(infoDialogTexts(*m_errors).isEmpty());
 
     // The comment tab replaces the description and its bar.
     frame->tabs()->setCurrentIndex(1);
@@ -219,7 +218,7 @@ void TestShareInfoDialog::editAndDeleteForThoseWhoMay()
     QFETCH(bool, may);
     if (member)
         signIn(this, member, level);
-    InfoDialog* dialog = open();
+    share::InfoDialog* dialog = open();
     QVERIFY(dialog);
     ShareDetailFrame* frame = dialog->frame();
     QCOMPARE(bool(frame->editButton()), may);
@@ -250,7 +249,7 @@ void TestShareInfoDialog::theCommentTabCountsComments()
     QFETCH(int, comments);
     QFETCH(QString, label);
     service().on("POST", kShareInfo, FakeReply::json(envelope(detail(comments))));
-    InfoDialog* dialog = open();
+    share::InfoDialog* dialog = open();
     QVERIFY(dialog);
     QCOMPARE(dialog->frame()->tabs()->tabText(1), label);
 }
@@ -259,7 +258,7 @@ void TestShareInfoDialog::deleteAccepted()
 {
     service().on("POST", kDelete, FakeReply::json(envelope(QJsonValue())));
     signIn(this, 5);
-    QPointer<InfoDialog> dialog = open();
+    QPointer<share::InfoDialog> dialog = open();
     QVERIFY(dialog);
     dialog->frame()->deleteButton()->click();
     QPointer<ContentDialog> alert = dialog->frame()->deleteDialog();
@@ -279,7 +278,7 @@ void TestShareInfoDialog::deleteAccepted()
     QCOMPARE(service().requestCountTo(kDelete), 1);
     QCOMPARE(service().requestsTo(kDelete).at(0).field("share_id"), QStringLiteral("42"));
     QCOMPARE(m_callbacks, QList<bool>{true});
-    QCOMPARE(texts(*m_successes), QStringList{"删除成功"});
+    QCOMPARE(infoDialogTexts(*m_successes), QStringList{"删除成功"});
 }
 
 void TestShareInfoDialog::deleteCancelledOrRefused_data()
@@ -294,7 +293,7 @@ void TestShareInfoDialog::deleteCancelledOrRefused()
     QFETCH(bool, confirm);
     service().on("POST", kDelete, FakeReply::json(envelope(QJsonValue(), 400).replace("\"m\"", "\"被引用\"")));
     signIn(this, 5);
-    QPointer<InfoDialog> dialog = open();
+    QPointer<share::InfoDialog> dialog = open();
     QVERIFY(dialog);
     dialog->frame()->deleteButton()->click();
     QPointer<ContentDialog> alert = dialog->frame()->deleteDialog();
@@ -307,18 +306,18 @@ void TestShareInfoDialog::deleteCancelledOrRefused()
     } else {
         alert->button(ContentDialog::Result::Primary)->click();
         QVERIFY(service().waitForRequestsTo(kDelete, 1, 20000));
-        QTRY_COMPARE_WITH_TIMEOUT(texts(*m_errors), QStringList{"被引用"}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(infoDialogTexts(*m_errors), QStringList{"被引用"}, 20000);
         QVERIFY(alert && alert->isOpen());
         QVERIFY(dialog && dialog->isOpen());
         QVERIFY(alert->button(ContentDialog::Result::Primary)->isEnabled());
     }
     QVERIFY(m_callbacks.isEmpty());
-    QVERIFY(texts(*m_successes).isEmpty());
+    QVERIFY(infoDialogTexts(*m_successes).isEmpty());
 }
 
 void TestShareInfoDialog::installGetsOneItemPerEntry()
 {
-    InfoDialog* dialog = open();
+    share::InfoDialog* dialog = open();
     QVERIFY(dialog);
     dialog->installButton()->click();
     // Dialogs sit over the whole window.
@@ -343,14 +342,14 @@ void TestShareInfoDialog::installGetsOneItemPerEntry()
     QPointer<share::InstallDialog> alive(install);
     emit install->controller()->succeeded();
     QTRY_VERIFY(!alive);
-    QCOMPARE(texts(*m_successes), QStringList{"配置分享安装成功"});
+    QCOMPARE(infoDialogTexts(*m_successes), QStringList{"配置分享安装成功"});
     QVERIFY(dialog->isOpen());
     QVERIFY(m_callbacks.isEmpty());
 }
 
 void TestShareInfoDialog::countBubblesListTheirNames()
 {
-    InfoDialog* dialog = open();
+    share::InfoDialog* dialog = open();
     QVERIFY(dialog);
     const auto entries = [dialog] {
         QStringList list;
@@ -373,7 +372,7 @@ void TestShareInfoDialog::countBubblesListTheirNames()
 
 void TestShareInfoDialog::theLargePictureOpensThePagerAtTheSelectedOne()
 {
-    InfoDialog* dialog = open();
+    share::InfoDialog* dialog = open();
     QVERIFY(dialog);
     share::ShowcaseArea* showcase = dialog->showcase();
     QVERIFY(showcase);
@@ -386,7 +385,7 @@ void TestShareInfoDialog::theLargePictureOpensThePagerAtTheSelectedOne()
     QCOMPARE(showcase->largeImage()->awsKey(), storedKey("s2.jpg"));
     // The large picture is as wide as 1.51 times its height.
     AwsImage* large = showcase->largeImage();
-    QVERIFY(qAbs(large->width() / double(large->height()) - InfoDialog::kShowcaseRatio) < 0.02);
+    QVERIFY(qAbs(large->width() / double(large->height()) - share::InfoDialog::kShowcaseRatio) < 0.02);
     QTest::mouseClick(large, Qt::LeftButton, {}, large->rect().center());
     QTRY_VERIFY(dialog->pager());
     Carousel* pages = dialog->pager()->carousel();
@@ -401,9 +400,9 @@ void TestShareInfoDialog::theLargePictureOpensThePagerAtTheSelectedOne()
 void TestShareInfoDialog::aRefusedInfoShowsOnlyTheTitleRow()
 {
     service().on("POST", kShareInfo, FakeReply::json(QJsonObject{{"code", 404}, {"msg", "分享不存在"}}));
-    QPointer<InfoDialog> dialog = open();
+    QPointer<share::InfoDialog> dialog = open();
     QVERIFY(dialog);
-    QCOMPARE(texts(*m_errors), QStringList{"获取分享信息失败"});
+    QCOMPARE(infoDialogTexts(*m_errors), QStringList{"获取分享信息失败"});
     QVERIFY(!dialog->frame()->hasRecord());
     QVERIFY(!dialog->frame()->loadingRing()->isVisible());
     QVERIFY(!dialog->frame()->tabs());
@@ -418,9 +417,9 @@ void TestShareInfoDialog::aDroppedInfoRequestLeavesADialogThatCloses()
 {
     service().on("POST", kShareInfo, FakeReply::drop());
     m_hosts->fallback.on("POST", kShareInfo, FakeReply::drop());
-    QPointer<InfoDialog> dialog = open();
+    QPointer<share::InfoDialog> dialog = open();
     QVERIFY(dialog);
-    const QStringList notices = texts(*m_errors);
+    const QStringList notices = infoDialogTexts(*m_errors);
     QCOMPARE(notices.size(), 2);
     QVERIFY(notices.at(0).startsWith(QStringLiteral("API网络错误")));
     QVERIFY(notices.at(1).startsWith(QStringLiteral("加载数据错误:")));

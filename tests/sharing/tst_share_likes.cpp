@@ -51,12 +51,12 @@ FamilyPaths pathsOf(ShareFamily family)
     return {};
 }
 
-FakeReply envelope(int code, const QJsonValue& content, const QString& msg = QStringLiteral("ok"))
+FakeReply likesEnvelope(int code, const QJsonValue& content, const QString& msg = QStringLiteral("ok"))
 {
     return FakeReply::json(QJsonObject{{"code", code}, {"msg", msg}, {"content", content}});
 }
 
-QStringList texts(const QSignalSpy& spy)
+QStringList likesTexts(const QSignalSpy& spy)
 {
     QStringList list;
     for (const auto& args : spy)
@@ -141,10 +141,10 @@ void TestShareLikes::loveCheck_data()
     QTest::addColumn<QStringList>("notices");
     for (const FamilyPaths& f : families()) {
         const QByteArray n(f.name);
-        QTest::newRow(n + " liked") << f.family << envelope(200, QJsonObject{{"num", 1}}) << true << QStringList();
-        QTest::newRow(n + " not liked") << f.family << envelope(200, QJsonObject{{"num", 0}}) << false << QStringList();
-        QTest::newRow(n + " refused") << f.family << envelope(500, QJsonObject{{"num", 1}}) << false << QStringList();
-        QTest::newRow(n + " wrong shape") << f.family << envelope(200, QJsonArray{1}) << false
+        QTest::newRow(n + " liked") << f.family << likesEnvelope(200, QJsonObject{{"num", 1}}) << true << QStringList();
+        QTest::newRow(n + " not liked") << f.family << likesEnvelope(200, QJsonObject{{"num", 0}}) << false << QStringList();
+        QTest::newRow(n + " refused") << f.family << likesEnvelope(500, QJsonObject{{"num", 1}}) << false << QStringList();
+        QTest::newRow(n + " wrong shape") << f.family << likesEnvelope(200, QJsonArray{1}) << false
                                           << QStringList{"获取点赞信息失败"};
     }
 }
@@ -166,7 +166,7 @@ void TestShareLikes::loveCheck()
     QCOMPARE(info->liked, liked);
     QCOMPARE(service().requestsTo(paths.check).at(0).fields,
              (QList<QPair<QString, QString>>{{paths.idField, QString::number(kShareId)}}));
-    QTRY_COMPARE(texts(errors), notices);
+    QTRY_COMPARE(likesTexts(errors), notices);
 }
 
 void TestShareLikes::signedOutTapSendsNothing_data()
@@ -187,7 +187,7 @@ void TestShareLikes::signedOutTapSendsNothing()
     QCOMPARE(answered.size(), 1);
     QVERIFY(!button->isLiked());
     QCOMPARE(button->countLabel()->text(), QStringLiteral("2"));
-    QTRY_COMPARE(texts(errors), QStringList{"请先登录"});
+    QTRY_COMPARE(likesTexts(errors), QStringList{"请先登录"});
     QCOMPARE(service().requestCount(), 0);
 }
 
@@ -212,7 +212,7 @@ void TestShareLikes::likeThenWithdraw()
     QFETCH(QString, countBack);
     const FamilyPaths paths = pathsOf(family);
     signIn();
-    service().on("POST", paths.love, envelope(200, QJsonValue(QJsonValue::Null)));
+    service().on("POST", paths.love, likesEnvelope(200, QJsonValue(QJsonValue::Null)));
     QWidget window;
     LikeButton* button = makeShareLikeButton(family, kShareId, false, record, &window);
     QCOMPARE(button->heart()->iconSize(), QSize(28, 28));
@@ -248,9 +248,9 @@ void TestShareLikes::refusedOrUnreadableKeepsTheButton_data()
     QTest::addColumn<QString>("notice");   // beginning of the last notice
     for (const FamilyPaths& f : families()) {
         const QByteArray n(f.name);
-        QTest::newRow(n + " refused like") << f.family << false << envelope(500, QJsonValue(), "稍后再试")
+        QTest::newRow(n + " refused like") << f.family << false << likesEnvelope(500, QJsonValue(), "稍后再试")
                                            << "操作失败:稍后再试";
-        QTest::newRow(n + " refused withdrawal") << f.family << true << envelope(500, QJsonValue(), "稍后再试")
+        QTest::newRow(n + " refused withdrawal") << f.family << true << likesEnvelope(500, QJsonValue(), "稍后再试")
                                                  << "操作失败:稍后再试";
         QTest::newRow(n + " unreadable") << f.family << false << FakeReply::json(QByteArray(R"({"code":200})"))
                                          << "点赞操作失败msg is missing";
@@ -277,13 +277,13 @@ void TestShareLikes::refusedOrUnreadableKeepsTheButton()
     QCOMPARE(QString::number(button->heart()->icon().cacheKey()), iconKey);
     QVERIFY(!button->isAnimating());
     QTRY_VERIFY(!errors.isEmpty());
-    QVERIFY2(texts(errors).last().startsWith(notice), qPrintable(texts(errors).join('|')));
+    QVERIFY2(likesTexts(errors).last().startsWith(notice), qPrintable(likesTexts(errors).join('|')));
 }
 
 void TestShareLikes::buttonBeatsOnceWhenFirstShownAndIgnoresTapsMeanwhile()
 {
     signIn();
-    service().on("POST", "/api/share2/love", envelope(200, QJsonValue()));
+    service().on("POST", "/api/share2/love", likesEnvelope(200, QJsonValue()));
     QWidget window;
     LikeButton* button = makeShareLikeButton(ShareFamily::Addon, kShareId, false, QJsonObject{{"love_num", 1}}, &window);
     QVERIFY(!button->isAnimating());

@@ -45,15 +45,14 @@
 
 using namespace zorvu;
 using namespace zorvu::test;
-using share::ShareList;
 
 namespace {
 
 const QString kPage = QStringLiteral("/api/share/page");
 const QString kPageMy = QStringLiteral("/api/share/page_my");
 const QString kBackups = QStringLiteral("/api/backup/list");
-const QString kSave = QStringLiteral("/api/share/save");
-const QString kUpdate1 = QStringLiteral("/api/share/update1");
+const QString kListSave = QStringLiteral("/api/share/save");
+const QString kListUpdate1 = QStringLiteral("/api/share/update1");
 
 QJsonObject shareRow(int id, const QJsonValue& avatar = QJsonValue::Null)
 {
@@ -91,7 +90,7 @@ QStringList names(const FakeRequest& request)
     return list;
 }
 
-QStringList texts(const QSignalSpy& spy)
+QStringList listTexts(const QSignalSpy& spy)
 {
     QStringList list;
     for (const QList<QVariant>& args : spy)
@@ -133,7 +132,7 @@ private slots:
 
 private:
     FakeService& service() { return m_hosts->primary; }
-    ShareList* open(int width = 1200, int height = 800);
+    share::ShareList* open(int width = 1200, int height = 800);
 
     std::unique_ptr<TwoHosts> m_hosts;
     std::unique_ptr<QWidget> m_window;
@@ -171,10 +170,10 @@ void TestShareList::cleanup()
     m_hosts.reset();
 }
 
-ShareList* TestShareList::open(int width, int height)
+share::ShareList* TestShareList::open(int width, int height)
 {
     m_window->resize(width, height);
-    auto* list = new ShareList(m_window.get());
+    auto* list = new share::ShareList(m_window.get());
     list->setGeometry(m_window->rect());
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get()))
@@ -186,7 +185,7 @@ void TestShareList::aPageAsksWithTheFilterOrderAndSearch()
 {
     service().on("POST", kPage, rows(1, 2));
     service().on("POST", kPageMy, rows(50, 1));
-    ShareList* list = open();
+    share::ShareList* list = open();
     QVERIFY(service().waitForRequestsTo(kPage, 1, 20000));
     FakeRequest first = service().requestsTo(kPage).at(0);
     QCOMPARE(names(first), (QStringList{"no1", "client_version_id", "my", "ss", "orderBy", "page_num", "page_size"}));
@@ -245,7 +244,7 @@ void TestShareList::aPageAsksWithTheFilterOrderAndSearch()
 void TestShareList::anEmptyFirstPageShowsItsTextAndAsksNoMore()
 {
     service().on("POST", kPage, rows(1, 0).delayed(400));
-    ShareList* list = open();
+    share::ShareList* list = open();
     QVERIFY(!list->showsGrid());
     QCOMPARE(list->emptyLabel()->text(), QStringLiteral("数据加载中"));
     QVERIFY(list->emptyLabel()->isVisible());
@@ -263,7 +262,7 @@ void TestShareList::scrollingToTheEndAsksForTheNextPage()
         const int page = r.field("page_num").toInt();
         return page == 0 ? rows(1, 30) : page == 1 ? rows(31, 5) : rows(0, 0);
     });
-    ShareList* list = open();
+    share::ShareList* list = open();
     QTRY_COMPARE_WITH_TIMEOUT(list->cards().size(), 30, 20000);
     QVERIFY(list->showsGrid());
     QCOMPARE(list->loader()->pageNumber(), 1);
@@ -290,7 +289,7 @@ void TestShareList::aReplyFromBeforeAReloadIsDropped()
     service().onRequest("POST", kPage, [](const FakeRequest& r) {
         return r.field("orderBy") == u"1" ? rows(1, 2).delayed(2500) : rows(7, 1);
     });
-    ShareList* list = open();
+    share::ShareList* list = open();
     QVERIFY(service().waitForRequestsTo(kPage, 1, 20000));
     list->setOrder(3);
     // Asked at once, not held back by the request under way, and shown while that one is
@@ -317,7 +316,7 @@ void TestShareList::aFailedPageAddsNothingAndIsAskedAgain()
     QFETCH(FakeReply, reply);
     service().on("POST", kPage, reply);
     m_hosts->fallback.on("POST", kPage, reply);
-    ShareList* list = open();
+    share::ShareList* list = open();
     QTRY_VERIFY_WITH_TIMEOUT(list->loader()->hasAnswered(), 20000);
     QVERIFY(list->loader()->rows().isEmpty());
     QVERIFY(!list->loader()->isEnd());
@@ -336,7 +335,7 @@ void TestShareList::signingOutOnOwnSharesReloadsAllShares()
     service().on("POST", kPage, rows(1, 2));
     service().on("POST", kPageMy, rows(50, 1));
     signIn(this, 5);
-    ShareList* list = open();
+    share::ShareList* list = open();
     QVERIFY(service().waitForRequestsTo(kPage, 1, 20000));
     list->filterBar()->buttons().at(1)->click();
     QCOMPARE(list->mine(), 1);
@@ -363,11 +362,11 @@ void TestShareList::aPublishShowsOwnSharesWithAnEmptySearch()
 {
     service().on("POST", kPage, rows(1, 2));
     service().on("POST", kPageMy, rows(50, 1));
-    ShareList* list = open(1280, 960);
+    share::ShareList* list = open(1280, 960);
     QVERIFY(service().waitForRequestsTo(kPage, 1, 20000));
 
     list->publishButton()->click();
-    QCOMPARE(texts(*m_errors), QStringList{"请先登录"});
+    QCOMPARE(listTexts(*m_errors), QStringList{"请先登录"});
     QVERIFY(!m_window->findChild<share::AddDialog*>());
 
     const int type = currentClientVersionType();
@@ -375,7 +374,7 @@ void TestShareList::aPublishShowsOwnSharesWithAnEmptySearch()
         {"id", 11}, {"name", "团队副本"}, {"client_version_id", type},
         {"infos", QJsonArray{QJsonObject{{"id", 101}, {"type", 1}, {"name", "DBM"}}}}}})));
     service().onRequest("POST", kUploadSign, signEveryUpload(service().baseUrl()));
-    service().on("POST", kSave, FakeReply::json(envelope(QJsonValue())));
+    service().on("POST", kListSave, FakeReply::json(envelope(QJsonValue())));
     setBackupListDirty(true);
     signIn(this, 5);
     list->searchBox()->setText(QStringLiteral("团队"));
@@ -400,7 +399,7 @@ void TestShareList::aPublishShowsOwnSharesWithAnEmptySearch()
     dialog->titleEdit()->setText(QStringLiteral("团队副本的界面配置"));
     dialog->publishButton()->click();
 
-    QTRY_VERIFY_WITH_TIMEOUT(texts(*m_successes).contains(QStringLiteral("上传成功")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(listTexts(*m_successes).contains(QStringLiteral("上传成功")), 20000);
     QCOMPARE(list->mine(), 1);
     QCOMPARE(list->searchText(), QString());
     QCOMPARE(list->searchBox()->text(), QStringLiteral("团队"));
@@ -423,12 +422,12 @@ void TestShareList::aSavedEditReloadsTheList()
     service().on("POST", QStringLiteral("/api/share/love_check"), FakeReply::json(envelope(QJsonObject{{"num", 0}})));
     service().on("POST", QStringLiteral("/api/comment/page"), FakeReply::json(envelope(QJsonObject{{"list", QJsonArray()}})));
     service().on("POST", kBackups, FakeReply::json(envelope(QJsonArray())));
-    service().on("POST", kUpdate1, FakeReply::json(envelope(QJsonValue())));
+    service().on("POST", kListUpdate1, FakeReply::json(envelope(QJsonValue())));
     service().on("POST", kPage, rows(42, 1));
     service().on("POST", kPageMy, rows(42, 1));
     setBackupListDirty(true);
     signIn(this, 5);
-    ShareList* list = open();
+    share::ShareList* list = open();
     QTRY_COMPARE_WITH_TIMEOUT(list->cards().size(), 1, 20000);
 
     QTest::mouseClick(list->cards().at(0), Qt::LeftButton);
@@ -444,7 +443,7 @@ void TestShareList::aSavedEditReloadsTheList()
     QVERIFY(edit);
     QTRY_VERIFY_WITH_TIMEOUT(edit->isLoaded(), 20000);
     edit->detailsButton()->click();
-    QVERIFY(service().waitForRequestsTo(kUpdate1, 1, 20000));
+    QVERIFY(service().waitForRequestsTo(kListUpdate1, 1, 20000));
     QVERIFY(service().waitForRequestsTo(kPageMy, 1, 20000));
     QCOMPARE(list->mine(), 1);
     QCOMPARE(service().requestsTo(kPageMy).at(0).field("page_num"), QStringLiteral("0"));
@@ -465,20 +464,20 @@ void TestShareList::columnsFollowTheWindowWidth()
     QFETCH(int, columns);
     QCOMPARE(share::calculateCrossAxisCount(width).columns, columns);
     service().on("POST", kPage, rows(1, 6));
-    ShareList* list = open(width, 800);
+    share::ShareList* list = open(width, 800);
     QTRY_COMPARE_WITH_TIMEOUT(list->cards().size(), 6, 20000);
     QCOMPARE(list->columnCount(), columns);
     // The first row holds `columns` cards side by side, 22 apart, each 1.17 as wide as high.
     const QList<QWidget*> cards = list->cards();
     for (int i = 0; i < columns; ++i) {
         QCOMPARE(cards.at(i)->y(), cards.at(0)->y());
-        QVERIFY(qAbs(cards.at(i)->width() / double(cards.at(i)->height()) - ShareList::kTileRatio) < 0.02);
+        QVERIFY(qAbs(cards.at(i)->width() / double(cards.at(i)->height()) - share::ShareList::kTileRatio) < 0.02);
         if (i > 0)
-            QVERIFY(qAbs(cards.at(i)->x() - cards.at(i - 1)->geometry().right() - 1 - ShareList::kGap) <= 1);
+            QVERIFY(qAbs(cards.at(i)->x() - cards.at(i - 1)->geometry().right() - 1 - share::ShareList::kGap) <= 1);
     }
     if (columns < 6)
         QVERIFY(cards.at(columns)->y() > cards.at(0)->y());
-    QCOMPARE(cards.at(0)->x(), ShareList::kMargin);
+    QCOMPARE(cards.at(0)->x(), share::ShareList::kMargin);
 }
 
 void TestShareList::cardsShowTheirRowAndOpenTheDetail()
@@ -494,7 +493,7 @@ void TestShareList::cardsShowTheirRowAndOpenTheDetail()
         {"list", QJsonArray{shareRow(1), shareRow(2, service().baseUrl() + "/static/a.png")}}})));
     service().on(QStringLiteral("/static/a.png"), FakeReply::bytes(pngBytes(8, 8, Qt::blue), "image/png"));
     service().on("POST", kShareInfo, FakeReply::noAnswer(3000));
-    ShareList* list = open();
+    share::ShareList* list = open();
     QTRY_COMPARE_WITH_TIMEOUT(list->cards().size(), 2, 20000);
     QWidget* card = list->cards().at(0);
     QCOMPARE(card->cursor().shape(), Qt::PointingHandCursor);
@@ -510,7 +509,7 @@ void TestShareList::cardsShowTheirRowAndOpenTheDetail()
     QCOMPARE(card->findChild<QLabel*>("shareCardComments")->text(), QStringLiteral("4"));
     QCOMPARE(list->bottomStrip()->text(), QStringLiteral("底部 <b>提示</b>"));
     QCOMPARE(list->bottomStrip()->textFormat(), Qt::PlainText);
-    QCOMPARE(list->bottomStrip()->height(), ShareList::kStripHeight);
+    QCOMPARE(list->bottomStrip()->height(), share::ShareList::kStripHeight);
     QVERIFY(list->bottomStrip()->y() > card->geometry().bottom());
 
     // A tap anywhere on the card opens the detail of its share.

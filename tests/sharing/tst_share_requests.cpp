@@ -21,7 +21,7 @@ using Fields = QList<QPair<QString, QString>>;
 using Call = std::function<void(QObject* context, HttpCallback done)>;
 using RecordCall = std::function<void(QObject* context, ShareCallDone done)>;
 
-FakeReply envelope(int code, const QJsonValue& content, const QString& msg = QStringLiteral("ok"))
+FakeReply requestEnvelope(int code, const QJsonValue& content, const QString& msg = QStringLiteral("ok"))
 {
     QJsonObject body{{"code", code}, {"msg", msg}};
     if (!content.isUndefined())
@@ -29,7 +29,7 @@ FakeReply envelope(int code, const QJsonValue& content, const QString& msg = QSt
     return FakeReply::json(body);
 }
 
-QStringList texts(const QSignalSpy& spy)
+QStringList requestTexts(const QSignalSpy& spy)
 {
     QStringList list;
     for (const auto& args : spy)
@@ -165,7 +165,7 @@ void TestShareRequests::recordsWriteTheirKeysInOrder()
 
 FakeRequest TestShareRequests::sendAndWait(const QString& path, const Call& call)
 {
-    service().on("POST", path, envelope(200, QJsonObject()));
+    service().on("POST", path, requestEnvelope(200, QJsonObject()));
     QObject context;
     bool answered = false;
     call(&context, [&](const HttpResult&) { answered = true; });
@@ -291,7 +291,7 @@ void TestShareRequests::recordCallsPostJsonToTheirPaths()
         {"/api/macro/update1", h.toJson().toJson(), [h](QObject* o, ShareCallDone k) { httpMacroUpdate1(h, o, k); }},
     };
     for (const Row& row : rows) {
-        service().on("POST", row.path, envelope(200, QJsonValue()));
+        service().on("POST", row.path, requestEnvelope(200, QJsonValue()));
         QObject context;
         std::optional<ShareCallResult> result;
         row.call(&context, [&](const ShareCallResult& r) { result = r; });
@@ -309,11 +309,11 @@ void TestShareRequests::recordCallsGiveTheCode_data()
     QTest::addColumn<bool>("failed");
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("notices");
-    QTest::newRow("200, null content") << envelope(200, QJsonValue(QJsonValue::Null)) << false << 200 << QStringList();
-    QTest::newRow("200, no content") << envelope(200, QJsonValue()) << false << 200 << QStringList();
-    QTest::newRow("200, a list") << envelope(200, QJsonArray{1}) << false << 200 << QStringList();
-    QTest::newRow("refused below 999") << envelope(500, QJsonValue(), "忙") << false << 500 << QStringList();
-    QTest::newRow("refused above 998") << envelope(1001, QJsonValue(), "标题重复") << false << 1001
+    QTest::newRow("200, null content") << requestEnvelope(200, QJsonValue(QJsonValue::Null)) << false << 200 << QStringList();
+    QTest::newRow("200, no content") << requestEnvelope(200, QJsonValue()) << false << 200 << QStringList();
+    QTest::newRow("200, a list") << requestEnvelope(200, QJsonArray{1}) << false << 200 << QStringList();
+    QTest::newRow("refused below 999") << requestEnvelope(500, QJsonValue(), "忙") << false << 500 << QStringList();
+    QTest::newRow("refused above 998") << requestEnvelope(1001, QJsonValue(), "标题重复") << false << 1001
                                        << QStringList{"操作失败:标题重复"};
     QTest::newRow("code not a number") << FakeReply::json(QByteArray(R"({"code":"200","msg":""})")) << true << 0
                                        << QStringList();
@@ -343,7 +343,7 @@ void TestShareRequests::recordCallsGiveTheCode()
         QVERIFY(!result->error.isEmpty());
     QTRY_COMPARE(errors.size(), notices.size());
     for (int i = 0; i < notices.size(); ++i)
-        QVERIFY2(texts(errors).at(i).startsWith(notices.at(i)), qPrintable(texts(errors).join('|')));
+        QVERIFY2(requestTexts(errors).at(i).startsWith(notices.at(i)), qPrintable(requestTexts(errors).join('|')));
 }
 
 void TestShareRequests::keyListsAreDecodedFromText_data()
@@ -397,7 +397,7 @@ QJsonArray categories(std::initializer_list<const char*> names)
 
 void TestShareRequests::categoriesFilledBy200AreNotAskedAgain()
 {
-    service().on("POST", kCategories, envelope(200, categories({"界面", "战斗"})));
+    service().on("POST", kCategories, requestEnvelope(200, categories({"界面", "战斗"})));
     CategoryListCache cache("api/test/categories");
     const auto first = askCategories(cache);
     QVERIFY(first && !first->failed);
@@ -411,7 +411,7 @@ void TestShareRequests::categoriesFilledBy200AreNotAskedAgain()
 
 void TestShareRequests::categoriesRefusedAreAskedAgain()
 {
-    service().onSequence("POST", kCategories, {envelope(500, QJsonValue(), "忙"), envelope(200, categories({"宏"}))});
+    service().onSequence("POST", kCategories, {requestEnvelope(500, QJsonValue(), "忙"), requestEnvelope(200, categories({"宏"}))});
     CategoryListCache cache("api/test/categories");
     const auto first = askCategories(cache);
     QVERIFY(first && !first->failed);
@@ -430,13 +430,13 @@ void TestShareRequests::categoriesUnreadableRaiseNoticeAndAreAskedAgain()
     // Filled once, then (a fresh cache) a wrong shape must not wipe what a later good reply gives.
     service().onSequence("POST", kCategories,
                          {FakeReply::json(QByteArray(R"({"code":200,"msg":"","content":{"id":1}})")),
-                          envelope(200, categories({"a"}))});
+                          requestEnvelope(200, categories({"a"}))});
     CategoryListCache cache("api/test/categories");
     QSignalSpy errors(&errAlert(), &Notice::notified);
     const auto first = askCategories(cache);
     QVERIFY(first && !first->failed);
     QVERIFY(first->list.isEmpty());
-    QTRY_COMPARE(texts(errors), QStringList{"content is not a list"});
+    QTRY_COMPARE(requestTexts(errors), QStringList{"content is not a list"});
     const auto second = askCategories(cache);
     QCOMPARE(second->list, categories({"a"}));
     QCOMPARE(service().requestCountTo(kCategories), 2);
@@ -444,7 +444,7 @@ void TestShareRequests::categoriesUnreadableRaiseNoticeAndAreAskedAgain()
 
 void TestShareRequests::categoriesTransportFailureIsAskedAgain()
 {
-    service().onSequence("POST", kCategories, {FakeReply::withStatus(503), envelope(200, categories({"a"}))});
+    service().onSequence("POST", kCategories, {FakeReply::withStatus(503), requestEnvelope(200, categories({"a"}))});
     CategoryListCache cache("api/test/categories");
     const auto first = askCategories(cache);
     QVERIFY(first && first->failed);
@@ -456,7 +456,7 @@ void TestShareRequests::categoriesTransportFailureIsAskedAgain()
 
 void TestShareRequests::categoriesAskedTwiceAtOnceShareOneRequest()
 {
-    service().on("POST", kCategories, envelope(200, categories({"a", "b"})).delayed(200));
+    service().on("POST", kCategories, requestEnvelope(200, categories({"a", "b"})).delayed(200));
     CategoryListCache cache("api/test/categories");
     QList<int> sizes;
     {
@@ -472,8 +472,8 @@ void TestShareRequests::categoriesAskedTwiceAtOnceShareOneRequest()
 
 void TestShareRequests::categoryListsUseTheirPaths()
 {
-    service().on("POST", "/api/share_category/list", envelope(200, categories({"插件"})));
-    service().on("POST", "/api/macro/category_list", envelope(200, categories({"宏1", "宏2"})));
+    service().on("POST", "/api/share_category/list", requestEnvelope(200, categories({"插件"})));
+    service().on("POST", "/api/macro/category_list", requestEnvelope(200, categories({"宏1", "宏2"})));
     QObject context;
     std::optional<CategoryListResult> addons, macros;
     shareCategoryList(&context, [&](const CategoryListResult& r) { addons = r; });

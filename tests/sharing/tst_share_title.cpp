@@ -11,7 +11,7 @@ namespace {
 const QString kTooShort = QStringLiteral("标题最少为5个字符");
 const QString kTooLong = QStringLiteral("标题最大的长度是70");
 
-QString flags(int n)
+QString titleFlags(int n)
 {
     QString s;
     for (int i = 0; i < n; ++i)
@@ -33,8 +33,8 @@ private slots:
         QTest::newRow("4 characters") << QStringLiteral("我的配置") << kTooShort;
         QTest::newRow("5 characters") << QStringLiteral("我的新配置") << QString();
         // Ten code units, yet four characters.
-        QTest::newRow("4 flags") << flags(4) << kTooShort;
-        QTest::newRow("5 flags") << flags(5) << QString();
+        QTest::newRow("4 flags") << titleFlags(4) << kTooShort;
+        QTest::newRow("5 flags") << titleFlags(5) << QString();
         // A family made of seven code points joined is one character.
         QTest::newRow("4 plus a joined family")
             << QStringLiteral("配置分享\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466") << QString();
@@ -45,8 +45,8 @@ private slots:
         QTest::newRow("2 between two spaces") << QStringLiteral(" 配置 ") << kTooShort;
         QTest::newRow("70 characters") << QString(70, QChar(u'字')) << QString();
         QTest::newRow("71 characters") << QString(71, QChar(u'字')) << kTooLong;
-        QTest::newRow("70 flags") << flags(70) << QString();
-        QTest::newRow("71 flags") << flags(71) << kTooLong;
+        QTest::newRow("70 flags") << titleFlags(70) << QString();
+        QTest::newRow("71 flags") << titleFlags(71) << kTooLong;
     }
 
     void bounds()

@@ -52,11 +52,11 @@ using namespace zorvu::test;
 
 namespace {
 
-const QString kList = QStringLiteral("/api/backup/list");
-const QString kUpdate1 = QStringLiteral("/api/share/update1");
-const QString kUpdate2 = QStringLiteral("/api/share/update2");
+const QString kUpdateList = QStringLiteral("/api/backup/list");
+const QString kEditUpdate1 = QStringLiteral("/api/share/update1");
+const QString kEditUpdate2 = QStringLiteral("/api/share/update2");
 
-QJsonObject record(const QStringList& pictures, const QStringList& descriptionKeys, const QString& title = "五个字标题")
+QJsonObject updateRecord(const QStringList& pictures, const QStringList& descriptionKeys, const QString& title = "五个字标题")
 {
     QJsonObject stored = shareRecord(pictures, descriptionKeys);
     stored.insert("title", title);
@@ -95,7 +95,7 @@ QStringList texts(const QJsonValue& array)
     return list;
 }
 
-struct FakePickers : FilePickers {
+struct EditPickers : FilePickers {
     QStringList answer;
     void openFile(QWidget*, const FileTypeGroup&, PickHandler done) override { done({}); }
     void openFolder(QWidget*, const QString&, PickHandler done) override { done({}); }
@@ -141,7 +141,7 @@ private:
     std::unique_ptr<QSignalSpy> m_errors;
     std::unique_ptr<QSignalSpy> m_successes;
     QList<bool> m_callbacks;
-    FakePickers m_pickers;
+    EditPickers m_pickers;
 };
 
 void TestUpdateDialog::initTestCase()
@@ -155,9 +155,9 @@ void TestUpdateDialog::init()
     m_hosts = std::make_unique<TwoHosts>();
     service().enableStorage(kStorePath);
     service().enableStorage(kBucketPath);
-    service().on("POST", kList, FakeReply::json(envelope(twoBackups())));
-    service().on("POST", kUpdate1, FakeReply::json(envelope(QJsonValue())));
-    service().on("POST", kUpdate2, FakeReply::json(envelope(QJsonValue())));
+    service().on("POST", kUpdateList, FakeReply::json(envelope(twoBackups())));
+    service().on("POST", kEditUpdate1, FakeReply::json(envelope(QJsonValue())));
+    service().on("POST", kEditUpdate2, FakeReply::json(envelope(QJsonValue())));
     setBackupListDirty(true);
     QDir(getCacheImageDir()).removeRecursively();
     QDir(getTemDir()).mkpath(QStringLiteral("image_cache"));
@@ -225,7 +225,7 @@ void TestUpdateDialog::opensWithEverythingCachedAndNothingChosen()
     writeCached(storedKey("p0.jpg"), Qt::red);
     writeCached(storedKey("p1.jpg"), Qt::blue);
     writeCached(storedKey("d0.jpg"), Qt::green);
-    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg"), storedKey("p1.jpg")}, {storedKey("d0.jpg")}))).delayed(300));
+    service().on("POST", kShareInfo, FakeReply::json(envelope(updateRecord({storedKey("p0.jpg"), storedKey("p1.jpg")}, {storedKey("d0.jpg")}))).delayed(300));
     auto* dialog = open(false);
     // Only the ring until both the share and the backups are in.
     QVERIFY(dialog->loadingRing()->isVisible());
@@ -233,7 +233,7 @@ void TestUpdateDialog::opensWithEverythingCachedAndNothingChosen()
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isLoaded(), 10000);
     QVERIFY(!dialog->loadingRing()->isVisible());
     QCOMPARE(service().requestsTo(kShareInfo).at(0).field("share_id"), QStringLiteral("42"));
-    QCOMPARE(service().requestCountTo(kList), 1);
+    QCOMPARE(service().requestCountTo(kUpdateList), 1);
 
     QCOMPARE(dialog->memberName()->text(), QStringLiteral("<b>作者</b>"));
     QCOMPARE(dialog->memberName()->textFormat(), Qt::PlainText);
@@ -266,7 +266,7 @@ void TestUpdateDialog::opensWithEverythingCachedAndNothingChosen()
     // Nothing cached was asked for nor fetched.
     QCOMPARE(service().requestCountTo(kDownloadAddress), 0);
     QCOMPARE(getDownloadDio().activeCalls(), 0);
-    QCOMPARE(service().requestCountTo(kUpdate2), 0);
+    QCOMPARE(service().requestCountTo(kEditUpdate2), 0);
     QVERIFY(m_callbacks.isEmpty());
 }
 
@@ -276,9 +276,9 @@ void TestUpdateDialog::storedImagesSaveWithoutSigning()
     writeCached(storedKey("p1.jpg"), Qt::blue);
     writeCached(storedKey("d0.jpg"), Qt::green);
     writeCached(storedKey("d1.jpg"), Qt::green);
-    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg"), storedKey("p1.jpg")}, {storedKey("d1.jpg"), storedKey("d0.jpg")}))));
+    service().on("POST", kShareInfo, FakeReply::json(envelope(updateRecord({storedKey("p0.jpg"), storedKey("p1.jpg")}, {storedKey("d1.jpg"), storedKey("d0.jpg")}))));
     // A user without backups of this client can still save the first tab.
-    service().on("POST", kList, FakeReply::json(envelope(QJsonArray())));
+    service().on("POST", kUpdateList, FakeReply::json(envelope(QJsonArray())));
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     QCOMPARE(dialog->backupBox()->count(), 0);
@@ -295,8 +295,8 @@ void TestUpdateDialog::storedImagesSaveWithoutSigning()
     QCOMPARE(dialog->progress()->text(), QStringLiteral("正在修改中.."));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
     QCOMPARE(service().requestCountTo(kUploadSign), 0);
-    QCOMPARE(service().requestCountTo(kUpdate2), 0);
-    const QJsonObject body = bodyOf(service().requestsTo(kUpdate1).at(0));
+    QCOMPARE(service().requestCountTo(kEditUpdate2), 0);
+    const QJsonObject body = bodyOf(service().requestsTo(kEditUpdate1).at(0));
     QCOMPARE(body.keys().size(), 6);
     QCOMPARE(body.value("share_id").toInteger(), 42);
     QCOMPARE(texts(body.value("images")), (QStringList{storedKey("p1.jpg"), storedKey("p0.jpg")}));
@@ -331,7 +331,7 @@ void TestUpdateDialog::detailChecks()
     QFETCH(QString, title);
     QFETCH(QString, notice);
     writeCached(storedKey("p0.jpg"), Qt::red);
-    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg")}, {}))));
+    service().on("POST", kShareInfo, FakeReply::json(envelope(updateRecord({storedKey("p0.jpg")}, {}))));
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     if (!pictures)
@@ -343,11 +343,11 @@ void TestUpdateDialog::detailChecks()
         QCOMPARE(notices(), QStringList{notice});
         QVERIFY(!dialog->progress()->isOpen());
         QCOMPARE(dialog->titleEdit()->text(), title);
-        QCOMPARE(service().requestCountTo(kUpdate1), 0);
+        QCOMPARE(service().requestCountTo(kEditUpdate1), 0);
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
-    QCOMPARE(bodyOf(service().requestsTo(kUpdate1).at(0)).value("title").toString(), title);
+    QCOMPARE(bodyOf(service().requestsTo(kEditUpdate1).at(0)).value("title").toString(), title);
     QVERIFY(notices().isEmpty());
 }
 
@@ -355,7 +355,7 @@ void TestUpdateDialog::newImagesAreNumberedInOneSigningCall()
 {
     writeCached(storedKey("p0.jpg"), Qt::red);
     writeCached(storedKey("d0.jpg"), Qt::green);
-    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg")}, {storedKey("d0.jpg")}))));
+    service().on("POST", kShareInfo, FakeReply::json(envelope(updateRecord({storedKey("p0.jpg")}, {storedKey("d0.jpg")}))));
     signAll();
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
@@ -396,7 +396,7 @@ void TestUpdateDialog::newImagesAreNumberedInOneSigningCall()
     for (const QJsonValue& v : QJsonDocument::fromJson(service().requestsTo(kUploadSign).at(0).body).array())
         names << v.toObject().value("key").toString();
     QCOMPARE(names, (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
-    const QJsonObject body = bodyOf(service().requestsTo(kUpdate1).at(0));
+    const QJsonObject body = bodyOf(service().requestsTo(kEditUpdate1).at(0));
     QCOMPARE(texts(body.value("delta_images")), (QStringList{"static0407/new/1.jpg", storedKey("d0.jpg"), "static0407/new/2.jpg"}));
     QCOMPARE(texts(body.value("images")), (QStringList{storedKey("p0.jpg"), "static0407/new/3.jpg"}));
     QStringList stored = service().objectPaths().filter(kBucketPath);
@@ -420,7 +420,7 @@ void TestUpdateDialog::lateDescriptionPictureKeepsWhatWasTyped()
             QThread::msleep(5);
         return FakeReply::bytes(pngBytes(30, 20, Qt::blue), "image/png");
     });
-    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg")}, {storedKey("late.jpg")}))));
+    service().on("POST", kShareInfo, FakeReply::json(envelope(updateRecord({storedKey("p0.jpg")}, {storedKey("late.jpg")}))));
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     const QString value = DescriptionImages::embedValue(storedKey("late.jpg"));
@@ -441,7 +441,7 @@ void TestUpdateDialog::placeholdersSaveTheirStoredKeys()
 {
     // No picture comes: the address reply is empty.
     service().on("POST", kDownloadAddress, FakeReply::json(envelope(QJsonArray())));
-    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg"), storedKey("p1.jpg")}, {storedKey("d0.jpg")}))));
+    service().on("POST", kShareInfo, FakeReply::json(envelope(updateRecord({storedKey("p0.jpg"), storedKey("p1.jpg")}, {storedKey("d0.jpg")}))));
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     QCOMPARE(dialog->pictures()->images().at(0).path, saveTmpImage());
@@ -450,7 +450,7 @@ void TestUpdateDialog::placeholdersSaveTheirStoredKeys()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
     QCOMPARE(service().requestCountTo(kUploadSign), 0);
     QVERIFY(service().objectPaths().filter(kBucketPath).isEmpty());
-    const QJsonObject body = bodyOf(service().requestsTo(kUpdate1).at(0));
+    const QJsonObject body = bodyOf(service().requestsTo(kEditUpdate1).at(0));
     QCOMPARE(texts(body.value("images")), (QStringList{storedKey("p0.jpg"), storedKey("p1.jpg")}));
     QCOMPARE(texts(body.value("delta_images")), QStringList{storedKey("d0.jpg")});
     QVERIFY(!body.value("delta_json").toString().contains(getTemDir()));
@@ -476,7 +476,7 @@ void TestUpdateDialog::aShowcaseDownloadAfterAReorderLandsInItsPicture()
         }
         return FakeReply::json(envelope(content));
     });
-    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg"), storedKey("p1.jpg")}, {}))));
+    service().on("POST", kShareInfo, FakeReply::json(envelope(updateRecord({storedKey("p0.jpg"), storedKey("p1.jpg")}, {}))));
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     QCOMPARE(dialog->pictures()->images().at(1).key, QStringLiteral("tmp1"));
@@ -490,7 +490,7 @@ void TestUpdateDialog::aShowcaseDownloadAfterAReorderLandsInItsPicture()
 void TestUpdateDialog::contentSaveSendsOnlyTheContent()
 {
     writeCached(storedKey("p0.jpg"), Qt::red);
-    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg")}, {}))));
+    service().on("POST", kShareInfo, FakeReply::json(envelope(updateRecord({storedKey("p0.jpg")}, {}))));
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     // Edits on the first tab that the second must not send.
@@ -514,13 +514,13 @@ void TestUpdateDialog::contentSaveSendsOnlyTheContent()
     ticks.at(0)->click();
     dialog->contentButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
-    const QJsonObject body = bodyOf(service().requestsTo(kUpdate2).at(0));
+    const QJsonObject body = bodyOf(service().requestsTo(kEditUpdate2).at(0));
     QCOMPARE(body.keys(), (QStringList{"backup_id", "backup_infos", "share_id", "wtf_char_id"}));
     QCOMPARE(body.value("share_id").toInteger(), 42);
     QCOMPARE(texts(body.value("backup_infos")), (QStringList{"71", "73"}));
     QCOMPARE(body.value("backup_id").toInteger(), 7);
     QCOMPARE(body.value("wtf_char_id").toInteger(), 72);
-    QCOMPARE(service().requestCountTo(kUpdate1), 0);
+    QCOMPARE(service().requestCountTo(kEditUpdate1), 0);
     QCOMPARE(m_callbacks, QList<bool>{true});
     QCOMPARE(m_successes->at(0).at(0).toString(), QStringLiteral("修改成功"));
 }
@@ -528,8 +528,8 @@ void TestUpdateDialog::contentSaveSendsOnlyTheContent()
 void TestUpdateDialog::anotherBackupClearsTheCharacter()
 {
     writeCached(storedKey("p0.jpg"), Qt::red);
-    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg")}, {}))));
-    service().on("POST", kUpdate2, FakeReply::json(envelope(QJsonValue(), 500)));
+    service().on("POST", kShareInfo, FakeReply::json(envelope(updateRecord({storedKey("p0.jpg")}, {}))));
+    service().on("POST", kEditUpdate2, FakeReply::json(envelope(QJsonValue(), 500)));
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     dialog->tabs()->setCurrentIndex(1);
@@ -542,9 +542,9 @@ void TestUpdateDialog::anotherBackupClearsTheCharacter()
     QCOMPARE(dialog->characterId(), 0);
     dialog->contentPicker()->ticks(share::AddDialogTabBar::Textures).at(0)->click();
     dialog->contentButton()->click();
-    QVERIFY(service().waitForRequestsTo(kUpdate2, 1));
+    QVERIFY(service().waitForRequestsTo(kEditUpdate2, 1));
     QTRY_VERIFY(!dialog->progress()->isOpen());
-    const QJsonObject body = bodyOf(service().requestsTo(kUpdate2).at(0));
+    const QJsonObject body = bodyOf(service().requestsTo(kEditUpdate2).at(0));
     QCOMPARE(body.value("wtf_char_id").toInteger(), 0);
     QCOMPARE(texts(body.value("backup_infos")), QStringList{"81"});
     // Back to the first backup: its ticks are still there.
@@ -567,9 +567,9 @@ void TestUpdateDialog::closingAndFailedSavesNeverCallBack()
 {
     QFETCH(int, how);
     writeCached(storedKey("p0.jpg"), Qt::red);
-    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg")}, {}))));
-    service().on("POST", kUpdate1, how == 2 ? FakeReply::drop() : FakeReply::json(envelope(QJsonValue(), 500)));
-    service().on("POST", kUpdate2, FakeReply::json(envelope(QJsonValue(), 1001)));
+    service().on("POST", kShareInfo, FakeReply::json(envelope(updateRecord({storedKey("p0.jpg")}, {}))));
+    service().on("POST", kEditUpdate1, how == 2 ? FakeReply::drop() : FakeReply::json(envelope(QJsonValue(), 500)));
+    service().on("POST", kEditUpdate2, FakeReply::json(envelope(QJsonValue(), 1001)));
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     if (how == 0) {
@@ -577,7 +577,7 @@ void TestUpdateDialog::closingAndFailedSavesNeverCallBack()
         dialog->closeCross()->click();
         QTRY_VERIFY(!dialog);
         QVERIFY(m_callbacks.isEmpty());
-        QCOMPARE(service().requestCountTo(kUpdate1) + service().requestCountTo(kUpdate2), 0);
+        QCOMPARE(service().requestCountTo(kEditUpdate1) + service().requestCountTo(kEditUpdate2), 0);
         return;
     }
     dialog->titleEdit()->setText(QStringLiteral("kept title"));
@@ -586,10 +586,10 @@ void TestUpdateDialog::closingAndFailedSavesNeverCallBack()
         choose(dialog, 0);
         dialog->contentPicker()->ticks(share::AddDialogTabBar::Addons).at(0)->click();
         dialog->contentButton()->click();
-        QVERIFY(service().waitForRequestsTo(kUpdate2, 1));
+        QVERIFY(service().waitForRequestsTo(kEditUpdate2, 1));
     } else {
         dialog->detailsButton()->click();
-        QVERIFY(service().waitForRequestsTo(kUpdate1, 1));
+        QVERIFY(service().waitForRequestsTo(kEditUpdate1, 1));
     }
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 10000);
     QVERIFY(dialog->isVisible());
@@ -615,7 +615,7 @@ void TestUpdateDialog::aDroppedInfoRequestLeavesADialogThatCloses()
     dialog->tabs()->setCurrentIndex(1);
     choose(dialog, 0);
     dialog->contentButton()->click();
-    QCOMPARE(service().requestCountTo(kUpdate1) + service().requestCountTo(kUpdate2), 0);
+    QCOMPARE(service().requestCountTo(kEditUpdate1) + service().requestCountTo(kEditUpdate2), 0);
     QVERIFY(dialog->closeCross()->isVisible());
     dialog->closeCross()->click();
     QTRY_VERIFY(!dialog);
@@ -625,23 +625,23 @@ void TestUpdateDialog::aDroppedInfoRequestLeavesADialogThatCloses()
 void TestUpdateDialog::aBackupListThatFailedIsAskedAgainOnOpening()
 {
     writeCached(storedKey("p0.jpg"), Qt::red);
-    service().on("POST", kShareInfo, FakeReply::json(envelope(record({storedKey("p0.jpg")}, {}))));
-    service().on("POST", kList, FakeReply::withStatus(502));
-    m_hosts->fallback.on("POST", kList, FakeReply::withStatus(502));
+    service().on("POST", kShareInfo, FakeReply::json(envelope(updateRecord({storedKey("p0.jpg")}, {}))));
+    service().on("POST", kUpdateList, FakeReply::withStatus(502));
+    m_hosts->fallback.on("POST", kUpdateList, FakeReply::withStatus(502));
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     QVERIFY(!notices().isEmpty());
     QCOMPARE(dialog->backupBox()->count(), 0);
     // The first tab works all the same.
     QVERIFY(dialog->detailsButton()->isEnabled());
-    const auto asked = [this] { return service().requestCountTo(kList) + m_hosts->fallback.requestCountTo(kList); };
+    const auto asked = [this] { return service().requestCountTo(kUpdateList) + m_hosts->fallback.requestCountTo(kUpdateList); };
     const int before = asked();
     dialog->tabs()->setCurrentIndex(1);
     dialog->contentButton()->click();
     QCOMPARE(notices().constLast(), QStringLiteral("请选择云端备份"));
     QCOMPARE(asked(), before);
 
-    service().on("POST", kList, FakeReply::json(envelope(twoBackups())));
+    service().on("POST", kUpdateList, FakeReply::json(envelope(twoBackups())));
     dialog->backupBox()->click();
     QTRY_COMPARE_WITH_TIMEOUT(dialog->backupBox()->count(), 2, 20000);
     // The click that asked again sees the list.

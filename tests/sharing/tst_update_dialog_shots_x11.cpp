@@ -33,7 +33,7 @@ QString compact(const QJsonArray& array)
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
-QByteArray envelope(const QJsonValue& content)
+QByteArray editShotEnvelope(const QJsonValue& content)
 {
     return QJsonDocument(QJsonObject{{"code", 200}, {"msg", "ok"}, {"content", content}}).toJson(QJsonDocument::Compact);
 }
@@ -77,13 +77,13 @@ private slots:
                                  {"images", compact(QJsonArray::fromStringList(pictures))},
                                  {"delta_json", compact(ops)},
                                  {"delta_images", compact(QJsonArray{"static0407/s/d0.jpg"})}};
-        m_hosts->primary.on("POST", "/api/share/info", FakeReply::json(envelope(record)));
+        m_hosts->primary.on("POST", "/api/share/info", FakeReply::json(editShotEnvelope(record)));
         const QJsonArray infos{QJsonObject{{"id", 1}, {"type", 1}, {"name", "ElvUI"}},
                                QJsonObject{{"id", 2}, {"type", 1}, {"name", "DBM-Core"}},
                                QJsonObject{{"id", 3}, {"type", 3}, {"username", "ACC"}, {"server_name", "Realm"}, {"char_name", "Hero"}},
                                QJsonObject{{"id", 4}, {"type", 5}, {"name", "ARKai_T.ttf"}}};
         m_hosts->primary.on("POST", "/api/backup/list",
-                            FakeReply::json(envelope(QJsonArray{
+                            FakeReply::json(editShotEnvelope(QJsonArray{
                                 QJsonObject{{"id", 7}, {"name", ""}, {"client_version_id", currentClientVersionType()}, {"infos", infos}}})));
         setBackupListDirty(true);
     }
