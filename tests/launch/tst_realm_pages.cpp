@@ -1,3 +1,5 @@
+#include "launch_fixture.h"
+
 #include "core/account/login_state.h"
 #include "core/account/token_map_model.h"
 #include "core/account/token_store.h"
