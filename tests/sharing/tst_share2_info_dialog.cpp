@@ -5,6 +5,7 @@
 
 #include "../core/restore_fixture.h"
 #include "share2_fixture.h"
+#include "share_detail_checks.h"
 
 #include "app/feature_pages.h"
 #include "core/download/native_download.h"
@@ -289,13 +290,7 @@ void TestShare2InfoDialog::categoryCell()
 
 void TestShare2InfoDialog::editAndDeleteForThoseWhoMay_data()
 {
-    QTest::addColumn<qint64>("member");   // 0: nobody signed in
-    QTest::addColumn<qint64>("level");
-    QTest::addColumn<bool>("may");
-    QTest::newRow("author") << qint64(5) << qint64(0) << true;
-    QTest::newRow("level 1") << qint64(8) << qint64(1) << true;
-    QTest::newRow("another member") << qint64(8) << qint64(2) << false;
-    QTest::newRow("signed out") << qint64(0) << qint64(0) << false;
+    addDetailPermissionRows();
 }
 
 void TestShare2InfoDialog::editAndDeleteForThoseWhoMay()
@@ -307,22 +302,15 @@ void TestShare2InfoDialog::editAndDeleteForThoseWhoMay()
         signIn(this, member, level);
     InfoDialog* dialog = open();
     QVERIFY(dialog);
-    ShareDetailFrame* frame = dialog->frame();
-    QCOMPARE(bool(frame->editButton()), may);
-    QCOMPARE(bool(frame->deleteButton()), may);
-    if (may) {
-        QCOMPARE(frame->editButton()->text(), QStringLiteral("修改分享"));
-        QCOMPARE(frame->deleteButton()->text(), QStringLiteral("删除分享"));
-    }
+    checkDetailEditAndDelete(dialog->frame(), may);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(dialog->installButton()->isVisible());
 }
 
 void TestShare2InfoDialog::theCommentTabCountsComments_data()
 {
-    QTest::addColumn<int>("comments");
-    QTest::addColumn<QString>("label");
-    QTest::newRow("none") << 0 << QStringLiteral("评论");
-    QTest::newRow("three") << 3 << QStringLiteral("评论 (3)");
+    addDetailCommentTabRows();
 }
 
 void TestShare2InfoDialog::theCommentTabCountsComments()
@@ -341,16 +329,11 @@ void TestShare2InfoDialog::deleteAccepted()
     signIn(this, 5);
     QPointer<InfoDialog> dialog = open();
     QVERIFY(dialog);
-    dialog->frame()->deleteButton()->click();
-    QPointer<ContentDialog> alert = dialog->frame()->deleteDialog();
-    QVERIFY(alert);
-    QStringList shown;
-    for (QLabel* l : alert->findChildren<QLabel*>())
-        shown << l->text();
-    QVERIFY(shown.contains(QStringLiteral("确认删除该插件分享? ")));
-    QVERIFY(shown.contains(QStringLiteral("注意：插件分享删除后，分享相关的安装量不可恢复")));
-    QCOMPARE(alert->button(ContentDialog::Result::Close)->text(), QStringLiteral("取消"));
-    QCOMPARE(alert->button(ContentDialog::Result::Primary)->text(), QStringLiteral("删除"));
+    QPointer<ContentDialog> alert;
+    openDetailDeleteAlert(dialog->frame(), QStringLiteral("确认删除该插件分享? "),
+                          QStringLiteral("注意：插件分享删除后，分享相关的安装量不可恢复"), alert);
+    if (QTest::currentTestFailed())
+        return;
     alert->button(ContentDialog::Result::Primary)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog && !alert, 20000);
     QCOMPARE(service().requestCountTo(kDetail2Delete), 1);
@@ -361,9 +344,7 @@ void TestShare2InfoDialog::deleteAccepted()
 
 void TestShare2InfoDialog::deleteCancelledOrRefused_data()
 {
-    QTest::addColumn<bool>("confirm");
-    QTest::newRow("cancelled") << false;
-    QTest::newRow("refused") << true;
+    addDetailDeleteOutcomeRows();
 }
 
 void TestShare2InfoDialog::deleteCancelledOrRefused()
@@ -376,18 +357,10 @@ void TestShare2InfoDialog::deleteCancelledOrRefused()
     dialog->frame()->deleteButton()->click();
     QPointer<ContentDialog> alert = dialog->frame()->deleteDialog();
     QVERIFY(alert);
-    if (!confirm) {
-        alert->button(ContentDialog::Result::Close)->click();
-        QTRY_VERIFY(!alert);
-        QVERIFY(dialog && dialog->isOpen());
-        QCOMPARE(service().requestCountTo(kDetail2Delete), 0);
-    } else {
-        alert->button(ContentDialog::Result::Primary)->click();
-        QVERIFY(service().waitForRequestsTo(kDetail2Delete, 1, 20000));
-        QTRY_COMPARE_WITH_TIMEOUT(noticeTexts(*m_errors), QStringList{"已被下载"}, 20000);
-        QVERIFY(alert && alert->isOpen());
-        QVERIFY(dialog && dialog->isOpen());
-    }
+    checkDetailDeleteNotDone(service(), kDetail2Delete, *m_errors, QStringLiteral("已被下载"), dialog.data(), alert,
+                             confirm);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_callbacks.isEmpty());
     QVERIFY(noticeTexts(*m_successes).isEmpty());
 }
