@@ -398,7 +398,7 @@ void TestShare2InfoDialog::installRaisesItsNoticeWithTheDetailOpen()
     QCOMPARE(noticeTexts(*m_successes), QStringList{"插件安装成功"});
     QCOMPARE(detail2ReadAll(m_game->path("Interface/AddOns/Fresh/fresh.lua")), QByteArray("fresh"));
     QCOMPARE(detail2ReadAll(m_game->path("Interface/AddOns/Second/version2.txt")),
-             share2::version2Text(detail2Record().value("time").toInteger(), 42));
+             share2::version2Text(dialog->frame()->record().value("time").toInteger(), 42));
     QCOMPARE(service().requestsTo(kDetail2Count).at(0).field("share2_id"), QStringLiteral("42"));
     QTRY_VERIFY(!m_window->findChild<share2::InstallDialog*>());
     QVERIFY(dialog->isOpen());
