@@ -36,7 +36,8 @@ void registerFeaturePages()
     // A tap on a local add-on installed from a share shows that share; what the page hands
     // for the closing does nothing, so a delete or an edit there reloads nothing.
     setShareInfoHook([](QWidget* parent, qint64 share2Id, std::function<void(bool)> closed) {
-        (new share2::InfoDialog(parent, std::move(closed), share2Id))->openOnce();
+        if (parent)   // the page is going away
+            (new share2::InfoDialog(parent, std::move(closed), share2Id))->openOnce();
     });
     // The local add-ons page updates a share through the sharing feature's install.
     setAddonInstallHook([](QWidget* parent, const QList<CompressClass>& items, const QVariantMap& share,
