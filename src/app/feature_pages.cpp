@@ -8,6 +8,7 @@
 #include "customize/yellow_page.h"
 #include "launch/section_pages.h"
 #include "launch/velmo_proxy.h"
+#include "sharing/share2_info_dialog.h"
 #include "sharing/share2_install.h"
 #include "sharing/share_list.h"
 
@@ -32,6 +33,12 @@ void registerFeaturePages()
             if (auto* list = qobject_cast<share::ShareList*>(page))
                 list->reload();
         });
+    // A tap on a local add-on installed from a share shows that share; what the page hands
+    // for the closing does nothing, so a delete or an edit there reloads nothing.
+    setShareInfoHook([](QWidget* parent, qint64 share2Id, std::function<void(bool)> closed) {
+        if (parent)   // the page is going away
+            (new share2::InfoDialog(parent, std::move(closed), share2Id))->openOnce();
+    });
     // The local add-ons page updates a share through the sharing feature's install.
     setAddonInstallHook([](QWidget* parent, const QList<CompressClass>& items, const QVariantMap& share,
                            bool skipConflictCheck, std::function<void(bool)> done) {

@@ -1,20 +1,15 @@
 #include "sharing/info_dialog.h"
 
-#include "core/archive/archive_jobs.h"
-#include "core/log/log.h"
 #include "core/log/notices.h"
 #include "sharing/description_images.h"
 #include "sharing/share_calls.h"
-#include "sharing/share_detail_frame.h"
+#include "sharing/share_detail_parts.h"
 #include "sharing/share_install.h"
 #include "sharing/update_dialog.h"
 #include "ui/app_theme.h"
 #include "ui/aws_image.h"
 #include "ui/buttons.h"
-#include "ui/flyout.h"
-#include "ui/name_list_bubble.h"
 #include "ui/promo_views.h"
-#include "ui/quill_view.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -33,8 +28,6 @@ namespace zorvu::share {
 
 namespace {
 
-const QString kDetailInfoList = QStringLiteral("info_list");
-
 struct CountCell {
     const char* label;
     const char* key;
@@ -51,12 +44,6 @@ const QString kWtfBubbleText = QStringLiteral("包含本次待安装插件相关
 constexpr int kShowcaseGap = 12;
 constexpr int kFrameWidth = 3;
 const QColor kSelectedFrame(0x1e, 0x90, 0xff);
-
-// Counts come as numbers or as texts; both show as they came.
-QString infoCountText(const QJsonValue& value)
-{
-    return value.isDouble() ? QString::number(value.toInteger()) : value.toString();
-}
 
 // One thumbnail of the showcase: the picture inside a frame that shows when selected.
 class ShowcaseThumb : public QWidget {
@@ -185,12 +172,10 @@ bool ShowcaseArea::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------------------------------
 
-InfoDialog::InfoDialog(QWidget* owner, Callback callback, qint64 shareId)
-    : ContentDialog(owner), m_images(new DescriptionImages(this))
-{
-    setObjectName(QStringLiteral("shareInfoDialog"));
-    setPanelSize(kWidth, QSize(kWidth, QWIDGETSIZE_MAX));
+namespace {
 
+ShareDetailFrame::Family configurationDetailFamily()
+{
     ShareDetailFrame::Family family;
     family.family = ShareFamily::Configuration;
     family.commentType = 1;
@@ -199,38 +184,28 @@ InfoDialog::InfoDialog(QWidget* owner, Callback callback, qint64 shareId)
     family.openEditor = [](QWidget* editOwner, qint64 id, std::function<void(bool)> saved) {
         (new UpdateDialog(editOwner, std::move(saved), id))->openOnce();
     };
-    m_frame = new ShareDetailFrame(this, owner, family, std::move(callback));
-    setContentWidget(m_frame);
+    return family;
+}
 
-    // Each picture that arrives shows in place; the rest stay the placeholder.
-    connect(m_images, &DescriptionImages::imageArrived, this, [this] {
-        if (m_view)
-            m_view->setDeltaJson(m_images->shownText());
-    });
+} // namespace
+
+InfoDialog::InfoDialog(QWidget* owner, Callback callback, qint64 shareId)
+    : ShareDetailDialog(owner, configurationDetailFamily(), std::move(callback))
+{
+    setObjectName(QStringLiteral("shareInfoDialog"));
     m_frame->load([shareId](QObject* context, HttpCallback done) { info(shareId, context, std::move(done)); },
                   [this](QJsonObject& record) { return prepare(record); },
                   [this](const QJsonObject& record) {
                       ShareDetailFrame::Parts parts;
                       parts.head = buildCounts(record);
-                      parts.description = buildDescription(record);
-                      m_install = new FilledButton(QStringLiteral("安装分享"));
-                      m_install->setObjectName(QStringLiteral("installShare"));
-                      connect(m_install, &QPushButton::clicked, this, &InfoDialog::install);
-                      parts.buttons << m_install;
+                      if (!m_showcaseKeys.isEmpty()) {
+                          m_showcase = new ShowcaseArea(m_showcaseKeys);
+                          connect(m_showcase, &ShowcaseArea::largeClicked, this, &InfoDialog::openPager);
+                      }
+                      parts.description = makeDescription(m_showcase);
+                      parts.buttons << makeInstallButton(QStringLiteral("安装分享"));
                       return parts;
                   });
-}
-
-bool InfoDialog::isLoaded() const
-{
-    return m_frame->isLoaded();
-}
-
-void InfoDialog::resizeEvent(QResizeEvent* event)
-{
-    ContentDialog::resizeEvent(event);
-    // The overlay covers the window: its height is what the dialog may use.
-    m_frame->setUsableHeight(height());
 }
 
 bool InfoDialog::prepare(QJsonObject& record)
@@ -241,107 +216,36 @@ bool InfoDialog::prepare(QJsonObject& record)
     m_images->prepareRecord(record);
     for (const QJsonValue& key : record.value(QStringLiteral("delta_images")).toArray())
         m_imageKeys << key.toString();
-    const QJsonValue infos = record.value(QStringLiteral("infos"));
-    if (infos.isArray()) {
-        record.insert(kDetailInfoList, infos);
-    } else {
-        ddErr(QStringLiteral("获取分享信息失败"), QStringLiteral("\"infos\" is not a list"));
-        record.insert(kDetailInfoList, QJsonArray());
-    }
+    prepareDetailContents(record);
     m_images->loadAwsImageDes();
     return true;
 }
 
 QWidget* InfoDialog::buildCounts(const QJsonObject& record)
 {
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("shareCounts"));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(28);
-    for (int cell = 0; cell < 4; ++cell) {
-        const QJsonValue value = record.value(QLatin1String(kCountCells[cell].key));
-        auto* box = new QHBoxLayout;
-        box->setSpacing(2);
-        auto* label = new QLabel(QString::fromUtf8(kCountCells[cell].label) + infoCountText(value));
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(AppTheme::textFont(TextStyle::Body));
-        box->addWidget(label);
-        m_counts << label;
-        QToolButton* button = nullptr;
-        if (value.toVariant().toLongLong() != 0) {
-            button = new IconButton(QStringLiteral("info"), 14);
-            button->setCursor(Qt::PointingHandCursor);
-            connect(button, &QToolButton::clicked, this, [this, cell] { openCountBubble(cell); });
-            box->addWidget(button);
-        }
-        m_countButtons << button;
-        layout->addLayout(box);
+    QList<DetailCountRow::Cell> cells;
+    for (const CountCell& spec : kCountCells) {
+        DetailCountRow::Cell cell = DetailCountRow::countCell(QString::fromUtf8(spec.label),
+                                                              record.value(QLatin1String(spec.key)));
+        if (spec.kind == 0)
+            cell.note = kWtfBubbleText;
+        else
+            cell.names = detailContentNames(record, spec.kind);
+        cells << cell;
     }
-    layout->addStretch(1);
-    return row;
-}
-
-void InfoDialog::openCountBubble(int cell)
-{
-    QToolButton* anchor = m_countButtons.value(cell);
-    if (!anchor)
-        return;
-    if (m_bubble)
-        m_bubble->deleteLater();
-    const int kind = kCountCells[cell].kind;
-    if (kind == 0) {
-        m_bubble = openTextBubble(this, anchor, kWtfBubbleText, QStringLiteral("countBubble"));
-        return;
-    }
-    QStringList names;
-    for (const QJsonValue& entry : m_frame->record().value(kDetailInfoList).toArray()) {
-        if (entry.toObject().value(QStringLiteral("type")).toInteger() == kind)
-            names << entry.toObject().value(QStringLiteral("name")).toString();
-    }
-    m_bubble = openNameListBubble(this, anchor, names, QStringLiteral("countBubble"));
-}
-
-QWidget* InfoDialog::buildDescription(const QJsonObject&)
-{
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    // Room at the right for the scroll bar.
-    layout->setContentsMargins(0, 0, 12, 0);
-    layout->setSpacing(12);
-    if (!m_showcaseKeys.isEmpty()) {
-        m_showcase = new ShowcaseArea(m_showcaseKeys);
-        connect(m_showcase, &ShowcaseArea::largeClicked, this, &InfoDialog::openPager);
-        layout->addWidget(m_showcase);
-    }
-    m_viewBox = new QWidget;
-    m_viewBox->setObjectName(QStringLiteral("descriptionBox"));
-    m_viewBox->setFixedHeight(kDescriptionStartHeight);
-    auto* boxLayout = new QVBoxLayout(m_viewBox);
-    boxLayout->setContentsMargins(0, 0, 0, 0);
-    QWidget* box = m_viewBox;
-    m_view = new QuillView(m_images->shownText(), [box](double height) {
-        box->setFixedHeight(int(std::ceil(height)) + 40);
-    });
-    m_view->setObjectName(QStringLiteral("descriptionView"));
-    boxLayout->addWidget(m_view);
-    layout->addWidget(m_viewBox);
-    layout->addStretch(1);
-    return column;
+    return makeCounts(cells);
 }
 
 void InfoDialog::install()
 {
     const QJsonObject& record = m_frame->record();
-    const QVariantMap contents{{QStringLiteral("infos"), record.value(kDetailInfoList).toArray().toVariantList()}};
-    const QList<CompressClass> items = installItemsOf(contents).value_or(QList<CompressClass>());
     auto* dialog = new InstallDialog(
         m_frame,
         [](bool installed) {
             if (installed)
                 successAlert().add(QStringLiteral("配置分享安装成功"));
         },
-        items, record.value(QStringLiteral("id")).toInteger());
+        detailInstallItems(record), record.value(QStringLiteral("id")).toInteger());
     dialog->openOnce();
 }
 

@@ -173,7 +173,7 @@ void ShareDetailFrame::show(const Parts& parts, bool liked)
     const QJsonObject member = m_record.value(QStringLiteral("member")).toObject();
     auto* author = new QHBoxLayout;
     author->setSpacing(4);
-    author->addWidget(detailNote(QStringLiteral("作者: ")));
+    author->addWidget(detailNote(m_family.authorPrefix));
     m_member = new MemberName(member.value(QStringLiteral("name")).toVariant(),
                               member.value(QStringLiteral("homepage_url")).toVariant());
     m_member->setObjectName(QStringLiteral("memberName"));

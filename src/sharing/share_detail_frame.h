@@ -40,6 +40,7 @@ public:
     struct Family {
         ShareFamily family = ShareFamily::Configuration;
         int commentType = 1;          // for the comment tab: 1 configuration, 2 add-on, 3 macro
+        QString authorPrefix = QStringLiteral("作者: ");   // before the author's name
         QString deleteTitle;          // the confirmation's title and text
         QString deleteText;
         // Opens the family's edit dialog over `owner`; `saved` hears true after a saved change.

@@ -9,6 +9,7 @@
 #include "sharing/info_dialog_comment.h"
 #include "sharing/share_detail_frame.h"
 #include "sharing/share_install.h"
+#include "share_detail_checks.h"
 #include "support/share_record.h"
 #include "support/signed_in.h"
 #include "support/two_hosts.h"
@@ -202,13 +203,7 @@ void TestShareInfoDialog::showsTheShare()
 
 void TestShareInfoDialog::editAndDeleteForThoseWhoMay_data()
 {
-    QTest::addColumn<qint64>("member");   // 0: nobody signed in
-    QTest::addColumn<qint64>("level");
-    QTest::addColumn<bool>("may");
-    QTest::newRow("author") << qint64(5) << qint64(0) << true;
-    QTest::newRow("level 1") << qint64(8) << qint64(1) << true;
-    QTest::newRow("another member") << qint64(8) << qint64(2) << false;
-    QTest::newRow("signed out") << qint64(0) << qint64(0) << false;
+    addDetailPermissionRows();
 }
 
 void TestShareInfoDialog::editAndDeleteForThoseWhoMay()
@@ -221,12 +216,9 @@ void TestShareInfoDialog::editAndDeleteForThoseWhoMay()
     share::InfoDialog* dialog = open();
     QVERIFY(dialog);
     ShareDetailFrame* frame = dialog->frame();
-    QCOMPARE(bool(frame->editButton()), may);
-    QCOMPARE(bool(frame->deleteButton()), may);
-    if (may) {
-        QCOMPARE(frame->editButton()->text(), QStringLiteral("修改分享"));
-        QCOMPARE(frame->deleteButton()->text(), QStringLiteral("删除分享"));
-    }
+    checkDetailEditAndDelete(frame, may);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(dialog->installButton()->isVisible());
     // The member is read once, at opening.
     if (member)
@@ -238,10 +230,7 @@ void TestShareInfoDialog::editAndDeleteForThoseWhoMay()
 
 void TestShareInfoDialog::theCommentTabCountsComments_data()
 {
-    QTest::addColumn<int>("comments");
-    QTest::addColumn<QString>("label");
-    QTest::newRow("none") << 0 << QStringLiteral("评论");
-    QTest::newRow("three") << 3 << QStringLiteral("评论 (3)");
+    addDetailCommentTabRows();
 }
 
 void TestShareInfoDialog::theCommentTabCountsComments()
@@ -260,17 +249,11 @@ void TestShareInfoDialog::deleteAccepted()
     signIn(this, 5);
     QPointer<share::InfoDialog> dialog = open();
     QVERIFY(dialog);
-    dialog->frame()->deleteButton()->click();
-    QPointer<ContentDialog> alert = dialog->frame()->deleteDialog();
-    QVERIFY(alert);
-    QCOMPARE(alert->findChild<QLabel*>()->text().isEmpty(), false);
-    QStringList shown;
-    for (QLabel* l : alert->findChildren<QLabel*>())
-        shown << l->text();
-    QVERIFY(shown.contains(QStringLiteral("确认删除该配置分享? ")));
-    QVERIFY(shown.contains(QStringLiteral("注意：配置分享删除后，分享相关的安装量不可恢复")));
-    QCOMPARE(alert->button(ContentDialog::Result::Close)->text(), QStringLiteral("取消"));
-    QCOMPARE(alert->button(ContentDialog::Result::Primary)->text(), QStringLiteral("删除"));
+    QPointer<ContentDialog> alert;
+    openDetailDeleteAlert(dialog->frame(), QStringLiteral("确认删除该配置分享? "),
+                          QStringLiteral("注意：配置分享删除后，分享相关的安装量不可恢复"), alert);
+    if (QTest::currentTestFailed())
+        return;
     alert->button(ContentDialog::Result::Primary)->click();
     // A second press while the first is answered sends nothing more.
     alert->button(ContentDialog::Result::Primary)->click();
@@ -283,9 +266,7 @@ void TestShareInfoDialog::deleteAccepted()
 
 void TestShareInfoDialog::deleteCancelledOrRefused_data()
 {
-    QTest::addColumn<bool>("confirm");
-    QTest::newRow("cancelled") << false;
-    QTest::newRow("refused") << true;
+    addDetailDeleteOutcomeRows();
 }
 
 void TestShareInfoDialog::deleteCancelledOrRefused()
@@ -298,19 +279,9 @@ void TestShareInfoDialog::deleteCancelledOrRefused()
     dialog->frame()->deleteButton()->click();
     QPointer<ContentDialog> alert = dialog->frame()->deleteDialog();
     QVERIFY(alert);
-    if (!confirm) {
-        alert->button(ContentDialog::Result::Close)->click();
-        QTRY_VERIFY(!alert);
-        QVERIFY(dialog && dialog->isOpen());
-        QCOMPARE(service().requestCountTo(kDelete), 0);
-    } else {
-        alert->button(ContentDialog::Result::Primary)->click();
-        QVERIFY(service().waitForRequestsTo(kDelete, 1, 20000));
-        QTRY_COMPARE_WITH_TIMEOUT(infoDialogTexts(*m_errors), QStringList{"被引用"}, 20000);
-        QVERIFY(alert && alert->isOpen());
-        QVERIFY(dialog && dialog->isOpen());
-        QVERIFY(alert->button(ContentDialog::Result::Primary)->isEnabled());
-    }
+    checkDetailDeleteNotDone(service(), kDelete, *m_errors, QStringLiteral("被引用"), dialog.data(), alert, confirm);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_callbacks.isEmpty());
     QVERIFY(infoDialogTexts(*m_successes).isEmpty());
 }
