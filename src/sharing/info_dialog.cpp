@@ -314,17 +314,7 @@ QWidget* InfoDialog::buildDescription(const QJsonObject&)
         connect(m_showcase, &ShowcaseArea::largeClicked, this, &InfoDialog::openPager);
         layout->addWidget(m_showcase);
     }
-    m_viewBox = new QWidget;
-    m_viewBox->setObjectName(QStringLiteral("descriptionBox"));
-    m_viewBox->setFixedHeight(kDescriptionStartHeight);
-    auto* boxLayout = new QVBoxLayout(m_viewBox);
-    boxLayout->setContentsMargins(0, 0, 0, 0);
-    QWidget* box = m_viewBox;
-    m_view = new QuillView(m_images->shownText(), [box](double height) {
-        box->setFixedHeight(int(std::ceil(height)) + 40);
-    });
-    m_view->setObjectName(QStringLiteral("descriptionView"));
-    boxLayout->addWidget(m_view);
+    m_viewBox = makeDescriptionBox(m_images->shownText(), kDescriptionStartHeight, &m_view);
     layout->addWidget(m_viewBox);
     layout->addStretch(1);
     return column;

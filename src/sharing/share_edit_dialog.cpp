@@ -180,7 +180,6 @@ void ShareEditDialog::placeBackups(BackupChoice* backups)
 
 void ShareEditDialog::loadRecord(const ShareEdit::InfoRequest& request, bool withShowcase)
 {
-    connect(m_edit, &ShareEdit::descriptionPictureSettled, m_editParts.editor, &QuillEdit::reloadPictures);
     m_edit->load(request, withShowcase);
 }
 
@@ -195,12 +194,7 @@ void ShareEditDialog::infoLoaded()
                            + formatDateTimeHumanized(record.value(QStringLiteral("time")).toInteger()));
         m_editParts.title->setText(title);
         recordShown(record);
-        // The editor loads once; pictures still on their way show as loading and are read
-        // again in place when they come, so nothing typed meanwhile is lost.
-        m_editParts.editor->setDeltaJson(m_edit->editorText());
-        for (const QString& value : m_edit->editorLoadingValues())
-            m_editParts.editor->setPicturesLoading(value);
-        m_edit->fetchMissing();
+        showEditDescription(m_edit, m_editParts.editor);
     }
     m_detailsButton->setEnabled(m_edit->hasRecord());
     m_contentButton->setEnabled(m_edit->hasRecord());

@@ -7,6 +7,7 @@
 #include "sharing/add_dialog_tab_bar.h"
 #include "sharing/backup_rows.h"
 #include "sharing/picture_grid.h"
+#include "sharing/share_edit.h"
 #include "sharing/share_image_upload.h"
 #include "sharing/share_title.h"
 #include "ui/app_theme.h"
@@ -143,6 +144,15 @@ DescriptionSection addDescriptionSection(QVBoxLayout* layout, int editorHeight, 
     section.editor->setFixedHeight(editorHeight);
     layout->addWidget(section.editor);
     return section;
+}
+
+void showEditDescription(ShareEdit* edit, QuillEdit* editor)
+{
+    QObject::connect(edit, &ShareEdit::descriptionPictureSettled, editor, &QuillEdit::reloadPictures);
+    editor->setDeltaJson(edit->editorText());
+    for (const QString& value : edit->editorLoadingValues())
+        editor->setPicturesLoading(value);
+    edit->fetchMissing();
 }
 
 ShareTypeRadios addShareTypeRadios(QHBoxLayout* row, QObject* context, std::function<void(int)> onType)

@@ -22,6 +22,7 @@ namespace zorvu {
 class ComboBox;
 class ContentDialog;
 class ProgressDialog;
+class ShareEdit;
 class ShareImageUpload;
 class ImagePickerController;
 class PictureGrid;
@@ -62,6 +63,11 @@ struct DescriptionSection {
 DescriptionSection addDescriptionSection(QVBoxLayout* layout, int editorHeight,
                                          const QString& heading = QStringLiteral("配置介绍"),
                                          const QString& titleHint = QStringLiteral("请输入分享标题"));
+
+// An edit dialog's editor takes the loaded description once: pictures still on their way
+// show as loading and are read again in place when they come, so nothing typed meanwhile
+// is lost. Starts the downloads.
+void showEditDescription(ShareEdit* edit, QuillEdit* editor);
 
 // The private (1) and public (2) choices, added to `row` and followed by a stretch; onType
 // hears the type of the one switched on.
