@@ -22,7 +22,7 @@ InfoDialog::InfoDialog(QWidget* owner, Callback callback, qint64 shareId, const 
     family.deleteTitle = QStringLiteral("确认删除该宏分享? ");
     family.deleteText = QStringLiteral("注意：宏分享删除后，分享相关的安装量不可恢复");
     family.authorPrefix = QStringLiteral("By: ");
-    family.chromeHeight = kChromeHeight;
+    family.chromeHeight = kChromeHeight + kPanelInsets;
     family.openEditor = [](QWidget* editOwner, qint64 id, std::function<void(bool)> saved) {
         (new UpdateDialog(editOwner, std::move(saved), id))->openOnce();
     };

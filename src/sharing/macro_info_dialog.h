@@ -24,8 +24,10 @@ public:
     using Callback = std::function<void(bool)>;
 
     static constexpr int kWidth = 1000;
-    // The tab body is the window's height less this.
+    // The tab body is the window's height less these: the rows above and below it, and
+    // the panel's own frame (its margins in the window and its padding).
     static constexpr int kChromeHeight = 167;
+    static constexpr int kPanelInsets = 43;
     static constexpr int kDescriptionStartHeight = 600;
 
     InfoDialog(QWidget* owner, Callback callback, qint64 shareId, const QJsonObject& record);

@@ -31,7 +31,7 @@ namespace zorvu::macro {
 namespace {
 
 const QString kMacroCategoriesFailed = QStringLiteral("获取分类列表失败");
-// Below this the editing area stops shrinking with the window and the panel scrolls less.
+// Below this the editing area stops shrinking with the window.
 constexpr int kMacroEditMinArea = 240;
 
 // A category's id: a whole number.
@@ -135,8 +135,9 @@ UpdateDialog::UpdateDialog(QWidget* owner, Callback callback, qint64 shareId)
 void UpdateDialog::resizeEvent(QResizeEvent* event)
 {
     ContentDialog::resizeEvent(event);
-    // The overlay covers the window: its height is what the dialog may use.
-    m_area->setFixedHeight(std::max(kMacroEditMinArea, height() - kChromeHeight));
+    // The overlay covers the window: the editing area takes at most its height less the
+    // chrome, and less where the panel's own frame needs it, so the button stays in sight.
+    m_area->setMaximumHeight(std::max(kMacroEditMinArea, height() - kChromeHeight));
 }
 
 void UpdateDialog::infoLoaded()

@@ -176,7 +176,7 @@ void TestMacroInfoDialog::showsTheRowWithoutFetchingIt()
     QVERIFY(frame->memberName()->hasHomepage());
     QCOMPARE(frame->updatedLine()->text(), QStringLiteral("更新于: 3分钟前"));
     QCOMPARE(frame->tabs()->tabText(0), QStringLiteral("描述"));
-    QCOMPARE(frame->tabBody()->height(), m_window->height() - InfoDialog::kChromeHeight);
+    QCOMPARE(frame->tabBody()->height(), m_window->height() - InfoDialog::kChromeHeight - InfoDialog::kPanelInsets);
     QVERIFY(frame->likeButton()->isLiked());
     QCOMPARE(frame->likeButton()->count(), std::optional<qint64>(7));
     // Cached pictures show at once; nothing is downloaded.

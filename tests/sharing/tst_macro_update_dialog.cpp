@@ -227,7 +227,10 @@ void TestMacroUpdateDialog::opensCachedAndSavesWithoutSigning()
     QCOMPARE(dialog->titleEdit()->text(), "一键输出宏");
     QCOMPARE(dialog->titleEdit()->placeholderText(), "请输入分享名称");
     QCOMPARE(dialog->editor()->size(), QSize(800, 600));
-    QCOMPARE(dialog->editingArea()->height(), m_window->height() - UpdateDialog::kChromeHeight);
+    QCOMPARE(dialog->editingArea()->maximumHeight(), m_window->height() - UpdateDialog::kChromeHeight);
+    QVERIFY(dialog->editingArea()->height() <= dialog->editingArea()->maximumHeight());
+    const QRect button(dialog->saveButton()->mapTo(m_window.get(), QPoint(0, 0)), dialog->saveButton()->size());
+    QVERIFY(m_window->rect().contains(button));
     QCOMPARE(dialog->categoryGroup()->names(), (QStringList{"战士", "法师", "猎人", "通用"}));
     QCOMPARE(dialog->categoryGroup()->chosen(), QList<int>{1});
     QCOMPARE(dialog->saveButton()->text(), "修改资料");
