@@ -111,6 +111,7 @@ private slots:
     void titleBounds();
     void aPastedPictureIsSignedAlone();
     void lateDescriptionPictureKeepsWhatWasTyped();
+    void aSaveWhileAPictureLoadsKeepsItsKey();
     void closingAndFailedSavesNeverCallBack_data();
     void closingAndFailedSavesNeverCallBack();
     void aShareThatFailsLeavesADialogThatCloses();
@@ -362,6 +363,26 @@ void TestMacroUpdateDialog::lateDescriptionPictureKeepsWhatWasTyped()
     const QJsonObject saved = savedBody();
     QCOMPARE(macroEditKeys(saved.value("delta_images")), (QStringList{storedKey("a.jpg"), storedKey("late.jpg")}));
     QVERIFY(saved.value("delta_json").toString().contains("typed first"));
+}
+
+void TestMacroUpdateDialog::aSaveWhileAPictureLoadsKeepsItsKey()
+{
+    // The address is never given: the picture stays a loading one.
+    service().on("POST", kDownloadAddress, FakeReply::json(envelope(QJsonValue(), 500)));
+    service().on("POST", kMacroInfoPath, FakeReply::json(envelope(macroEditRecord({storedKey("gone.jpg"), storedKey("a.jpg")}))));
+    QPointer<UpdateDialog> dialog = open();
+    QVERIFY(dialog);
+    QVERIFY(service().waitForRequestsTo(kDownloadAddress, 1, 20000));
+    QVERIFY(pictureState(*dialog->editor(), DescriptionImages::embedValue(storedKey("gone.jpg")))
+            != QuillDocument::PictureState::Shown);
+    dialog->saveButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
+    QCOMPARE(service().requestCountTo(kUploadSign), 0);
+    const QJsonObject saved = savedBody();
+    QCOMPARE(macroEditKeys(saved.value("delta_images")), (QStringList{storedKey("gone.jpg"), storedKey("a.jpg")}));
+    const auto delta = parseDelta(saved.value("delta_json").toString());
+    QVERIFY(delta);
+    QCOMPARE(deltaImages(*delta), (QStringList{storedKey("gone.jpg"), storedKey("a.jpg")}));
 }
 
 void TestMacroUpdateDialog::closingAndFailedSavesNeverCallBack_data()
