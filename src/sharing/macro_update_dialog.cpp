@@ -59,34 +59,13 @@ UpdateDialog::UpdateDialog(QWidget* owner, Callback callback, qint64 shareId)
     // There from the start: a load that hangs or fails can always be left.
     setCloseCross(true);
 
-    m_stages = new QStackedWidget;
-    auto* waiting = new QWidget;
-    auto* waitingLayout = new QVBoxLayout(waiting);
-    m_ring = new ProgressRing;
-    m_ring->setObjectName(QStringLiteral("loadingRing"));
-    waitingLayout->addStretch(1);
-    waitingLayout->addWidget(m_ring, 0, Qt::AlignCenter);
-    waitingLayout->addStretch(1);
-    m_stages->addWidget(waiting);
+    m_stages = share::editLoadingStages(&m_ring);
 
     auto* main = new QWidget;
     auto* mainLayout = new QVBoxLayout(main);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(10);
-    auto* author = new QHBoxLayout;
-    author->setSpacing(4);
-    author->addWidget(share::formNote(QStringLiteral("BY: ")));
-    m_member = new QLabel;
-    m_member->setObjectName(QStringLiteral("memberName"));
-    m_member->setTextFormat(Qt::PlainText);
-    author->addWidget(m_member);
-    author->addSpacing(24);
-    m_updated = share::formNote(QString());
-    m_updated->setObjectName(QStringLiteral("updatedAt"));
-    m_updated->setWordWrap(false);
-    author->addWidget(m_updated);
-    author->addStretch(1);
-    mainLayout->addLayout(author);
+    mainLayout->addLayout(share::editAuthorLine(QStringLiteral("BY: "), &m_member, &m_updated));
 
     auto* body = new QWidget;
     auto* sections = new QVBoxLayout(body);

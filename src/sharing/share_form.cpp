@@ -15,6 +15,7 @@
 #include "ui/combo_box.h"
 #include "ui/content_dialog.h"
 #include "ui/progress_dialog.h"
+#include "ui/progress_ring.h"
 #include "ui/image_picker.h"
 #include "ui/quill_edit.h"
 #include "ui/text_box.h"
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -48,6 +50,38 @@ QLabel* formNote(const QString& text)
     palette.setColor(QPalette::WindowText, AppTheme::secondaryTextColor());
     label->setPalette(palette);
     return label;
+}
+
+QStackedWidget* editLoadingStages(ProgressRing** ring)
+{
+    auto* stages = new QStackedWidget;
+    auto* waiting = new QWidget;
+    auto* waitingLayout = new QVBoxLayout(waiting);
+    *ring = new ProgressRing;
+    (*ring)->setObjectName(QStringLiteral("loadingRing"));
+    waitingLayout->addStretch(1);
+    waitingLayout->addWidget(*ring, 0, Qt::AlignCenter);
+    waitingLayout->addStretch(1);
+    stages->addWidget(waiting);
+    return stages;
+}
+
+QHBoxLayout* editAuthorLine(const QString& prefix, QLabel** member, QLabel** updated)
+{
+    auto* author = new QHBoxLayout;
+    author->setSpacing(4);
+    author->addWidget(formNote(prefix));
+    *member = new QLabel;
+    (*member)->setObjectName(QStringLiteral("memberName"));
+    (*member)->setTextFormat(Qt::PlainText);
+    author->addWidget(*member);
+    author->addSpacing(24);
+    *updated = formNote(QString());
+    (*updated)->setObjectName(QStringLiteral("updatedAt"));
+    (*updated)->setWordWrap(false);
+    author->addWidget(*updated);
+    author->addStretch(1);
+    return author;
 }
 
 void addShareRules(QVBoxLayout* layout, const QStringList& rules)

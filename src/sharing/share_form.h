@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QScrollArea;
+class QStackedWidget;
 class QVBoxLayout;
 class QWidget;
 
@@ -22,6 +23,7 @@ namespace zorvu {
 class ComboBox;
 class ContentDialog;
 class ProgressDialog;
+class ProgressRing;
 class ShareEdit;
 class ShareImageUpload;
 class ImagePickerController;
@@ -37,6 +39,13 @@ class AddDialogTabBar;
 QLabel* formHeading(const QString& text);
 // A wrapped line in the secondary text colour.
 QLabel* formNote(const QString& text);
+
+// What an edit dialog shows while it loads: a stack whose first page holds the ring
+// (`ring`); the dialog adds its main page after it.
+QStackedWidget* editLoadingStages(ProgressRing** ring);
+// An edit dialog's author line: `prefix`, the author's name (plain text) and, after a gap,
+// the update time, both filled when the record arrives.
+QHBoxLayout* editAuthorLine(const QString& prefix, QLabel** member, QLabel** updated);
 
 // "发布规范" and its rules, one line each.
 void addShareRules(QVBoxLayout* layout, const QStringList& rules);
