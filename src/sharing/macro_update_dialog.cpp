@@ -24,8 +24,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace zorvu::macro {
 
 namespace {
@@ -33,15 +31,6 @@ namespace {
 const QString kMacroCategoriesFailed = QStringLiteral("获取分类列表失败");
 // Below this the editing area stops shrinking with the window.
 constexpr int kMacroEditMinArea = 240;
-
-// A category's id: a whole number.
-bool macroCategoryIdOf(const QJsonValue& value, qint64* id)
-{
-    if (!value.isDouble() || std::floor(value.toDouble()) != value.toDouble())
-        return false;
-    *id = value.toInteger();
-    return true;
-}
 
 } // namespace
 
@@ -159,15 +148,14 @@ void UpdateDialog::fillCategories(const QJsonArray& rows)
     int chosen = -1;
     for (int i = 0; i < rows.size(); ++i) {
         const QJsonObject row = rows[i].toObject();
-        qint64 id = 0;
-        if (!rows[i].isObject() || !macroCategoryIdOf(row.value(QStringLiteral("id")), &id)
-            || !row.value(QStringLiteral("name")).isString()) {
+        const std::optional<qint64> id = jsonInteger(row.value(QStringLiteral("id")));
+        if (!rows[i].isObject() || !id || !row.value(QStringLiteral("name")).isString()) {
             // Offering part of the list would let a save move the share by position.
             ddErr(kMacroCategoriesFailed, QStringLiteral("category %1 is not a category").arg(i));
             errAlert().add(kMacroCategoriesFailed);
             return;
         }
-        if (id == m_categoryId && chosen < 0)
+        if (*id == m_categoryId && chosen < 0)
             chosen = int(shown.size());
         shown.append(row);
         names.append(row.value(QStringLiteral("name")).toString());
