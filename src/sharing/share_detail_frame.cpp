@@ -14,6 +14,7 @@
 #include "ui/like_button.h"
 #include "ui/member_name.h"
 #include "ui/progress_ring.h"
+#include "ui/quill_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <utility>
 
 namespace zorvu {
@@ -53,6 +55,19 @@ QLabel* detailNote(const QString& text)
 }
 
 } // namespace
+
+QWidget* makeDescriptionBox(const QString& deltaJson, int startHeight, QuillView** view)
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("descriptionBox"));
+    box->setFixedHeight(startHeight);
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    *view = new QuillView(deltaJson, [box](double height) { box->setFixedHeight(int(std::ceil(height)) + 40); });
+    (*view)->setObjectName(QStringLiteral("descriptionView"));
+    boxLayout->addWidget(*view);
+    return box;
+}
 
 ShareDetailFrame::ShareDetailFrame(ContentDialog* dialog, QWidget* owner, Family family,
                                    std::function<void(bool)> callback)
@@ -142,18 +157,38 @@ void ShareDetailFrame::load(const InfoRequest& request, Prepare prepare, Build b
             return;
         }
         m_record = record;
-        getLoveInfo(m_family.family, m_record.value(QStringLiteral("id")).toInteger(), this, [this](const LoveInfo& info) {
-            if (info.failed) {
-                ddErr(kLoadFailed, info.error);
-                errAlert().add(kLoadFailed + info.error);
-            }
-            finish(true, info.liked);
-        });
+        checkLikes();
+    });
+}
+
+void ShareDetailFrame::showRecord(QJsonObject record, Prepare prepare, Build build)
+{
+    if (m_loaded || m_loading)
+        return;
+    m_loading = true;
+    m_build = std::move(build);
+    if (!prepare(record)) {
+        ddErr(kInfoFailed, QStringLiteral("the record cannot be read"));
+        errAlert().add(kInfoFailed);
+    }
+    m_record = record;
+    checkLikes();
+}
+
+void ShareDetailFrame::checkLikes()
+{
+    getLoveInfo(m_family.family, m_record.value(QStringLiteral("id")).toInteger(), this, [this](const LoveInfo& info) {
+        if (info.failed) {
+            ddErr(kLoadFailed, info.error);
+            errAlert().add(kLoadFailed + info.error);
+        }
+        finish(true, info.liked);
     });
 }
 
 void ShareDetailFrame::finish(bool ok, bool liked)
 {
+    m_loading = false;
     m_loaded = true;
     m_title->setFullText(getStr(m_record.value(QStringLiteral("title"))));
     if (!ok) {
@@ -262,7 +297,7 @@ void ShareDetailFrame::setUsableHeight(int usableHeight)
 {
     m_usableHeight = usableHeight;
     if (m_body && usableHeight > 0)
-        m_body->setFixedHeight(std::max(0, usableHeight - kChromeHeight));
+        m_body->setFixedHeight(std::max(0, usableHeight - m_family.chromeHeight));
 }
 
 ContentDialog* ShareDetailFrame::confirmDelete()

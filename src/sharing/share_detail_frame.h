@@ -27,6 +27,11 @@ class InfoDialogCommentPage;
 class LikeButton;
 class MemberName;
 class ProgressRing;
+class QuillView;
+
+// A detail dialog's read-only description: the viewer in a box that starts `startHeight`
+// high and then follows the content's height plus 40. `view` receives the viewer.
+QWidget* makeDescriptionBox(const QString& deltaJson, int startHeight, QuillView** view);
 
 // What the detail dialogs of the share families have in common: the record loaded once
 // (then the like check), a ring meanwhile; the title row with its close cross, there from
@@ -37,12 +42,15 @@ class ProgressRing;
 class ShareDetailFrame : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kChromeHeight = 244;
     struct Family {
         ShareFamily family = ShareFamily::Configuration;
         int commentType = 1;          // for the comment tab: 1 configuration, 2 add-on, 3 macro
         QString authorPrefix = QStringLiteral("作者: ");   // before the author's name
         QString deleteTitle;          // the confirmation's title and text
         QString deleteText;
+        QString authorPrefix = QStringLiteral("作者: ");
+        int chromeHeight = kChromeHeight;   // the window's height less the tab body's
         // Opens the family's edit dialog over `owner`; `saved` hears true after a saved change.
         std::function<void(QWidget* owner, qint64 shareId, std::function<void(bool)> saved)> openEditor;
     };
@@ -68,13 +76,15 @@ public:
     // API client's own notice); an unreadable, refused or incomplete reply
     // "获取分享信息失败"; either leaves the title row and its cross only.
     void load(const InfoRequest& request, Prepare prepare, Build build);
+    // Once per opening, for a record the opener already holds (no fetch): `prepare` failing
+    // raises "获取分享信息失败" and the record shows as it is; then the like check.
+    void showRecord(QJsonObject record, Prepare prepare, Build build);
     bool isLoaded() const { return m_loaded; }
     bool hasRecord() const { return !m_record.isEmpty(); }
     const QJsonObject& record() const { return m_record; }
 
-    // The body under the tabs is `usableHeight` less 244.
+    // The body under the tabs is `usableHeight` less the family's chrome height.
     void setUsableHeight(int usableHeight);
-    static constexpr int kChromeHeight = 244;
 
     // The member read at opening may edit and delete: the share's author, or level 1.
     static bool mayChange(const std::optional<TokenMapModel>& member, const QJsonObject& record);
@@ -100,6 +110,7 @@ public:
     ContentDialog* deleteDialog() const { return m_deleteDialog; }
 
 private:
+    void checkLikes();
     void finish(bool ok, bool liked);
     void show(const Parts& parts, bool liked);
     void removeConfirmed(ContentDialog* alert);

@@ -105,36 +105,15 @@ ShareEditDialog::ShareEditDialog(QWidget* owner, Callback callback, const QStrin
     // There from the start: a load that hangs or fails can always be left.
     setCloseCross(true);
 
-    m_stages = new QStackedWidget;
-    auto* waiting = new QWidget;
-    auto* waitingLayout = new QVBoxLayout(waiting);
-    m_ring = new ProgressRing;
-    m_ring->setObjectName(QStringLiteral("loadingRing"));
-    waitingLayout->addStretch(1);
-    waitingLayout->addWidget(m_ring, 0, Qt::AlignCenter);
-    waitingLayout->addStretch(1);
-    m_stages->addWidget(waiting);
+    m_stages = editLoadingStages(&m_ring);
 
     auto* main = new QWidget;
     auto* mainLayout = new QVBoxLayout(main);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(8);
-    auto* author = new QHBoxLayout;
-    author->setSpacing(4);
-    author->addWidget(formNote(QStringLiteral("作者: ")));
-    m_member = new QLabel;
-    m_member->setObjectName(QStringLiteral("memberName"));
-    m_member->setTextFormat(Qt::PlainText);
+    mainLayout->addLayout(editAuthorLine(QStringLiteral("作者: "), &m_member, &m_updated));
     // Shown as a link, as elsewhere; a click leads nowhere here.
     m_member->setCursor(Qt::PointingHandCursor);
-    author->addWidget(m_member);
-    author->addSpacing(24);
-    m_updated = formNote(QString());
-    m_updated->setObjectName(QStringLiteral("updatedAt"));
-    m_updated->setWordWrap(false);
-    author->addWidget(m_updated);
-    author->addStretch(1);
-    mainLayout->addLayout(author);
 
     m_tabs = new QTabBar;
     m_tabs->setObjectName(QStringLiteral("updateTabs"));
@@ -180,7 +159,6 @@ void ShareEditDialog::placeBackups(BackupChoice* backups)
 
 void ShareEditDialog::loadRecord(const ShareEdit::InfoRequest& request, bool withShowcase)
 {
-    connect(m_edit, &ShareEdit::descriptionPictureSettled, m_editParts.editor, &QuillEdit::reloadPictures);
     m_edit->load(request, withShowcase);
 }
 
@@ -195,12 +173,7 @@ void ShareEditDialog::infoLoaded()
                            + formatDateTimeHumanized(record.value(QStringLiteral("time")).toInteger()));
         m_editParts.title->setText(title);
         recordShown(record);
-        // The editor loads once; pictures still on their way show as loading and are read
-        // again in place when they come, so nothing typed meanwhile is lost.
-        m_editParts.editor->setDeltaJson(m_edit->editorText());
-        for (const QString& value : m_edit->editorLoadingValues())
-            m_editParts.editor->setPicturesLoading(value);
-        m_edit->fetchMissing();
+        showEditDescription(m_edit, m_editParts.editor);
     }
     m_detailsButton->setEnabled(m_edit->hasRecord());
     m_contentButton->setEnabled(m_edit->hasRecord());

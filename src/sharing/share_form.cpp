@@ -7,6 +7,7 @@
 #include "sharing/add_dialog_tab_bar.h"
 #include "sharing/backup_rows.h"
 #include "sharing/picture_grid.h"
+#include "sharing/share_edit.h"
 #include "sharing/share_image_upload.h"
 #include "sharing/share_title.h"
 #include "ui/app_theme.h"
@@ -14,6 +15,7 @@
 #include "ui/combo_box.h"
 #include "ui/content_dialog.h"
 #include "ui/progress_dialog.h"
+#include "ui/progress_ring.h"
 #include "ui/image_picker.h"
 #include "ui/quill_edit.h"
 #include "ui/text_box.h"
@@ -24,6 +26,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -47,6 +50,38 @@ QLabel* formNote(const QString& text)
     palette.setColor(QPalette::WindowText, AppTheme::secondaryTextColor());
     label->setPalette(palette);
     return label;
+}
+
+QStackedWidget* editLoadingStages(ProgressRing** ring)
+{
+    auto* stages = new QStackedWidget;
+    auto* waiting = new QWidget;
+    auto* waitingLayout = new QVBoxLayout(waiting);
+    *ring = new ProgressRing;
+    (*ring)->setObjectName(QStringLiteral("loadingRing"));
+    waitingLayout->addStretch(1);
+    waitingLayout->addWidget(*ring, 0, Qt::AlignCenter);
+    waitingLayout->addStretch(1);
+    stages->addWidget(waiting);
+    return stages;
+}
+
+QHBoxLayout* editAuthorLine(const QString& prefix, QLabel** member, QLabel** updated)
+{
+    auto* author = new QHBoxLayout;
+    author->setSpacing(4);
+    author->addWidget(formNote(prefix));
+    *member = new QLabel;
+    (*member)->setObjectName(QStringLiteral("memberName"));
+    (*member)->setTextFormat(Qt::PlainText);
+    author->addWidget(*member);
+    author->addSpacing(24);
+    *updated = formNote(QString());
+    (*updated)->setObjectName(QStringLiteral("updatedAt"));
+    (*updated)->setWordWrap(false);
+    author->addWidget(*updated);
+    author->addStretch(1);
+    return author;
 }
 
 void addShareRules(QVBoxLayout* layout, const QStringList& rules)
@@ -143,6 +178,15 @@ DescriptionSection addDescriptionSection(QVBoxLayout* layout, int editorHeight, 
     section.editor->setFixedHeight(editorHeight);
     layout->addWidget(section.editor);
     return section;
+}
+
+void showEditDescription(ShareEdit* edit, QuillEdit* editor)
+{
+    QObject::connect(edit, &ShareEdit::descriptionPictureSettled, editor, &QuillEdit::reloadPictures);
+    editor->setDeltaJson(edit->editorText());
+    for (const QString& value : edit->editorLoadingValues())
+        editor->setPicturesLoading(value);
+    edit->fetchMissing();
 }
 
 ShareTypeRadios addShareTypeRadios(QHBoxLayout* row, QObject* context, std::function<void(int)> onType)

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QScrollArea;
+class QStackedWidget;
 class QVBoxLayout;
 class QWidget;
 
@@ -22,6 +23,8 @@ namespace zorvu {
 class ComboBox;
 class ContentDialog;
 class ProgressDialog;
+class ProgressRing;
+class ShareEdit;
 class ShareImageUpload;
 class ImagePickerController;
 class PictureGrid;
@@ -36,6 +39,13 @@ class AddDialogTabBar;
 QLabel* formHeading(const QString& text);
 // A wrapped line in the secondary text colour.
 QLabel* formNote(const QString& text);
+
+// What an edit dialog shows while it loads: a stack whose first page holds the ring
+// (`ring`); the dialog adds its main page after it.
+QStackedWidget* editLoadingStages(ProgressRing** ring);
+// An edit dialog's author line: `prefix`, the author's name (plain text) and, after a gap,
+// the update time, both filled when the record arrives.
+QHBoxLayout* editAuthorLine(const QString& prefix, QLabel** member, QLabel** updated);
 
 // "发布规范" and its rules, one line each.
 void addShareRules(QVBoxLayout* layout, const QStringList& rules);
@@ -62,6 +72,11 @@ struct DescriptionSection {
 DescriptionSection addDescriptionSection(QVBoxLayout* layout, int editorHeight,
                                          const QString& heading = QStringLiteral("配置介绍"),
                                          const QString& titleHint = QStringLiteral("请输入分享标题"));
+
+// An edit dialog's editor takes the loaded description once: pictures still on their way
+// show as loading and are read again in place when they come, so nothing typed meanwhile
+// is lost. Starts the downloads.
+void showEditDescription(ShareEdit* edit, QuillEdit* editor);
 
 // The private (1) and public (2) choices, added to `row` and followed by a stretch; onType
 // hears the type of the one switched on.

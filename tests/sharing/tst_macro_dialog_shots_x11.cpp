@@ -1,0 +1,133 @@
+// Pictures of the macro share detail and edit dialogs for a look, at the two window sizes
+// the program meets most, with their buttons inside the window.
+
+#include "core/files/paths.h"
+#include "core/l10n/l10n.h"
+#include "sharing/macro_info_dialog.h"
+#include "sharing/macro_update_dialog.h"
+#include "sharing/share_detail_frame.h"
+#include "support/signed_in.h"
+#include "support/test_images.h"
+#include "support/two_hosts.h"
+#include "ui/app_theme.h"
+#include "ui/aws_image.h"
+#include "ui/like_button.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace zorvu;
+using namespace zorvu::test;
+
+namespace {
+
+QString macroShotCompact(const QJsonArray& array)
+{
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QByteArray macroShotEnvelope(const QJsonValue& content)
+{
+    return QJsonDocument(QJsonObject{{"code", 200}, {"msg", "ok"}, {"content", content}}).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject macroShotRecord()
+{
+    const QJsonArray ops{QJsonObject{{"insert", "一键打断加输出，放在动作条上按住即可。\n"}},
+                         QJsonObject{{"insert", "#showtooltip\n/cast [@focus,exists] 脚踢; 邪恶攻击\n"}},
+                         QJsonObject{{"insert", QJsonObject{{"image", "static0407/m/d0.jpg"}}}},
+                         QJsonObject{{"insert", "\n"}}};
+    return QJsonObject{{"id", 42},
+                       {"title", "盗贼一键打断输出宏"},
+                       {"category_id", 62},
+                       {"member", QJsonObject{{"id", 5}, {"name", "暴风城守卫"}, {"homepage_url", ""}}},
+                       {"member_id", 5},
+                       {"time", QDateTime::currentSecsSinceEpoch() - 7200},
+                       {"love_num", 1234},
+                       {"comment_num", 3},
+                       {"delta_json", macroShotCompact(ops)},
+                       {"delta_images", macroShotCompact(QJsonArray{"static0407/m/d0.jpg"})}};
+}
+
+} // namespace
+
+class TestMacroDialogShotsX11 : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TwoHosts> m_hosts;
+
+private slots:
+    void initTestCase()
+    {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        QVERIFY2(x11 && x11->connection(), "needs an X server");
+        S::load(QLocale(QLocale::Chinese, QLocale::China));
+        m_hosts = std::make_unique<TwoHosts>();
+        AppTheme::instance().apply(*qApp);
+        const QString path = AwsImage::cachePath("static0407/m/d0.jpg");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pngBytes(640, 200, QColor(150, 90, 200)));
+        file.close();
+        m_hosts->primary.on("POST", "/api/macro/info", FakeReply::json(macroShotEnvelope(macroShotRecord())));
+        m_hosts->primary.on("POST", "/api/macro/love_check", FakeReply::json(macroShotEnvelope(QJsonObject{{"num", 1}})));
+        m_hosts->primary.on("POST", "/api/comment/page", FakeReply::json(macroShotEnvelope(QJsonObject{{"list", QJsonArray()}})));
+        QJsonArray categories;
+        const QStringList names{"战士", "法师", "猎人", "潜行者", "牧师", "术士", "德鲁伊", "通用"};
+        for (int i = 0; i < names.size(); ++i)
+            categories.append(QJsonObject{{"id", 58 + i}, {"name", names[i]}});
+        m_hosts->primary.on("POST", "/api/macro/category_list", FakeReply::json(macroShotEnvelope(categories)));
+        signIn(this, 5);
+    }
+
+    void bothDialogs_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+        QTest::newRow("1200x800") << QSize(1200, 800);
+    }
+
+    void bothDialogs()
+    {
+        QFETCH(QSize, size);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString name = QStringLiteral(ZORVU_BUILD_DIR "/screenshots/macro_%1x%2").arg(size.width()).arg(size.height());
+        QDir().mkpath(QStringLiteral(ZORVU_BUILD_DIR "/screenshots"));
+        // Shown whole: inside the window and not cut by the panel.
+        const auto inside = [&window](QWidget* w) {
+            return w->isVisible() && window.rect().contains(QRect(w->mapTo(&window, QPoint(0, 0)), w->size()))
+                && w->visibleRegion().boundingRect() == w->rect();
+        };
+
+        auto* detail = new macro::InfoDialog(&window, [](bool) {}, 42, macroShotRecord());
+        detail->openOnce();
+        QTRY_VERIFY_WITH_TIMEOUT(detail->isLoaded(), 20000);
+        QTRY_VERIFY(inside(detail->frame()->deleteButton()));
+        QTRY_VERIFY(inside(detail->frame()->likeButton()));
+        QTest::qWait(0);
+        QVERIFY(window.grab().save(name + QStringLiteral("_detail.png")));
+        detail->frame()->closeCross()->click();
+
+        auto* edit = new macro::UpdateDialog(&window, [](bool) {}, 42);
+        edit->openOnce();
+        QTRY_VERIFY_WITH_TIMEOUT(edit->isLoaded(), 20000);
+        QTRY_VERIFY(inside(edit->saveButton()));
+        QTest::qWait(0);
+        QVERIFY(window.grab().save(name + QStringLiteral("_edit.png")));
+        edit->closeCross()->click();
+    }
+};
+
+QTEST_MAIN(TestMacroDialogShotsX11)
+#include "tst_macro_dialog_shots_x11.moc"
