@@ -49,7 +49,6 @@ public:
         QString authorPrefix = QStringLiteral("作者: ");   // before the author's name
         QString deleteTitle;          // the confirmation's title and text
         QString deleteText;
-        QString authorPrefix = QStringLiteral("作者: ");
         int chromeHeight = kChromeHeight;   // the window's height less the tab body's
         // Opens the family's edit dialog over `owner`; `saved` hears true after a saved change.
         std::function<void(QWidget* owner, qint64 shareId, std::function<void(bool)> saved)> openEditor;

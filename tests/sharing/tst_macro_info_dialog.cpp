@@ -32,7 +32,6 @@
 
 using namespace zorvu;
 using namespace zorvu::test;
-using macro::InfoDialog;
 
 namespace {
 
@@ -94,7 +93,7 @@ private slots:
 
 private:
     FakeService& service() { return m_hosts->primary; }
-    InfoDialog* open(const QJsonObject& row = macroRow());
+    macro::InfoDialog* open(const QJsonObject& row = macroRow());
     void waitQuiet(LikeButton* button);
 
     std::unique_ptr<TwoHosts> m_hosts;
@@ -138,9 +137,9 @@ void TestMacroInfoDialog::cleanup()
     m_hosts.reset();
 }
 
-InfoDialog* TestMacroInfoDialog::open(const QJsonObject& row)
+macro::InfoDialog* TestMacroInfoDialog::open(const QJsonObject& row)
 {
-    auto* dialog = new InfoDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42, row);
+    auto* dialog = new macro::InfoDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42, row);
     dialog->openOnce();
     if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
         return nullptr;
@@ -155,7 +154,7 @@ void TestMacroInfoDialog::waitQuiet(LikeButton* button)
 void TestMacroInfoDialog::showsTheRowWithoutFetchingIt()
 {
     service().on("POST", kMacroLoveCheck, FakeReply::json(envelope(QJsonObject{{"num", 1}})).delayed(300));
-    auto* dialog = new InfoDialog(m_window.get(), {}, 42, macroRow());
+    auto* dialog = new macro::InfoDialog(m_window.get(), {}, 42, macroRow());
     dialog->openOnce();
     ShareDetailFrame* frame = dialog->frame();
     QVERIFY(frame->loadingRing()->isVisible());
@@ -176,14 +175,14 @@ void TestMacroInfoDialog::showsTheRowWithoutFetchingIt()
     QVERIFY(frame->memberName()->hasHomepage());
     QCOMPARE(frame->updatedLine()->text(), QStringLiteral("更新于: 3分钟前"));
     QCOMPARE(frame->tabs()->tabText(0), QStringLiteral("描述"));
-    QCOMPARE(frame->tabBody()->height(), m_window->height() - InfoDialog::kChromeHeight - InfoDialog::kPanelInsets);
+    QCOMPARE(frame->tabBody()->height(), m_window->height() - macro::InfoDialog::kChromeHeight - macro::InfoDialog::kPanelInsets);
     QVERIFY(frame->likeButton()->isLiked());
     QCOMPARE(frame->likeButton()->count(), std::optional<qint64>(7));
     // Cached pictures show at once; nothing is downloaded.
     QVERIFY(dialog->descriptionView()->deltaJson().contains(AwsImage::cachePath(storedKey("m0.jpg"))));
     QVERIFY(dialog->descriptionView()->deltaJson().contains(AwsImage::cachePath(storedKey("m1.jpg"))));
     QCOMPARE(service().requestCountTo(kDownloadAddress), 0);
-    QTRY_VERIFY(dialog->descriptionBox()->height() != InfoDialog::kDescriptionStartHeight);
+    QTRY_VERIFY(dialog->descriptionBox()->height() != macro::InfoDialog::kDescriptionStartHeight);
     // No install, copy or download: the bar holds the like button alone.
     QCOMPARE(frame->bottomBar()->findChildren<QPushButton*>().size(), 0);
     QVERIFY(macroInfoNotices(*m_errors).isEmpty());
@@ -207,7 +206,7 @@ void TestMacroInfoDialog::theCommentTabCountsComments()
 {
     QFETCH(int, comments);
     QFETCH(QString, label);
-    InfoDialog* dialog = open(macroRow(comments));
+    macro::InfoDialog* dialog = open(macroRow(comments));
     QVERIFY(dialog);
     QCOMPARE(dialog->frame()->tabs()->tabText(1), label);
 }
@@ -225,7 +224,7 @@ void TestMacroInfoDialog::theLikeCount()
 {
     QFETCH(std::optional<qint64>, loves);
     QFETCH(QString, shown);
-    InfoDialog* dialog = open(macroRow(0, loves));
+    macro::InfoDialog* dialog = open(macroRow(0, loves));
     QVERIFY(dialog);
     QCOMPARE(dialog->frame()->likeButton()->countLabel()->text(), shown);
     QVERIFY(!dialog->frame()->likeButton()->isLiked());
@@ -249,7 +248,7 @@ void TestMacroInfoDialog::editAndDeleteForThoseWhoMay()
     QFETCH(bool, may);
     if (member)
         signIn(this, member, level);
-    InfoDialog* dialog = open();
+    macro::InfoDialog* dialog = open();
     QVERIFY(dialog);
     ShareDetailFrame* frame = dialog->frame();
     QCOMPARE(bool(frame->editButton()), may);
@@ -262,7 +261,7 @@ void TestMacroInfoDialog::editAndDeleteForThoseWhoMay()
 
 void TestMacroInfoDialog::likingSignedOutSendsNothing()
 {
-    InfoDialog* dialog = open();
+    macro::InfoDialog* dialog = open();
     QVERIFY(dialog);
     LikeButton* like = dialog->frame()->likeButton();
     waitQuiet(like);
@@ -276,7 +275,7 @@ void TestMacroInfoDialog::likingSignedOutSendsNothing()
 void TestMacroInfoDialog::likeThenWithdraw()
 {
     signIn(this, 8);
-    InfoDialog* dialog = open();
+    macro::InfoDialog* dialog = open();
     QVERIFY(dialog);
     LikeButton* like = dialog->frame()->likeButton();
     waitQuiet(like);
@@ -314,7 +313,7 @@ void TestMacroInfoDialog::likeCheckFailures()
         // An envelope whose content is no map.
         service().on("POST", kMacroLoveCheck, FakeReply::json(envelope(QJsonArray{1, 2})));
     }
-    InfoDialog* dialog = open();
+    macro::InfoDialog* dialog = open();
     QVERIFY(dialog);
     const QStringList notices = macroInfoNotices(*m_errors);
     QVERIFY(!notices.isEmpty());
@@ -329,7 +328,7 @@ void TestMacroInfoDialog::deleteAccepted()
 {
     service().on("POST", kMacroDelete, FakeReply::json(envelope(QJsonValue())));
     signIn(this, 5);
-    QPointer<InfoDialog> dialog = open();
+    QPointer<macro::InfoDialog> dialog = open();
     QVERIFY(dialog);
     dialog->frame()->deleteButton()->click();
     QPointer<ContentDialog> alert = dialog->frame()->deleteDialog();
@@ -361,7 +360,7 @@ void TestMacroInfoDialog::deleteCancelledOrRefused()
     QFETCH(bool, confirm);
     service().on("POST", kMacroDelete, FakeReply::json(envelope(QJsonValue(), 400).replace("\"m\"", "\"不能删除\"")));
     signIn(this, 5);
-    QPointer<InfoDialog> dialog = open();
+    QPointer<macro::InfoDialog> dialog = open();
     QVERIFY(dialog);
     dialog->frame()->deleteButton()->click();
     QPointer<ContentDialog> alert = dialog->frame()->deleteDialog();
@@ -390,7 +389,7 @@ void TestMacroInfoDialog::aSavedEditClosesTheDetailAndCallsBackOnce()
     service().on("POST", "/api/macro/category_list", FakeReply::json(envelope(QJsonArray{QJsonObject{{"id", 62}, {"name", "通用"}}})));
     service().on("POST", "/api/macro/update1", FakeReply::json(envelope(QJsonValue())));
     signIn(this, 8, 1);
-    QPointer<InfoDialog> dialog = open();
+    QPointer<macro::InfoDialog> dialog = open();
     QVERIFY(dialog);
     dialog->frame()->editButton()->click();
     QTRY_VERIFY(!dialog);

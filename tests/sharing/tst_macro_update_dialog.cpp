@@ -37,7 +37,6 @@
 
 using namespace zorvu;
 using namespace zorvu::test;
-using macro::UpdateDialog;
 
 namespace {
 
@@ -118,7 +117,7 @@ private slots:
 
 private:
     FakeService& service() { return m_hosts->primary; }
-    UpdateDialog* open();
+    macro::UpdateDialog* open();
     QJsonObject savedBody() const;
 
     std::unique_ptr<TwoHosts> m_hosts;
@@ -165,9 +164,9 @@ void TestMacroUpdateDialog::cleanup()
     m_hosts.reset();
 }
 
-UpdateDialog* TestMacroUpdateDialog::open()
+macro::UpdateDialog* TestMacroUpdateDialog::open()
 {
-    auto* dialog = new UpdateDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42);
+    auto* dialog = new macro::UpdateDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42);
     dialog->openOnce();
     if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
         return nullptr;
@@ -184,7 +183,7 @@ void TestMacroUpdateDialog::withoutCategoriesTheSharesCategoryIsSaved()
 {
     service().on("POST", kMacroCategoryPath, FakeReply::drop());
     m_hosts->fallback.on("POST", kMacroCategoryPath, FakeReply::drop());
-    QPointer<UpdateDialog> dialog = open();
+    QPointer<macro::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     QVERIFY(macroEditNotices(*m_errors).contains("获取分类列表失败"));
     QCOMPARE(dialog->categoryGroup()->count(), 0);
@@ -208,13 +207,13 @@ void TestMacroUpdateDialog::opensCachedAndSavesWithoutSigning()
 {
     QFETCH(int, press);
     QFETCH(qint64, sent);
-    auto* first = new UpdateDialog(m_window.get(), {}, 42);
+    auto* first = new macro::UpdateDialog(m_window.get(), {}, 42);
     first->openOnce();
     QVERIFY(first->loadingRing()->isVisible());
     QVERIFY(first->closeCross()->isVisible());
     first->closeCross()->click();
 
-    QPointer<UpdateDialog> dialog = open();
+    QPointer<macro::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     QCOMPARE(service().requestsTo(kMacroInfoPath).last().field("share_id"), "42");
     QVERIFY(macroEditShowsText(dialog, "一键输出宏"));
@@ -228,7 +227,7 @@ void TestMacroUpdateDialog::opensCachedAndSavesWithoutSigning()
     QCOMPARE(dialog->titleEdit()->text(), "一键输出宏");
     QCOMPARE(dialog->titleEdit()->placeholderText(), "请输入分享名称");
     QCOMPARE(dialog->editor()->size(), QSize(800, 600));
-    QCOMPARE(dialog->editingArea()->maximumHeight(), m_window->height() - UpdateDialog::kChromeHeight);
+    QCOMPARE(dialog->editingArea()->maximumHeight(), m_window->height() - macro::UpdateDialog::kChromeHeight);
     QVERIFY(dialog->editingArea()->height() <= dialog->editingArea()->maximumHeight());
     const QRect button(dialog->saveButton()->mapTo(m_window.get(), QPoint(0, 0)), dialog->saveButton()->size());
     QVERIFY(m_window->rect().contains(button));
@@ -281,7 +280,7 @@ void TestMacroUpdateDialog::titleBounds()
 {
     QFETCH(QString, title);
     QFETCH(QString, notice);
-    QPointer<UpdateDialog> dialog = open();
+    QPointer<macro::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     dialog->titleEdit()->setText(title);
     dialog->saveButton()->click();
@@ -301,7 +300,7 @@ void TestMacroUpdateDialog::titleBounds()
 
 void TestMacroUpdateDialog::aPastedPictureIsSignedAlone()
 {
-    QPointer<UpdateDialog> dialog = open();
+    QPointer<macro::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     QuillText* text = dialog->editor()->textArea();
     QTextCursor cursor = text->textCursor();
@@ -343,7 +342,7 @@ void TestMacroUpdateDialog::lateDescriptionPictureKeepsWhatWasTyped()
         return FakeReply::bytes(pngBytes(30, 20, Qt::blue), "image/png");
     });
     service().on("POST", kMacroInfoPath, FakeReply::json(envelope(macroEditRecord({storedKey("a.jpg"), storedKey("late.jpg")}))));
-    QPointer<UpdateDialog> dialog = open();
+    QPointer<macro::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     const QString value = DescriptionImages::embedValue(storedKey("late.jpg"));
     QCOMPARE(pictureState(*dialog->editor(), value), QuillDocument::PictureState::Loading);
@@ -370,7 +369,7 @@ void TestMacroUpdateDialog::aSaveWhileAPictureLoadsKeepsItsKey()
     // The address is never given: the picture stays a loading one.
     service().on("POST", kDownloadAddress, FakeReply::json(envelope(QJsonValue(), 500)));
     service().on("POST", kMacroInfoPath, FakeReply::json(envelope(macroEditRecord({storedKey("gone.jpg"), storedKey("a.jpg")}))));
-    QPointer<UpdateDialog> dialog = open();
+    QPointer<macro::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     QVERIFY(service().waitForRequestsTo(kDownloadAddress, 1, 20000));
     QVERIFY(pictureState(*dialog->editor(), DescriptionImages::embedValue(storedKey("gone.jpg")))
@@ -403,7 +402,7 @@ void TestMacroUpdateDialog::closingAndFailedSavesNeverCallBack()
     } else {
         service().on("POST", kMacroUpdatePath, FakeReply::json(envelope(QJsonValue(), how.toInt())));
     }
-    QPointer<UpdateDialog> dialog = open();
+    QPointer<macro::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     if (how == "cross") {
         dialog->titleEdit()->setText(QStringLiteral("changed but not saved"));
@@ -435,7 +434,7 @@ void TestMacroUpdateDialog::closingAndFailedSavesNeverCallBack()
 void TestMacroUpdateDialog::aShareThatFailsLeavesADialogThatCloses()
 {
     service().on("POST", kMacroInfoPath, FakeReply::json(envelope(QJsonValue(), 500)));
-    QPointer<UpdateDialog> dialog = open();
+    QPointer<macro::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     QCOMPARE(macroEditNotices(*m_errors), QStringList{"获取分享信息失败"});
     QVERIFY(!dialog->hasRecord());

@@ -52,7 +52,6 @@
 
 using namespace zorvu;
 using namespace zorvu::test;
-using share2::InfoDialog;
 
 namespace {
 
@@ -85,7 +84,7 @@ QJsonObject detail2Record(int comments = 0)
     return record;
 }
 
-QStringList detail2BubbleEntries(const InfoDialog* dialog)
+QStringList detail2BubbleEntries(const share2::InfoDialog* dialog)
 {
     QStringList list;
     for (QLabel* label : dialog->bubble()->findChildren<QLabel*>("countBubbleEntry"))
@@ -127,7 +126,7 @@ private slots:
 
 private:
     FakeService& service() { return m_hosts->primary; }
-    InfoDialog* open();
+    share2::InfoDialog* open();
 
     std::unique_ptr<ProgramFolder> m_program;
     std::unique_ptr<TwoHosts> m_hosts;
@@ -197,9 +196,9 @@ void TestShare2InfoDialog::cleanup()
     m_game.reset();
 }
 
-InfoDialog* TestShare2InfoDialog::open()
+share2::InfoDialog* TestShare2InfoDialog::open()
 {
-    auto* dialog = new InfoDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42);
+    auto* dialog = new share2::InfoDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42);
     dialog->openOnce();
     if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
         return nullptr;
@@ -209,7 +208,7 @@ InfoDialog* TestShare2InfoDialog::open()
 void TestShare2InfoDialog::showsTheShare()
 {
     service().on("POST", kDetail2Info, FakeReply::json(envelope(detail2Record())).delayed(300));
-    auto* dialog = new InfoDialog(m_window.get(), {}, 42);
+    auto* dialog = new share2::InfoDialog(m_window.get(), {}, 42);
     dialog->openOnce();
     ShareDetailFrame* frame = dialog->frame();
     QVERIFY(frame->loadingRing()->isVisible());
@@ -247,7 +246,7 @@ void TestShare2InfoDialog::showsTheShare()
     QVERIFY(frame->likeButton()->isLiked());
     QCOMPARE(frame->likeButton()->count(), std::optional<qint64>(7));
     QVERIFY(dialog->descriptionView()->deltaJson().contains(AwsImage::cachePath(storedKey("a0.jpg"))));
-    QTRY_VERIFY(dialog->descriptionBox()->height() != InfoDialog::kDescriptionStartHeight);
+    QTRY_VERIFY(dialog->descriptionBox()->height() != share2::InfoDialog::kDescriptionStartHeight);
     QCOMPARE(dialog->installButton()->text(), QStringLiteral("安装插件"));
     QVERIFY(noticeTexts(*m_errors).isEmpty());
 
@@ -277,7 +276,7 @@ void TestShare2InfoDialog::categoryCell()
     else
         record.insert("category_list", categories);
     service().on("POST", kDetail2Info, FakeReply::json(envelope(record)));
-    InfoDialog* dialog = open();
+    share2::InfoDialog* dialog = open();
     QVERIFY(dialog);
     QCOMPARE(dialog->countLabel(0)->text(), QStringLiteral("分类: 0"));
     QVERIFY(!dialog->countButton(0));
@@ -300,7 +299,7 @@ void TestShare2InfoDialog::editAndDeleteForThoseWhoMay()
     QFETCH(bool, may);
     if (member)
         signIn(this, member, level);
-    InfoDialog* dialog = open();
+    share2::InfoDialog* dialog = open();
     QVERIFY(dialog);
     checkDetailEditAndDelete(dialog->frame(), may);
     if (QTest::currentTestFailed())
@@ -318,7 +317,7 @@ void TestShare2InfoDialog::theCommentTabCountsComments()
     QFETCH(int, comments);
     QFETCH(QString, label);
     service().on("POST", kDetail2Info, FakeReply::json(envelope(detail2Record(comments))));
-    InfoDialog* dialog = open();
+    share2::InfoDialog* dialog = open();
     QVERIFY(dialog);
     QCOMPARE(dialog->frame()->tabs()->tabText(1), label);
 }
@@ -327,7 +326,7 @@ void TestShare2InfoDialog::deleteAccepted()
 {
     service().on("POST", kDetail2Delete, FakeReply::json(envelope(QJsonValue())));
     signIn(this, 5);
-    QPointer<InfoDialog> dialog = open();
+    QPointer<share2::InfoDialog> dialog = open();
     QVERIFY(dialog);
     QPointer<ContentDialog> alert;
     openDetailDeleteAlert(dialog->frame(), QStringLiteral("确认删除该插件分享? "),
@@ -352,7 +351,7 @@ void TestShare2InfoDialog::deleteCancelledOrRefused()
     QFETCH(bool, confirm);
     service().on("POST", kDetail2Delete, FakeReply::json(addonEnvelope(QJsonValue(), 400, QStringLiteral("已被下载"))));
     signIn(this, 5);
-    QPointer<InfoDialog> dialog = open();
+    QPointer<share2::InfoDialog> dialog = open();
     QVERIFY(dialog);
     dialog->frame()->deleteButton()->click();
     QPointer<ContentDialog> alert = dialog->frame()->deleteDialog();
@@ -372,7 +371,7 @@ void TestShare2InfoDialog::aSavedEditClosesTheDetailAndCallsBackOnce()
     service().on("POST", kDetail2Update1, FakeReply::json(addonEnvelope(QJsonValue())));
     setBackupListDirty(true);
     signIn(this, 5);
-    QPointer<InfoDialog> dialog = open();
+    QPointer<share2::InfoDialog> dialog = open();
     QVERIFY(dialog);
     dialog->frame()->editButton()->click();
     // The detail closes first; the edit dialog opens over the same window.
@@ -391,7 +390,7 @@ void TestShare2InfoDialog::aSavedEditClosesTheDetailAndCallsBackOnce()
 
 void TestShare2InfoDialog::installRaisesItsNoticeWithTheDetailOpen()
 {
-    InfoDialog* dialog = open();
+    share2::InfoDialog* dialog = open();
     QVERIFY(dialog);
     dialog->installButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(noticeTexts(*m_successes).contains(QStringLiteral("插件安装成功")), 60000);
@@ -408,7 +407,7 @@ void TestShare2InfoDialog::installRaisesItsNoticeWithTheDetailOpen()
 void TestShare2InfoDialog::installChecksForInstalledFolders()
 {
     m_game->addon("Second");
-    InfoDialog* dialog = open();
+    share2::InfoDialog* dialog = open();
     QVERIFY(dialog);
     dialog->installButton()->click();
     auto* install = m_window->findChild<share2::InstallDialog*>();
@@ -426,7 +425,7 @@ void TestShare2InfoDialog::installChecksForInstalledFolders()
 void TestShare2InfoDialog::aRefusedInfoShowsOnlyTheTitleRow()
 {
     service().on("POST", kDetail2Info, FakeReply::json(QJsonObject{{"code", 404}, {"msg", "分享不存在"}}));
-    QPointer<InfoDialog> dialog = open();
+    QPointer<share2::InfoDialog> dialog = open();
     QVERIFY(dialog);
     QCOMPARE(noticeTexts(*m_errors), QStringList{"获取分享信息失败"});
     QVERIFY(!dialog->frame()->tabs());
@@ -472,9 +471,9 @@ void TestShare2InfoDialog::theLocalAddonsPageOpensTheDetail()
 
     // A local row opens nothing; the shared one its detail.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(source->index(local, 0)).center());
-    QVERIFY(!m_window->findChild<InfoDialog*>());
+    QVERIFY(!m_window->findChild<share2::InfoDialog*>());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(source->index(online, 0)).center());
-    QPointer<InfoDialog> dialog = m_window->findChild<InfoDialog*>();
+    QPointer<share2::InfoDialog> dialog = m_window->findChild<share2::InfoDialog*>();
     QVERIFY(dialog);
     QVERIFY(dialog->isOpen());
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isLoaded(), 20000);
