@@ -4,17 +4,70 @@
 // may edit and delete, the comment tab's label, and the delete confirmation cancelled or
 // refused.
 
+#include "core/log/notices.h"
+#include "core/net/api_client.h"
+#include "core/net/endpoints.h"
 #include "sharing/share_detail_frame.h"
 #include "support/fake_service.h"
 #include "ui/content_dialog.h"
 
 #include <QLabel>
+#include <QList>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
 
 namespace zorvu::test {
+
+// The window a detail dialog opens over, the notices raised meanwhile and what the dialog's
+// callback heard.
+struct DetailHarness {
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<QSignalSpy> errors;
+    std::unique_ptr<QSignalSpy> successes;
+    QList<bool> callbacks;
+
+    // Call with QVERIFY.
+    bool start()
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(1200, 800);
+        window->show();
+        errors = std::make_unique<QSignalSpy>(&errAlert(), &Notice::notified);
+        successes = std::make_unique<QSignalSpy>(&successAlert(), &Notice::notified);
+        callbacks.clear();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+
+    // Closes the window and waits for the dialog's requests to end.
+    void stop()
+    {
+        window.reset();
+        QTRY_COMPARE(getApiDio().activeCalls(), 0);
+        errors.reset();
+        successes.reset();
+    }
+
+    std::function<void(bool)> recorder()
+    {
+        return [this](bool changed) { callbacks << changed; };
+    }
+};
+
+// Opens the dialog and waits for its load; null when it did not load.
+template <typename Dialog>
+Dialog* openLoaded(Dialog* dialog)
+{
+    dialog->openOnce();
+    if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
+        return nullptr;
+    return dialog;
+}
 
 // Columns member (0: nobody signed in), level and may.
 inline void addDetailPermissionRows()

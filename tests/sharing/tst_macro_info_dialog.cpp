@@ -2,6 +2,8 @@
 // second fetch, the like check and the like button, who may edit and delete, the comment
 // tab, the delete and the hand-over to the edit dialog.
 
+#include "share_detail_checks.h"
+
 #include "core/files/paths.h"
 #include "core/l10n/l10n.h"
 #include "core/log/notices.h"
@@ -97,10 +99,7 @@ private:
     void waitQuiet(LikeButton* button);
 
     std::unique_ptr<TwoHosts> m_hosts;
-    std::unique_ptr<QWidget> m_window;
-    std::unique_ptr<QSignalSpy> m_errors;
-    std::unique_ptr<QSignalSpy> m_successes;
-    QList<bool> m_callbacks;
+    DetailHarness m_ui;
 };
 
 void TestMacroInfoDialog::initTestCase()
@@ -118,32 +117,19 @@ void TestMacroInfoDialog::init()
     service().on("POST", kMacroLoveCheck, FakeReply::json(envelope(QJsonObject{{"num", 0}})));
     service().on("POST", kMacroLove, FakeReply::json(envelope(QJsonValue())));
     service().on("POST", kMacroComments, FakeReply::json(envelope(QJsonObject{{"list", QJsonArray()}})));
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(1200, 800);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_errors = std::make_unique<QSignalSpy>(&errAlert(), &Notice::notified);
-    m_successes = std::make_unique<QSignalSpy>(&successAlert(), &Notice::notified);
-    m_callbacks.clear();
+    QVERIFY(m_ui.start());
 }
 
 void TestMacroInfoDialog::cleanup()
 {
     signOut(this);
-    m_window.reset();
-    QTRY_COMPARE(getApiDio().activeCalls(), 0);
-    m_errors.reset();
-    m_successes.reset();
+    m_ui.stop();
     m_hosts.reset();
 }
 
 macro::InfoDialog* TestMacroInfoDialog::open(const QJsonObject& row)
 {
-    auto* dialog = new macro::InfoDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42, row);
-    dialog->openOnce();
-    if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
-        return nullptr;
-    return dialog;
+    return openLoaded(new macro::InfoDialog(m_ui.window.get(), m_ui.recorder(), 42, row));
 }
 
 void TestMacroInfoDialog::waitQuiet(LikeButton* button)
@@ -154,7 +140,7 @@ void TestMacroInfoDialog::waitQuiet(LikeButton* button)
 void TestMacroInfoDialog::showsTheRowWithoutFetchingIt()
 {
     service().on("POST", kMacroLoveCheck, FakeReply::json(envelope(QJsonObject{{"num", 1}})).delayed(300));
-    auto* dialog = new macro::InfoDialog(m_window.get(), {}, 42, macroRow());
+    auto* dialog = new macro::InfoDialog(m_ui.window.get(), {}, 42, macroRow());
     dialog->openOnce();
     ShareDetailFrame* frame = dialog->frame();
     QVERIFY(frame->loadingRing()->isVisible());
@@ -175,7 +161,7 @@ void TestMacroInfoDialog::showsTheRowWithoutFetchingIt()
     QVERIFY(frame->memberName()->hasHomepage());
     QCOMPARE(frame->updatedLine()->text(), QStringLiteral("更新于: 3分钟前"));
     QCOMPARE(frame->tabs()->tabText(0), QStringLiteral("描述"));
-    QCOMPARE(frame->tabBody()->height(), m_window->height() - macro::InfoDialog::kChromeHeight - macro::InfoDialog::kPanelInsets);
+    QCOMPARE(frame->tabBody()->height(), m_ui.window->height() - macro::InfoDialog::kChromeHeight - macro::InfoDialog::kPanelInsets);
     QVERIFY(frame->likeButton()->isLiked());
     QCOMPARE(frame->likeButton()->count(), std::optional<qint64>(7));
     // Cached pictures show at once; nothing is downloaded.
@@ -185,7 +171,7 @@ void TestMacroInfoDialog::showsTheRowWithoutFetchingIt()
     QTRY_VERIFY(dialog->descriptionBox()->height() != macro::InfoDialog::kDescriptionStartHeight);
     // No install, copy or download: the bar holds the like button alone.
     QCOMPARE(frame->bottomBar()->findChildren<QPushButton*>().size(), 0);
-    QVERIFY(macroInfoNotices(*m_errors).isEmpty());
+    QVERIFY(macroInfoNotices(*m_ui.errors).isEmpty());
 
     frame->tabs()->setCurrentIndex(1);
     QTRY_VERIFY(frame->commentPage()->isVisible());
@@ -266,7 +252,7 @@ void TestMacroInfoDialog::likingSignedOutSendsNothing()
     LikeButton* like = dialog->frame()->likeButton();
     waitQuiet(like);
     like->tap();
-    QTRY_COMPARE(macroInfoNotices(*m_errors), QStringList{"请先登录"});
+    QTRY_COMPARE(macroInfoNotices(*m_ui.errors), QStringList{"请先登录"});
     QVERIFY(!like->isLiked());
     QCOMPARE(like->count(), std::optional<qint64>(7));
     QCOMPARE(service().requestCountTo(kMacroLove), 0);
@@ -291,7 +277,7 @@ void TestMacroInfoDialog::likeThenWithdraw()
     QCOMPARE(sent.at(0).field("share_id"), QStringLiteral("42"));
     QCOMPARE(sent.at(0).field("type"), QStringLiteral("1"));
     QCOMPARE(sent.at(1).field("type"), QStringLiteral("2"));
-    QVERIFY(macroInfoNotices(*m_errors).isEmpty());
+    QVERIFY(macroInfoNotices(*m_ui.errors).isEmpty());
 }
 
 void TestMacroInfoDialog::likeCheckFailures_data()
@@ -315,7 +301,7 @@ void TestMacroInfoDialog::likeCheckFailures()
     }
     macro::InfoDialog* dialog = open();
     QVERIFY(dialog);
-    const QStringList notices = macroInfoNotices(*m_errors);
+    const QStringList notices = macroInfoNotices(*m_ui.errors);
     QVERIFY(!notices.isEmpty());
     QVERIFY2(notices.last().startsWith(notice), qPrintable(notices.join('|')));
     // The dialog opens with what it has: not liked.
@@ -344,8 +330,8 @@ void TestMacroInfoDialog::deleteAccepted()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog && !alert, 20000);
     QCOMPARE(service().requestCountTo(kMacroDelete), 1);
     QCOMPARE(service().requestsTo(kMacroDelete).at(0).field("share_id"), QStringLiteral("42"));
-    QCOMPARE(m_callbacks, QList<bool>{true});
-    QCOMPARE(macroInfoNotices(*m_successes), QStringList{"删除成功"});
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
+    QCOMPARE(macroInfoNotices(*m_ui.successes), QStringList{"删除成功"});
 }
 
 void TestMacroInfoDialog::deleteCancelledOrRefused_data()
@@ -373,12 +359,12 @@ void TestMacroInfoDialog::deleteCancelledOrRefused()
     } else {
         alert->button(ContentDialog::Result::Primary)->click();
         QVERIFY(service().waitForRequestsTo(kMacroDelete, 1, 20000));
-        QTRY_COMPARE_WITH_TIMEOUT(macroInfoNotices(*m_errors), QStringList{"不能删除"}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(macroInfoNotices(*m_ui.errors), QStringList{"不能删除"}, 20000);
         QVERIFY(alert && alert->isOpen());
         QVERIFY(dialog && dialog->isOpen());
     }
-    QVERIFY(m_callbacks.isEmpty());
-    QVERIFY(m_successes->isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
+    QVERIFY(m_ui.successes->isEmpty());
 }
 
 void TestMacroInfoDialog::aSavedEditClosesTheDetailAndCallsBackOnce()
@@ -393,15 +379,15 @@ void TestMacroInfoDialog::aSavedEditClosesTheDetailAndCallsBackOnce()
     QVERIFY(dialog);
     dialog->frame()->editButton()->click();
     QTRY_VERIFY(!dialog);
-    QVERIFY(m_callbacks.isEmpty());
-    QPointer<macro::UpdateDialog> editor = m_window->findChild<macro::UpdateDialog*>();
+    QVERIFY(m_ui.callbacks.isEmpty());
+    QPointer<macro::UpdateDialog> editor = m_ui.window->findChild<macro::UpdateDialog*>();
     QVERIFY(editor);
     QTRY_VERIFY_WITH_TIMEOUT(editor->isLoaded(), 20000);
     QCOMPARE(service().requestsTo(kMacroInfo).at(0).field("share_id"), QStringLiteral("42"));
     editor->saveButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!editor, 20000);
-    QCOMPARE(m_callbacks, QList<bool>{true});
-    QCOMPARE(macroInfoNotices(*m_successes), QStringList{"修改资料成功"});
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
+    QCOMPARE(macroInfoNotices(*m_ui.successes), QStringList{"修改资料成功"});
 }
 
 QTEST_MAIN(TestMacroInfoDialog)

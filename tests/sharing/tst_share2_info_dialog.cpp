@@ -131,10 +131,7 @@ private:
     std::unique_ptr<ProgramFolder> m_program;
     std::unique_ptr<TwoHosts> m_hosts;
     std::unique_ptr<GameFolder> m_game;
-    std::unique_ptr<QWidget> m_window;
-    std::unique_ptr<QSignalSpy> m_errors;
-    std::unique_ptr<QSignalSpy> m_successes;
-    QList<bool> m_callbacks;
+    DetailHarness m_ui;
     QByteArray m_fresh;
     QByteArray m_second;
 };
@@ -175,40 +172,27 @@ void TestShare2InfoDialog::init()
     Store::getInstance().setString(StoreKeys::clientPath_112, m_game->exePath());
     AddonsCache::setAddonsCacheListRefreshTrue();
 
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(1200, 800);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_errors = std::make_unique<QSignalSpy>(&errAlert(), &Notice::notified);
-    m_successes = std::make_unique<QSignalSpy>(&successAlert(), &Notice::notified);
-    m_callbacks.clear();
+    QVERIFY(m_ui.start());
 }
 
 void TestShare2InfoDialog::cleanup()
 {
     signOut(this);
     QTRY_COMPARE_WITH_TIMEOUT(RestoreEngine::instance().activeRuns(), 0, 60000);
-    m_window.reset();
-    QTRY_COMPARE(getApiDio().activeCalls(), 0);
-    m_errors.reset();
-    m_successes.reset();
+    m_ui.stop();
     m_hosts.reset();
     m_game.reset();
 }
 
 share2::InfoDialog* TestShare2InfoDialog::open()
 {
-    auto* dialog = new share2::InfoDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42);
-    dialog->openOnce();
-    if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
-        return nullptr;
-    return dialog;
+    return openLoaded(new share2::InfoDialog(m_ui.window.get(), m_ui.recorder(), 42));
 }
 
 void TestShare2InfoDialog::showsTheShare()
 {
     service().on("POST", kDetail2Info, FakeReply::json(envelope(detail2Record())).delayed(300));
-    auto* dialog = new share2::InfoDialog(m_window.get(), {}, 42);
+    auto* dialog = new share2::InfoDialog(m_ui.window.get(), {}, 42);
     dialog->openOnce();
     ShareDetailFrame* frame = dialog->frame();
     QVERIFY(frame->loadingRing()->isVisible());
@@ -242,13 +226,13 @@ void TestShare2InfoDialog::showsTheShare()
 
     QCOMPARE(frame->tabs()->tabText(0), QStringLiteral("描述"));
     QCOMPARE(frame->tabs()->currentIndex(), 0);
-    QCOMPARE(frame->tabBody()->height(), m_window->height() - ShareDetailFrame::kChromeHeight);
+    QCOMPARE(frame->tabBody()->height(), m_ui.window->height() - ShareDetailFrame::kChromeHeight);
     QVERIFY(frame->likeButton()->isLiked());
     QCOMPARE(frame->likeButton()->count(), std::optional<qint64>(7));
     QVERIFY(dialog->descriptionView()->deltaJson().contains(AwsImage::cachePath(storedKey("a0.jpg"))));
     QTRY_VERIFY(dialog->descriptionBox()->height() != share2::InfoDialog::kDescriptionStartHeight);
     QCOMPARE(dialog->installButton()->text(), QStringLiteral("安装插件"));
-    QVERIFY(noticeTexts(*m_errors).isEmpty());
+    QVERIFY(noticeTexts(*m_ui.errors).isEmpty());
 
     // The comments of an add-on share, its author's id along.
     frame->tabs()->setCurrentIndex(1);
@@ -284,7 +268,7 @@ void TestShare2InfoDialog::categoryCell()
     // The rest of the share shows as usual.
     QCOMPARE(dialog->countLabel(1)->text(), QStringLiteral("插件: 2"));
     QVERIFY(dialog->installButton());
-    QVERIFY(noticeTexts(*m_errors).isEmpty());
+    QVERIFY(noticeTexts(*m_ui.errors).isEmpty());
 }
 
 void TestShare2InfoDialog::editAndDeleteForThoseWhoMay_data()
@@ -337,8 +321,8 @@ void TestShare2InfoDialog::deleteAccepted()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog && !alert, 20000);
     QCOMPARE(service().requestCountTo(kDetail2Delete), 1);
     QCOMPARE(service().requestsTo(kDetail2Delete).at(0).field("share2_id"), QStringLiteral("42"));
-    QCOMPARE(m_callbacks, QList<bool>{true});
-    QCOMPARE(noticeTexts(*m_successes), QStringList{"删除成功"});
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
+    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"删除成功"});
 }
 
 void TestShare2InfoDialog::deleteCancelledOrRefused_data()
@@ -356,12 +340,12 @@ void TestShare2InfoDialog::deleteCancelledOrRefused()
     dialog->frame()->deleteButton()->click();
     QPointer<ContentDialog> alert = dialog->frame()->deleteDialog();
     QVERIFY(alert);
-    checkDetailDeleteNotDone(service(), kDetail2Delete, *m_errors, QStringLiteral("已被下载"), dialog.data(), alert,
+    checkDetailDeleteNotDone(service(), kDetail2Delete, *m_ui.errors, QStringLiteral("已被下载"), dialog.data(), alert,
                              confirm);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(m_callbacks.isEmpty());
-    QVERIFY(noticeTexts(*m_successes).isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
+    QVERIFY(noticeTexts(*m_ui.successes).isEmpty());
 }
 
 void TestShare2InfoDialog::aSavedEditClosesTheDetailAndCallsBackOnce()
@@ -376,16 +360,16 @@ void TestShare2InfoDialog::aSavedEditClosesTheDetailAndCallsBackOnce()
     dialog->frame()->editButton()->click();
     // The detail closes first; the edit dialog opens over the same window.
     QTRY_VERIFY(!dialog);
-    QPointer<share2::UpdateDialog> edit = m_window->findChild<share2::UpdateDialog*>();
+    QPointer<share2::UpdateDialog> edit = m_ui.window->findChild<share2::UpdateDialog*>();
     QVERIFY(edit);
     QVERIFY(edit->isOpen());
     QTRY_VERIFY_WITH_TIMEOUT(edit->isLoaded(), 20000);
     QCOMPARE(service().requestsTo(kDetail2Info).last().field("share2_id"), QStringLiteral("42"));
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
     edit->detailsButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!edit, 20000);
     QCOMPARE(service().requestCountTo(kDetail2Update1), 1);
-    QCOMPARE(m_callbacks, QList<bool>{true});
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
 }
 
 void TestShare2InfoDialog::installRaisesItsNoticeWithTheDetailOpen()
@@ -393,15 +377,15 @@ void TestShare2InfoDialog::installRaisesItsNoticeWithTheDetailOpen()
     share2::InfoDialog* dialog = open();
     QVERIFY(dialog);
     dialog->installButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(noticeTexts(*m_successes).contains(QStringLiteral("插件安装成功")), 60000);
-    QCOMPARE(noticeTexts(*m_successes), QStringList{"插件安装成功"});
+    QTRY_VERIFY_WITH_TIMEOUT(noticeTexts(*m_ui.successes).contains(QStringLiteral("插件安装成功")), 60000);
+    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"插件安装成功"});
     QCOMPARE(detail2ReadAll(m_game->path("Interface/AddOns/Fresh/fresh.lua")), QByteArray("fresh"));
     QCOMPARE(detail2ReadAll(m_game->path("Interface/AddOns/Second/version2.txt")),
              share2::version2Text(dialog->frame()->record().value("time").toInteger(), 42));
     QCOMPARE(service().requestsTo(kDetail2Count).at(0).field("share2_id"), QStringLiteral("42"));
-    QTRY_VERIFY(!m_window->findChild<share2::InstallDialog*>());
+    QTRY_VERIFY(!m_ui.window->findChild<share2::InstallDialog*>());
     QVERIFY(dialog->isOpen());
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 void TestShare2InfoDialog::installChecksForInstalledFolders()
@@ -410,14 +394,14 @@ void TestShare2InfoDialog::installChecksForInstalledFolders()
     share2::InfoDialog* dialog = open();
     QVERIFY(dialog);
     dialog->installButton()->click();
-    auto* install = m_window->findChild<share2::InstallDialog*>();
+    auto* install = m_ui.window->findChild<share2::InstallDialog*>();
     QVERIFY(install);
     QTRY_VERIFY(install->showsConflicts());
     QCOMPARE(install->conflictViewText(), QStringLiteral("冲突插件: Second"));
     QCOMPARE(service().requestCountTo(kDetail2Count), 0);
     install->button(ContentDialog::Result::Close)->click();
-    QTRY_VERIFY(!m_window->findChild<share2::InstallDialog*>());
-    QVERIFY(noticeTexts(*m_successes).isEmpty());
+    QTRY_VERIFY(!m_ui.window->findChild<share2::InstallDialog*>());
+    QVERIFY(noticeTexts(*m_ui.successes).isEmpty());
     QVERIFY(dialog->isOpen());
     QCOMPARE(service().requestCountTo(kDetail2Count), 0);
 }
@@ -427,14 +411,14 @@ void TestShare2InfoDialog::aRefusedInfoShowsOnlyTheTitleRow()
     service().on("POST", kDetail2Info, FakeReply::json(QJsonObject{{"code", 404}, {"msg", "分享不存在"}}));
     QPointer<share2::InfoDialog> dialog = open();
     QVERIFY(dialog);
-    QCOMPARE(noticeTexts(*m_errors), QStringList{"获取分享信息失败"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{"获取分享信息失败"});
     QVERIFY(!dialog->frame()->tabs());
     QVERIFY(!dialog->installButton());
     QVERIFY(!dialog->countLabel(0));
     QCOMPARE(service().requestCountTo(kDetail2LoveCheck), 0);
     dialog->frame()->closeCross()->click();
     QTRY_VERIFY(!dialog);
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 void TestShare2InfoDialog::theLocalAddonsPageOpensTheDetail()
@@ -448,13 +432,13 @@ void TestShare2InfoDialog::theLocalAddonsPageOpensTheDetail()
     m_game->addon("Pack").shareMarker("Pack", 42, 100);
     signIn(this, 5);
 
-    m_window->hide();
-    auto* layout = new QVBoxLayout(m_window.get());
+    m_ui.window->hide();
+    auto* layout = new QVBoxLayout(m_ui.window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     auto* page = new LocalAddonsPage;
     layout->addWidget(page);
     QSignalSpy loaded(page->table(), &KnowAddonsPage::loaded);
-    m_window->show();
+    m_ui.window->show();
     QVERIFY(loaded.wait(20000));
     DataDataSource* source = page->table()->source();
     QTableView* view = page->table()->view();
@@ -471,9 +455,9 @@ void TestShare2InfoDialog::theLocalAddonsPageOpensTheDetail()
 
     // A local row opens nothing; the shared one its detail.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(source->index(local, 0)).center());
-    QVERIFY(!m_window->findChild<share2::InfoDialog*>());
+    QVERIFY(!m_ui.window->findChild<share2::InfoDialog*>());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(source->index(online, 0)).center());
-    QPointer<share2::InfoDialog> dialog = m_window->findChild<share2::InfoDialog*>();
+    QPointer<share2::InfoDialog> dialog = m_ui.window->findChild<share2::InfoDialog*>();
     QVERIFY(dialog);
     QVERIFY(dialog->isOpen());
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isLoaded(), 20000);
@@ -488,7 +472,7 @@ void TestShare2InfoDialog::theLocalAddonsPageOpensTheDetail()
     QVERIFY(alert);
     alert->button(ContentDialog::Result::Primary)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog && !alert, 20000);
-    QCOMPARE(noticeTexts(*m_successes), QStringList{"删除成功"});
+    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"删除成功"});
     QCOMPARE(service().requestCountTo(kDetail2Check), checks);
     QCOMPARE(loaded.count(), 0);
     QCOMPARE(source->rowCount(), 2);

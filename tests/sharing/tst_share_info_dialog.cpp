@@ -107,10 +107,7 @@ private:
     share::InfoDialog* open();
 
     std::unique_ptr<TwoHosts> m_hosts;
-    std::unique_ptr<QWidget> m_window;
-    std::unique_ptr<QSignalSpy> m_errors;
-    std::unique_ptr<QSignalSpy> m_successes;
-    QList<bool> m_callbacks;
+    DetailHarness m_ui;
 };
 
 void TestShareInfoDialog::init()
@@ -123,38 +120,25 @@ void TestShareInfoDialog::init()
     service().on("POST", kShareInfo, FakeReply::json(envelope(detail())));
     service().on("POST", kLoveCheck, FakeReply::json(envelope(QJsonObject{{"num", 1}})));
     service().on("POST", kComments, FakeReply::json(envelope(QJsonObject{{"list", QJsonArray()}})));
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(1200, 800);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_errors = std::make_unique<QSignalSpy>(&errAlert(), &Notice::notified);
-    m_successes = std::make_unique<QSignalSpy>(&successAlert(), &Notice::notified);
-    m_callbacks.clear();
+    QVERIFY(m_ui.start());
 }
 
 void TestShareInfoDialog::cleanup()
 {
     signOut(this);
-    m_window.reset();
-    QTRY_COMPARE(getApiDio().activeCalls(), 0);
-    m_errors.reset();
-    m_successes.reset();
+    m_ui.stop();
     m_hosts.reset();
 }
 
 share::InfoDialog* TestShareInfoDialog::open()
 {
-    auto* dialog = new share::InfoDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42);
-    dialog->openOnce();
-    if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
-        return nullptr;
-    return dialog;
+    return openLoaded(new share::InfoDialog(m_ui.window.get(), m_ui.recorder(), 42));
 }
 
 void TestShareInfoDialog::showsTheShare()
 {
     service().on("POST", kShareInfo, FakeReply::json(envelope(detail())).delayed(300));
-    auto* dialog = new share::InfoDialog(m_window.get(), {}, 42);
+    auto* dialog = new share::InfoDialog(m_ui.window.get(), {}, 42);
     dialog->openOnce();
     ShareDetailFrame* frame = dialog->frame();
     QVERIFY(frame->loadingRing()->isVisible());
@@ -180,7 +164,7 @@ void TestShareInfoDialog::showsTheShare()
 
     QCOMPARE(frame->tabs()->tabText(0), QStringLiteral("描述"));
     QCOMPARE(frame->tabs()->currentIndex(), 0);
-    QCOMPARE(frame->tabBody()->height(), m_window->height() - ShareDetailFrame::kChromeHeight);
+    QCOMPARE(frame->tabBody()->height(), m_ui.window->height() - ShareDetailFrame::kChromeHeight);
     QVERIFY(frame->likeButton()->isLiked());
     QCOMPARE(frame->likeButton()->count(), std::optional<qint64>(7));
     QCOMPARE(dialog->imageKeys(), (QStringList{storedKey("s0.jpg"), storedKey("s1.jpg"), storedKey("s2.jpg"),
@@ -190,7 +174,7 @@ void TestShareInfoDialog::showsTheShare()
     QTRY_VERIFY(dialog->descriptionBox()->height() != share::InfoDialog::kDescriptionStartHeight);
     QVERIFY(frame->bottomBar()->isVisible());
     QCOMPARE(dialog->installButton()->text(), QStringLiteral("安装分享"));
-    QVERIFY(infoDialogTexts(*m_errors).isEmpty());
+    QVERIFY(infoDialogTexts(*m_ui.errors).isEmpty());
 
     // The comment tab replaces the description and its bar.
     frame->tabs()->setCurrentIndex(1);
@@ -260,8 +244,8 @@ void TestShareInfoDialog::deleteAccepted()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog && !alert, 20000);
     QCOMPARE(service().requestCountTo(kDelete), 1);
     QCOMPARE(service().requestsTo(kDelete).at(0).field("share_id"), QStringLiteral("42"));
-    QCOMPARE(m_callbacks, QList<bool>{true});
-    QCOMPARE(infoDialogTexts(*m_successes), QStringList{"删除成功"});
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
+    QCOMPARE(infoDialogTexts(*m_ui.successes), QStringList{"删除成功"});
 }
 
 void TestShareInfoDialog::deleteCancelledOrRefused_data()
@@ -279,11 +263,11 @@ void TestShareInfoDialog::deleteCancelledOrRefused()
     dialog->frame()->deleteButton()->click();
     QPointer<ContentDialog> alert = dialog->frame()->deleteDialog();
     QVERIFY(alert);
-    checkDetailDeleteNotDone(service(), kDelete, *m_errors, QStringLiteral("被引用"), dialog.data(), alert, confirm);
+    checkDetailDeleteNotDone(service(), kDelete, *m_ui.errors, QStringLiteral("被引用"), dialog.data(), alert, confirm);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(m_callbacks.isEmpty());
-    QVERIFY(infoDialogTexts(*m_successes).isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
+    QVERIFY(infoDialogTexts(*m_ui.successes).isEmpty());
 }
 
 void TestShareInfoDialog::installGetsOneItemPerEntry()
@@ -292,7 +276,7 @@ void TestShareInfoDialog::installGetsOneItemPerEntry()
     QVERIFY(dialog);
     dialog->installButton()->click();
     // Dialogs sit over the whole window.
-    auto* install = m_window->findChild<share::InstallDialog*>();
+    auto* install = m_ui.window->findChild<share::InstallDialog*>();
     QVERIFY(install);
     QVERIFY(install->isOpen());
     QCOMPARE(install->controller()->shareId(), 42);
@@ -313,9 +297,9 @@ void TestShareInfoDialog::installGetsOneItemPerEntry()
     QPointer<share::InstallDialog> alive(install);
     emit install->controller()->succeeded();
     QTRY_VERIFY(!alive);
-    QCOMPARE(infoDialogTexts(*m_successes), QStringList{"配置分享安装成功"});
+    QCOMPARE(infoDialogTexts(*m_ui.successes), QStringList{"配置分享安装成功"});
     QVERIFY(dialog->isOpen());
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 void TestShareInfoDialog::countBubblesListTheirNames()
@@ -373,7 +357,7 @@ void TestShareInfoDialog::aRefusedInfoShowsOnlyTheTitleRow()
     service().on("POST", kShareInfo, FakeReply::json(QJsonObject{{"code", 404}, {"msg", "分享不存在"}}));
     QPointer<share::InfoDialog> dialog = open();
     QVERIFY(dialog);
-    QCOMPARE(infoDialogTexts(*m_errors), QStringList{"获取分享信息失败"});
+    QCOMPARE(infoDialogTexts(*m_ui.errors), QStringList{"获取分享信息失败"});
     QVERIFY(!dialog->frame()->hasRecord());
     QVERIFY(!dialog->frame()->loadingRing()->isVisible());
     QVERIFY(!dialog->frame()->tabs());
@@ -381,7 +365,7 @@ void TestShareInfoDialog::aRefusedInfoShowsOnlyTheTitleRow()
     QCOMPARE(service().requestCountTo(kLoveCheck), 0);
     dialog->frame()->closeCross()->click();
     QTRY_VERIFY(!dialog);
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 void TestShareInfoDialog::aDroppedInfoRequestLeavesADialogThatCloses()
@@ -390,7 +374,7 @@ void TestShareInfoDialog::aDroppedInfoRequestLeavesADialogThatCloses()
     m_hosts->fallback.on("POST", kShareInfo, FakeReply::drop());
     QPointer<share::InfoDialog> dialog = open();
     QVERIFY(dialog);
-    const QStringList notices = infoDialogTexts(*m_errors);
+    const QStringList notices = infoDialogTexts(*m_ui.errors);
     QCOMPARE(notices.size(), 2);
     QVERIFY(notices.at(0).startsWith(QStringLiteral("API网络错误")));
     QVERIFY(notices.at(1).startsWith(QStringLiteral("加载数据错误:")));
@@ -400,7 +384,7 @@ void TestShareInfoDialog::aDroppedInfoRequestLeavesADialogThatCloses()
     QVERIFY(dialog->frame()->closeCross()->isVisible());
     dialog->frame()->closeCross()->click();
     QTRY_VERIFY(!dialog);
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 QTEST_MAIN(TestShareInfoDialog)
