@@ -110,12 +110,17 @@ ShareCategoryPage::ShareCategoryPage(Spec spec, QWidget* parent)
         }
         emit publishRequested();
     });
-    connect(&slideNotifier(), &SlideNotifier::closedChanged, this, &ShareCategoryPage::restart);
+    // The closed strip hands its height to the shell's body a moment later: the table
+    // starts over once, at its new height.
+    connect(&slideNotifier(), &SlideNotifier::closedChanged, this, [this] {
+        m_restartPending = true;
+        m_settle->start();
+    });
     // A drag of the window's edge resizes many times; the table starts over once.
     m_settle->setSingleShot(true);
     m_settle->setInterval(kResizeSettleMs);
     connect(m_settle, &QTimer::timeout, this, [this] {
-        if (size() != m_restartSize)
+        if (m_restartPending || size() != m_restartSize)
             restart();
     });
 
@@ -143,6 +148,8 @@ void ShareCategoryPage::restart()
     if (!m_loaded)
         return;
     m_restartSize = size();
+    m_restartPending = false;
+    m_settle->stop();
     emit restartRequested();
 }
 

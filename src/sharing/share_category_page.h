@@ -25,7 +25,8 @@ QString categoryIconPath(const QString& icon);
 // toolbar and the family's table below it. It holds the four values the table lists by
 // (mine filter, category, order, search text) and asks the table to start over at page 0
 // whenever one of them changes, someone signs in or out, the slide strip closes, the
-// window's size settles anew or the shell shows the page again. Until the categories have
+// window's size settles anew or the shell shows the page again (for the strip and the
+// size once, kResizeSettleMs after the last change). Until the categories have
 // been fetched a desktop icon over "正在加载中..." stands in; a failed fetch leaves the
 // first item alone and is asked again when the page is shown again.
 class ShareCategoryPage : public QWidget {
@@ -93,6 +94,7 @@ private:
     bool m_loaded = false;
     bool m_failed = false;
     bool m_fetching = false;
+    bool m_restartPending = false;
     QSize m_restartSize;
 
     ShareToolbar* m_toolbar;

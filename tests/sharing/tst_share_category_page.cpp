@@ -557,7 +557,11 @@ void TestShareCategoryPage::signInChangesPublishAndTheStripRestart()
     QCOMPARE(page->toolbar()->searchBox()->text(), QStringLiteral("团队"));
     QCOMPARE(restarted.size(), before + 1);
 
+    // The strip's room reaches the page a moment later: one restart, once it has.
     slideNotifier().close();
+    QCOMPARE(restarted.size(), before + 1);
+    QTRY_COMPARE(restarted.size(), before + 2);
+    QTest::qWait(ShareCategoryPage::kResizeSettleMs * 2);
     QCOMPARE(restarted.size(), before + 2);
 }
 
