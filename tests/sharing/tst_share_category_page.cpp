@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -115,8 +116,6 @@ protected:
 };
 
 } // namespace
-
-Q_DECLARE_METATYPE(zorvu::test::FakeReply)
 
 class TestShareCategoryPage : public QObject {
     Q_OBJECT
