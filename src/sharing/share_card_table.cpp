@@ -248,7 +248,11 @@ ShareRowCard::ShareRowCard(const QJsonObject& row, const QList<Count>& counts, s
     m_titleLine->addWidget(title);
     column->addLayout(m_titleLine);
 
-    const QString summary = deltaJsonToString(getStr(row.value(QStringLiteral("delta_json")))).value_or(QString());
+    // A share without a description shows an empty summary rather than logging one.
+    const QJsonValue delta = row.value(QStringLiteral("delta_json"));
+    const QString summary = delta.isString() && !delta.toString().isEmpty()
+                                ? deltaJsonToString(delta.toString()).value_or(QString())
+                                : QString();
     auto* description = new TwoLineLabel(summary);
     description->setObjectName(QStringLiteral("shareCardSummary"));
     QPalette palette = description->palette();
