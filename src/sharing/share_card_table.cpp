@@ -211,7 +211,7 @@ void ShareCardTable::replaceRow(QWidget* card, const QJsonObject& row)
         return;
     m_loader->replaceRow(index, row);
     QWidget* fresh = buildCard(row);
-    m_column->replaceWidget(card, fresh);
+    delete m_column->replaceWidget(card, fresh);
     m_cards[index] = fresh;
     card->hide();
     card->deleteLater();
