@@ -27,19 +27,6 @@ const QString kTableLoading = QStringLiteral("数据加载中");
 const QString kTableEmpty = QStringLiteral("这里空空如也...");
 constexpr int kRowCardFooterSize = 13;
 
-QLabel* rowCardLabel(const QString& text, int pixelSize, const QColor& colour)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = AppTheme::textFont(TextStyle::Body);
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
 // The title on one line, as wide as it needs and cut when the line is short, so that what
 // follows it sits right after it.
 class RowCardTitle : public ElidedLabel {
@@ -97,6 +84,32 @@ QString shareCountText(const QJsonObject& row, const QString& key)
     if (value.isDouble())
         return QString::number(value.toInteger());
     return value.isString() ? value.toString() : QString();
+}
+
+QLabel* shareCardLabel(const QString& text, int pixelSize, const QColor& colour)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = AppTheme::textFont(TextStyle::Body);
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* addShareCount(QHBoxLayout* line, const QString& glyph, const QString& count, int pixelSize, int gap,
+                      qreal devicePixelRatio)
+{
+    auto* icon = new QLabel;
+    icon->setPixmap(icons::pixmap(glyph, 14, AppTheme::secondaryTextColor(), devicePixelRatio));
+    line->addWidget(icon);
+    if (gap > 0)
+        line->addSpacing(gap);
+    QLabel* label = shareCardLabel(count, pixelSize, AppTheme::secondaryTextColor());
+    line->addWidget(label);
+    return label;
 }
 
 QWidget* shareEmptyView(QLabel* text, int top)
@@ -267,20 +280,15 @@ ShareRowCard::ShareRowCard(const QJsonObject& row, const QList<Count>& counts, s
                                 getStr(member.value(QStringLiteral("homepage_url"))), kRowCardFooterSize);
     name->setObjectName(QStringLiteral("shareCardAuthor"));
     footer->addWidget(name);
-    QLabel* time = rowCardLabel(QStringLiteral("  ·  ")
+    QLabel* time = shareCardLabel(QStringLiteral("  ·  ")
                                     + formatDateTimeHumanized(row.value(QStringLiteral("time")).toInteger()),
                                 kRowCardFooterSize, AppTheme::secondaryTextColor());
     time->setObjectName(QStringLiteral("shareCardTime"));
     footer->addWidget(time);
     for (const Count& count : counts) {
         footer->addSpacing(16);
-        auto* icon = new QLabel;
-        icon->setPixmap(icons::pixmap(count.glyph, 14, AppTheme::secondaryTextColor(), devicePixelRatioF()));
-        footer->addWidget(icon);
-        footer->addSpacing(4);
-        QLabel* label = rowCardLabel(shareCountText(row, count.key), kRowCardFooterSize, AppTheme::secondaryTextColor());
-        label->setObjectName(QStringLiteral("shareCardCount_") + count.key);
-        footer->addWidget(label);
+        addShareCount(footer, count.glyph, shareCountText(row, count.key), kRowCardFooterSize, 4, devicePixelRatioF())
+            ->setObjectName(QStringLiteral("shareCardCount_") + count.key);
     }
     footer->addStretch(1);
     column->addLayout(footer);
