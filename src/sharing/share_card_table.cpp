@@ -35,6 +35,7 @@ public:
     {
         setFont(AppTheme::textFont(TextStyle::BodyStrong));
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setFullTextToolTip(true);
     }
     QSize sizeHint() const override
     {
