@@ -19,6 +19,18 @@ QThreadPool& workPool();
 // The threads workPool() runs at most: the budget packing and unpacking share.
 int workPoolWidth();
 
+// Held while a block is coded or decoded, across all archives: one per pool thread. Each
+// holds several MB of working arrays, and a writer or reader that lent its slot may code or
+// decode on its own thread too; more of them at once than cores would only take turns
+// while their arrays stay resident. Holders only compute, so a wait always ends.
+class BlockWorkSlot {
+public:
+    BlockWorkSlot();
+    ~BlockWorkSlot();
+    BlockWorkSlot(const BlockWorkSlot&) = delete;
+    BlockWorkSlot& operator=(const BlockWorkSlot&) = delete;
+};
+
 // The 48-bit markers that open a block and end a stream, at any bit offset.
 inline constexpr quint64 kBlockMagic = 0x314159265359ULL;
 inline constexpr quint64 kEndMagic = 0x177245385090ULL;

@@ -155,6 +155,15 @@ void releaseFreedHeap()
 #endif
 }
 
+void keepHeapsSmall()
+{
+#if defined(__GLIBC__)
+    // Setting either also stops the adaptation.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
+}
+
 void useOwnMemory(bz_stream& stream)
 {
     stream.bzalloc = bzAlloc;
