@@ -19,10 +19,11 @@ QThreadPool& workPool();
 // The threads workPool() runs at most: the budget packing and unpacking share.
 int workPoolWidth();
 
-// Held while a block is coded or decoded, across all archives: one per pool thread. Each
-// holds several MB of working arrays, and a writer or reader that lent its slot may code or
-// decode on its own thread too; more of them at once than cores would only take turns
-// while their arrays stay resident. Holders only compute, so a wait always ends.
+// Held while a block is coded, across all archives: one per pool thread. Each coder holds
+// some 5 MB of working arrays, and a writer that lent its slot may code on its own thread
+// too; more coders at once than cores would only take turns while their arrays stay
+// resident. Holders only compute, so a wait always ends. (Block decoders need less and are
+// bounded by the readers' window.)
 class BlockWorkSlot {
 public:
     BlockWorkSlot();

@@ -158,9 +158,10 @@ void releaseFreedHeap()
 void keepHeapsSmall()
 {
 #if defined(__GLIBC__)
-    // Setting either also stops the adaptation.
-    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    // Setting either also stops the adaptation. Buffers of up to 512 kB (the suffix sort's
+    // buckets, read buffers) stay in the heaps, so each block does not map fresh pages.
+    ::mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 512 * 1024);
 #endif
 }
 

@@ -23,7 +23,7 @@ void givePages(char* pages);
 // next batch.
 void releaseFreedHeap();
 
-// Fixes the C library's thresholds for returning memory at their defaults. Its adaptive
+// Fixes the C library's thresholds for returning memory. Its adaptive
 // threshold rises with each large buffer freed (a block's compressed copy, a read-ahead),
 // after which every worker thread's heap keeps megabytes of freed space, which no trim
 // returns: resident between batches, on top of the next one's peak.

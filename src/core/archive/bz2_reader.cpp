@@ -230,7 +230,6 @@ struct Bz2Reader::Segment {
         qint64 size = 0;
         bool tooLarge = false;
         if (!overlong && !endMarker) {
-            const BlockWorkSlot slot;
             bz_stream z{};
             useOwnMemory(z);
             code = BZ2_bzDecompressInit(&z, 0, 0);
