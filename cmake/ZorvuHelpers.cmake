@@ -12,6 +12,12 @@ else()
     set(ZORVU_LIBRARY_TYPE STATIC)
 endif()
 
+# moc no longer waits for the libraries a target links (cmake/FastBuild.cmake): it waits for
+# the generated strings header instead, which the sources it reads include.
+function(zorvu_moc_after_strings target)
+    set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS zorvu_l10n_strings)
+endfunction()
+
 function(zorvu_add_library name dir)
     cmake_parse_arguments(ARG "" "PCH_FROM" "LIBS;PCH;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
@@ -28,6 +34,7 @@ function(zorvu_add_library name dir)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     zorvu_set_warnings(${name})
+    zorvu_moc_after_strings(${name})
     if(ARG_PCH_FROM)
         # One precompiled header serves libraries of the same kind: each one with debug
         # information is well over 100 MB.
@@ -73,6 +80,7 @@ function(zorvu_add_tests area)
     target_compile_definitions(${program} PRIVATE ZORVU_TEST_AREA="${area}")
     target_compile_options(${program} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/test_main.h)
     zorvu_set_warnings(${program})
+    zorvu_moc_after_strings(${program})
     if(ZORVU_UNITY_BUILD AND NOT ARG_NO_BATCHES)
         set_target_properties(${program} PROPERTIES UNITY_BUILD ON)
         # A test class in a batch looks like a header's class to GCC, which then warns about
