@@ -20,10 +20,3 @@ option(ZORVU_SPLIT_DWARF "Keep debug information in .dwo files" OFF)
 if(ZORVU_SPLIT_DWARF)
     add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-gsplit-dwarf>)
 endif()
-
-# moc reads sources and headers only, never a built library, yet by default a target's moc
-# step waits until every library it links is linked: core, then ui, then the features, then
-# the tests, one after the other. Without that wait every library and test compiles in
-# parallel; only the links keep their order. The one generated header sources include, the
-# localised strings, is made first (zorvu_moc_after_strings).
-set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)

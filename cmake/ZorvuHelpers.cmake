@@ -12,12 +12,6 @@ else()
     set(ZORVU_LIBRARY_TYPE STATIC)
 endif()
 
-# moc no longer waits for the libraries a target links (cmake/FastBuild.cmake): it waits for
-# the generated strings header instead, which the sources it reads include.
-function(zorvu_moc_after_strings target)
-    set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS zorvu_l10n_strings)
-endfunction()
-
 function(zorvu_add_library name dir)
     cmake_parse_arguments(ARG "" "PCH_FROM" "LIBS;PCH;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
@@ -34,7 +28,6 @@ function(zorvu_add_library name dir)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     zorvu_set_warnings(${name})
-    zorvu_moc_after_strings(${name})
     if(ARG_PCH_FROM)
         # One precompiled header serves libraries of the same kind: each one with debug
         # information is well over 100 MB.
@@ -79,7 +72,13 @@ function(zorvu_add_tests area)
     target_link_libraries(${program} PRIVATE zorvu_test_main zorvu_test_support ${ARG_LIBS} Qt6::Test)
     target_compile_definitions(${program} PRIVATE ZORVU_TEST_AREA="${area}")
     zorvu_set_warnings(${program})
-    zorvu_moc_after_strings(${program})
+    # moc reads sources and headers, never a built library, yet by default it waits until every
+    # library the program links is linked, here the test support libraries built along with
+    # the tests: each program's moc step then queued behind them and behind the other
+    # programs' compiles, and the last program's moc and compile ended the build. It waits
+    # only for the generated strings header, which the test files include.
+    set_target_properties(${program} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF
+        AUTOGEN_TARGET_DEPENDS zorvu_l10n_strings)
     # test_main.h goes ahead of the test files only, not of the program's moc file: included
     # there it made that otherwise empty file parse QtTest and the widget headers, once per
     # program.
