@@ -71,13 +71,26 @@ function(zorvu_add_tests area)
     add_executable(${program} ${tests})
     target_link_libraries(${program} PRIVATE zorvu_test_main zorvu_test_support ${ARG_LIBS} Qt6::Test)
     target_compile_definitions(${program} PRIVATE ZORVU_TEST_AREA="${area}")
-    target_compile_options(${program} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/test_main.h)
     zorvu_set_warnings(${program})
+    # moc reads sources and headers, never a built library, yet by default it waits until every
+    # library the program links is linked, here the test support libraries built along with
+    # the tests: each program's moc step then queued behind them and behind the other
+    # programs' compiles, and the last program's moc and compile ended the build. It waits
+    # only for the generated strings header, which the test files include.
+    set_target_properties(${program} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF
+        AUTOGEN_TARGET_DEPENDS zorvu_l10n_strings)
+    # test_main.h goes ahead of the test files only, not of the program's moc file: included
+    # there it made that otherwise empty file parse QtTest and the widget headers, once per
+    # program.
+    set(test_main_h ${PROJECT_SOURCE_DIR}/tests/support/test_main.h)
     if(ZORVU_UNITY_BUILD AND NOT ARG_NO_BATCHES)
-        set_target_properties(${program} PROPERTIES UNITY_BUILD ON)
+        set_target_properties(${program} PROPERTIES UNITY_BUILD ON
+            UNITY_BUILD_CODE_BEFORE_INCLUDE "#include \"${test_main_h}\"")
         # A test class in a batch looks like a header's class to GCC, which then warns about
         # every member whose type is file-local: harmless in a batch of main files.
         target_compile_options(${program} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    else()
+        set_source_files_properties(${tests} PROPERTIES COMPILE_OPTIONS "-include;${test_main_h}")
     endif()
     set(links "")
     foreach(src ${tests})
@@ -118,6 +131,30 @@ function(zorvu_add_tests area)
             LABELS "${labels}")
     endforeach()
     add_custom_command(TARGET ${program} POST_BUILD ${links} VERBATIM)
+endfunction()
+
+# Runs the rows of one long test in two processes that CTest starts side by side: the test
+# <area>.<short> gets <var>=<first>, a second test <area>.<short>_<second> runs the same
+# program with <var>=<second> in an environment of its own. The test picks its rows by <var>;
+# started by hand without it, the program runs them all.
+function(zorvu_split_test area short var first second)
+    get_test_property(${area}.${short} LABELS labels)
+    if("x11" IN_LIST labels)
+        message(FATAL_ERROR "zorvu_split_test: ${area}.${short} needs a display of its own per part")
+    endif()
+    get_test_property(${area}.${short} ENVIRONMENT env)
+    get_test_property(${area}.${short} TIMEOUT timeout)
+    set(part ${area}.${short}_${second})
+    string(REPLACE "/testenv/${area}.${short}/" "/testenv/${part}/" part_env "${env}")
+    set(envroot ${CMAKE_BINARY_DIR}/testenv/${part})
+    file(MAKE_DIRECTORY ${envroot}/home ${envroot}/run ${envroot}/tmp)
+    file(CHMOD ${envroot}/run ${envroot}/tmp DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    add_test(NAME ${part} COMMAND $<TARGET_FILE_DIR:tst_${area}>/tst_${area}_${short})
+    set_tests_properties(${part} PROPERTIES
+        TIMEOUT ${timeout}
+        ENVIRONMENT "${part_env};${var}=${second}"
+        LABELS "${labels}")
+    set_property(TEST ${area}.${short} APPEND PROPERTY ENVIRONMENT "${var}=${first}")
 endfunction()
 
 # Sanitized programs run several times slower: the tests defined so far in the calling

@@ -159,7 +159,12 @@ void TestRestoreKills::aKillAnywhereThenRepairsLeaveOldOrNew_data()
 {
     QTest::addColumn<int>("refused");
     QTest::addColumn<bool>("reverse");
+    // CTest runs the two listing orders as two tests side by side (tests/core/CMakeLists.txt);
+    // without the variable both run here.
+    const QString onlyOrder = qEnvironmentVariable("ZORVU_RESTORE_KILLS_ORDER");
     for (const bool reverse : {false, true}) {
+        if (onlyOrder == QLatin1String(reverse ? "name" : "reverse"))
+            continue;
         const QString order = reverse ? ", reverse order" : ", name order";
         // The undo of every move but the last passes through each undo step an undo of
         // fewer moves has.
