@@ -1,8 +1,9 @@
-// Pictures of the macro share detail and edit dialogs for a look, at the two window sizes
+// Pictures of the macro share detail, edit and publish dialogs for a look, at the two window sizes
 // the program meets most, with their buttons inside the window.
 
 #include "core/files/paths.h"
 #include "core/l10n/l10n.h"
+#include "sharing/macro_add_dialog.h"
 #include "sharing/macro_info_dialog.h"
 #include "sharing/macro_update_dialog.h"
 #include "sharing/share_detail_frame.h"
@@ -12,12 +13,15 @@
 #include "ui/app_theme.h"
 #include "ui/aws_image.h"
 #include "ui/like_button.h"
+#include "ui/quill_edit.h"
+#include "ui/toggle_button_group.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -87,14 +91,14 @@ private slots:
         signIn(this, 5);
     }
 
-    void bothDialogs_data()
+    void dialogs_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::newRow("1920x1080") << QSize(1920, 1080);
         QTest::newRow("1200x800") << QSize(1200, 800);
     }
 
-    void bothDialogs()
+    void dialogs()
     {
         QFETCH(QSize, size);
         QWidget window;
@@ -126,6 +130,24 @@ private slots:
         QTest::qWait(0);
         QVERIFY(window.grab().save(name + QStringLiteral("_edit.png")));
         edit->closeCross()->click();
+
+        auto* publish = new macro::AddDialog(&window, [](bool) {});
+        publish->openOnce();
+        QTRY_VERIFY_WITH_TIMEOUT(publish->isLoaded(), 20000);
+        publish->categoryGroup()->button(2)->click();
+        publish->titleEdit()->setText(QStringLiteral("盗贼一键打断输出宏"));
+        // No picture: a pasted one would name a file of the temporary image folder.
+        const QJsonObject code{{"code-block", true}};
+        publish->editor()->setDeltaJson(macroShotCompact(
+            {QJsonObject{{"insert", "一键打断加输出，放在动作条上按住即可。\n#showtooltip"}},
+             QJsonObject{{"insert", "\n"}, {"attributes", code}},
+             QJsonObject{{"insert", "/cast [@focus,exists] 脚踢; 邪恶攻击"}},
+             QJsonObject{{"insert", "\n"}, {"attributes", code}}}));
+        QTRY_VERIFY(inside(publish->publishButton()));
+        QTRY_VERIFY(inside(publish->closeCross()));
+        QTest::qWait(0);
+        QVERIFY(window.grab().save(name + QStringLiteral("_publish.png")));
+        publish->closeCross()->click();
     }
 };
 
