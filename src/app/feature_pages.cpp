@@ -8,6 +8,7 @@
 #include "customize/yellow_page.h"
 #include "launch/section_pages.h"
 #include "launch/velmo_proxy.h"
+#include "sharing/share2_addons_list.h"
 #include "sharing/share2_info_dialog.h"
 #include "sharing/share2_install.h"
 #include "sharing/share_list.h"
@@ -32,6 +33,13 @@ void registerFeaturePages()
             // Shown again: the grid starts over at page 0, for the release now current.
             if (auto* list = qobject_cast<share::ShareList*>(page))
                 list->reload();
+        });
+    registerSectionPage(
+        8, [](int, QWidget* parent) { return new share2::ShareAddonsList(parent); },
+        [](QWidget* page, int) {
+            // Shown again: categories that failed are asked again, the table starts over.
+            if (auto* list = qobject_cast<share2::ShareAddonsList*>(page))
+                list->refresh();
         });
     // A tap on a local add-on installed from a share shows that share; what the page hands
     // for the closing does nothing, so a delete or an edit there reloads nothing.

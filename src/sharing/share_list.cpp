@@ -9,11 +9,13 @@
 #include "sharing/info_dialog.h"
 #include "sharing/share_calls.h"
 #include "sharing/share_page_loader.h"
+#include "sharing/share_toolbar.h"
 #include "ui/app_theme.h"
 #include "ui/aws_image.h"
 #include "ui/cached_image.h"
 #include "ui/command_bar.h"
 #include "ui/drop_down_button.h"
+#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/image_helpers.h"
 #include "ui/member_name.h"
@@ -47,33 +49,6 @@ const QString kOrderByTime = QStringLiteral("更新时间排序");
 const QString kEmptyLoading = QStringLiteral("数据加载中");
 const QString kEmptyLoaded = QStringLiteral("这里空空空空如也~ 欢迎您上传配置");
 
-// The text in at most two lines of `width`, the second cut with an ellipsis.
-QString twoLines(const QString& text, const QFont& font, int width)
-{
-    if (width <= 0)
-        return text;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QStringList lines;
-    int secondStart = -1;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == 1) {
-            secondStart = line.textStart();
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength());
-    }
-    layout.endLayout();
-    if (secondStart < 0)
-        return lines.join(QString());
-    const QString rest = text.mid(secondStart).simplified();
-    return lines.value(0).trimmed() + QLatin1Char('\n') + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
-}
-
 class ShareCardTitle : public QLabel {
 public:
     explicit ShareCardTitle(const QString& text) : m_full(text)
@@ -92,7 +67,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QLabel::resizeEvent(event);
-        setText(twoLines(m_full, font(), width()));
+        setText(twoLineElided(m_full, font(), width()));
     }
 
 private:
@@ -266,11 +241,11 @@ ShareGridMetrics calculateCrossAxisCount(int windowWidth)
 ShareList::ShareList(QWidget* parent)
     : QWidget(parent),
       m_loader(nullptr),
-      m_signedIn(tokenUserNotifier().user().has_value()),
-      m_filters(new CommandBar),
-      m_publish(new QPushButton(icons::icon(QStringLiteral("upload"), AppTheme::textColor()), QStringLiteral("发布配置分享"))),
-      m_orderButton(new DropDownButton(kOrderByDownloads)),
-      m_search(new TextBox(QStringLiteral("搜索插件"))),
+      m_toolbar(new ShareToolbar({QStringLiteral("公开"),
+                                  QStringLiteral("发布配置分享"),
+                                  {{kOrderByDownloads, 1}, {kOrderByTime, 3}},
+                                  1,
+                                  QStringLiteral("搜索插件")})),
       m_stages(new QStackedWidget),
       m_emptyText(new QLabel(kEmptyLoading)),
       m_scroll(new QScrollArea),
@@ -281,42 +256,18 @@ ShareList::ShareList(QWidget* parent)
     m_loader = new SharePageLoader(
         [this](int pageNum, QObject* context, HttpCallback done) {
             // Read when asked: a reload after a change sends the new filter.
-            if (m_mine == 1)
-                pageMy(currentClientVersionType(), m_searchText, m_order, pageNum, context, std::move(done));
+            if (mine() == 1)
+                pageMy(currentClientVersionType(), searchText(), order(), pageNum, context, std::move(done));
             else
-                page(currentClientVersionType(), m_searchText, m_order, pageNum, context, std::move(done));
+                page(currentClientVersionType(), searchText(), order(), pageNum, context, std::move(done));
         },
         this);
-
-    auto* toolbar = new QWidget;
-    toolbar->setObjectName(QStringLiteral("shareToolbar"));
-    toolbar->setFixedHeight(kToolbarHeight);
-    auto* bar = new QHBoxLayout(toolbar);
-    bar->setContentsMargins(kMargin, 0, kMargin, 0);
-    bar->setSpacing(12);
-    m_filters->setObjectName(QStringLiteral("shareFilters"));
-    bar->addWidget(m_filters, 1, Qt::AlignVCenter);
-    m_publish->setObjectName(QStringLiteral("publishShare"));
-    m_publish->setCursor(Qt::PointingHandCursor);
-    connect(m_publish, &QPushButton::clicked, this, &ShareList::publish);
-    bar->addWidget(m_publish, 0, Qt::AlignVCenter);
-    m_orderButton->setObjectName(QStringLiteral("shareOrder"));
-    connect(m_orderButton->menuFlyout()->addItem(kOrderByDownloads), &QAction::triggered, this, [this] { setOrder(1); });
-    connect(m_orderButton->menuFlyout()->addItem(kOrderByTime), &QAction::triggered, this, [this] { setOrder(3); });
-    bar->addWidget(m_orderButton, 0, Qt::AlignVCenter);
-    m_search->setObjectName(QStringLiteral("shareSearch"));
-    m_search->setFixedWidth(220);
-    m_search->setClearButtonEnabled(true);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_searchText = text;
-        if (text.isEmpty())
+    connect(m_toolbar, &ShareToolbar::changed, this, &ShareList::reload);
+    connect(m_toolbar, &ShareToolbar::publishClicked, this, &ShareList::publish);
+    connect(m_toolbar, &ShareToolbar::signInChanged, this, [this](bool backToAll) {
+        if (backToAll)
             reload();
     });
-    connect(m_search, &QLineEdit::returnPressed, this, [this] {
-        m_searchText = m_search->text();
-        reload();
-    });
-    bar->addWidget(m_search, 0, Qt::AlignVCenter);
 
     // Without rows: the icon over the text.
     auto* empty = new QWidget;
@@ -359,39 +310,48 @@ ShareList::ShareList(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(toolbar);
+    layout->addWidget(m_toolbar);
     layout->addWidget(m_stages, 1);
 
     connect(m_loader, &SharePageLoader::changed, this, &ShareList::sync);
-    connect(&tokenUserNotifier(), &TokenUserNotifier::changed, this, [this] {
-        m_signedIn = tokenUserNotifier().user().has_value();
-        if (!m_signedIn && m_mine == 1) {
-            m_mine = 2;
-            rebuildFilters();
-            reload();
-            return;
-        }
-        rebuildFilters();
-    });
 
     m_placeholderAvatar = saveTmpImage();
-    rebuildFilters();
     reload();
 }
 
-void ShareList::rebuildFilters()
+int ShareList::mine() const
 {
-    QList<CommandBarItem> items{CommandBarItem::button(QStringLiteral("公开"), QString(), [this] { setMine(2); })};
-    if (m_signedIn)
-        items << CommandBarItem::button(QStringLiteral("我发布的"), QString(), [this] { setMine(1); });
-    else
-        items << CommandBarItem::button(QString(), QString());
-    m_filters->setPrimaryItems(items);
-    const QList<QToolButton*> buttons = m_filters->buttons();
-    const QColor active = AppTheme::toolkitAccent(QStringLiteral("Yellow")).normal;
-    const int activeIndex = m_mine == 2 ? 0 : 1;
-    if (QToolButton* button = buttons.value(activeIndex); button && button->isEnabled())
-        button->setStyleSheet(button->styleSheet() + QStringLiteral("QToolButton { color: %1; }").arg(active.name()));
+    return m_toolbar->mine();
+}
+
+int ShareList::order() const
+{
+    return m_toolbar->order();
+}
+
+QString ShareList::searchText() const
+{
+    return m_toolbar->searchText();
+}
+
+CommandBar* ShareList::filterBar() const
+{
+    return m_toolbar->filterBar();
+}
+
+QPushButton* ShareList::publishButton() const
+{
+    return m_toolbar->publishButton();
+}
+
+DropDownButton* ShareList::orderButton() const
+{
+    return m_toolbar->orderButton();
+}
+
+TextBox* ShareList::searchBox() const
+{
+    return m_toolbar->searchBox();
 }
 
 void ShareList::reload()
@@ -402,16 +362,12 @@ void ShareList::reload()
 
 void ShareList::setMine(int mine)
 {
-    m_mine = mine;
-    rebuildFilters();
-    reload();
+    m_toolbar->setMine(mine);
 }
 
 void ShareList::setOrder(int order)
 {
-    m_order = order;
-    m_orderButton->setTitle(order == 3 ? kOrderByTime : kOrderByDownloads);
-    reload();
+    m_toolbar->setOrder(order);
 }
 
 void ShareList::publish()
@@ -425,11 +381,9 @@ void ShareList::publish()
         if (!published || !self)
             return;
         successAlert().add(QStringLiteral("上传成功"));
-        self->m_mine = 1;
         // The box keeps what was typed; the list shows all of the user's shares.
-        self->m_searchText.clear();
-        self->rebuildFilters();
-        self->reload();
+        self->m_toolbar->clearSearchText();
+        self->setMine(1);
     });
     dialog->openOnce();
 }
@@ -442,9 +396,7 @@ void ShareList::openShare(qint64 shareId)
         [self](bool changed) {
             if (!changed || !self)
                 return;
-            self->m_mine = 1;
-            self->rebuildFilters();
-            self->reload();
+            self->setMine(1);
         },
         shareId);
     dialog->openOnce();

@@ -15,6 +15,7 @@ namespace zorvu {
 class CommandBar;
 class DropDownButton;
 class SharePageLoader;
+class ShareToolbar;
 class TextBox;
 
 namespace share {
@@ -36,7 +37,6 @@ class ShareList : public QWidget {
 public:
     explicit ShareList(QWidget* parent = nullptr);
 
-    static constexpr int kToolbarHeight = 58;
     static constexpr int kGap = 22;
     static constexpr int kMargin = 20;
     static constexpr double kTileRatio = 1.17;
@@ -44,10 +44,10 @@ public:
     static constexpr int kStripHeight = 36;
 
     // 2 everyone's shares, 1 the signed-in user's own.
-    int mine() const { return m_mine; }
+    int mine() const;
     // 1 by downloads, 3 by update time.
-    int order() const { return m_order; }
-    QString searchText() const { return m_searchText; }
+    int order() const;
+    QString searchText() const;
 
     // Starts over at page 0 with the current filter, order and search text.
     void reload();
@@ -59,10 +59,11 @@ public:
     void openShare(qint64 shareId);
 
     SharePageLoader* loader() const { return m_loader; }
-    CommandBar* filterBar() const { return m_filters; }
-    QPushButton* publishButton() const { return m_publish; }
-    DropDownButton* orderButton() const { return m_orderButton; }
-    TextBox* searchBox() const { return m_search; }
+    ShareToolbar* toolbar() const { return m_toolbar; }
+    CommandBar* filterBar() const;
+    QPushButton* publishButton() const;
+    DropDownButton* orderButton() const;
+    TextBox* searchBox() const;
     QScrollArea* scrollArea() const { return m_scroll; }
     QLabel* emptyLabel() const { return m_emptyText; }
     QLabel* bottomStrip() const { return m_strip; }
@@ -76,22 +77,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void rebuildFilters();
     void sync();
     void relayout();
     QWidget* buildCard(const QJsonObject& row);
 
     SharePageLoader* m_loader;
-    int m_mine = 2;
-    int m_order = 1;
-    QString m_searchText;
-    bool m_signedIn = false;
     QString m_placeholderAvatar;
 
-    CommandBar* m_filters;
-    QPushButton* m_publish;
-    DropDownButton* m_orderButton;
-    TextBox* m_search;
+    ShareToolbar* m_toolbar;
     QStackedWidget* m_stages;
     QLabel* m_emptyText;
     QScrollArea* m_scroll;

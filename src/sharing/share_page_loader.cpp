@@ -31,6 +31,12 @@ void SharePageLoader::loadMore()
     m_request(m_pageNumber, this, [this, generation](const HttpResult& result) { received(generation, result); });
 }
 
+void SharePageLoader::replaceRow(qsizetype index, const QJsonObject& row)
+{
+    if (index >= 0 && index < m_rows.size())
+        m_rows[index] = row;
+}
+
 void SharePageLoader::received(int generation, const HttpResult& result)
 {
     if (generation != m_generation)
@@ -51,8 +57,12 @@ void SharePageLoader::received(int generation, const HttpResult& result)
     } else {
         ++m_pageNumber;
         for (const QJsonValue& row : list) {
-            if (row.isObject())
-                m_rows.append(row.toObject());
+            if (!row.isObject())
+                continue;
+            QJsonObject object = row.toObject();
+            if (m_prepare)
+                m_prepare(object);
+            m_rows.append(object);
         }
     }
     emit changed();

@@ -20,7 +20,13 @@ public:
     // Sends the request for page `pageNum`; done runs while context lives.
     using PageRequest = std::function<void(int pageNum, QObject* context, HttpCallback done)>;
 
+    // Runs on each row as its page arrives, before it joins the rows (texts a card shows
+    // that the row only implies).
+    using RowPreparer = std::function<void(QJsonObject& row)>;
+
     explicit SharePageLoader(PageRequest request, QObject* parent = nullptr);
+
+    void setRowPreparer(RowPreparer preparer) { m_prepare = std::move(preparer); }
 
     // Starts over at page 0 with no rows and asks at once. A reply to an earlier request
     // (a filter, order or search text left behind) is dropped when it comes, so it neither
@@ -30,6 +36,8 @@ public:
     void loadMore();
 
     const QList<QJsonObject>& rows() const { return m_rows; }
+    // A row changed here (a count raised after an install); no signal.
+    void replaceRow(qsizetype index, const QJsonObject& row);
     int pageNumber() const { return m_pageNumber; }
     bool isEnd() const { return m_end; }
     bool isBusy() const { return m_busy; }
@@ -44,6 +52,7 @@ private:
     void received(int generation, const HttpResult& result);
 
     PageRequest m_request;
+    RowPreparer m_prepare;
     QList<QJsonObject> m_rows;
     int m_pageNumber = 0;
     int m_generation = 0;

@@ -117,7 +117,9 @@ void CommandBar::rebuild()
         }
         auto* button = new QToolButton(this);
         button->setText(item.label);
-        button->setIcon(icons::icon(item.glyph));
+        // A label-only item has no glyph to look up (and nothing to log as missing).
+        if (!item.glyph.isEmpty())
+            button->setIcon(icons::icon(item.glyph));
         button->setIconSize(QSize(16, 16));
         button->setFixedHeight(kHeight);
         button->setStyleSheet(buttonStyle());
@@ -301,7 +303,7 @@ MenuFlyout* CommandBar::overflowMenu()
     delete m_menu;
     m_menu = new MenuFlyout(this);
     auto add = [this](const CommandBarItem& item) {
-        QAction* action = m_menu->addItem(item.label, icons::icon(item.glyph));
+        QAction* action = m_menu->addItem(item.label, item.glyph.isEmpty() ? QIcon() : icons::icon(item.glyph));
         action->setEnabled(item.isEnabled());
         if (item.onPressed)
             connect(action, &QAction::triggered, this, [fn = item.onPressed] { fn(); });

@@ -28,4 +28,26 @@ private:
     bool m_toolTip = false;
 };
 
+// The text in at most two lines of `width`, the second cut with an ellipsis.
+QString twoLineElided(const QString& text, const QFont& font, int width);
+
+// Outside text in at most two lines of the label's width, the second cut with an ellipsis;
+// as high as two lines of its font. Its accessible name is the whole text.
+class TwoLineLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TwoLineLabel(const QString& text = {}, QWidget* parent = nullptr);
+
+    QString fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void fit();
+
+    QString m_full;
+};
+
 } // namespace zorvu

@@ -11,6 +11,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QParallelAnimationGroup>
@@ -83,7 +84,9 @@ private:
 class PaneItemButton final : public QAbstractButton {
 public:
     PaneItemButton(const PaneItem& item, PaneDisplayMode mode, int depth, QWidget* parent)
-        : QAbstractButton(parent), m_title(item.title), m_icon(item.icon), m_badge(item.infoBadge),
+        : QAbstractButton(parent), m_title(item.title), m_icon(item.icon),
+          m_picture(item.picture.isEmpty() ? QImage() : QImage(item.picture)),
+          m_iconSpace(item.iconSpace || !item.picture.isEmpty()), m_badge(item.infoBadge),
           m_trailing(item.trailingIcon), m_trailingSize(item.trailingIconSize),
           m_flipTrailing(item.kind == PaneItem::Kind::Expander && item.expanded), m_indent(depth * kIndent), m_mode(mode)
     {
@@ -115,7 +118,7 @@ public:
             return QSize(kCompactWidth - 8, kItemHeight);
         // Rounded up: a rounded-down advance is a fraction short, and the title paints elided.
         const int textWidth = qCeil(QFontMetricsF(font()).horizontalAdvance(m_title));
-        const int iconPart = m_icon.isEmpty() ? 0 : kIconSize + (m_mode == PaneDisplayMode::Top ? 8 : 16);
+        const int iconPart = !hasIconPart() ? 0 : kIconSize + (m_mode == PaneDisplayMode::Top ? 8 : 16);
         const int badgePart = m_badge.isEmpty() ? 0 : badgeWidth() + 8;
         const int trailingPart = m_trailing.isEmpty() ? 0 : m_trailingSize + 8;
         return QSize(12 + m_indent + iconPart + textWidth + badgePart + trailingPart + 12, kItemHeight);
@@ -143,11 +146,19 @@ protected:
 
         const QColor textColor = isEnabled() ? AppTheme::textColor() : AppTheme::disabledTextColor();
         int x = 12 + (m_mode == PaneDisplayMode::Compact ? 0 : m_indent);
-        if (!m_icon.isEmpty()) {
+        if (hasIconPart()) {
             QRect iconRect(x, (height() - kIconSize) / 2, kIconSize, kIconSize);
             if (m_mode == PaneDisplayMode::Compact)
                 iconRect.moveLeft((width() - kIconSize) / 2);
-            p.drawPixmap(iconRect, icons::pixmap(m_icon, kIconSize, textColor, devicePixelRatioF()));
+            if (!m_icon.isEmpty()) {
+                p.drawPixmap(iconRect, icons::pixmap(m_icon, kIconSize, textColor, devicePixelRatioF()));
+            } else if (!m_picture.isNull()) {
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                const QSize fitted = m_picture.size().scaled(iconRect.size(), Qt::KeepAspectRatio);
+                QRect target(QPoint(0, 0), fitted);
+                target.moveCenter(iconRect.center());
+                p.drawImage(target, m_picture);
+            }
             x += kIconSize + (m_mode == PaneDisplayMode::Top ? 8 : 16);
         }
         if (m_mode == PaneDisplayMode::Compact)
@@ -192,9 +203,12 @@ protected:
 
 private:
     int badgeWidth() const { return qMax(16, QFontMetrics(font()).horizontalAdvance(m_badge) + 8); }
+    bool hasIconPart() const { return !m_icon.isEmpty() || m_iconSpace; }
 
     QString m_title;
     QString m_icon;
+    QImage m_picture;
+    bool m_iconSpace;
     QString m_badge;
     QString m_trailing;
     int m_trailingSize;

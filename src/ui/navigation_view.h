@@ -24,6 +24,11 @@ struct PaneItem {
     Kind kind = Kind::Item;
     QString title;
     QString icon;       // glyph name of the icon set; empty: no icon
+    // A picture in the icon's place, read by path (callers hand resource paths, ":/..."),
+    // drawn as it is rather than in the text colour.
+    QString picture;
+    // Without icon or picture the title still starts where the titles beside icons start.
+    bool iconSpace = false;
     QString key;
     std::function<void()> onTap;
     // Shown as the content while the item is selected; the view takes ownership. Without
