@@ -187,8 +187,12 @@ protected:
         }
         p.setPen(textColor);
         const QRect textRect(x, 0, qMax(0, right - x), height());
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(m_title, Qt::ElideRight, textRect.width()));
+        const QString shown = fontMetrics().elidedText(m_title, Qt::ElideRight, textRect.width());
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
+        // A title cut short (a narrow open pane) can still be read whole.
+        const QString tip = shown == m_title ? QString() : plainToolTip(m_title);
+        if (toolTip() != tip)
+            setToolTip(tip);
     }
     void enterEvent(QEnterEvent* e) override
     {

@@ -20,6 +20,7 @@
 #include "ui/command_bar.h"
 #include "ui/drop_down_button.h"
 #include "ui/navigation_view.h"
+#include "ui/plain_text.h"
 #include "ui/promo_views.h"
 #include "ui/text_box.h"
 
@@ -428,7 +429,8 @@ void TestShareCategoryPage::theMenuWaitsForTheCategoriesAndMarksAll()
     QJsonArray categories{QJsonObject{{"id", 31}, {"name", "界面"}, {"icon", "addons_icon/1.png"}},
                           QJsonObject{{"id", 32}, {"name", "团队 & 副本"}, {"icon", "c.png"}},
                           QJsonObject{{"id", "33"}, {"name", "坏的"}},
-                          QJsonValue(7)};
+                          QJsonValue(7),
+                          QJsonObject{{"id", 34}, {"name", "材质 & 皮肤 & 更多的名字"}}};
     ShareCategoryPage* page = openPage(categoryReply(categories).delayed(600));
     QSignalSpy restarted(page, &ShareCategoryPage::restartRequested);
     QVERIFY(page->showsLoading());
@@ -444,13 +446,16 @@ void TestShareCategoryPage::theMenuWaitsForTheCategoriesAndMarksAll()
     QCOMPARE(restarted.size(), 1);
     const QList<PaneItem>& items = page->sideMenu()->items();
     // Entries without a whole-number id or a name are left out.
-    QCOMPARE(items.size(), 3);
+    QCOMPARE(items.size(), 4);
     QCOMPARE(items.at(0).title, QStringLiteral("全部插件"));
     // Its picture does not ship: the glyph stands in.
     QCOMPARE(items.at(0).icon, QStringLiteral("puzzle"));
     QCOMPARE(items.at(0).picture, QString());
     QCOMPARE(items.at(1).title, QStringLiteral("界面"));
     QCOMPARE(items.at(2).title, QStringLiteral("团队 & 副本"));
+    // A name cut short in the narrow menu can be read whole; one that fits needs no tip.
+    QTRY_COMPARE(page->sideMenu()->itemWidget(3)->toolTip(), plainToolTip(QStringLiteral("材质 & 皮肤 & 更多的名字")));
+    QCOMPARE(page->sideMenu()->itemWidget(1)->toolTip(), QString());
     QCOMPARE(page->sideMenu()->selectedIndex(), 0);
     QCOMPARE(page->sideMenu()->openPaneWidth(), ShareCategoryPage::kSideMenuWidth);
     QCOMPARE(page->sideMenu()->effectiveDisplayMode(), PaneDisplayMode::Open);
