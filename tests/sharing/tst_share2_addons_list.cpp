@@ -30,6 +30,7 @@
 #include "support/signed_in.h"
 #include "support/two_hosts.h"
 #include "ui/aws_image.h"
+#include "ui/buttons.h"
 #include "ui/command_bar.h"
 #include "ui/content_dialog.h"
 #include "ui/drop_down_button.h"
@@ -119,8 +120,6 @@ QString installText(QWidget* card)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(zorvu::test::FakeReply)
 
 class TestShare2AddonsList : public QObject {
     Q_OBJECT

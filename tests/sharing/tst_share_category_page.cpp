@@ -116,8 +116,6 @@ protected:
 
 } // namespace
 
-Q_DECLARE_METATYPE(zorvu::test::FakeReply)
-
 class TestShareCategoryPage : public QObject {
     Q_OBJECT
 
