@@ -174,6 +174,100 @@ void registerDemoShares(FakeService& service)
     service.on("POST", QStringLiteral("/api/comment/page"), FakeReply::json(envelope(QJsonObject{{"list", QJsonArray()}})));
 }
 
+// The shared macros: a few categories and macros, filtered as the list asks, with likes and
+// deletes; a published macro joins the demo user's own.
+void registerDemoMacros(FakeService& service)
+{
+    const QStringList categories{QStringLiteral("战士"), QStringLiteral("法师"), QStringLiteral("通用")};
+    QJsonArray categoryRows;
+    for (int i = 0; i < categories.size(); ++i)
+        categoryRows.append(QJsonObject{{"id", 61 + i}, {"name", categories[i]}, {"icon", QStringLiteral("macro_icon/%1.png").arg(i + 1)}});
+    service.on("POST", QStringLiteral("/api/macro/category_list"), FakeReply::json(envelope(categoryRows)));
+
+    struct Macros {
+        std::mutex mutex;
+        QList<QJsonObject> all;
+        int nextId = 100;
+    };
+    auto macros = std::make_shared<Macros>();
+    const QStringList codes{QStringLiteral("#showtooltip\n/cast [@focus,exists] 拳击; 英勇打击"),
+                            QStringLiteral("#showtooltip\n/cast [mod:shift] 冰霜新星; 寒冰箭"),
+                            QStringLiteral("/target 暴风城守卫\n/wave")};
+    for (int n = 1; n <= 5; ++n) {
+        const int category = (n - 1) % int(categories.size());
+        const QJsonArray description{QJsonObject{{"insert", QStringLiteral("演示宏 %1 的用法：放在动作条上按下即可。\n").arg(n)}},
+                                     QJsonObject{{"insert", codes[category]}},
+                                     QJsonObject{{"insert", "\n"}, {"attributes", QJsonObject{{"code-block", true}}}}};
+        const int author = n == 2 ? kDemoMemberId : 900 + n;
+        const QString name = n == 2 ? QStringLiteral("演示用户") : QStringLiteral("暴风城守卫 %1").arg(n);
+        macros->all << QJsonObject{{"id", n},
+                                   {"title", QStringLiteral("演示宏分享 %1 - %2一键输出").arg(n).arg(categories[category])},
+                                   {"image", QJsonValue::Null},
+                                   {"delta_json", compact(description)},
+                                   {"delta_images", compact(QJsonArray())},
+                                   {"category_id", 61 + category},
+                                   {"member", QJsonObject{{"id", author}, {"name", name}, {"homepage_url", ""}}},
+                                   {"member_id", author},
+                                   {"time", QDateTime::currentSecsSinceEpoch() - n * 4000},
+                                   {"love_num", 40 / n},
+                                   {"comment_num", 0}};
+    }
+
+    service.onRequest("POST", QStringLiteral("/api/macro/page"), [macros](const zorvu::test::FakeRequest& r) {
+        std::lock_guard lock(macros->mutex);
+        const bool own = r.field(QStringLiteral("my")) == u"1";
+        const int category = r.field(QStringLiteral("category_id")).toInt();
+        const QString ss = r.field(QStringLiteral("ss"));
+        QList<QJsonObject> rows;
+        for (const QJsonObject& macro : macros->all) {
+            if ((own && macro.value("member_id").toInt() != kDemoMemberId)
+                || (category != 0 && macro.value("category_id").toInt() != category)
+                || (!ss.isEmpty() && !macro.value("title").toString().contains(ss, Qt::CaseInsensitive)))
+                continue;
+            rows << macro;
+        }
+        const char* key = r.field(QStringLiteral("orderBy")) == u"1" ? "love_num" : "time";
+        std::stable_sort(rows.begin(), rows.end(), [key](const QJsonObject& a, const QJsonObject& b) {
+            return a.value(QLatin1String(key)).toInteger() > b.value(QLatin1String(key)).toInteger();
+        });
+        QJsonArray list;
+        if (r.field(QStringLiteral("page_num")).toInt() == 0) {
+            for (const QJsonObject& row : rows)
+                list.append(row);
+        }
+        return FakeReply::json(envelope(QJsonObject{{"list", list}}));
+    });
+    service.onRequest("POST", QStringLiteral("/api/macro/save"), [macros](const zorvu::test::FakeRequest& r) {
+        const QJsonObject record = QJsonDocument::fromJson(r.body).object();
+        std::lock_guard lock(macros->mutex);
+        macros->all.prepend(QJsonObject{{"id", macros->nextId++},
+                                        {"title", record.value("title")},
+                                        {"image", QJsonValue::Null},
+                                        {"delta_json", record.value("delta_json")},
+                                        {"delta_images", compact(record.value("delta_images").toArray())},
+                                        {"category_id", record.value("category_id")},
+                                        {"member", QJsonObject{{"id", kDemoMemberId}, {"name", QStringLiteral("演示用户")}, {"homepage_url", ""}}},
+                                        {"member_id", kDemoMemberId},
+                                        {"time", QDateTime::currentSecsSinceEpoch()},
+                                        {"love_num", 0},
+                                        {"comment_num", 0}});
+        return FakeReply::json(envelope(QJsonValue::Null));
+    });
+    service.onRequest("POST", QStringLiteral("/api/macro/delete"), [macros](const zorvu::test::FakeRequest& r) {
+        std::lock_guard lock(macros->mutex);
+        const int id = r.field(QStringLiteral("share_id")).toInt();
+        for (qsizetype i = 0; i < macros->all.size(); ++i) {
+            if (macros->all.at(i).value("id").toInt() == id) {
+                macros->all.removeAt(i);
+                return FakeReply::json(envelope(QJsonValue::Null));
+            }
+        }
+        return FakeReply::json(QJsonObject{{"code", 404}, {"msg", QStringLiteral("分享不存在")}});
+    });
+    service.on("POST", QStringLiteral("/api/macro/love_check"), FakeReply::json(envelope(QJsonObject{{"num", 0}})));
+    service.on("POST", QStringLiteral("/api/macro/love"), FakeReply::json(envelope(QJsonValue::Null)));
+}
+
 } // namespace
 
 void storeDemoSharePictures(const QString& storageFolder)
@@ -266,6 +360,7 @@ void registerDemoRoutes(FakeService& service, const QString& publicBase)
                FakeReply::json(QJsonObject{{"code", 404}, {"msg", QStringLiteral("分享不存在")}}));
 
     registerDemoShares(service);
+    registerDemoMacros(service);
 
     // The level-80 practice realm's registration code.
     service.on("POST", QStringLiteral("/api/member/authorization_code"),
