@@ -6,6 +6,8 @@
 #include "core/files/paths.h"
 #include "core/log/notices.h"
 #include "core/settings/store.h"
+#include "macro_fixture.h"
+#include "share2_fixture.h"
 #include "sharing/macro_add_dialog.h"
 #include "sharing/share_image_upload.h"
 #include "support/share_record.h"
@@ -35,26 +37,7 @@ using namespace zorvu::test;
 namespace {
 
 const QString kMacroAddSave = QStringLiteral("/api/macro/save");
-const QString kMacroAddCategories = QStringLiteral("/api/macro/category_list");
 const QString kMacroAddTitle = QStringLiteral("盗贼一键打断输出宏");
-
-// Four categories, ids 61 to 64.
-QJsonArray macroAddCategories()
-{
-    QJsonArray rows;
-    const QStringList names{"战士", "法师", "猎人", "通用"};
-    for (int i = 0; i < names.size(); ++i)
-        rows.append(QJsonObject{{"id", 61 + i}, {"name", names[i]}, {"icon", "macro_icon/1.png"}});
-    return rows;
-}
-
-QStringList macroAddNotices(const QSignalSpy& spy)
-{
-    QStringList list;
-    for (const auto& args : spy)
-        list << args.at(0).toString();
-    return list;
-}
 
 QStringList macroAddLabels(const QWidget* root)
 {
@@ -119,7 +102,7 @@ void TestMacroAddDialog::init()
 {
     m_hosts = std::make_unique<TwoHosts>();
     service().enableStorage(kBucketPath);
-    service().on("POST", kMacroAddCategories, FakeReply::json(envelope(macroAddCategories())));
+    service().on("POST", kMacroCategoryPath, FakeReply::json(envelope(macroCategories())));
     service().on("POST", kMacroAddSave, FakeReply::json(envelope(QJsonValue())));
     service().onRequest("POST", kUploadSign, signEveryUpload(service().baseUrl()));
     setCurrentClientVersionType(3);
@@ -158,16 +141,16 @@ QJsonObject TestMacroAddDialog::savedBody() const
 
 void TestMacroAddDialog::withoutCategoriesAPublishStopsAtTheCategory()
 {
-    service().on("POST", kMacroAddCategories, FakeReply::drop());
-    m_hosts->fallback.on("POST", kMacroAddCategories, FakeReply::drop());
+    service().on("POST", kMacroCategoryPath, FakeReply::drop());
+    m_hosts->fallback.on("POST", kMacroCategoryPath, FakeReply::drop());
     QPointer<macro::AddDialog> dialog = open();
     QVERIFY(dialog);
-    QVERIFY(macroAddNotices(*m_errors).contains("获取分类列表失败"));
+    QVERIFY(noticeTexts(*m_errors).contains("获取分类列表失败"));
     QCOMPARE(dialog->categoryGroup()->count(), 0);
     m_errors->clear();
     dialog->titleEdit()->setText(kMacroAddTitle);
     dialog->publishButton()->click();
-    QCOMPARE(macroAddNotices(*m_errors), QStringList{"请选择分类"});
+    QCOMPARE(noticeTexts(*m_errors), QStringList{"请选择分类"});
     QVERIFY(!dialog->progress()->isOpen());
     QVERIFY(dialog->isOpen());
     QCOMPARE(service().requestCountTo(kMacroAddSave), 0);
@@ -176,7 +159,7 @@ void TestMacroAddDialog::withoutCategoriesAPublishStopsAtTheCategory()
 
 void TestMacroAddDialog::drawnAtOnceWithWhatItOffers()
 {
-    service().on("POST", kMacroAddCategories, FakeReply::json(envelope(macroAddCategories())).delayed(600));
+    service().on("POST", kMacroCategoryPath, FakeReply::json(envelope(macroCategories())).delayed(600));
     QPointer<macro::AddDialog> dialog = new macro::AddDialog(m_window.get(), [this](bool v) { m_callbacks << v; });
     dialog->openOnce();
     // Everything but the category buttons is there before the categories come.
@@ -209,7 +192,7 @@ void TestMacroAddDialog::drawnAtOnceWithWhatItOffers()
     dialog->categoryGroup()->button(0)->click();
     QCOMPARE(dialog->categoryGroup()->chosen(), QList<int>{0});
     QCOMPARE(dialog->categoryId(), 61);
-    QCOMPARE(service().requestCountTo(kMacroAddCategories), 1);
+    QCOMPARE(service().requestCountTo(kMacroCategoryPath), 1);
     QVERIFY(m_errors->isEmpty());
 }
 
@@ -248,11 +231,11 @@ void TestMacroAddDialog::checksInOrder()
         QTRY_COMPARE_WITH_TIMEOUT(m_callbacks, QList<bool>{true}, 20000);
         QCOMPARE(savedBody().value("title").toString(), title);
         QCOMPARE(savedBody().value("category_id").toInteger(), 61 + category);
-        QCOMPARE(macroAddNotices(*m_errors), QStringList());
+        QCOMPARE(noticeTexts(*m_errors), QStringList());
         return;
     }
     // Only the first failed check speaks; nothing is sent and the entries stay.
-    QCOMPARE(macroAddNotices(*m_errors), QStringList{notice});
+    QCOMPARE(noticeTexts(*m_errors), QStringList{notice});
     QVERIFY(dialog->isOpen());
     QVERIFY(!dialog->progress()->isOpen());
     QCOMPARE(dialog->titleEdit()->text(), title);
@@ -277,8 +260,8 @@ void TestMacroAddDialog::withoutPicturesSavesAtOnce()
     dialog->publish();
     QTRY_COMPARE_WITH_TIMEOUT(m_callbacks, QList<bool>{true}, 20000);
     QTRY_VERIFY(!dialog);
-    QCOMPARE(macroAddNotices(*m_successes), QStringList{"发布成功"});
-    QCOMPARE(macroAddNotices(*m_errors), QStringList());
+    QCOMPARE(noticeTexts(*m_successes), QStringList{"发布成功"});
+    QCOMPARE(noticeTexts(*m_errors), QStringList());
     QCOMPARE(service().requestCountTo(kUploadSign), 0);
     QCOMPARE(service().requestCountTo(kMacroAddSave), 1);
     const FakeRequest save = service().requestsTo(kMacroAddSave).first();
@@ -375,7 +358,7 @@ void TestMacroAddDialog::closingAndFailedSavesNeverCallBack()
     if (notices.isEmpty())
         QTRY_VERIFY2(!m_errors->isEmpty(), "the API client tells of a failed request");
     else
-        QTRY_COMPARE(macroAddNotices(*m_errors), notices);
+        QTRY_COMPARE(noticeTexts(*m_errors), notices);
 
     // Pressing again with the service willing publishes the same entries, once.
     service().on("POST", kMacroAddSave, FakeReply::json(envelope(QJsonValue())));
@@ -384,7 +367,7 @@ void TestMacroAddDialog::closingAndFailedSavesNeverCallBack()
     dialog->publishButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_callbacks, QList<bool>{true}, 20000);
     QCOMPARE(savedBody().value("category_id").toInteger(), 63);
-    QCOMPARE(macroAddNotices(*m_successes), QStringList{"发布成功"});
+    QCOMPARE(noticeTexts(*m_successes), QStringList{"发布成功"});
 }
 
 QTEST_MAIN(TestMacroAddDialog)

@@ -10,6 +10,8 @@
 #include "launch/start60_nav.h"
 #include "launch/start70_nav.h"
 #include "launch/start80_nav.h"
+#include "macro_fixture.h"
+#include "share2_fixture.h"
 #include "sharing/macro_add_dialog.h"
 #include "sharing/macro_info_dialog.h"
 #include "sharing/macro_share_list.h"
@@ -44,7 +46,6 @@ using namespace zorvu::test;
 namespace {
 
 const QString kMacroListPage = QStringLiteral("/api/macro/page");
-const QString kMacroListCategories = QStringLiteral("/api/macro/category_list");
 const QString kMacroListSave = QStringLiteral("/api/macro/save");
 const QString kMacroListDelete = QStringLiteral("/api/macro/delete");
 const QString kMacroListImage = QStringLiteral("/api/backup/get_aws_download_url_single");
@@ -86,14 +87,6 @@ QList<qint64> macroListIds(const QList<QJsonObject>& rows)
     return ids;
 }
 
-QStringList macroListNotices(const QSignalSpy& spy)
-{
-    QStringList list;
-    for (const auto& args : spy)
-        list << args.at(0).toString();
-    return list;
-}
-
 } // namespace
 
 class TestMacroShareList : public QObject {
@@ -130,7 +123,7 @@ private:
 void TestMacroShareList::init()
 {
     m_hosts = std::make_unique<TwoHosts>();
-    service().on("POST", kMacroListCategories, FakeReply::json(envelope(macroListCategories())));
+    service().on("POST", kMacroCategoryPath, FakeReply::json(envelope(macroListCategories())));
     service().on("POST", QStringLiteral("/api/slide/list"), FakeReply::json(envelope(QJsonArray{
         QJsonObject{{"c0_id", 178}, {"image", "demo/slide.png"}, {"url", ""}}})));
     setCurrentClientVersionType(ClientType::V112);
@@ -384,7 +377,7 @@ void TestMacroShareList::aPublishShowsOwnSharesWithAnEmptySearch()
     macro::ShareMacroList* list = openList();
     QVERIFY(list);
     list->toolbar()->publishButton()->click();
-    QCOMPARE(macroListNotices(*m_errors), QStringList{"请先登录"});
+    QCOMPARE(noticeTexts(*m_errors), QStringList{"请先登录"});
     QVERIFY(!m_window->findChild<macro::AddDialog*>());
 
     signIn(this, 5);
@@ -401,8 +394,8 @@ void TestMacroShareList::aPublishShowsOwnSharesWithAnEmptySearch()
     dialog->categoryGroup()->button(1)->click();
     const int asked = service().requestCountTo(kMacroListPage);
     dialog->publishButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(macroListNotices(*m_successes).contains(QStringLiteral("上传成功")), 20000);
-    QVERIFY(macroListNotices(*m_successes).contains(QStringLiteral("发布成功")));
+    QTRY_VERIFY_WITH_TIMEOUT(noticeTexts(*m_successes).contains(QStringLiteral("上传成功")), 20000);
+    QVERIFY(noticeTexts(*m_successes).contains(QStringLiteral("发布成功")));
     QCOMPARE(list->mine(), 1);
     QCOMPARE(list->searchText(), QString());
     QVERIFY(service().waitForRequestsTo(kMacroListPage, asked + 1, 20000));

@@ -112,6 +112,32 @@ QJsonObject demoShare(int n)
     };
 }
 
+// A page of demo shares, the largest `key` first: all on page 0, none after.
+FakeReply demoPageReply(QList<QJsonObject> rows, const char* key, const zorvu::test::FakeRequest& r)
+{
+    std::stable_sort(rows.begin(), rows.end(), [key](const QJsonObject& a, const QJsonObject& b) {
+        return a.value(QLatin1String(key)).toInteger() > b.value(QLatin1String(key)).toInteger();
+    });
+    QJsonArray list;
+    if (r.field(QStringLiteral("page_num")).toInt() == 0) {
+        for (const QJsonObject& row : rows)
+            list.append(row);
+    }
+    return FakeReply::json(envelope(QJsonObject{{"list", list}}));
+}
+
+// A delete of a demo share: the row with this id goes, or the service does not know it.
+FakeReply deleteDemoRow(QList<QJsonObject>& rows, int id)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).value("id").toInt() == id) {
+            rows.removeAt(i);
+            return FakeReply::json(envelope(QJsonValue::Null));
+        }
+    }
+    return FakeReply::json(QJsonObject{{"code", 404}, {"msg", QStringLiteral("分享不存在")}});
+}
+
 // The configuration shares: everyone's, the demo user's own, details, likes and deletes.
 void registerDemoShares(FakeService& service)
 {
@@ -135,16 +161,7 @@ void registerDemoShares(FakeService& service)
                     continue;
                 rows << share;
             }
-            const char* key = r.field(QStringLiteral("orderBy")) == u"3" ? "time" : "download_num";
-            std::stable_sort(rows.begin(), rows.end(), [key](const QJsonObject& a, const QJsonObject& b) {
-                return a.value(QLatin1String(key)).toInteger() > b.value(QLatin1String(key)).toInteger();
-            });
-            QJsonArray list;
-            if (r.field(QStringLiteral("page_num")).toInt() == 0) {
-                for (const QJsonObject& row : rows)
-                    list.append(row);
-            }
-            return FakeReply::json(envelope(QJsonObject{{"list", list}}));
+            return demoPageReply(rows, r.field(QStringLiteral("orderBy")) == u"3" ? "time" : "download_num", r);
         };
     };
     service.onRequest("POST", QStringLiteral("/api/share/page"), page(false));
@@ -160,14 +177,7 @@ void registerDemoShares(FakeService& service)
     });
     service.onRequest("POST", QStringLiteral("/api/share/delete"), [shares](const zorvu::test::FakeRequest& r) {
         std::lock_guard lock(shares->mutex);
-        const int id = r.field(QStringLiteral("share_id")).toInt();
-        for (qsizetype i = 0; i < shares->all.size(); ++i) {
-            if (shares->all.at(i).value("id").toInt() == id) {
-                shares->all.removeAt(i);
-                return FakeReply::json(envelope(QJsonValue::Null));
-            }
-        }
-        return FakeReply::json(QJsonObject{{"code", 404}, {"msg", QStringLiteral("分享不存在")}});
+        return deleteDemoRow(shares->all, r.field(QStringLiteral("share_id")).toInt());
     });
     service.on("POST", QStringLiteral("/api/share/love_check"), FakeReply::json(envelope(QJsonObject{{"num", 0}})));
     service.on("POST", QStringLiteral("/api/share/love"), FakeReply::json(envelope(QJsonValue::Null)));
@@ -226,16 +236,7 @@ void registerDemoMacros(FakeService& service)
                 continue;
             rows << macro;
         }
-        const char* key = r.field(QStringLiteral("orderBy")) == u"1" ? "love_num" : "time";
-        std::stable_sort(rows.begin(), rows.end(), [key](const QJsonObject& a, const QJsonObject& b) {
-            return a.value(QLatin1String(key)).toInteger() > b.value(QLatin1String(key)).toInteger();
-        });
-        QJsonArray list;
-        if (r.field(QStringLiteral("page_num")).toInt() == 0) {
-            for (const QJsonObject& row : rows)
-                list.append(row);
-        }
-        return FakeReply::json(envelope(QJsonObject{{"list", list}}));
+        return demoPageReply(rows, r.field(QStringLiteral("orderBy")) == u"1" ? "love_num" : "time", r);
     });
     service.onRequest("POST", QStringLiteral("/api/macro/save"), [macros](const zorvu::test::FakeRequest& r) {
         const QJsonObject record = QJsonDocument::fromJson(r.body).object();
@@ -255,14 +256,7 @@ void registerDemoMacros(FakeService& service)
     });
     service.onRequest("POST", QStringLiteral("/api/macro/delete"), [macros](const zorvu::test::FakeRequest& r) {
         std::lock_guard lock(macros->mutex);
-        const int id = r.field(QStringLiteral("share_id")).toInt();
-        for (qsizetype i = 0; i < macros->all.size(); ++i) {
-            if (macros->all.at(i).value("id").toInt() == id) {
-                macros->all.removeAt(i);
-                return FakeReply::json(envelope(QJsonValue::Null));
-            }
-        }
-        return FakeReply::json(QJsonObject{{"code", 404}, {"msg", QStringLiteral("分享不存在")}});
+        return deleteDemoRow(macros->all, r.field(QStringLiteral("share_id")).toInt());
     });
     service.on("POST", QStringLiteral("/api/macro/love_check"), FakeReply::json(envelope(QJsonObject{{"num", 0}})));
     service.on("POST", QStringLiteral("/api/macro/love"), FakeReply::json(envelope(QJsonValue::Null)));
