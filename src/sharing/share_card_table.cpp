@@ -99,6 +99,43 @@ QString shareCountText(const QJsonObject& row, const QString& key)
     return value.isString() ? value.toString() : QString();
 }
 
+QWidget* shareEmptyView(QLabel* text, int top)
+{
+    auto* view = new QWidget;
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, std::max(0, top), 0, 0);
+    auto* icon = new QLabel;
+    icon->setObjectName(QStringLiteral("shareEmptyIcon"));
+    icon->setPixmap(icons::pixmap(QStringLiteral("desktop"), 96, AppTheme::secondaryTextColor(), view->devicePixelRatioF()));
+    text->setTextFormat(Qt::PlainText);
+    text->setFont(AppTheme::textFont(TextStyle::BodyLarge));
+    if (top < 0)
+        layout->addStretch(1);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    layout->addSpacing(12);
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return view;
+}
+
+bool syncShareCards(QList<QWidget*>& cards, const QList<QJsonObject>& rows,
+                    const std::function<QWidget*(const QJsonObject&)>& build,
+                    const std::function<void(QWidget*)>& place)
+{
+    bool dropped = false;
+    if (rows.size() < cards.size()) {
+        qDeleteAll(cards);
+        cards.clear();
+        dropped = true;
+    }
+    for (qsizetype i = cards.size(); i < rows.size(); ++i) {
+        QWidget* card = build(rows.at(i));
+        place(card);
+        cards.append(card);
+    }
+    return dropped;
+}
+
 // ---------------------------------------------------------------------------------------
 
 ShareCardTable::ShareCardTable(QWidget* parent)
@@ -114,20 +151,8 @@ ShareCardTable::ShareCardTable(QWidget* parent)
     m_loader->setRowPreparer([this](QJsonObject& row) { prepareRow(row); });
 
     // Without rows: the icon over the text, a fixed way below the top.
-    auto* empty = new QWidget;
-    auto* emptyLayout = new QVBoxLayout(empty);
-    emptyLayout->setContentsMargins(0, kEmptyTop, 0, 0);
-    auto* icon = new QLabel;
-    icon->setObjectName(QStringLiteral("shareEmptyIcon"));
-    icon->setPixmap(icons::pixmap(QStringLiteral("desktop"), 96, AppTheme::secondaryTextColor(), devicePixelRatioF()));
     m_emptyText->setObjectName(QStringLiteral("shareEmptyText"));
-    m_emptyText->setTextFormat(Qt::PlainText);
-    m_emptyText->setFont(AppTheme::textFont(TextStyle::BodyLarge));
-    emptyLayout->addWidget(icon, 0, Qt::AlignHCenter);
-    emptyLayout->addSpacing(12);
-    emptyLayout->addWidget(m_emptyText, 0, Qt::AlignHCenter);
-    emptyLayout->addStretch(1);
-    m_stages->addWidget(empty);
+    m_stages->addWidget(shareEmptyView(m_emptyText, kEmptyTop));
 
     m_scroll->setObjectName(QStringLiteral("shareCardScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -169,17 +194,11 @@ bool ShareCardTable::showsCards() const
 void ShareCardTable::sync()
 {
     const QList<QJsonObject>& rows = m_loader->rows();
-    if (rows.size() < m_cards.size()) {
-        qDeleteAll(m_cards);
-        m_cards.clear();
+    const bool dropped = syncShareCards(
+        m_cards, rows, [this](const QJsonObject& row) { return buildCard(row); },
+        [this](QWidget* card) { m_column->insertWidget(m_column->count() - 1, card); });
+    if (dropped)
         m_scroll->verticalScrollBar()->setValue(0);
-    }
-    // Rows only grow between restarts: new ones get cards after the others.
-    for (qsizetype i = m_cards.size(); i < rows.size(); ++i) {
-        QWidget* card = buildCard(rows.at(i));
-        m_column->insertWidget(m_column->count() - 1, card);
-        m_cards.append(card);
-    }
     if (m_loader->hasAnswered())
         m_emptyText->setText(kTableEmpty);
     m_stages->setCurrentIndex(rows.isEmpty() ? 0 : 1);

@@ -115,4 +115,15 @@ private:
 // The text of a count field: a number as such, a text as it is, anything else "".
 QString shareCountText(const QJsonObject& row, const QString& key);
 
+// What a share list shows without rows: a desktop icon over `text` (which it styles and
+// takes), `top` below the top, or in the middle when `top` is negative.
+QWidget* shareEmptyView(QLabel* text, int top = -1);
+
+// Brings `cards` in line with `rows`, which only grow between reloads: fewer rows than cards
+// (a reload) delete every card; each new row gets a card from `build`, handed to `place`.
+// True when the cards were deleted.
+bool syncShareCards(QList<QWidget*>& cards, const QList<QJsonObject>& rows,
+                    const std::function<QWidget*(const QJsonObject&)>& build,
+                    const std::function<void(QWidget*)>& place);
+
 } // namespace zorvu

@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/log/notices.h"
 #include "core/text/text_helpers.h"
+#include "sharing/share_card_table.h"
 #include "ui/app_theme.h"
 #include "ui/icons.h"
 #include "ui/navigation_view.h"
@@ -64,20 +65,9 @@ ShareCategoryPage::ShareCategoryPage(Spec spec, QWidget* parent)
 {
     setObjectName(QStringLiteral("shareCategoryPage"));
 
-    auto* loading = new QWidget;
-    auto* loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->setContentsMargins(0, 0, 0, 0);
-    auto* icon = new QLabel;
-    icon->setObjectName(QStringLiteral("shareCategoryLoadingIcon"));
-    icon->setPixmap(icons::pixmap(QStringLiteral("desktop"), 96, AppTheme::secondaryTextColor(), devicePixelRatioF()));
-    auto* text = new QLabel(kCategoryLoading);
-    text->setObjectName(QStringLiteral("shareCategoryLoadingText"));
-    text->setFont(AppTheme::textFont(TextStyle::BodyLarge));
-    loadingLayout->addStretch(1);
-    loadingLayout->addWidget(icon, 0, Qt::AlignHCenter);
-    loadingLayout->addSpacing(12);
-    loadingLayout->addWidget(text, 0, Qt::AlignHCenter);
-    loadingLayout->addStretch(1);
+    auto* loadingText = new QLabel(kCategoryLoading);
+    loadingText->setObjectName(QStringLiteral("shareCategoryLoadingText"));
+    QWidget* loading = shareEmptyView(loadingText);
     m_stages->addWidget(loading);
 
     auto* bodyLayout = new QVBoxLayout(m_body);

@@ -8,6 +8,7 @@
 #include "sharing/add_dialog.h"
 #include "sharing/info_dialog.h"
 #include "sharing/share_calls.h"
+#include "sharing/share_card_table.h"
 #include "sharing/share_page_loader.h"
 #include "sharing/share_toolbar.h"
 #include "ui/app_theme.h"
@@ -270,20 +271,8 @@ ShareList::ShareList(QWidget* parent)
     });
 
     // Without rows: the icon over the text.
-    auto* empty = new QWidget;
-    auto* emptyLayout = new QVBoxLayout(empty);
-    auto* icon = new QLabel;
-    icon->setObjectName(QStringLiteral("shareEmptyIcon"));
-    icon->setPixmap(icons::pixmap(QStringLiteral("desktop"), 96, AppTheme::secondaryTextColor(), devicePixelRatioF()));
     m_emptyText->setObjectName(QStringLiteral("shareEmptyText"));
-    m_emptyText->setTextFormat(Qt::PlainText);
-    m_emptyText->setFont(AppTheme::textFont(TextStyle::BodyLarge));
-    emptyLayout->addStretch(1);
-    emptyLayout->addWidget(icon, 0, Qt::AlignHCenter);
-    emptyLayout->addSpacing(12);
-    emptyLayout->addWidget(m_emptyText, 0, Qt::AlignHCenter);
-    emptyLayout->addStretch(1);
-    m_stages->addWidget(empty);
+    m_stages->addWidget(shareEmptyView(m_emptyText));
 
     m_scroll->setObjectName(QStringLiteral("shareGridScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -410,17 +399,12 @@ bool ShareList::showsGrid() const
 void ShareList::sync()
 {
     const QList<QJsonObject>& rows = m_loader->rows();
-    if (rows.size() < m_cards.size()) {
-        qDeleteAll(m_cards);
-        m_cards.clear();
-    }
-    // Rows only grow between reloads: new ones get cards after the others.
-    for (qsizetype i = m_cards.size(); i < rows.size(); ++i) {
-        QWidget* card = buildCard(rows.at(i));
-        card->setParent(m_content);
-        card->show();
-        m_cards.append(card);
-    }
+    syncShareCards(
+        m_cards, rows, [this](const QJsonObject& row) { return buildCard(row); },
+        [this](QWidget* card) {
+            card->setParent(m_content);
+            card->show();
+        });
     if (m_loader->hasAnswered())
         m_emptyText->setText(kEmptyLoaded);
     m_strip->setText(serverConfig().value(QStringLiteral("share_bottom_msg")).toString());

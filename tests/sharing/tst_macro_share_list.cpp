@@ -383,26 +383,28 @@ void TestMacroShareList::aPublishShowsOwnSharesWithAnEmptySearch()
     signIn(this, 5);
     list->toolbar()->searchBox()->setText(QStringLiteral("打断"));
     QTest::keyClick(list->toolbar()->searchBox(), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(service().requestCountTo(kMacroListPage) > 0
-                                 && service().requestsTo(kMacroListPage).last().field("ss") == u"打断",
-                             20000);
+    // Requests sent side by side may arrive in any order: look for the one.
+    const auto asked = [this](const QString& my, const QString& ss) {
+        for (const FakeRequest& r : service().requestsTo(kMacroListPage)) {
+            if (r.field("my") == my && r.field("ss") == ss && r.field("page_num") == u"0")
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(asked("2", QStringLiteral("打断")), 20000);
+    QVERIFY(!asked("1", QString()));
     list->toolbar()->publishButton()->click();
     auto* dialog = m_window->findChild<macro::AddDialog*>();
     QVERIFY(dialog);
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isLoaded(), 20000);
     dialog->titleEdit()->setText(QStringLiteral("盗贼一键打断输出宏"));
     dialog->categoryGroup()->button(1)->click();
-    const int asked = service().requestCountTo(kMacroListPage);
     dialog->publishButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(noticeTexts(*m_successes).contains(QStringLiteral("上传成功")), 20000);
     QVERIFY(noticeTexts(*m_successes).contains(QStringLiteral("发布成功")));
     QCOMPARE(list->mine(), 1);
     QCOMPARE(list->searchText(), QString());
-    QVERIFY(service().waitForRequestsTo(kMacroListPage, asked + 1, 20000));
-    const FakeRequest after = service().requestsTo(kMacroListPage).at(asked);
-    QCOMPARE(after.field("my"), QStringLiteral("1"));
-    QCOMPARE(after.field("ss"), QString());
-    QCOMPARE(after.field("page_num"), QStringLiteral("0"));
+    QTRY_VERIFY_WITH_TIMEOUT(asked("1", QString()), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(macroListIds(list->macroTable()->loader()->rows()), QList<qint64>{50}, 20000);
 }
 

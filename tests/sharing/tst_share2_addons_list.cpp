@@ -392,22 +392,20 @@ void TestShare2AddonsList::installFromACard()
 
 void TestShare2AddonsList::anUnreadableDetailOpensNoInstall_data()
 {
-    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("notice");
     // The API client itself refuses a body that is no JSON and says so.
-    QTest::newRow("not json") << FakeReply::json(QByteArray("<html>")) << "服务器的回复无法读取";
-    QTest::newRow("code a text") << FakeReply::json(QByteArray("{\"code\":\"200\",\"msg\":\"\",\"content\":{}}"))
-                                 << "获取分享信息失败";
-    QTest::newRow("refused") << FakeReply::json(addonEnvelope(QJsonObject(), 404, QStringLiteral("分享不存在")))
-                             << "获取分享信息失败";
+    QTest::newRow("not json") << QByteArray("<html>") << "服务器的回复无法读取";
+    QTest::newRow("code a text") << QByteArray("{\"code\":\"200\",\"msg\":\"\",\"content\":{}}") << "获取分享信息失败";
+    QTest::newRow("refused") << addonEnvelope(QJsonObject(), 404, QStringLiteral("分享不存在")) << "获取分享信息失败";
 }
 
 void TestShare2AddonsList::anUnreadableDetailOpensNoInstall()
 {
-    QFETCH(FakeReply, reply);
+    QFETCH(QByteArray, body);
     QFETCH(QString, notice);
     service().on("POST", kAddonsPage, addonsListRows({58}));
-    service().on("POST", kAddonsInfo, reply);
+    service().on("POST", kAddonsInfo, FakeReply::json(body));
     share2::ShareAddonsTablePage* table = openTable();
     QTRY_COMPARE_WITH_TIMEOUT(table->cards().size(), 1, 20000);
     table->cards().at(0)->findChild<QPushButton*>("shareCardInstall")->click();

@@ -7,7 +7,8 @@ class FakeService;
 }
 
 // The demo data a newcomer sees: service configuration with the left advertisement,
-// banner slots and slides, the live report and a few configuration shares.
+// banner slots and slides, the live report, a few configuration shares and a few add-on
+// shares in three categories.
 // `publicBase` is where the launcher reaches the service ("http://127.0.0.1:18080"),
 // used for the full picture addresses the configuration hands out.
 void registerDemoRoutes(zorvu::test::FakeService& service, const QString& publicBase);
