@@ -14,6 +14,7 @@
 #include "support/two_hosts.h"
 #include "ui/app_theme.h"
 #include "ui/aws_image.h"
+#include "ui/buttons.h"
 #include "ui/like_button.h"
 #include "ui/quill_edit.h"
 #include "ui/text_box.h"
