@@ -27,19 +27,6 @@ const QString kTableLoading = QStringLiteral("数据加载中");
 const QString kTableEmpty = QStringLiteral("这里空空如也...");
 constexpr int kRowCardFooterSize = 13;
 
-QLabel* rowCardLabel(const QString& text, int pixelSize, const QColor& colour)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = AppTheme::textFont(TextStyle::Body);
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
 // The title on one line, as wide as it needs and cut when the line is short, so that what
 // follows it sits right after it.
 class RowCardTitle : public ElidedLabel {
@@ -48,6 +35,7 @@ public:
     {
         setFont(AppTheme::textFont(TextStyle::BodyStrong));
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setFullTextToolTip(true);
     }
     QSize sizeHint() const override
     {
@@ -97,6 +85,32 @@ QString shareCountText(const QJsonObject& row, const QString& key)
     if (value.isDouble())
         return QString::number(value.toInteger());
     return value.isString() ? value.toString() : QString();
+}
+
+QLabel* shareCardLabel(const QString& text, int pixelSize, const QColor& colour)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = AppTheme::textFont(TextStyle::Body);
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* addShareCount(QHBoxLayout* line, const QString& glyph, const QString& count, int pixelSize, int gap,
+                      qreal devicePixelRatio)
+{
+    auto* icon = new QLabel;
+    icon->setPixmap(icons::pixmap(glyph, 14, AppTheme::secondaryTextColor(), devicePixelRatio));
+    line->addWidget(icon);
+    if (gap > 0)
+        line->addSpacing(gap);
+    QLabel* label = shareCardLabel(count, pixelSize, AppTheme::secondaryTextColor());
+    line->addWidget(label);
+    return label;
 }
 
 QWidget* shareEmptyView(QLabel* text, int top)
@@ -211,7 +225,7 @@ void ShareCardTable::replaceRow(QWidget* card, const QJsonObject& row)
         return;
     m_loader->replaceRow(index, row);
     QWidget* fresh = buildCard(row);
-    m_column->replaceWidget(card, fresh);
+    delete m_column->replaceWidget(card, fresh);
     m_cards[index] = fresh;
     card->hide();
     card->deleteLater();
@@ -248,7 +262,11 @@ ShareRowCard::ShareRowCard(const QJsonObject& row, const QList<Count>& counts, s
     m_titleLine->addWidget(title);
     column->addLayout(m_titleLine);
 
-    const QString summary = deltaJsonToString(getStr(row.value(QStringLiteral("delta_json")))).value_or(QString());
+    // A share without a description shows an empty summary rather than logging one.
+    const QJsonValue delta = row.value(QStringLiteral("delta_json"));
+    const QString summary = delta.isString() && !delta.toString().isEmpty()
+                                ? deltaJsonToString(delta.toString()).value_or(QString())
+                                : QString();
     auto* description = new TwoLineLabel(summary);
     description->setObjectName(QStringLiteral("shareCardSummary"));
     QPalette palette = description->palette();
@@ -263,20 +281,15 @@ ShareRowCard::ShareRowCard(const QJsonObject& row, const QList<Count>& counts, s
                                 getStr(member.value(QStringLiteral("homepage_url"))), kRowCardFooterSize);
     name->setObjectName(QStringLiteral("shareCardAuthor"));
     footer->addWidget(name);
-    QLabel* time = rowCardLabel(QStringLiteral("  ·  ")
+    QLabel* time = shareCardLabel(QStringLiteral("  ·  ")
                                     + formatDateTimeHumanized(row.value(QStringLiteral("time")).toInteger()),
                                 kRowCardFooterSize, AppTheme::secondaryTextColor());
     time->setObjectName(QStringLiteral("shareCardTime"));
     footer->addWidget(time);
     for (const Count& count : counts) {
         footer->addSpacing(16);
-        auto* icon = new QLabel;
-        icon->setPixmap(icons::pixmap(count.glyph, 14, AppTheme::secondaryTextColor(), devicePixelRatioF()));
-        footer->addWidget(icon);
-        footer->addSpacing(4);
-        QLabel* label = rowCardLabel(shareCountText(row, count.key), kRowCardFooterSize, AppTheme::secondaryTextColor());
-        label->setObjectName(QStringLiteral("shareCardCount_") + count.key);
-        footer->addWidget(label);
+        addShareCount(footer, count.glyph, shareCountText(row, count.key), kRowCardFooterSize, 4, devicePixelRatioF())
+            ->setObjectName(QStringLiteral("shareCardCount_") + count.key);
     }
     footer->addStretch(1);
     column->addLayout(footer);

@@ -115,6 +115,13 @@ private:
 // The text of a count field: a number as such, a text as it is, anything else "".
 QString shareCountText(const QJsonObject& row, const QString& key);
 
+// Outside text on a share card: plain, at `pixelSize`, in `colour`.
+QLabel* shareCardLabel(const QString& text, int pixelSize, const QColor& colour);
+// A count on a share card: its icon (14 px), `gap` blank pixels, then the count, in the
+// secondary text colour; added to `line`. Returns the count's label.
+QLabel* addShareCount(QHBoxLayout* line, const QString& glyph, const QString& count, int pixelSize, int gap,
+                      qreal devicePixelRatio);
+
 // What a share list shows without rows: a desktop icon over `text` (which it styles and
 // takes), `top` below the top, or in the middle when `top` is negative.
 QWidget* shareEmptyView(QLabel* text, int top = -1);

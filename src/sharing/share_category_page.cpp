@@ -110,7 +110,8 @@ ShareCategoryPage::ShareCategoryPage(Spec spec, QWidget* parent)
     m_settle->setSingleShot(true);
     m_settle->setInterval(kResizeSettleMs);
     connect(m_settle, &QTimer::timeout, this, [this] {
-        if (m_restartPending || size() != m_restartSize)
+        // A page the shell keeps out of sight asks nothing; showing it again restarts it.
+        if (isVisible() && (m_restartPending || size() != m_restartSize))
             restart();
     });
 

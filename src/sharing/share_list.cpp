@@ -75,19 +75,6 @@ private:
     QString m_full;
 };
 
-QLabel* cardLabel(const QString& text, int pixelSize, const QColor& colour)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = AppTheme::textFont(TextStyle::Body);
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
 // The placeholder picture as a round avatar.
 QLabel* placeholderAvatar(const QString& path, qreal dpr)
 {
@@ -153,12 +140,12 @@ public:
 
         auto* author = new QHBoxLayout;
         author->setSpacing(0);
-        author->addWidget(cardLabel(QStringLiteral("作者："), 12, AppTheme::secondaryTextColor()));
+        author->addWidget(shareCardLabel(QStringLiteral("作者："), 12, AppTheme::secondaryTextColor()));
         auto* name = new MemberName(member.value(QStringLiteral("name")).toVariant(),
                                     member.value(QStringLiteral("homepage_url")).toVariant(), 12);
         name->setObjectName(QStringLiteral("shareCardAuthor"));
         author->addWidget(name);
-        QLabel* time = cardLabel(QStringLiteral("  ·  ") + formatDateTimeHumanized(row.value(QStringLiteral("time")).toInteger()),
+        QLabel* time = shareCardLabel(QStringLiteral("  ·  ") + formatDateTimeHumanized(row.value(QStringLiteral("time")).toInteger()),
                                  12, AppTheme::secondaryTextColor());
         time->setObjectName(QStringLiteral("shareCardTime"));
         author->addWidget(time);
@@ -167,14 +154,14 @@ public:
 
         auto* counts = new QHBoxLayout;
         counts->setSpacing(4);
-        QLabel* downloads = cardLabel(QStringLiteral("总安装量: ") + countOf(row, "download_num"), 12,
+        QLabel* downloads = shareCardLabel(QStringLiteral("总安装量: ") + shareCountText(row, QStringLiteral("download_num")), 12,
                                       AppTheme::secondaryTextColor());
         downloads->setObjectName(QStringLiteral("shareCardDownloads"));
         counts->addWidget(downloads);
         counts->addStretch(1);
-        addCount(counts, QStringLiteral("heart"), countOf(row, "love_num"), QStringLiteral("shareCardLoves"));
+        addCount(counts, QStringLiteral("heart"), shareCountText(row, QStringLiteral("love_num")), QStringLiteral("shareCardLoves"));
         counts->addSpacing(8);
-        addCount(counts, QStringLiteral("comment"), countOf(row, "comment_num"), QStringLiteral("shareCardComments"));
+        addCount(counts, QStringLiteral("comment"), shareCountText(row, QStringLiteral("comment_num")), QStringLiteral("shareCardComments"));
         column->addLayout(counts);
         info->addLayout(column, 1);
         layout->addLayout(info);
@@ -207,19 +194,9 @@ protected:
     }
 
 private:
-    static QString countOf(const QJsonObject& row, const char* key)
-    {
-        const QJsonValue value = row.value(QLatin1String(key));
-        return value.isDouble() ? QString::number(value.toInteger()) : getStr(value);
-    }
     void addCount(QHBoxLayout* row, const QString& glyph, const QString& count, const QString& objectName)
     {
-        auto* icon = new QLabel;
-        icon->setPixmap(icons::pixmap(glyph, 14, AppTheme::secondaryTextColor(), devicePixelRatioF()));
-        row->addWidget(icon);
-        QLabel* label = cardLabel(count, 12, AppTheme::secondaryTextColor());
-        label->setObjectName(objectName);
-        row->addWidget(label);
+        addShareCount(row, glyph, count, 12, 0, devicePixelRatioF())->setObjectName(objectName);
     }
 
     std::function<void()> m_onTap;

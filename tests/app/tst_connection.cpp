@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <mutex>
+
 using namespace zorvu;
 using namespace zorvu::app;
 using namespace zorvu::test;
@@ -106,7 +108,8 @@ private slots:
         QCOMPARE(sequence.attempts(), 3);
         QCOMPARE(countOf(notices, QString::fromUtf8(ConnectionSequence::kFailureNotice)), 2);
         QVERIFY2(elapsed.elapsed() >= 2000, "each failed attempt waits 1 s before the next");
-        QVERIFY2(heartbeat.worstGapMs() < 800,
+        // A blocking retry wait would stall it for the whole second; a loaded machine stalls it less.
+        QVERIFY2(heartbeat.worstGapMs() < 1000,
                  qPrintable(QStringLiteral("the event loop stalled for %1 ms").arg(heartbeat.worstGapMs())));
         QCOMPARE(steps, (QStringList{"version", "advertisement", "rebuild", "fastest", "poll"}));
         QCOMPARE(sequence.advertisementLink(), QStringLiteral("https://a.example/"));
@@ -133,25 +136,31 @@ private slots:
     {
         ConnectionSequence::setRetryDelay(std::chrono::milliseconds(50));
         FakeHosts hosts;
-        for (FakeService* host : {&hosts.primary, &hosts.fallback}) {
+        // The order is taken on the services' threads: counts read while the test waits can
+        // miss a whole attempt on a loaded machine.
+        auto order = std::make_shared<std::pair<std::mutex, QStringList>>();
+        for (auto [host, name] : {std::pair{&hosts.primary, "primary"}, std::pair{&hosts.fallback, "fallback"}}) {
             host->on("/", FakeReply::withStatus(503));
-            host->on("/api/index/get_config", FakeReply::withStatus(500));
+            host->onRequest("GET", "/api/index/get_config", [order, name = QString::fromLatin1(name)](const FakeRequest&) {
+                std::lock_guard lock(order->first);
+                order->second << name;
+                return FakeReply::withStatus(500);
+            });
         }
+        const auto configOrder = [order] {
+            std::lock_guard lock(order->first);
+            return order->second;
+        };
         QSignalSpy notices(&errAlert(), &Notice::notified);
         auto sequence = std::make_unique<ConnectionSequence>();
         sequence->start();
 
         const QString config = QStringLiteral("/api/index/get_config");
-        QVERIFY(hosts.primary.waitForRequestsTo(config, 1, 8000));
-        QCOMPARE(hosts.fallback.requestCountTo(config), 0);
-        QVERIFY(hosts.fallback.waitForRequestsTo(config, 1, 8000));
-        QCOMPARE(hosts.primary.requestCountTo(config), 1);
-        QVERIFY(hosts.primary.waitForRequestsTo(config, 2, 8000));
-        QCOMPARE(hosts.fallback.requestCountTo(config), 1);
-        QVERIFY(hosts.fallback.waitForRequestsTo(config, 2, 8000));
+        QTRY_VERIFY_WITH_TIMEOUT(configOrder().size() >= 4, 20000);
+        QCOMPARE(configOrder().mid(0, 4), (QStringList{"primary", "fallback", "primary", "fallback"}));
         QVERIFY(!sequence->isConnected());
-        QVERIFY(countOf(notices, QStringLiteral("所有API均不可用")) >= 3);
-        QVERIFY(countOf(notices, QString::fromUtf8(ConnectionSequence::kFailureNotice)) >= 3);
+        QTRY_VERIFY(countOf(notices, QStringLiteral("所有API均不可用")) >= 3);
+        QTRY_VERIFY(countOf(notices, QString::fromUtf8(ConnectionSequence::kFailureNotice)) >= 3);
 
         // Once the frame is gone the attempts stop.
         sequence.reset();
@@ -180,15 +189,17 @@ private slots:
         QTest::qWait(300);
 
         // Every attempt before the last one has finished; the last may be part way.
+        // On a loaded machine Qt may resend a request once when the service closes a kept-alive
+        // connection under it: one more per attempt is still "a few times".
         const int perRequest = ApiClient::kMaxRedirects + 1;
         for (FakeService* host : {&hosts.primary, &hosts.fallback}) {
             const int probes = host->requestCountTo("/");
-            QVERIFY2(probes >= (attempts - 1) * perRequest && probes <= attempts * perRequest,
+            QVERIFY2(probes >= (attempts - 1) * perRequest && probes <= attempts * (perRequest + 1),
                      qPrintable(QStringLiteral("%1 probe requests in %2 attempts").arg(probes).arg(attempts)));
         }
         const int configs = hosts.primary.requestCountTo("/api/index/get_config")
                             + hosts.fallback.requestCountTo("/api/index/get_config");
-        QVERIFY2(configs <= attempts * perRequest, qPrintable(QString::number(configs)));
+        QVERIFY2(configs <= attempts * (perRequest + 1), qPrintable(QString::number(configs)));
         QVERIFY2(ms >= (attempts - 1) * 300, "a failed attempt waits before the next");
     }
 

@@ -86,7 +86,7 @@ void runLengths(qint64 offset, QByteArray& out)
 }
 
 // Add-on-like text: words from a small vocabulary, lines of varying length. Made once and
-// read from offsets that differ per piece, since generating 200 MB word by word is slow.
+// read from offsets that differ per piece, since generating tens of MB word by word is slow.
 void text(qint64 offset, QByteArray& out)
 {
     static const QByteArray made = [] {
@@ -325,9 +325,12 @@ private slots:
         QTest::newRow("then a block of one byte") << kFill + 2 << Source(randomBytes) << true;
         QTest::newRow("runs of four, 5 MB") << qint64(5'000'000) << Source(runsOfFour) << true;
         QTest::newRow("runs of 1 to 300, 5 MB") << qint64(5'000'000) << Source(runLengths) << true;
+        // A block of zeros takes some 45 MB: three blocks.
         QTest::newRow("zeros, 100 MB") << qint64(100'000'000) << Source(zeros) << true;
-        QTest::newRow("random, 50 MB") << qint64(50'000'000) << Source(randomBytes) << false;
-        QTest::newRow("text, 200 MB") << qint64(200'000'000) << Source(text) << false;
+        QTest::newRow("random, 12 MB") << qint64(12'000'000) << Source(randomBytes) << false;
+        // Some 45 blocks: more than the writer holds unspliced (four per core on 8 cores) and
+        // than the reader's window, so both wait on their budgets.
+        QTest::newRow("text, 40 MB") << qint64(40'000'000) << Source(text) << false;
     }
 
     // Every stream must pass bzip2's own test and decode to the input through libbz2 (one

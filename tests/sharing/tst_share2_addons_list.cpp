@@ -115,7 +115,7 @@ QStringList addonsFieldNames(const FakeRequest& request)
 
 QString installText(QWidget* card)
 {
-    auto* button = card->findChild<QPushButton*>("shareCardInstall");
+    auto* button = card ? card->findChild<QPushButton*>("shareCardInstall") : nullptr;
     return button ? button->text() : QStringLiteral("<none>");
 }
 

@@ -579,6 +579,16 @@ void TestShareCategoryPage::aSettledResizeRestartsOnce()
     QTRY_COMPARE(restarted.size(), 1);
     QTest::qWait(ShareCategoryPage::kResizeSettleMs * 2);
     QCOMPARE(restarted.size(), 1);
+
+    // Out of sight (another section shown) it asks nothing; shown again it starts over.
+    page->hide();
+    page->resize(900, 600);
+    slideNotifier().close();
+    QTest::qWait(ShareCategoryPage::kResizeSettleMs * 2);
+    QCOMPARE(restarted.size(), 1);
+    page->show();
+    page->refresh();
+    QCOMPARE(restarted.size(), 2);
 }
 
 QTEST_MAIN(TestShareCategoryPage)

@@ -129,9 +129,30 @@ int workPoolWidth()
     return std::max(1, QThread::idealThreadCount());
 }
 
+namespace {
+
+QSemaphore& blockWorkSlots()
+{
+    static QSemaphore budget(workPoolWidth());
+    return budget;
+}
+
+} // namespace
+
+BlockWorkSlot::BlockWorkSlot()
+{
+    blockWorkSlots().acquire();
+}
+
+BlockWorkSlot::~BlockWorkSlot()
+{
+    blockWorkSlots().release();
+}
+
 QThreadPool& workPool()
 {
     static QThreadPool* pool = [] {
+        keepHeapsSmall();
         auto* p = new QThreadPool;
         p->setMaxThreadCount(workPoolWidth());
         return p;

@@ -19,6 +19,19 @@ QThreadPool& workPool();
 // The threads workPool() runs at most: the budget packing and unpacking share.
 int workPoolWidth();
 
+// Held while a block is coded, across all archives: one per pool thread. Each coder holds
+// some 5 MB of working arrays, and a writer that lent its slot may code on its own thread
+// too; more coders at once than cores would only take turns while their arrays stay
+// resident. Holders only compute, so a wait always ends. (Block decoders need less and are
+// bounded by the readers' window.)
+class BlockWorkSlot {
+public:
+    BlockWorkSlot();
+    ~BlockWorkSlot();
+    BlockWorkSlot(const BlockWorkSlot&) = delete;
+    BlockWorkSlot& operator=(const BlockWorkSlot&) = delete;
+};
+
 // The 48-bit markers that open a block and end a stream, at any bit offset.
 inline constexpr quint64 kBlockMagic = 0x314159265359ULL;
 inline constexpr quint64 kEndMagic = 0x177245385090ULL;

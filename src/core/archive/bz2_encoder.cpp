@@ -395,6 +395,7 @@ bool encodeBlock(uchar* buffer, int size, Coded* coded)
             rankOf[c] = uchar(inUse++);
     }
 
+    const BlockWorkSlot slot;
     Workspace work;
     if (!work.pages)
         return false;

@@ -155,6 +155,16 @@ void releaseFreedHeap()
 #endif
 }
 
+void keepHeapsSmall()
+{
+#if defined(__GLIBC__)
+    // Setting either also stops the adaptation. Buffers of up to 512 kB (the suffix sort's
+    // buckets, read buffers) stay in the heaps, so each block does not map fresh pages.
+    ::mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 512 * 1024);
+#endif
+}
+
 void useOwnMemory(bz_stream& stream)
 {
     stream.bzalloc = bzAlloc;

@@ -23,6 +23,12 @@ void givePages(char* pages);
 // next batch.
 void releaseFreedHeap();
 
+// Fixes the C library's thresholds for returning memory. Its adaptive
+// threshold rises with each large buffer freed (a block's compressed copy, a read-ahead),
+// after which every worker thread's heap keeps megabytes of freed space, which no trim
+// returns: resident between batches, on top of the next one's peak.
+void keepHeapsSmall();
+
 // Hands the pages past the first `keep` bytes back to the system (they read as zeros when
 // touched again): a buffer sized for the worst case whose content has shrunk.
 void dropPagesAfter(char* pages, size_t keep);
