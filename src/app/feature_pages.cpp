@@ -8,6 +8,7 @@
 #include "customize/yellow_page.h"
 #include "launch/section_pages.h"
 #include "launch/velmo_proxy.h"
+#include "sharing/macro_share_list.h"
 #include "sharing/share2_addons_list.h"
 #include "sharing/share2_info_dialog.h"
 #include "sharing/share2_install.h"
@@ -39,6 +40,13 @@ void registerFeaturePages()
         [](QWidget* page, int) {
             // Shown again: categories that failed are asked again, the table starts over.
             if (auto* list = qobject_cast<share2::ShareAddonsList*>(page))
+                list->refresh();
+        });
+    registerSectionPage(
+        9, [](int, QWidget* parent) { return new macro::ShareMacroList(parent); },
+        [](QWidget* page, int) {
+            // Shown again: categories that failed are asked again, the table starts over.
+            if (auto* list = qobject_cast<macro::ShareMacroList*>(page))
                 list->refresh();
         });
     // A tap on a local add-on installed from a share shows that share; what the page hands

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "sharing/macro_form.h"
 #include "sharing/share_edit.h"
-#include "sharing/share_form.h"
 #include "ui/content_dialog.h"
 
-#include <QJsonArray>
 #include <QPointer>
 
 #include <functional>
@@ -33,11 +32,8 @@ class UpdateDialog : public ContentDialog {
 public:
     using Callback = std::function<void(bool)>;
 
-    static constexpr int kWidth = 880;
     // The editing area is the window's height less this.
     static constexpr int kChromeHeight = 180;
-    static constexpr int kEditorWidth = 800;
-    static constexpr int kEditorHeight = 600;
 
     UpdateDialog(QWidget* owner, Callback callback, qint64 shareId);
 
@@ -47,15 +43,15 @@ public:
     bool isLoaded() const { return m_loaded; }
     bool hasRecord() const { return m_edit->hasRecord(); }
     // The category sent: the share's until another is chosen.
-    qint64 categoryId() const { return m_categoryId; }
+    qint64 categoryId() const { return m_form->categoryId(); }
 
     ProgressRing* loadingRing() const { return m_ring; }
     QLabel* memberName() const { return m_member; }
     QLabel* updatedLine() const { return m_updated; }
-    ToggleButtonGroup* categoryGroup() const { return m_categories; }
-    QLineEdit* titleEdit() const { return m_description.title; }
-    QuillEdit* editor() const { return m_description.editor; }
-    QScrollArea* editingArea() const { return m_area; }
+    ToggleButtonGroup* categoryGroup() const { return m_form->categoryGroup(); }
+    QLineEdit* titleEdit() const { return m_form->titleEdit(); }
+    QuillEdit* editor() const { return m_form->editor(); }
+    QScrollArea* editingArea() const { return m_form->area(); }
     QPushButton* saveButton() const { return m_save; }
     ProgressDialog* progress() const { return m_progress; }
 
@@ -64,31 +60,22 @@ protected:
 
 private:
     void infoLoaded();
-    void loadCategories();
-    void fillCategories(const QJsonArray& rows);
     void finishLoading();
     void saveStep(const ShareImageResult& images);
 
     Callback m_callback;
     ShareEdit* m_edit;
     bool m_loaded = false;
-    qint64 m_categoryId = 0;
-    QJsonArray m_rows;   // the categories shown, in the service's order
     QPointer<ShareImageUpload> m_run;
 
     QStackedWidget* m_stages = nullptr;
     ProgressRing* m_ring = nullptr;
     QLabel* m_member = nullptr;
     QLabel* m_updated = nullptr;
-    ToggleButtonGroup* m_categories = nullptr;
-    share::DescriptionSection m_description;
-    QScrollArea* m_area = nullptr;
+    MacroForm* m_form = nullptr;
     QPushButton* m_save = nullptr;
     ProgressDialog* m_progress = nullptr;
 };
-
-// The rules of macro shares, as the publish dialog shows them.
-QStringList macroShareRules();
 
 } // namespace macro
 } // namespace zorvu

@@ -28,6 +28,8 @@ void ToggleButtonGroup::setNames(const QStringList& names)
         auto* button = new ToggleButton(escapeMnemonic(names[i]), this);
         connect(button, &QAbstractButton::clicked, this, [this, i](bool on) { pressed(i, on); });
         m_layout->addWidget(button);
+        // Shown now rather than later: the row's new height reaches whoever lays it out.
+        button->show();
         m_buttons.append(button);
     }
     if (hadChoice)

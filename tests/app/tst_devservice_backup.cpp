@@ -443,7 +443,7 @@ private slots:
         QVERIFY(visited > 3 * sections.size());
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
         // The pages did ask the service what they show.
-        for (const char* path : {"/api/backup/list", "/api/share2/check_version", "/api/yellow/page"})
+        for (const char* path : {"/api/backup/list", "/api/share2/check_version", "/api/yellow/page", "/api/macro/page"})
             QVERIFY2(m_service->requestCountTo(QString::fromLatin1(path)) > 0, path);
         QVERIFY2(notices.texts().isEmpty(), qPrintable(notices.texts().join('\n')));
         frame.reset();

@@ -25,8 +25,6 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
-Q_DECLARE_METATYPE(zorvu::test::FakeReply)
-
 using namespace zorvu;
 using namespace zorvu::app;
 using namespace zorvu::test;

@@ -39,8 +39,6 @@
 using namespace zorvu;
 using namespace zorvu::test;
 
-Q_DECLARE_METATYPE(zorvu::test::FakeReply)
-
 namespace {
 
 const QString kPath = QStringLiteral("/api/yellow/page");

@@ -1,9 +1,12 @@
-// Pictures of the macro share detail and edit dialogs for a look, at the two window sizes
+// Pictures of the macro share list and its detail, edit and publish dialogs for a look, at the two window sizes
 // the program meets most, with their buttons inside the window.
 
 #include "core/files/paths.h"
 #include "core/l10n/l10n.h"
+#include "sharing/macro_add_dialog.h"
 #include "sharing/macro_info_dialog.h"
+#include "sharing/macro_share_list.h"
+#include "sharing/share_page_loader.h"
 #include "sharing/macro_update_dialog.h"
 #include "sharing/share_detail_frame.h"
 #include "support/signed_in.h"
@@ -11,13 +14,18 @@
 #include "support/two_hosts.h"
 #include "ui/app_theme.h"
 #include "ui/aws_image.h"
+#include "ui/buttons.h"
 #include "ui/like_button.h"
+#include "ui/quill_edit.h"
+#include "ui/text_box.h"
+#include "ui/toggle_button_group.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -55,6 +63,24 @@ QJsonObject macroShotRecord()
                        {"delta_images", macroShotCompact(QJsonArray{"static0407/m/d0.jpg"})}};
 }
 
+// A list row: long and short titles, with and without a cover picture.
+QJsonObject macroShotRow(int id)
+{
+    static const QStringList titles{"盗贼一键打断输出宏", "法师 <b>冰霜</b> & 火焰 通用宏",
+                                    "一个非常非常长的宏分享标题，看看一行放不下的时候会怎样显示在卡片上，后面还有更多的字",
+                                    "猎人宠物控制"};
+    QJsonObject row = macroShotRecord();
+    row.insert("id", id);
+    row.insert("title", titles.at(id % titles.size()));
+    row.insert("image", id % 3 ? QJsonValue(QStringLiteral("static0407/m/d0.jpg")) : QJsonValue(QJsonValue::Null));
+    row.insert("member", QJsonObject{{"id", 5}, {"name", id % 2 ? "暴风城守卫" : "Thrall"},
+                                     {"homepage_url", id % 3 ? "" : "https://example.org/"}});
+    row.insert("time", QDateTime::currentSecsSinceEpoch() - id * 40000);
+    row.insert("love_num", id * 3);
+    row.insert("comment_num", id);
+    return row;
+}
+
 } // namespace
 
 class TestMacroDialogShotsX11 : public QObject {
@@ -84,17 +110,65 @@ private slots:
         for (int i = 0; i < names.size(); ++i)
             categories.append(QJsonObject{{"id", 58 + i}, {"name", names[i]}});
         m_hosts->primary.on("POST", "/api/macro/category_list", FakeReply::json(macroShotEnvelope(categories)));
+        m_hosts->primary.onRequest("POST", "/api/macro/page", [](const FakeRequest& r) {
+            QJsonArray list;
+            if (r.field("page_num") == u"0" && r.field("ss").isEmpty())
+                for (int id = 1; id <= 9; ++id)
+                    list.append(macroShotRow(id));
+            return FakeReply::json(macroShotEnvelope(QJsonObject{{"list", list}}));
+        });
         signIn(this, 5);
     }
 
-    void bothDialogs_data()
+    void list_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::newRow("1920x1080") << QSize(1920, 1080);
         QTest::newRow("1200x800") << QSize(1200, 800);
     }
 
-    void bothDialogs()
+    void list()
+    {
+        QFETCH(QSize, size);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.resize(size);
+        auto* list = new macro::ShareMacroList(&window);
+        list->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(list->macroTable() && list->macroTable()->cards().size() == 9, 20000);
+        const QString name =
+            QStringLiteral(ZORVU_BUILD_DIR "/screenshots/macro_list_%1x%2").arg(size.width()).arg(size.height());
+        QDir().mkpath(QStringLiteral(ZORVU_BUILD_DIR "/screenshots"));
+        const auto inside = [&window](QWidget* w) {
+            return w->isVisible() && window.rect().contains(QRect(w->mapTo(&window, QPoint(0, 0)), w->size()));
+        };
+        QTest::qWait(50);
+        QVERIFY(inside(list->toolbar()->publishButton()));
+        QVERIFY(inside(list->toolbar()->searchBox()));
+        QVERIFY(window.grab().save(name + QStringLiteral("_cards.png")));
+
+        QWidget* card = list->macroTable()->cards().at(1);
+        QTest::mouseMove(card, QPoint(200, 30));
+        QTRY_VERIFY(card->underMouse());
+        QTest::qWait(50);
+        QVERIFY(window.grab().save(name + QStringLiteral("_hover.png")));
+
+        list->toolbar()->searchBox()->setText(QStringLiteral("没有的"));
+        QTest::keyClick(list->toolbar()->searchBox(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(list->macroTable()->loader()->isEnd() && !list->macroTable()->showsCards(), 20000);
+        QVERIFY(window.grab().save(name + QStringLiteral("_empty.png")));
+    }
+
+    void dialogs_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+        QTest::newRow("1200x800") << QSize(1200, 800);
+    }
+
+    void dialogs()
     {
         QFETCH(QSize, size);
         QWidget window;
@@ -126,6 +200,24 @@ private slots:
         QTest::qWait(0);
         QVERIFY(window.grab().save(name + QStringLiteral("_edit.png")));
         edit->closeCross()->click();
+
+        auto* publish = new macro::AddDialog(&window, [](bool) {});
+        publish->openOnce();
+        QTRY_VERIFY_WITH_TIMEOUT(publish->isLoaded(), 20000);
+        publish->categoryGroup()->button(2)->click();
+        publish->titleEdit()->setText(QStringLiteral("盗贼一键打断输出宏"));
+        // No picture: a pasted one would name a file of the temporary image folder.
+        const QJsonObject code{{"code-block", true}};
+        publish->editor()->setDeltaJson(macroShotCompact(
+            {QJsonObject{{"insert", "一键打断加输出，放在动作条上按住即可。\n#showtooltip"}},
+             QJsonObject{{"insert", "\n"}, {"attributes", code}},
+             QJsonObject{{"insert", "/cast [@focus,exists] 脚踢; 邪恶攻击"}},
+             QJsonObject{{"insert", "\n"}, {"attributes", code}}}));
+        QTRY_VERIFY(inside(publish->publishButton()));
+        QTRY_VERIFY(inside(publish->closeCross()));
+        QTest::qWait(0);
+        QVERIFY(window.grab().save(name + QStringLiteral("_publish.png")));
+        publish->closeCross()->click();
     }
 };
 

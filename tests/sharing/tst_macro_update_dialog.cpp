@@ -6,6 +6,8 @@
 #include "core/files/paths.h"
 #include "core/log/notices.h"
 #include "core/net/api_client.h"
+#include "macro_fixture.h"
+#include "share2_fixture.h"
 #include "sharing/description_images.h"
 #include "sharing/macro_update_dialog.h"
 #include "sharing/share_image_upload.h"
@@ -42,7 +44,6 @@ namespace {
 
 const QString kMacroInfoPath = QStringLiteral("/api/macro/info");
 const QString kMacroUpdatePath = QStringLiteral("/api/macro/update1");
-const QString kMacroCategoryPath = QStringLiteral("/api/macro/category_list");
 
 // Macro share 42 in category 62, its description a line and these pictures.
 QJsonObject macroEditRecord(const QStringList& descriptionKeys, const QString& title = QStringLiteral("一键输出宏"))
@@ -55,24 +56,6 @@ QJsonObject macroEditRecord(const QStringList& descriptionKeys, const QString& t
     stored.insert("member_id", 5);
     stored.insert("time", QDateTime::currentSecsSinceEpoch() - 120);
     return stored;
-}
-
-// Four categories, ids 61 to 64.
-QJsonArray macroEditCategories()
-{
-    QJsonArray rows;
-    const QStringList names{"战士", "法师", "猎人", "通用"};
-    for (int i = 0; i < names.size(); ++i)
-        rows.append(QJsonObject{{"id", 61 + i}, {"name", names[i]}});
-    return rows;
-}
-
-QStringList macroEditNotices(const QSignalSpy& spy)
-{
-    QStringList list;
-    for (const auto& args : spy)
-        list << args.at(0).toString();
-    return list;
 }
 
 QStringList macroEditKeys(const QJsonValue& array)
@@ -142,7 +125,7 @@ void TestMacroUpdateDialog::init()
     writeCached(storedKey("a.jpg"), Qt::red);
     writeCached(storedKey("b.jpg"), Qt::green);
     service().on("POST", kMacroInfoPath, FakeReply::json(envelope(macroEditRecord({storedKey("a.jpg"), storedKey("b.jpg")}))));
-    service().on("POST", kMacroCategoryPath, FakeReply::json(envelope(macroEditCategories())));
+    service().on("POST", kMacroCategoryPath, FakeReply::json(envelope(macroCategories())));
     service().on("POST", kMacroUpdatePath, FakeReply::json(envelope(QJsonValue())));
     service().onRequest("POST", kUploadSign, signEveryUpload(service().baseUrl()));
     m_window = std::make_unique<QWidget>();
@@ -185,7 +168,7 @@ void TestMacroUpdateDialog::withoutCategoriesTheSharesCategoryIsSaved()
     m_hosts->fallback.on("POST", kMacroCategoryPath, FakeReply::drop());
     QPointer<macro::UpdateDialog> dialog = open();
     QVERIFY(dialog);
-    QVERIFY(macroEditNotices(*m_errors).contains("获取分类列表失败"));
+    QVERIFY(noticeTexts(*m_errors).contains("获取分类列表失败"));
     QCOMPARE(dialog->categoryGroup()->count(), 0);
     m_errors->clear();
     dialog->saveButton()->click();
@@ -261,8 +244,8 @@ void TestMacroUpdateDialog::opensCachedAndSavesWithoutSigning()
     QCOMPARE(deltaImages(*delta), (QStringList{storedKey("a.jpg"), storedKey("b.jpg")}));
     QVERIFY(saved.value("delta_json").toString().contains("intro"));
     QCOMPARE(m_callbacks, QList<bool>{true});
-    QCOMPARE(macroEditNotices(*m_successes), QStringList{"修改资料成功"});
-    QCOMPARE(macroEditNotices(*m_errors), QStringList());
+    QCOMPARE(noticeTexts(*m_successes), QStringList{"修改资料成功"});
+    QCOMPARE(noticeTexts(*m_errors), QStringList());
 }
 
 void TestMacroUpdateDialog::titleBounds_data()
@@ -285,7 +268,7 @@ void TestMacroUpdateDialog::titleBounds()
     dialog->titleEdit()->setText(title);
     dialog->saveButton()->click();
     if (!notice.isEmpty()) {
-        QCOMPARE(macroEditNotices(*m_errors), QStringList{notice});
+        QCOMPARE(noticeTexts(*m_errors), QStringList{notice});
         QVERIFY(!dialog->progress()->isOpen());
         QCOMPARE(dialog->titleEdit()->text(), title);
         // The title row keeps the title as fetched.
@@ -436,7 +419,7 @@ void TestMacroUpdateDialog::aShareThatFailsLeavesADialogThatCloses()
     service().on("POST", kMacroInfoPath, FakeReply::json(envelope(QJsonValue(), 500)));
     QPointer<macro::UpdateDialog> dialog = open();
     QVERIFY(dialog);
-    QCOMPARE(macroEditNotices(*m_errors), QStringList{"获取分享信息失败"});
+    QCOMPARE(noticeTexts(*m_errors), QStringList{"获取分享信息失败"});
     QVERIFY(!dialog->hasRecord());
     QVERIFY(!dialog->loadingRing()->isVisible());
     QVERIFY(!dialog->saveButton()->isEnabled());

@@ -107,8 +107,6 @@ struct OnePicture : FilePickers {
 
 } // namespace
 
-Q_DECLARE_METATYPE(zorvu::test::FakeReply)
-
 class TestShareList : public QObject {
     Q_OBJECT
 

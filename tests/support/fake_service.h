@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMetaType>
 #include <QPair>
 #include <QString>
 #include <QUrl>
@@ -134,3 +135,7 @@ private:
 };
 
 } // namespace zorvu::test
+
+// Tests tabulate replies as data columns; declared once here so test files compiled together
+// do not declare it twice.
+Q_DECLARE_METATYPE(zorvu::test::FakeReply)

@@ -101,9 +101,10 @@ struct DemoShareStore {
         }
         return missing();
     }
-    // The shares `keep` lets through, by the request's order (3 newest first, else most
-    // downloaded), all on page 0 and none after it.
-    FakeReply page(const zorvu::test::FakeRequest& r, const std::function<bool(const QJsonObject&)>& keep)
+    // The shares `keep` lets through, by the request's order (3 newest first, else the
+    // largest `otherOrder`: most downloaded unless said), all on page 0 and none after it.
+    FakeReply page(const zorvu::test::FakeRequest& r, const std::function<bool(const QJsonObject&)>& keep,
+                   const char* otherOrder = "download_num")
     {
         std::lock_guard lock(mutex);
         QList<QJsonObject> rows;
@@ -117,7 +118,7 @@ struct DemoShareStore {
             if (keep(share))
                 rows << share;
         }
-        const char* key = r.field(QStringLiteral("orderBy")) == u"3" ? "time" : "download_num";
+        const char* key = r.field(QStringLiteral("orderBy")) == u"3" ? "time" : otherOrder;
         std::stable_sort(rows.begin(), rows.end(), [key](const QJsonObject& a, const QJsonObject& b) {
             return a.value(QLatin1String(key)).toInteger() > b.value(QLatin1String(key)).toInteger();
         });
@@ -263,6 +264,76 @@ void registerDemoAddonShares(FakeService& service)
     service.on("POST", QStringLiteral("/api/share2/add_download_num"), FakeReply::json(envelope(QJsonValue::Null)));
 }
 
+// Macro n (1 to 5): one of the demo categories in turn, its code in a code block, no cover
+// picture; the second is the demo user's own.
+QJsonObject demoMacro(int n, const QStringList& categories)
+{
+    static const QStringList codes{QStringLiteral("#showtooltip\n/cast [@focus,exists] 拳击; 英勇打击"),
+                                   QStringLiteral("#showtooltip\n/cast [mod:shift] 冰霜新星; 寒冰箭"),
+                                   QStringLiteral("/target 暴风城守卫\n/wave")};
+    const int category = (n - 1) % int(categories.size());
+    const QJsonArray description{QJsonObject{{"insert", QStringLiteral("演示宏 %1 的用法：放在动作条上按下即可。\n").arg(n)}},
+                                 QJsonObject{{"insert", codes.at(category % codes.size())}},
+                                 QJsonObject{{"insert", "\n"}, {"attributes", QJsonObject{{"code-block", true}}}}};
+    const int author = n == 2 ? kDemoMemberId : 20000 + n;
+    const QString name = n == 2 ? QStringLiteral("演示用户") : QStringLiteral("玩家%1").arg(n);
+    return QJsonObject{{"id", 200 + n},
+                       {"title", QStringLiteral("演示宏分享 %1 - %2一键输出").arg(n).arg(categories.at(category))},
+                       {"image", QJsonValue::Null},
+                       {"delta_json", compact(description)},
+                       {"delta_images", compact(QJsonArray())},
+                       {"category_id", 61 + category},
+                       {"member", QJsonObject{{"id", author}, {"name", name}, {"homepage_url", ""}}},
+                       {"member_id", author},
+                       {"time", QDateTime::currentSecsSinceEpoch() - n * 4000},
+                       {"love_num", 40 / n},
+                       {"comment_num", 0}};
+}
+
+// The macro categories and macros: by category, everyone's or the demo user's own, by
+// update time or likes, with likes and deletes; a published macro joins the user's own.
+void registerDemoMacros(FakeService& service)
+{
+    const QStringList categories{QStringLiteral("战士"), QStringLiteral("法师"), QStringLiteral("通用")};
+    QJsonArray categoryRows;
+    for (int i = 0; i < categories.size(); ++i)
+        categoryRows.append(QJsonObject{{"id", 61 + i}, {"name", categories[i]}, {"icon", QStringLiteral("macro_icon/%1.png").arg(i + 1)}});
+    service.on("POST", QStringLiteral("/api/macro/category_list"), FakeReply::json(envelope(categoryRows)));
+
+    auto macros = std::make_shared<DemoShareStore>();
+    for (int n = 1; n <= 5; ++n)
+        macros->all << demoMacro(n, categories);
+    service.onRequest("POST", QStringLiteral("/api/macro/page"), [macros](const zorvu::test::FakeRequest& r) {
+        const int category = r.field(QStringLiteral("category_id")).toInt();
+        const auto inCategory = [category](const QJsonObject& macro) {
+            return category == 0 || macro.value("category_id").toInt() == category;
+        };
+        return macros->page(r, inCategory, "love_num");
+    });
+    auto nextId = std::make_shared<int>(300);   // under the store's mutex
+    service.onRequest("POST", QStringLiteral("/api/macro/save"), [macros, nextId](const zorvu::test::FakeRequest& r) {
+        const QJsonObject record = QJsonDocument::fromJson(r.body).object();
+        std::lock_guard lock(macros->mutex);
+        macros->all.prepend(QJsonObject{{"id", (*nextId)++},
+                                        {"title", record.value("title")},
+                                        {"image", QJsonValue::Null},
+                                        {"delta_json", record.value("delta_json")},
+                                        {"delta_images", compact(record.value("delta_images").toArray())},
+                                        {"category_id", record.value("category_id")},
+                                        {"member", QJsonObject{{"id", kDemoMemberId}, {"name", QStringLiteral("演示用户")}, {"homepage_url", ""}}},
+                                        {"member_id", kDemoMemberId},
+                                        {"time", QDateTime::currentSecsSinceEpoch()},
+                                        {"love_num", 0},
+                                        {"comment_num", 0}});
+        return FakeReply::json(envelope(QJsonValue::Null));
+    });
+    service.onRequest("POST", QStringLiteral("/api/macro/delete"), [macros](const zorvu::test::FakeRequest& r) {
+        return macros->remove(r.field(QStringLiteral("share_id")).toInt());
+    });
+    service.on("POST", QStringLiteral("/api/macro/love_check"), FakeReply::json(envelope(QJsonObject{{"num", 0}})));
+    service.on("POST", QStringLiteral("/api/macro/love"), FakeReply::json(envelope(QJsonValue::Null)));
+}
+
 } // namespace
 
 void storeDemoSharePictures(const QString& storageFolder)
@@ -353,6 +424,7 @@ void registerDemoRoutes(FakeService& service, const QString& publicBase)
 
     registerDemoShares(service);
     registerDemoAddonShares(service);
+    registerDemoMacros(service);
 
     // The level-80 practice realm's registration code.
     service.on("POST", QStringLiteral("/api/member/authorization_code"),
