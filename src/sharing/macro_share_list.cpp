@@ -29,24 +29,15 @@ ShareCategoryPage::Spec macroListSpec()
 
 ShareMacroTablePage::ShareMacroTablePage(int mine, qint64 categoryId, int order, const QString& search,
                                          QWidget* parent)
-    : ShareCardTable(parent), m_mine(mine), m_categoryId(categoryId), m_order(order), m_search(search)
+    : ShareFilteredTable(mine, categoryId, order, search, parent)
 {
     setObjectName(QStringLiteral("shareMacroTable"));
     restart();
 }
 
-void ShareMacroTablePage::restartWith(int mine, qint64 categoryId, int order, const QString& search)
-{
-    m_mine = mine;
-    m_categoryId = categoryId;
-    m_order = order;
-    m_search = search;
-    restart();
-}
-
 void ShareMacroTablePage::requestPage(int pageNum, QObject* context, HttpCallback done)
 {
-    page(currentClientVersionType(), m_mine, m_categoryId, m_search, m_order, pageNum, context, std::move(done));
+    page(currentClientVersionType(), mine(), categoryId(), searchText(), order(), pageNum, context, std::move(done));
 }
 
 QWidget* ShareMacroTablePage::buildCard(const QJsonObject& row)
@@ -81,23 +72,12 @@ ShareMacroList::ShareMacroList(QWidget* parent) : ShareCategoryPage(macroListSpe
 
 void ShareMacroList::restartTable()
 {
-    // The table starts with the first category answer, the way it starts over later.
-    if (!m_macros) {
-        m_macros = new ShareMacroTablePage(mine(), categoryId(), order(), searchText());
-        setTable(m_macros);
-        return;
-    }
-    m_macros->restartWith(mine(), categoryId(), order(), searchText());
+    restartFamilyTable(m_macros);
 }
 
 void ShareMacroList::publish()
 {
-    QPointer<ShareMacroList> self(this);
-    auto* dialog = new AddDialog(this, [self](bool published) {
-        if (published && self)
-            self->published();
-    });
-    dialog->openOnce();
+    openFamilyPublish<AddDialog>();
 }
 
 } // namespace zorvu::macro

@@ -10,18 +10,11 @@ namespace zorvu::macro {
 // The macro shares of the current client release for a mine filter (1 own, 2 all), a
 // category (0 all), an order (1 likes, 3 update time) and a search text, as cards ten a
 // page. A card opens the macro's detail; a change reported there starts over at page 0.
-class ShareMacroTablePage : public ShareCardTable {
+class ShareMacroTablePage : public ShareFilteredTable {
     Q_OBJECT
 public:
     ShareMacroTablePage(int mine, qint64 categoryId, int order, const QString& search, QWidget* parent = nullptr);
 
-    // Takes the page's values and starts over at page 0.
-    void restartWith(int mine, qint64 categoryId, int order, const QString& search);
-
-    int mine() const { return m_mine; }
-    qint64 categoryId() const { return m_categoryId; }
-    int order() const { return m_order; }
-    QString searchText() const { return m_search; }
 
     // A card: the detail dialog of the macro, from its row.
     void openShare(qint64 macroId, const QJsonObject& row);
@@ -29,12 +22,6 @@ public:
 protected:
     void requestPage(int pageNum, QObject* context, HttpCallback done) override;
     QWidget* buildCard(const QJsonObject& row) override;
-
-private:
-    int m_mine;
-    qint64 m_categoryId;
-    int m_order;
-    QString m_search;
 };
 
 // Section 9: the shared macros of the current client release by category, everyone's or

@@ -33,23 +33,12 @@ ShareAddonsList::ShareAddonsList(QWidget* parent) : ShareCategoryPage(addonsList
 
 void ShareAddonsList::restartTable()
 {
-    // The table starts with the first category answer, the way it starts over later.
-    if (!m_addons) {
-        m_addons = new ShareAddonsTablePage(mine(), categoryId(), order(), searchText());
-        setTable(m_addons);
-        return;
-    }
-    m_addons->restartWith(mine(), categoryId(), order(), searchText());
+    restartFamilyTable(m_addons);
 }
 
 void ShareAddonsList::publish()
 {
-    QPointer<ShareAddonsList> self(this);
-    auto* dialog = new AddDialog(this, [self](bool published) {
-        if (published && self)
-            self->published();
-    });
-    dialog->openOnce();
+    openFamilyPublish<AddDialog>();
 }
 
 } // namespace zorvu::share2

@@ -100,18 +100,9 @@ QString installLabelOf(const QJsonObject& row, const AddonsList& localAddons)
 
 ShareAddonsTablePage::ShareAddonsTablePage(int mine, qint64 categoryId, int order, const QString& search,
                                            QWidget* parent)
-    : ShareCardTable(parent), m_mine(mine), m_categoryId(categoryId), m_order(order), m_search(search)
+    : ShareFilteredTable(mine, categoryId, order, search, parent)
 {
     setObjectName(QStringLiteral("shareAddonsTable"));
-    restart();
-}
-
-void ShareAddonsTablePage::restartWith(int mine, qint64 categoryId, int order, const QString& search)
-{
-    m_mine = mine;
-    m_categoryId = categoryId;
-    m_order = order;
-    m_search = search;
     restart();
 }
 
@@ -131,7 +122,7 @@ void ShareAddonsTablePage::requestPage(int pageNum, QObject* context, HttpCallba
 
 void ShareAddonsTablePage::sendPage(int pageNum, QObject* context, HttpCallback done)
 {
-    page(currentClientVersionType(), m_mine, m_categoryId, m_search, m_order, pageNum, context, std::move(done));
+    page(currentClientVersionType(), mine(), categoryId(), searchText(), order(), pageNum, context, std::move(done));
 }
 
 void ShareAddonsTablePage::prepareRow(QJsonObject& row)

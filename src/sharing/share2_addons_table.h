@@ -20,7 +20,7 @@ QString installLabelOf(const QJsonObject& row, const AddonsList& localAddons);
 // a page. The local add-ons are read before the first page and again after the detail
 // dialog reports a change; each card's label says whether its share is installed. A card
 // opens the detail; its install button fetches the detail and opens the install.
-class ShareAddonsTablePage : public ShareCardTable {
+class ShareAddonsTablePage : public ShareFilteredTable {
     Q_OBJECT
 public:
     ShareAddonsTablePage(int mine, qint64 categoryId, int order, const QString& search, QWidget* parent = nullptr);
@@ -32,13 +32,6 @@ public:
     static const QString kAddonLineKey;
     static const QString kInstallLabelKey;
 
-    // Takes the page's values and starts over at page 0; the local add-ons stay as read.
-    void restartWith(int mine, qint64 categoryId, int order, const QString& search);
-
-    int mine() const { return m_mine; }
-    qint64 categoryId() const { return m_categoryId; }
-    int order() const { return m_order; }
-    QString searchText() const { return m_search; }
     bool hasLocalAddons() const { return m_localRead; }
 
     // A card: the detail dialog of the share.
@@ -55,10 +48,6 @@ private:
     void sendPage(int pageNum, QObject* context, HttpCallback done);
     void installed(QWidget* card);
 
-    int m_mine;
-    qint64 m_categoryId;
-    int m_order;
-    QString m_search;
     AddonsList m_localAddons;
     bool m_localRead = false;
 };

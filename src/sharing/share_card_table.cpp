@@ -200,6 +200,21 @@ void ShareCardTable::restart()
     m_loader->reload();
 }
 
+ShareFilteredTable::ShareFilteredTable(int mine, qint64 categoryId, int order, const QString& search,
+                                       QWidget* parent)
+    : ShareCardTable(parent), m_mine(mine), m_categoryId(categoryId), m_order(order), m_search(search)
+{
+}
+
+void ShareFilteredTable::restartWith(int mine, qint64 categoryId, int order, const QString& search)
+{
+    m_mine = mine;
+    m_categoryId = categoryId;
+    m_order = order;
+    m_search = search;
+    restart();
+}
+
 bool ShareCardTable::showsCards() const
 {
     return m_stages->currentWidget() == m_scroll;

@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -63,6 +64,29 @@ private:
     QScrollArea* m_scroll;
     QVBoxLayout* m_column;
     QList<QWidget*> m_cards;
+};
+
+// A card table listing by the four values of a category page: a mine filter (1 own, 2 all),
+// a category (0 all), an order and a search text. A family's constructor starts it.
+class ShareFilteredTable : public ShareCardTable {
+    Q_OBJECT
+
+public:
+    ShareFilteredTable(int mine, qint64 categoryId, int order, const QString& search, QWidget* parent = nullptr);
+
+    // Takes the page's values and starts over at page 0.
+    void restartWith(int mine, qint64 categoryId, int order, const QString& search);
+
+    int mine() const { return m_mine; }
+    qint64 categoryId() const { return m_categoryId; }
+    int order() const { return m_order; }
+    QString searchText() const { return m_search; }
+
+private:
+    int m_mine;
+    qint64 m_categoryId;
+    int m_order;
+    QString m_search;
 };
 
 // One card of a share table, highlighted under the pointer: the share's picture (the

@@ -81,6 +81,31 @@ signals:
     void publishRequested();
 
 protected:
+    // Starts a family's table over with the page's values; the first call, on the first
+    // category answer, makes it, so it starts the way it starts over later.
+    template <typename Table>
+    void restartFamilyTable(QPointer<Table>& table)
+    {
+        if (!table) {
+            table = new Table(mine(), categoryId(), order(), searchText());
+            setTable(table);
+            return;
+        }
+        table->restartWith(mine(), categoryId(), order(), searchText());
+    }
+
+    // Opens a family's publish dialog; a publish reported there counts as published().
+    template <typename Dialog>
+    void openFamilyPublish()
+    {
+        QPointer<ShareCategoryPage> self(this);
+        auto* dialog = new Dialog(this, [self](bool done) {
+            if (done && self)
+                self->published();
+        });
+        dialog->openOnce();
+    }
+
     void resizeEvent(QResizeEvent* event) override;
 
 private:
