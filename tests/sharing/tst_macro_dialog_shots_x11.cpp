@@ -8,6 +8,7 @@
 #include "sharing/macro_share_list.h"
 #include "sharing/share_page_loader.h"
 #include "sharing/macro_update_dialog.h"
+#include "share_list_shots.h"
 #include "sharing/share_detail_frame.h"
 #include "support/signed_in.h"
 #include "support/test_images.h"
@@ -130,35 +131,8 @@ private slots:
     void list()
     {
         QFETCH(QSize, size);
-        QWidget window;
-        window.setAutoFillBackground(true);
-        window.resize(size);
-        auto* list = new macro::ShareMacroList(&window);
-        list->setGeometry(window.rect());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY_WITH_TIMEOUT(list->macroTable() && list->macroTable()->cards().size() == 9, 20000);
-        const QString name =
-            QStringLiteral(ZORVU_BUILD_DIR "/screenshots/macro_list_%1x%2").arg(size.width()).arg(size.height());
-        QDir().mkpath(QStringLiteral(ZORVU_BUILD_DIR "/screenshots"));
-        const auto inside = [&window](QWidget* w) {
-            return w->isVisible() && window.rect().contains(QRect(w->mapTo(&window, QPoint(0, 0)), w->size()));
-        };
-        QTest::qWait(50);
-        QVERIFY(inside(list->toolbar()->publishButton()));
-        QVERIFY(inside(list->toolbar()->searchBox()));
-        QVERIFY(window.grab().save(name + QStringLiteral("_cards.png")));
-
-        QWidget* card = list->macroTable()->cards().at(1);
-        QTest::mouseMove(card, QPoint(200, 30));
-        QTRY_VERIFY(card->underMouse());
-        QTest::qWait(50);
-        QVERIFY(window.grab().save(name + QStringLiteral("_hover.png")));
-
-        list->toolbar()->searchBox()->setText(QStringLiteral("没有的"));
-        QTest::keyClick(list->toolbar()->searchBox(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(list->macroTable()->loader()->isEnd() && !list->macroTable()->showsCards(), 20000);
-        QVERIFY(window.grab().save(name + QStringLiteral("_empty.png")));
+        shootShareCategoryList(size, QStringLiteral("macro_list"),
+                               [](QWidget* window) { return new macro::ShareMacroList(window); });
     }
 
     void dialogs_data()

@@ -6,6 +6,7 @@
 #include "core/gamedata/addons_cache.h"
 #include "core/settings/store.h"
 #include "share2_fixture.h"
+#include "share_list_shots.h"
 #include "sharing/share2_addons_list.h"
 #include "sharing/share2_addons_table.h"
 #include "sharing/share_page_loader.h"
@@ -110,41 +111,15 @@ private slots:
     void list()
     {
         QFETCH(QSize, size);
-        QWidget window;
-        window.setAutoFillBackground(true);
-        window.resize(size);
-        auto* list = new share2::ShareAddonsList(&window);
-        list->setGeometry(window.rect());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY_WITH_TIMEOUT(list->addonsTable() && list->addonsTable()->cards().size() == 9, 20000);
-        const QString name =
-            QStringLiteral(ZORVU_BUILD_DIR "/screenshots/share2_addons_list_%1x%2").arg(size.width()).arg(size.height());
-        QDir().mkpath(QStringLiteral(ZORVU_BUILD_DIR "/screenshots"));
-        const auto inside = [&window](QWidget* w) {
-            return w->isVisible() && window.rect().contains(QRect(w->mapTo(&window, QPoint(0, 0)), w->size()));
-        };
-        QTest::qWait(50);
-        QVERIFY(inside(list->toolbar()->publishButton()));
-        QVERIFY(inside(list->toolbar()->searchBox()));
-        // Every card's install button stands inside its card, beside the text.
-        for (QWidget* card : list->addonsTable()->cards()) {
-            auto* install = card->findChild<QPushButton*>("shareCardInstall");
-            QVERIFY(QRect(QPoint(0, 0), card->size()).contains(QRect(install->mapTo(card, QPoint(0, 0)), install->size())));
-        }
-        QVERIFY(window.grab().save(name + QStringLiteral("_cards.png")));
-
-        // A card under the pointer.
-        QWidget* card = list->addonsTable()->cards().at(1);
-        QTest::mouseMove(card, QPoint(200, 30));
-        QTRY_VERIFY(card->underMouse());
-        QTest::qWait(50);
-        QVERIFY(window.grab().save(name + QStringLiteral("_hover.png")));
-
-        list->toolbar()->searchBox()->setText(QStringLiteral("没有的"));
-        QTest::keyClick(list->toolbar()->searchBox(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(list->addonsTable()->loader()->isEnd() && !list->addonsTable()->showsCards(), 20000);
-        QVERIFY(window.grab().save(name + QStringLiteral("_empty.png")));
+        shootShareCategoryList(
+            size, QStringLiteral("share2_addons_list"),
+            [](QWidget* window) { return new share2::ShareAddonsList(window); },
+            // Every card's install button stands inside its card, beside the text.
+            [](QWidget* card) {
+                auto* install = card->findChild<QPushButton*>("shareCardInstall");
+                QVERIFY(QRect(QPoint(0, 0), card->size())
+                            .contains(QRect(install->mapTo(card, QPoint(0, 0)), install->size())));
+            });
     }
 };
 
