@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "core/log/notices.h"
+#include "core/text/text_helpers.h"
 #include "sharing/share2_add_dialog_tab_bar.h"
 #include "sharing/share_categories.h"
 #include "ui/toggle_button_group.h"
@@ -10,7 +11,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <optional>
 
 namespace zorvu::share2 {
 
@@ -18,15 +19,6 @@ namespace {
 
 const QString kCategoriesFailed = QStringLiteral("获取分类列表失败");
 constexpr int kMaxCategories = 5;
-
-// A category id: a whole number.
-bool categoryIdOf(const QJsonValue& value, qint64* id)
-{
-    if (!value.isDouble() || std::floor(value.toDouble()) != value.toDouble())
-        return false;
-    *id = value.toInteger();
-    return true;
-}
 
 } // namespace
 
@@ -90,8 +82,8 @@ void CategoryChoice::fill(For use, const QJsonArray& rows, const QJsonValue& sha
     QList<int> chosen;
     for (int i = 0; fault.isEmpty() && i < rows.size(); ++i) {
         const QJsonObject row = rows[i].toObject();
-        qint64 id = 0;
-        if (!rows[i].isObject() || !categoryIdOf(row.value(QStringLiteral("id")), &id)
+        const std::optional<qint64> id = jsonInteger(row.value(QStringLiteral("id")));
+        if (!rows[i].isObject() || !id
             || !row.value(QStringLiteral("name")).isString()) {
             fault = QStringLiteral("category %1 is not a category").arg(i);
             break;
@@ -99,8 +91,7 @@ void CategoryChoice::fill(For use, const QJsonArray& rows, const QJsonValue& sha
         shown.append(row);
         names.append(row.value(QStringLiteral("name")).toString());
         for (const QJsonValue& taken : shareCategories.toArray()) {
-            qint64 takenId = 0;
-            if (categoryIdOf(taken.toObject().value(QStringLiteral("id")), &takenId) && takenId == id && !chosen.contains(i))
+            if (jsonInteger(taken.toObject().value(QStringLiteral("id"))) == id && !chosen.contains(i))
                 chosen.append(i);
         }
     }

@@ -53,22 +53,18 @@ private:
 QWidget* rowCardPicture(const QJsonObject& row, qreal dpr)
 {
     const QJsonValue image = row.value(QStringLiteral("image"));
+    QWidget* picture = nullptr;
     if (isNull(image) || !image.isString()) {
         auto* logo = new QLabel;
         logo->setObjectName(QStringLiteral("shareCardLogo"));
-        logo->setFixedSize(ShareRowCard::kPicture, ShareRowCard::kPicture);
         logo->setAlignment(Qt::AlignCenter);
-        logo->setAutoFillBackground(true);
-        QPalette palette = logo->palette();
-        palette.setColor(QPalette::Window, Qt::black);
-        logo->setPalette(palette);
-        QPixmap pixmap = QIcon(QStringLiteral(":/assets/app_icon.svg"))
-                             .pixmap(QSize(ShareRowCard::kPicture, ShareRowCard::kPicture), dpr);
-        logo->setPixmap(pixmap);
-        return logo;
+        logo->setPixmap(QIcon(QStringLiteral(":/assets/app_icon.svg"))
+                            .pixmap(QSize(ShareRowCard::kPicture, ShareRowCard::kPicture), dpr));
+        picture = logo;
+    } else {
+        picture = new AwsImage(image.toString(), AwsImage::Fit::Contain);
+        picture->setObjectName(QStringLiteral("shareCardImage"));
     }
-    auto* picture = new AwsImage(image.toString(), AwsImage::Fit::Contain);
-    picture->setObjectName(QStringLiteral("shareCardImage"));
     picture->setFixedSize(ShareRowCard::kPicture, ShareRowCard::kPicture);
     picture->setAutoFillBackground(true);
     QPalette palette = picture->palette();

@@ -195,10 +195,10 @@ void ShareDetailFrame::finish(bool ok, bool liked)
         m_stages->setCurrentIndex(1);
         return;
     }
-    show(m_build(m_record), liked);
+    showParts(m_build(m_record), liked);
 }
 
-void ShareDetailFrame::show(const Parts& parts, bool liked)
+void ShareDetailFrame::showParts(const Parts& parts, bool liked)
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);

@@ -111,7 +111,7 @@ public:
 private:
     void checkLikes();
     void finish(bool ok, bool liked);
-    void show(const Parts& parts, bool liked);
+    void showParts(const Parts& parts, bool liked);
     void removeConfirmed(ContentDialog* alert);
 
     ContentDialog* m_dialog;

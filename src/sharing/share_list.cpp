@@ -75,11 +75,9 @@ private:
     QString m_full;
 };
 
-// The placeholder picture as a round avatar.
-QLabel* placeholderAvatar(const QString& path, qreal dpr)
+// The placeholder picture as a round avatar; transparent when the file cannot be read.
+QPixmap roundPlaceholder(const QString& path, qreal dpr)
 {
-    auto* label = new QLabel;
-    label->setFixedSize(kAvatarSize, kAvatarSize);
     const QImage image(path);
     QPixmap round(QSize(kAvatarSize, kAvatarSize) * dpr);
     round.setDevicePixelRatio(dpr);
@@ -93,14 +91,13 @@ QLabel* placeholderAvatar(const QString& path, qreal dpr)
         painter.setClipPath(circle);
         painter.drawImage(QRectF(0, 0, kAvatarSize, kAvatarSize), image);
     }
-    label->setPixmap(round);
-    return label;
+    return round;
 }
 
 // One share: picture, author, title and counts; the whole card is one tap target.
 class ShareGridCard : public QWidget {
 public:
-    ShareGridCard(const QJsonObject& row, const QString& placeholder, std::function<void()> onTap)
+    ShareGridCard(const QJsonObject& row, const QPixmap& placeholder, std::function<void()> onTap)
         : m_onTap(std::move(onTap)), m_image(new AwsImage(getStr(row.value(QStringLiteral("image"))), AwsImage::Fit::Cover))
     {
         setObjectName(QStringLiteral("shareCard"));
@@ -121,7 +118,10 @@ public:
         const QJsonValue avatar = member.value(QStringLiteral("avatar"));
         QWidget* avatarView = nullptr;
         if (isNull(avatar)) {
-            avatarView = placeholderAvatar(placeholder, devicePixelRatioF());
+            auto* label = new QLabel;
+            label->setFixedSize(kAvatarSize, kAvatarSize);
+            label->setPixmap(placeholder);
+            avatarView = label;
         } else {
             CachedImage* image = cacheImage(avatar.toString());
             image->setRounding(kAvatarSize / 2.0, AppTheme::cardColor());
@@ -211,8 +211,6 @@ ShareGridMetrics calculateCrossAxisCount(int windowWidth)
     const int x = windowWidth - 140;
     ShareGridMetrics metrics;
     metrics.columns = std::max(1, x / 340);
-    const int n = metrics.columns;
-    metrics.cardWidth = (double(x) - 40 - ShareList::kGap * (n - 1)) / n - 2;
     return metrics;
 }
 
@@ -281,7 +279,8 @@ ShareList::ShareList(QWidget* parent)
 
     connect(m_loader, &SharePageLoader::changed, this, &ShareList::sync);
 
-    m_placeholderAvatar = saveTmpImage();
+    // Decoded once: every card without an avatar shows the same picture.
+    m_placeholderAvatar = roundPlaceholder(saveTmpImage(), devicePixelRatioF());
     reload();
 }
 

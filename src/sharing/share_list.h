@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QPixmap>
 #include <QWidget>
 
 class QLabel;
@@ -20,11 +21,9 @@ class TextBox;
 
 namespace share {
 
-// The columns of the card grid for a window `windowWidth` wide (at least one), and the
-// width of one card.
+// The columns of the card grid for a window `windowWidth` wide (at least one).
 struct ShareGridMetrics {
     int columns = 1;
-    double cardWidth = 0;
 };
 ShareGridMetrics calculateCrossAxisCount(int windowWidth);
 
@@ -82,7 +81,7 @@ private:
     QWidget* buildCard(const QJsonObject& row);
 
     SharePageLoader* m_loader;
-    QString m_placeholderAvatar;
+    QPixmap m_placeholderAvatar;
 
     ShareToolbar* m_toolbar;
     QStackedWidget* m_stages;

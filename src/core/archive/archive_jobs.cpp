@@ -44,7 +44,8 @@ struct Batch {
         if (progress)
             progress->setValue(progress->value() + 1);
         if (finished == jobs.size()) {
-            archive::releaseFreedHeap();
+            // Walking every heap can take a while after a large batch: not on this thread.
+            archive::workPool().start([] { archive::releaseFreedHeap(); });
             printConsoleLine(QStringLiteral("所有任务已完成！"));
             if (done && (!hadContext || context))
                 done(results);
