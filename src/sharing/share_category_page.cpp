@@ -153,9 +153,7 @@ void ShareCategoryPage::refresh()
 
 void ShareCategoryPage::published()
 {
-    successAlert().add(QStringLiteral("上传成功"));
-    m_toolbar->clearSearchText();
-    m_toolbar->setMine(1);
+    m_toolbar->published();
 }
 
 bool ShareCategoryPage::showsLoading() const

@@ -343,12 +343,8 @@ void ShareList::publish()
     }
     QPointer<ShareList> self(this);
     auto* dialog = new AddDialog(this, [self](bool published) {
-        if (!published || !self)
-            return;
-        successAlert().add(QStringLiteral("上传成功"));
-        // The box keeps what was typed; the list shows all of the user's shares.
-        self->m_toolbar->clearSearchText();
-        self->setMine(1);
+        if (published && self)
+            self->m_toolbar->published();
     });
     dialog->openOnce();
 }

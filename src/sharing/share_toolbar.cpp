@@ -1,6 +1,7 @@
 #include "sharing/share_toolbar.h"
 
 #include "core/account/login_state.h"
+#include "core/log/notices.h"
 #include "ui/app_theme.h"
 #include "ui/command_bar.h"
 #include "ui/drop_down_button.h"
@@ -75,6 +76,13 @@ void ShareToolbar::setMine(int mine)
     m_mine = mine;
     rebuildFilters();
     emit changed();
+}
+
+void ShareToolbar::published()
+{
+    successAlert().add(QStringLiteral("上传成功"));
+    m_searchText.clear();
+    setMine(1);
 }
 
 void ShareToolbar::setOrder(int order)

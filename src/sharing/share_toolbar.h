@@ -44,8 +44,9 @@ public:
     // Each tells changed() when the value is set, also to what it was.
     void setMine(int mine);
     void setOrder(int order);
-    // The list's search text goes; the box keeps what was typed. No signal.
-    void clearSearchText() { m_searchText.clear(); }
+    // A publish dialog reported a new share: "上传成功", then the user's own shares with no
+    // search text (the box keeps what was typed); tells changed() once.
+    void published();
 
     CommandBar* filterBar() const { return m_filters; }
     QPushButton* publishButton() const { return m_publish; }
