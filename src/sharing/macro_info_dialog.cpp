@@ -3,10 +3,10 @@
 #include "sharing/description_images.h"
 #include "sharing/macro_update_dialog.h"
 #include "sharing/share_detail_frame.h"
+#include "sharing/share_detail_parts.h"
 #include "ui/quill_view.h"
 
 #include <QResizeEvent>
-#include <QVBoxLayout>
 
 namespace zorvu::macro {
 
@@ -29,11 +29,6 @@ InfoDialog::InfoDialog(QWidget* owner, Callback callback, qint64 shareId, const 
     m_frame = new ShareDetailFrame(this, owner, family, std::move(callback));
     setContentWidget(m_frame);
 
-    // Each picture that arrives shows in place; the rest stay the placeholder.
-    connect(m_images, &DescriptionImages::imageArrived, this, [this] {
-        if (m_view)
-            m_view->setDeltaJson(m_images->shownText());
-    });
     QJsonObject shown = record;
     // The likes and the delete name the share this dialog was opened for.
     if (shown.value(QStringLiteral("id")).toInteger() <= 0)
@@ -46,13 +41,10 @@ InfoDialog::InfoDialog(QWidget* owner, Callback callback, qint64 shareId, const 
             return prepared.value(QStringLiteral("delta_json")).isString();
         },
         [this](const QJsonObject&) {
-            auto* column = new QWidget;
-            auto* layout = new QVBoxLayout(column);
-            // Room at the right for the scroll bar.
-            layout->setContentsMargins(0, 0, 12, 0);
-            m_viewBox = makeDescriptionBox(m_images->shownText(), kDescriptionStartHeight, &m_view);
-            layout->addWidget(m_viewBox);
-            layout->addStretch(1);
+            // Each picture that arrives shows in place; the rest stay the placeholder.
+            auto* column = new DetailDescription(m_images, nullptr, kDescriptionStartHeight);
+            m_view = column->view();
+            m_viewBox = column->box();
             ShareDetailFrame::Parts parts;
             parts.description = column;
             return parts;

@@ -15,7 +15,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <utility>
 
 namespace zorvu {
@@ -110,7 +109,7 @@ Flyout* DetailCountRow::bubble() const
 }
 
 DetailDescription::DetailDescription(DescriptionImages* images, QWidget* top, int startHeight, QWidget* parent)
-    : QWidget(parent), m_box(new QWidget)
+    : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     // Room at the right for the scroll bar.
@@ -118,16 +117,7 @@ DetailDescription::DetailDescription(DescriptionImages* images, QWidget* top, in
     layout->setSpacing(12);
     if (top)
         layout->addWidget(top);
-    m_box->setObjectName(QStringLiteral("descriptionBox"));
-    m_box->setFixedHeight(startHeight);
-    auto* boxLayout = new QVBoxLayout(m_box);
-    boxLayout->setContentsMargins(0, 0, 0, 0);
-    QWidget* box = m_box;
-    m_view = new QuillView(images->shownText(), [box](double height) {
-        box->setFixedHeight(int(std::ceil(height)) + 40);
-    });
-    m_view->setObjectName(QStringLiteral("descriptionView"));
-    boxLayout->addWidget(m_view);
+    m_box = makeDescriptionBox(images->shownText(), startHeight, &m_view);
     layout->addWidget(m_box);
     layout->addStretch(1);
 

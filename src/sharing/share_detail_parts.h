@@ -78,8 +78,8 @@ public:
     QWidget* box() const { return m_box; }
 
 private:
-    QWidget* m_box;
-    QuillView* m_view;
+    QWidget* m_box = nullptr;
+    QuillView* m_view = nullptr;
 };
 
 // The detail dialog of one share on a ShareDetailFrame: the family fills in the count row,
