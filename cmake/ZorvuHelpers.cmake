@@ -37,6 +37,15 @@ function(zorvu_add_library name dir)
     endif()
 endfunction()
 
+# Makes the private home, runtime and temporary folders of one test (the runtime folder
+# owner-only, as the desktop's is) and sets <out> to their root.
+function(zorvu_make_test_envroot test out)
+    set(envroot ${CMAKE_BINARY_DIR}/testenv/${test})
+    file(MAKE_DIRECTORY ${envroot}/home ${envroot}/run ${envroot}/tmp)
+    file(CHMOD ${envroot}/run ${envroot}/tmp DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    set(${out} ${envroot} PARENT_SCOPE)
+endfunction()
+
 # Every tests/<area>/tst_<name>.cpp is one QtTest test class and one CTest test,
 # <area>.<name>. The tests of one folder are one program, tst_<area>, compiled in batches like
 # the libraries: parsing the Qt and project headers was most of their compile time, and one
@@ -107,9 +116,7 @@ function(zorvu_add_tests area)
         else()
             add_test(NAME ${area}.${short} COMMAND ${test_program})
         endif()
-        set(envroot ${CMAKE_BINARY_DIR}/testenv/${area}.${short})
-        file(MAKE_DIRECTORY ${envroot}/home ${envroot}/run ${envroot}/tmp)
-        file(CHMOD ${envroot}/run ${envroot}/tmp DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+        zorvu_make_test_envroot(${area}.${short} envroot)
         set(env
             "HOME=${envroot}/home"
             "XDG_RUNTIME_DIR=${envroot}/run"
@@ -146,9 +153,7 @@ function(zorvu_split_test area short var first second)
     get_test_property(${area}.${short} TIMEOUT timeout)
     set(part ${area}.${short}_${second})
     string(REPLACE "/testenv/${area}.${short}/" "/testenv/${part}/" part_env "${env}")
-    set(envroot ${CMAKE_BINARY_DIR}/testenv/${part})
-    file(MAKE_DIRECTORY ${envroot}/home ${envroot}/run ${envroot}/tmp)
-    file(CHMOD ${envroot}/run ${envroot}/tmp DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    zorvu_make_test_envroot(${part} envroot)
     add_test(NAME ${part} COMMAND $<TARGET_FILE_DIR:tst_${area}>/tst_${area}_${short})
     set_tests_properties(${part} PROPERTIES
         TIMEOUT ${timeout}
