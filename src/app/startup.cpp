@@ -19,7 +19,11 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QIcon>
+#include <QTimer>
+
+#include <chrono>
 #include <cstdio>
 #include <exception>
 
@@ -64,7 +68,7 @@ StartupHooks& startupHooks()
     return hooks;
 }
 
-bool handleClearArgument(const QStringList& arguments)
+bool handleClearArgument(const QStringList& arguments, std::function<void()> cleared)
 {
     if (!arguments.contains(QStringLiteral("clear")))
         return false;
@@ -73,7 +77,7 @@ bool handleClearArgument(const QStringList& arguments)
     if (!Store::erase())
         ddErr(QStringLiteral("设置文件删除失败"), Store::settingsFilePath());
     // The keyring copy of the token goes too.
-    clearStoredToken();
+    clearStoredToken(std::move(cleared));
     if (startupHooks().onClear)
         startupHooks().onClear();
     return true;
@@ -114,7 +118,14 @@ int runMain(int argc, char** argv)
     const QStringList arguments = QApplication::arguments().mid(1);
     installShell();
 
-    handleClearArgument(arguments);
+    // The keyring answers from a thread of its own: a start that hands over ends only once
+    // the removal has answered, or that thread would still be on the bus as the process exits.
+    QEventLoop clearing;
+    bool cleared = false;
+    const bool clearAsked = handleClearArgument(arguments, [&clearing, &cleared] {
+        cleared = true;
+        clearing.quit();
+    });
     g_previousHandler = qInstallMessageHandler(messageHandler);
     setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
     connectCoreToPlatform();
@@ -127,6 +138,10 @@ int runMain(int argc, char** argv)
     SingleInstance instance(QString::fromLatin1(kInstanceName));
     switch (instance.start(arguments)) {
     case SingleInstance::Role::HandedOver:
+        if (clearAsked && !cleared) {
+            QTimer::singleShot(std::chrono::seconds(5), &clearing, &QEventLoop::quit);
+            clearing.exec();
+        }
         return 0;
     case SingleInstance::Role::Failed:
         // Better a second window than no launcher at all.

@@ -21,7 +21,7 @@ struct StartupHooks {
 StartupHooks& startupHooks();
 
 // Deletes the settings file for every argument that is exactly "clear". True when one was.
-bool handleClearArgument(const QStringList& arguments);
+bool handleClearArgument(const QStringList& arguments, std::function<void()> cleared = {});
 
 // What the running launcher does with the arguments a later start handed over: "clear"
 // empties its settings and sign-in as the later start did with the file, since the values

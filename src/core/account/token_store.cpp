@@ -93,9 +93,9 @@ void setTokenStore(std::unique_ptr<TokenStore> store)
     storeSlot() = std::move(store);
 }
 
-void clearStoredToken()
+void clearStoredToken(std::function<void()> done)
 {
-    tokenStore().write(QString(), nullptr, {});
+    tokenStore().write(QString(), nullptr, std::move(done));
 }
 
 } // namespace zorvu

@@ -50,7 +50,8 @@ private:
 TokenStore& tokenStore();
 void setTokenStore(std::unique_ptr<TokenStore> store);
 
-// For the "clear" start-up argument: removes the token from the keyring and the settings.
-void clearStoredToken();
+// For the "clear" start-up argument: removes the token from the keyring and the settings;
+// `done` runs once the keyring has answered.
+void clearStoredToken(std::function<void()> done = {});
 
 } // namespace zorvu
