@@ -27,6 +27,11 @@ function(zorvu_add_library name dir)
     endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    # As for the test programs below: moc waits for the generated strings header only, not
+    # for every library this one links, which chained each library's moc, precompiled header
+    # and compile behind the link of the one before.
+    set_target_properties(${name} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF
+        AUTOGEN_TARGET_DEPENDS zorvu_l10n_strings)
     zorvu_set_warnings(${name})
     if(ARG_PCH_FROM)
         # One precompiled header serves libraries of the same kind: each one with debug

@@ -333,8 +333,8 @@ private slots:
         QTest::newRow("text, 40 MB") << qint64(40'000'000) << Source(text) << false;
     }
 
-    // Every stream must pass bzip2's own test and decode to the input through libbz2 (one
-    // stream), bzip2 -d and our parallel reader, and stay within 1 % of bzip2 -9's size.
+    // Every stream must decode to the input through libbz2 (one stream), bzip2 -d (which checks
+    // every CRC, as bzip2 -t does) and our parallel reader, and stay within 1 % of bzip2 -9's size.
     void inputs()
     {
         QFETCH(qint64, size);
@@ -371,9 +371,7 @@ private slots:
         if (size == 0)
             QCOMPARE(ourSize, 14);   // "BZh9", the end marker and a zero CRC
 
-        // Four independent decodes of the same file, side by side to keep the test short.
-        QProcess test;
-        test.start(QStringLiteral("bzip2"), {QStringLiteral("-t"), path});
+        // Three independent decodes of the same file, side by side to keep the test short.
         QString why;
         QString readerWhy;
         const QByteArray digest = hash.result();
@@ -382,13 +380,10 @@ private slots:
         int code = -1;
         const QByteArray theirs = bzip2Digest(path, &code);
         const bool oneStreamOk = oneStream.result();
-        QVERIFY(test.waitForFinished(-1));
         QCOMPARE(theirs, digest);
         QCOMPARE(code, 0);
         QVERIFY2(oneStreamOk, qPrintable(why));
         QVERIFY2(reader.result() == digest, qPrintable(readerWhy));
-        QCOMPARE(test.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(test.exitCode(), 0);
     }
 
     // A damaged splice must not pass a reader's check: the stream CRC covers every block.

@@ -1,7 +1,6 @@
 #include "platform/single_instance.h"
 #include "support/test_main.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -39,9 +38,8 @@ int racerMain(const QString& goFile, const QString& stopFile)
         return role == SingleInstance::Role::HandedOver ? 10 : 12;
     int heard = 0;
     QObject::connect(&instance, &SingleInstance::messageReceived, [&heard] { ++heard; });
-    QDeadlineTimer deadline(30000);
-    while (heard < kRacers - 1 && !QFileInfo::exists(stopFile) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Sleeps between looks: six racers spinning here would starve the others on a busy machine.
+    QTest::qWaitFor([&] { return heard >= kRacers - 1 || QFileInfo::exists(stopFile); }, 30000);
     std::printf("heard %d\n", heard);
     return 11;
 }
