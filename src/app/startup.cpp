@@ -195,7 +195,9 @@ int runMain(int argc, char** argv)
         window.setContent(startupHooks().makeFrame(window));
 
     window.setUp();
-    window.setWindowIcon(QIcon(QStringLiteral(":/assets/app_icon.svg")));
+    // The window draws its own title bar: the icon only reaches the task bar, and drawing it
+    // first loads the icon plugin and renders the picture at every size X11 asks for.
+    window.afterFirstPaint(&window, [&window] { window.setWindowIcon(QIcon(QStringLiteral(":/assets/app_icon.svg"))); });
     window.show();
     // The tray (and the bus it talks over) is no part of the first picture: it follows it.
     if (startupHooks().initTray)

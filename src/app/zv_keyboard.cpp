@@ -3,6 +3,7 @@
 #include "app/tray.h"
 #include "core/log/log.h"
 #include "core/settings/store.h"
+#include "ui/first_paint.h"
 
 #include <QStringList>
 
@@ -130,7 +131,9 @@ void ZvKeyboard::init()
     const Store store = Store::getInstance();
     readHotKey(store, bossComeKey(), StoreKeys::bossComeKeyModifierName, StoreKeys::bossComeKeyCodeId);
     readHotKey(store, bossGoKey(), StoreKeys::bossGoKeyModifierName, StoreKeys::bossGoKeyCodeId);
-    registerHotKeys();
+    // Each grab waits on the window system for its answer, and no key is pressed before the
+    // window stands on screen: the keys are known at once, grabbed after the first picture.
+    afterFirstPaint(&keyboardConsole(), [] { registerHotKeys(); });
 }
 
 void ZvKeyboard::reInit()

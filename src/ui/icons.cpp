@@ -4,6 +4,7 @@
 #include "ui/app_theme.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
@@ -109,7 +110,9 @@ QStringList names()
 
 bool exists(const QString& name)
 {
-    return names().contains(name);
+    // Asked for every icon a page builds: one look-up in the resource tree, not a listing of
+    // the whole set. A name is one plain segment, as names() gives them.
+    return !name.contains(QLatin1Char('/')) && QFileInfo(kRoot + name + QStringLiteral(".svg")).isFile();
 }
 
 QIcon icon(const QString& name, const QColor& color)
