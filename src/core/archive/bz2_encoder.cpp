@@ -110,6 +110,26 @@ inline uchar* putRun(uchar* out, uchar byte, int length)
     return out + 5;
 }
 
+// The first position from `from` on whose byte is at most `c`, or `n`.
+int nextAtMost(const uchar* s, int from, int n, uchar c)
+{
+    int p = from;
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi8(char(c));
+    for (; p + 16 <= n; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        const int atMost = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
+        if (atMost)
+            return p + std::countr_zero(unsigned(atMost));
+    }
+#endif
+    for (; p < n; ++p) {
+        if (s[p] <= c)
+            return p;
+    }
+    return n;
+}
+
 // Where the least cyclic rotation starts: two candidates advance past each other's losing
 // stretch, so the whole search is linear. `*periodic` tells whether another rotation equals
 // it, which happens exactly when the block is a power of a shorter word.
@@ -119,6 +139,15 @@ int leastRotation(const uchar* s, int n, bool* periodic)
     int j = 1;
     int k = 0;
     while (i < n && j < n && k < n) {
+        if (k == 0 && s[i] != s[j]) {
+            // The candidate whose first byte is larger loses at once, and so does every
+            // later start whose first byte is larger than the other candidate's.
+            int& loser = s[i] > s[j] ? i : j;
+            loser = nextAtMost(s, loser + 1, n, s[&loser == &i ? j : i]);
+            if (i == j)
+                ++j;
+            continue;
+        }
         int a = i + k < n ? i + k : i + k - n;
         int b = j + k < n ? j + k : j + k - n;
         if (n - k >= 8 && n - a >= 8 && n - b >= 8) {
