@@ -11,9 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
-#include <new>
 #include <utility>
 
 namespace zorvu::archive {
@@ -22,9 +20,6 @@ namespace {
 
 constexpr qint64 kOutFlush = 1 << 20;
 constexpr int kChunkPriority = 1;   // ahead of packing jobs still queued
-// Coded blocks up to this size move out of their block buffer into the heap (below its
-// threshold for mapping pages of their own).
-constexpr size_t kCopiedBlockLimit = 384 * 1024;
 
 // Blocks being coded or queued for a coder, across all writers: one per pool thread and two
 // more ready to start, each holding its input (up to 900 kB). A coder returns its permit
@@ -170,7 +165,6 @@ struct BlockBz2Writer::Chunk {
     uchar* buffer = reinterpret_cast<uchar*>(takePages(bz2enc::kBufferSize));
     int size = 0;
     bz2enc::Coded coded;
-    std::unique_ptr<uchar[]> codedBytes;   // once coded, in place of `buffer`
     bool ok = false;
     bool permit = false;   // holds one of chunkBudget()'s
     std::mutex mutex;
@@ -189,21 +183,10 @@ struct BlockBz2Writer::Chunk {
     void encode()
     {
         ok = bz2enc::encodeBlock(buffer, size, &coded);
-        // A coded block waits for its turn holding its coded size, not its input's: a copy,
-        // while the buffer goes straight to the next block with its pages still mapped
-        // (handing them back to the system cost a page fault per 4 kB and a TLB flush on
-        // every core, per block). A block that hardly shrank stays where it is.
-        const size_t bytes = size_t((coded.bits + 7) / 8);
-        if (!ok || bytes > kCopiedBlockLimit)
-            return;
-        codedBytes.reset(new (std::nothrow) uchar[bytes]);
-        if (!codedBytes)
-            return;
-        std::memcpy(codedBytes.get(), buffer, bytes);
-        givePages(reinterpret_cast<char*>(buffer));
-        buffer = nullptr;
+        // A coded block waits for its turn holding its coded size, not its input's.
+        if (ok)
+            dropPagesAfter(reinterpret_cast<char*>(buffer), size_t((coded.bits + 7) / 8));
     }
-    const uchar* codedData() const { return codedBytes ? codedBytes.get() : buffer; }
     // Takes up the coding, unless another thread has.
     bool claim()
     {
@@ -405,7 +388,7 @@ bool BlockBz2Writer::spliceBlock(const Chunk& chunk)
         m_sink.putBytes("BZh9", 4);
         m_headerWritten = true;
     }
-    m_sink.putBitRange(chunk.codedData(), 0, chunk.coded.bits);
+    m_sink.putBitRange(chunk.buffer, 0, chunk.coded.bits);
     m_combinedCrc = ((m_combinedCrc << 1) | (m_combinedCrc >> 31)) ^ chunk.coded.crc;
     return true;
 }

@@ -10,6 +10,7 @@
 
 #if defined(Q_OS_UNIX)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -130,6 +131,21 @@ char* takePages(size_t length)
 void givePages(char* pages)
 {
     bzFree(nullptr, pages);
+}
+
+void dropPagesAfter(char* pages, size_t keep)
+{
+#if defined(Q_OS_UNIX)
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    char* const block = pages - kHeader;
+    const size_t from = (size_t(pages - block) + keep + page - 1) / page * page;
+    const size_t length = lengthOf(block);
+    if (from < length)
+        ::madvise(block + from, length - from, MADV_DONTNEED);
+#else
+    Q_UNUSED(pages);
+    Q_UNUSED(keep);
+#endif
 }
 
 void releaseFreedHeap()

@@ -29,4 +29,8 @@ void releaseFreedHeap();
 // returns: resident between batches, on top of the next one's peak.
 void keepHeapsSmall();
 
+// Hands the pages past the first `keep` bytes back to the system (they read as zeros when
+// touched again): a buffer sized for the worst case whose content has shrunk.
+void dropPagesAfter(char* pages, size_t keep);
+
 } // namespace zorvu::archive
