@@ -200,7 +200,14 @@ int lastColumn(uchar* data, int n, saidx_t* sa)
 {
     bool periodic = false;
     const int shift = leastRotation(data, n, &periodic);
-    std::rotate(data, data + shift, data + n);
+    if (shift > 0) {
+        // Through the suffix array's room, free until the sort: three block copies instead
+        // of a swap per byte.
+        auto* spare = reinterpret_cast<uchar*>(sa);
+        std::memcpy(spare, data, size_t(shift));
+        std::memmove(data, data + shift, size_t(n - shift));
+        std::memcpy(data + n - shift, spare, size_t(shift));
+    }
     const int p = periodic ? rootLength(data, n) : n;
     if (p == 1)
         sa[0] = 0;
