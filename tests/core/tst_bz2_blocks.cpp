@@ -150,6 +150,59 @@ private:
     bool m_ok = false;
 };
 
+// The blocks the first run-length stage should make of `input`, byte by byte: a block closes
+// once it holds kFill bytes, with the run then pending. `ends` gets where each block's
+// original bytes end in the input.
+QList<QByteArray> rleReferenceBlocks(const QByteArray& input, QList<qsizetype>* ends)
+{
+    QList<QByteArray> blocks;
+    QByteArray block;
+    int byte = -1;
+    int length = 0;
+    const auto putRun = [&] {
+        block.append(QByteArray(std::min(length, 4), char(byte)));
+        if (length >= 4)
+            block.append(char(length - 4));
+    };
+    const auto closeBlock = [&](qsizetype end) {
+        if (length > 0)
+            putRun();
+        blocks << block;
+        ends->append(end);
+        block.clear();
+        byte = -1;
+        length = 0;
+    };
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        if (block.size() >= kFill)
+            closeBlock(i);
+        const uchar c = uchar(input[i]);
+        if (c == byte && length < 255) {
+            ++length;
+            continue;
+        }
+        if (length > 0)
+            putRun();
+        byte = c;
+        length = 1;
+    }
+    if (length > 0 || !block.isEmpty())
+        closeBlock(input.size());
+    return blocks;
+}
+
+// bzip2's CRC the slow way, a bit at a time.
+quint32 bitwiseBzCrc(const char* data, qsizetype size)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (qsizetype i = 0; i < size; ++i) {
+        crc ^= quint32(uchar(data[i])) << 24;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return ~crc;
+}
+
 // Decodes through our reader, its blocks in parallel; the digest, or empty with `why` set.
 QByteArray readerDigest(const QString& path, QString* why)
 {
@@ -296,6 +349,18 @@ private slots:
                 c = char('a' + gen.bounded(letters));
             inputs << (i % 3 == 0 ? word.repeated(gen.bounded(1, 5)) : word);
         }
+        // Longer words, where the search compares several bytes at once and skips starts by
+        // their first byte: long equal stretches, and powers spoilt by one late byte.
+        for (int i = 0; i < 300; ++i) {
+            QByteArray word(gen.bounded(9, 90), '\0');
+            const int letters = gen.bounded(1, 4);
+            for (char& c : word)
+                c = char(letters == 1 || gen.bounded(8) ? 'a' : 'a' + gen.bounded(letters));
+            QByteArray input = word.repeated(gen.bounded(1, 4));
+            if (i % 2 == 0)
+                input[gen.bounded(input.size() / 2, input.size())] = char('a' + gen.bounded(letters + 1));
+            inputs << input;
+        }
         for (const QByteArray& input : inputs) {
             const std::vector<QByteArray> sorted = sortedRotations(input);
             QByteArray expected;
@@ -308,6 +373,69 @@ private slots:
                                                reinterpret_cast<uchar*>(last.data()), &origin));
             QCOMPARE(last, expected);
             QVERIFY2(origin >= 0 && size_t(origin) < sorted.size() && sorted[size_t(origin)] == input, input.constData());
+        }
+    }
+
+    // The run-length stage fed in uneven pieces (some shorter than a machine word) against
+    // a byte-by-byte model: the same blocks, cut at the same bytes, and each block's CRC
+    // that of the original bytes it stands for.
+    void runLengthStageBlocksAndCrc_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<Source>("source");
+        QTest::newRow("text") << qint64(2'500'000) << Source(text);
+        QTest::newRow("random") << qint64(2'000'000) << Source(randomBytes);
+        QTest::newRow("runs of four") << qint64(2'500'000) << Source(runsOfFour);
+        QTest::newRow("runs of 1 to 300") << qint64(3'000'000) << Source(runLengths);
+        QTest::newRow("zeros") << qint64(3'000'000) << Source(zeros);
+    }
+
+    void runLengthStageBlocksAndCrc()
+    {
+        QFETCH(qint64, size);
+        QFETCH(Source, source);
+        QByteArray input(size, '\0');
+        source(0, input);
+        QList<qsizetype> expectedEnds;
+        const QList<QByteArray> expected = rleReferenceBlocks(input, &expectedEnds);
+
+        QRandomGenerator gen(3);
+        archive::bz2enc::RunLengthStage stage;
+        std::vector<uchar> buffer(archive::bz2enc::kBufferSize);
+        QList<QByteArray> blocks;
+        QList<qsizetype> ends;
+        int filled = 0;
+        const auto* const begin = reinterpret_cast<const uchar*>(input.constData());
+        const uchar* p = begin;
+        const uchar* const end = begin + input.size();
+        const auto closeBlock = [&](const uchar* at) {
+            stage.close(buffer.data(), &filled);
+            blocks << QByteArray(reinterpret_cast<const char*>(buffer.data()), filled);
+            ends << qsizetype(at - begin);
+            filled = 0;
+        };
+        while (p < end) {
+            const qint64 piece = gen.bounded(4) == 0 ? gen.bounded(1, 12) : gen.bounded(1, 70'000);
+            const uchar* const pieceEnd = p + std::min<qint64>(piece, end - p);
+            while (p < pieceEnd) {
+                p = stage.feed(p, pieceEnd, buffer.data(), &filled);
+                if (filled >= kFill)
+                    closeBlock(p);
+            }
+        }
+        if (filled > 0)
+            closeBlock(p);
+
+        QCOMPARE(ends, expectedEnds);
+        QCOMPARE(blocks.size(), expected.size());
+        qsizetype from = 0;
+        for (qsizetype b = 0; b < blocks.size(); ++b) {
+            QVERIFY(blocks[b].size() <= archive::bz2enc::kBlockCapacity);
+            QVERIFY2(blocks[b] == expected[b], qPrintable(QStringLiteral("block %1").arg(b)));
+            const auto* data = reinterpret_cast<const uchar*>(blocks[b].constData());
+            QCOMPARE(archive::bz2enc::blockCrc(data, int(blocks[b].size())),
+                     bitwiseBzCrc(input.constData() + from, ends[b] - from));
+            from = ends[b];
         }
     }
 

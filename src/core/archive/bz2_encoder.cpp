@@ -3,13 +3,20 @@
 #include "core/archive/bz2_blocks.h"
 #include "core/archive/bz2_memory.h"
 
+#include <QtEndian>
+
 #include <divsufsort.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <numeric>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zorvu::archive::bz2enc {
 
@@ -25,23 +32,70 @@ constexpr int kRunB = 1;
 // The suffix array; once it has served, the last column and the move-to-front symbols.
 constexpr size_t kWorkspaceBytes = size_t(kBlockCapacity) * sizeof(saidx_t);
 
-constexpr std::array<quint32, 256> makeCrcTable()
+// Slice-by-8: table k holds the CRC of a byte followed by k zero bytes, so eight bytes take
+// eight independent lookups instead of a chain of eight.
+using CrcTables = std::array<std::array<quint32, 256>, 8>;
+
+constexpr CrcTables makeEncoderCrcTables()
 {
-    std::array<quint32, 256> table{};
+    CrcTables tables{};
     for (quint32 i = 0; i < 256; ++i) {
         quint32 c = i << 24;
         for (int k = 0; k < 8; ++k)
             c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
-        table[i] = c;
+        tables[0][i] = c;
     }
-    return table;
+    for (int k = 1; k < 8; ++k) {
+        for (quint32 i = 0; i < 256; ++i)
+            tables[k][i] = (tables[k - 1][i] << 8) ^ tables[0][tables[k - 1][i] >> 24];
+    }
+    return tables;
 }
 
-constexpr std::array<quint32, 256> kCrcTable = makeCrcTable();
+constexpr CrcTables kEncoderCrc = makeEncoderCrcTables();
 
-inline quint32 crcStep(quint32 crc, uchar byte)
+quint32 crcOfBytes(quint32 crc, const uchar* p, qsizetype n)
 {
-    return (crc << 8) ^ kCrcTable[(crc >> 24) ^ byte];
+    const auto& t = kEncoderCrc;
+    for (; n >= 8; n -= 8, p += 8) {
+        const quint32 c = crc ^ qFromBigEndian<quint32>(p);
+        crc = t[7][c >> 24] ^ t[6][(c >> 16) & 0xFF] ^ t[5][(c >> 8) & 0xFF] ^ t[4][c & 0xFF] ^ t[3][p[4]]
+            ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; n > 0; --n)
+        crc = (crc << 8) ^ t[0][(crc >> 24) ^ *p++];
+    return crc;
+}
+
+// Eight bytes from `p`, the first in the low bits: the lowest set byte of a difference is
+// then the first position that differs.
+inline quint64 loadLowFirst(const uchar* p)
+{
+    return qFromLittleEndian<quint64>(p);
+}
+
+// 0x80 in each byte of `v` that is zero, nothing elsewhere (no borrow from lower bytes).
+inline quint64 zeroByteMask(quint64 v)
+{
+    constexpr quint64 low7 = 0x7F7F7F7F7F7F7F7FULL;
+    return ~(((v & low7) + low7) | v | low7);
+}
+
+// Where the first four equal bytes at or after `i` start, or `size`.
+int runOfFourFrom(const uchar* b, int i, int size)
+{
+    for (; i + 9 <= size; i += 6) {
+        const quint64 equal = zeroByteMask(loadLowFirst(b + i) ^ loadLowFirst(b + i + 1));
+        // Byte k: b[i+k] .. b[i+k+3] are equal (only k <= 5 can be set).
+        const quint64 four = equal & (equal >> 8) & (equal >> 16);
+        if (four)
+            return i + std::countr_zero(four) / 8;
+    }
+    for (; i + 3 < size; ++i) {
+        if (b[i] == b[i + 1] && b[i] == b[i + 2] && b[i] == b[i + 3])
+            return i;
+    }
+    return size;
 }
 
 inline uchar* putRun(uchar* out, uchar byte, int length)
@@ -56,16 +110,57 @@ inline uchar* putRun(uchar* out, uchar byte, int length)
     return out + 5;
 }
 
+// The first position from `from` on whose byte is at most `c`, or `n`.
+int nextAtMost(const uchar* s, int from, int n, uchar c)
+{
+    int p = from;
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi8(char(c));
+    for (; p + 16 <= n; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        const int atMost = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
+        if (atMost)
+            return p + std::countr_zero(unsigned(atMost));
+    }
+#endif
+    for (; p < n; ++p) {
+        if (s[p] <= c)
+            return p;
+    }
+    return n;
+}
+
 // Where the least cyclic rotation starts: two candidates advance past each other's losing
-// stretch, so the whole search is linear.
-int leastRotation(const uchar* s, int n)
+// stretch, so the whole search is linear. `*periodic` tells whether another rotation equals
+// it, which happens exactly when the block is a power of a shorter word.
+int leastRotation(const uchar* s, int n, bool* periodic)
 {
     int i = 0;
     int j = 1;
     int k = 0;
     while (i < n && j < n && k < n) {
-        const int a = i + k < n ? i + k : i + k - n;
-        const int b = j + k < n ? j + k : j + k - n;
+        if (k == 0 && s[i] != s[j]) {
+            // The candidate whose first byte is larger loses at once, and so does every
+            // later start whose first byte is larger than the other candidate's.
+            int& loser = s[i] > s[j] ? i : j;
+            loser = nextAtMost(s, loser + 1, n, s[&loser == &i ? j : i]);
+            if (i == j)
+                ++j;
+            continue;
+        }
+        int a = i + k < n ? i + k : i + k - n;
+        int b = j + k < n ? j + k : j + k - n;
+        if (n - k >= 8 && n - a >= 8 && n - b >= 8) {
+            const quint64 differ = loadLowFirst(s + a) ^ loadLowFirst(s + b);
+            if (differ == 0) {
+                k += 8;
+                continue;
+            }
+            const int same = std::countr_zero(differ) / 8;
+            k += same;
+            a += same;
+            b += same;
+        }
         if (s[a] == s[b]) {
             ++k;
             continue;
@@ -78,6 +173,7 @@ int leastRotation(const uchar* s, int n)
             ++j;
         k = 0;
     }
+    *periodic = k >= n;
     return std::min(i, j);
 }
 
@@ -102,21 +198,29 @@ int rootLength(const uchar* w, int n)
 // rotations n/p times over, side by side.
 int lastColumn(uchar* data, int n, saidx_t* sa)
 {
-    const int shift = leastRotation(data, n);
-    std::rotate(data, data + shift, data + n);
-    const int p = rootLength(data, n);
+    bool periodic = false;
+    const int shift = leastRotation(data, n, &periodic);
+    if (shift > 0) {
+        // Through the suffix array's room, free until the sort: three block copies instead
+        // of a swap per byte.
+        auto* spare = reinterpret_cast<uchar*>(sa);
+        std::memcpy(spare, data, size_t(shift));
+        std::memmove(data, data + shift, size_t(n - shift));
+        std::memcpy(data + n - shift, spare, size_t(shift));
+    }
+    const int p = periodic ? rootLength(data, n) : n;
     if (p == 1)
         sa[0] = 0;
     else if (divsufsort(data, sa, p) != 0)
         return -1;
     const int start = (n - shift) % n % p;
-    int rank = 0;
-    while (sa[rank] != start)
-        ++rank;
+    int rank = -1;
     // Byte r lies in entry r / 4, which is read by then.
     auto* last = reinterpret_cast<uchar*>(sa);
     for (int r = 0; r < p; ++r) {
         const int at = sa[r];
+        if (at == start)
+            rank = r;
         last[r] = data[at == 0 ? p - 1 : at - 1];
     }
     const int copies = n / p;
@@ -131,9 +235,11 @@ int lastColumn(uchar* data, int n, saidx_t* sa)
 // with RUNA and RUNB, then the end symbol. Returns how many symbols it wrote.
 int moveToFront(const uchar* last, int n, const uchar* rankOf, int inUse, quint16* out, quint32* freq)
 {
-    uchar order[256];
-    for (int i = 0; i < inUse; ++i)
-        order[i] = uchar(i);
+    // Past the symbols in use, entries that match none of them, and room for a 16-byte
+    // load anywhere in the first 256.
+    alignas(16) uchar order[256 + 16];
+    for (int i = 0; i < 256 + 16; ++i)
+        order[i] = uchar(i < inUse ? i : 255);
     int written = 0;
     int zeros = 0;
     const auto putZeros = [&] {
@@ -146,6 +252,9 @@ int moveToFront(const uchar* last, int n, const uchar* rankOf, int inUse, quint1
         }
         zeros = 0;
     };
+#if defined(__SSE2__)
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+#endif
     for (int i = 0; i < n; ++i) {
         const uchar s = rankOf[last[i]];
         if (order[0] == s) {
@@ -154,16 +263,37 @@ int moveToFront(const uchar* last, int n, const uchar* rankOf, int inUse, quint1
         }
         if (zeros > 0)
             putZeros();
-        uchar moved = order[0];
-        order[0] = s;
-        int j = 1;
-        for (;; ++j) {
-            const uchar here = order[j];
-            order[j] = moved;
-            if (here == s)
-                break;
-            moved = here;
+        int j = 0;
+#if defined(__SSE2__)
+        // Most ranks are small: the search and the shift of the first 16 entries take no
+        // branch per entry.
+        const __m128i key = _mm_set1_epi8(char(s));
+        const __m128i head = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
+        const int hit = _mm_movemask_epi8(_mm_cmpeq_epi8(head, key));
+        if (hit) {
+            j = std::countr_zero(unsigned(hit));
+            const __m128i moved = _mm_slli_si128(head, 1);
+            const __m128i stays = _mm_cmpgt_epi8(lanes, _mm_set1_epi8(char(j)));
+            const __m128i front = _mm_or_si128(_mm_and_si128(stays, head), _mm_andnot_si128(stays, moved));
+            _mm_store_si128(reinterpret_cast<__m128i*>(order), _mm_or_si128(front, _mm_cvtsi32_si128(s)));
+        } else {
+            for (j = 16;; j += 16) {
+                const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(order + j));
+                const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(part, key));
+                if (found) {
+                    j += std::countr_zero(unsigned(found));
+                    break;
+                }
+            }
+            std::memmove(order + 1, order, size_t(j));
+            order[0] = s;
         }
+#else
+        while (order[j] != s)
+            ++j;
+        std::memmove(order + 1, order, size_t(j));
+        order[0] = s;
+#endif
         out[written++] = quint16(j + 1);
         ++freq[j + 1];
     }
@@ -324,6 +454,21 @@ const uchar* RunLengthStage::feed(const uchar* p, const uchar* end, uchar* block
     int byte = m_byte;
     int length = m_length;
     while (p < end && out < full) {
+        // Bytes unlike both neighbours are runs of one: they go out as they are, up to
+        // eight at a time, until two equal ones meet.
+        if (length == 1 && end - p >= 8 && full - out > 8) {
+            const quint64 next = loadLowFirst(p);
+            const quint64 here = (next << 8) | uchar(byte);   // each byte's predecessor
+            const quint64 equal = zeroByteMask(here ^ next);
+            const int unlike = equal ? std::countr_zero(equal) / 8 : 8;
+            qToLittleEndian(here, out);
+            out += unlike;
+            p += unlike;
+            if (unlike > 0)
+                byte = p[-1];
+            if (unlike == 8)
+                continue;
+        }
         const uchar c = *p++;
         if (c == byte && length < 255) {
             ++length;
@@ -350,21 +495,20 @@ void RunLengthStage::close(uchar* block, int* size)
 
 quint32 blockCrc(const uchar* block, int size)
 {
+    // Four equal bytes and a count of further copies stand for a run; everything between
+    // runs is the original bytes.
     quint32 crc = 0xFFFFFFFFu;
-    int previous = -1;
-    int same = 0;
-    for (int i = 0; i < size;) {
-        const uchar b = block[i++];
-        crc = crcStep(crc, b);
-        if (b != previous) {
-            previous = b;
-            same = 1;
-        } else if (++same == 4) {
-            // A count of further copies follows four equal bytes.
-            for (int extra = i < size ? block[i++] : 0; extra > 0; --extra)
-                crc = crcStep(crc, b);
-            previous = -1;
-            same = 0;
+    for (int from = 0; from < size;) {
+        const int run = runOfFourFrom(block, from, size);
+        const int upTo = std::min(run + 4, size);
+        crc = crcOfBytes(crc, block + from, upTo - from);
+        from = upTo;
+        if (run < size && upTo < size) {
+            uchar copies[255];
+            const int extra = block[upTo];
+            std::memset(copies, block[run], size_t(extra));
+            crc = crcOfBytes(crc, copies, extra);
+            from = upTo + 1;
         }
     }
     return ~crc;
