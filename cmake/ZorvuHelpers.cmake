@@ -27,11 +27,9 @@ function(zorvu_add_library name dir)
     endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-    # As for the test programs below: moc waits for the generated strings header only, not
-    # for every library this one links, which chained each library's moc, precompiled header
-    # and compile behind the link of the one before.
-    set_target_properties(${name} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF
-        AUTOGEN_TARGET_DEPENDS zorvu_l10n_strings)
+    # moc waits for the generated strings header, which the sources include (see
+    # CMAKE_AUTOGEN_ORIGIN_DEPENDS in the top CMakeLists.txt).
+    set_target_properties(${name} PROPERTIES AUTOGEN_TARGET_DEPENDS zorvu_l10n_strings)
     zorvu_set_warnings(${name})
     if(ARG_PCH_FROM)
         # One precompiled header serves libraries of the same kind: each one with debug
@@ -86,13 +84,8 @@ function(zorvu_add_tests area)
     target_link_libraries(${program} PRIVATE zorvu_test_main zorvu_test_support ${ARG_LIBS} Qt6::Test)
     target_compile_definitions(${program} PRIVATE ZORVU_TEST_AREA="${area}")
     zorvu_set_warnings(${program})
-    # moc reads sources and headers, never a built library, yet by default it waits until every
-    # library the program links is linked, here the test support libraries built along with
-    # the tests: each program's moc step then queued behind them and behind the other
-    # programs' compiles, and the last program's moc and compile ended the build. It waits
-    # only for the generated strings header, which the test files include.
-    set_target_properties(${program} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF
-        AUTOGEN_TARGET_DEPENDS zorvu_l10n_strings)
+    # moc waits only for the generated strings header, which the test files include.
+    set_target_properties(${program} PROPERTIES AUTOGEN_TARGET_DEPENDS zorvu_l10n_strings)
     # test_main.h goes ahead of the test files only, not of the program's moc file: included
     # there it made that otherwise empty file parse QtTest and the widget headers, once per
     # program.
