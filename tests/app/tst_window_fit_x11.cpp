@@ -125,19 +125,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(painted.count() > 0, 10000);
         // The service's configuration arrived and the frame rebuilt with it.
         QTRY_VERIFY_WITH_TIMEOUT(connected.count() > 0, 20000);
-        QTest::qWait(300); // let the rebuilt frame reach the screen before the picture
 
-        const QRect onServer = serverGeometry(window.winId());
-        QVERIFY2(area.contains(onServer), qPrintable(QStringLiteral("window at %1,%2 %3x%4, screen area %5x%6")
-                                                         .arg(onServer.x()).arg(onServer.y())
-                                                         .arg(onServer.width()).arg(onServer.height())
-                                                         .arg(area.width()).arg(area.height())));
         // Larger than the screen both ways: the window takes the whole available area.
-        QCOMPARE(onServer, area);
+        QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(window.winId()), area, 10000);
 
         // The title bar's buttons, close included, are on the screen and show there as in the window.
-        const QImage screenPicture = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        const QImage windowPicture = window.grab().toImage();
         QWidget* close = frame->windowButtons()->closeButton();
         for (QWidget* part : {close, frame->userButton(), static_cast<QWidget*>(frame->familyPicker())}) {
             const QRect global(part->mapToGlobal(QPoint(0, 0)), part->size());
@@ -145,8 +137,15 @@ private slots:
             QVERIFY(global.top() < area.top() + 80); // in the title bar, at the top of the screen
         }
         const QPoint closeCentre = close->mapTo(&window, close->rect().center());
-        const QPoint onScreen = window.mapToGlobal(closeCentre) - screenPicture.rect().topLeft();
-        QCOMPARE(screenPicture.pixelColor(onScreen), windowPicture.pixelColor(closeCentre * windowPicture.devicePixelRatio()));
+        const QPoint onScreen = window.mapToGlobal(closeCentre);
+        // The rebuilt frame reaches the screen a while after it is painted in the window.
+        QImage screenPicture;
+        const auto sameOnScreen = [&] {
+            screenPicture = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const QImage windowPicture = window.grab().toImage();
+            return screenPicture.pixelColor(onScreen) == windowPicture.pixelColor(closeCentre * windowPicture.devicePixelRatio());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(sameOnScreen(), 10000);
 
         const QSize screen = QGuiApplication::primaryScreen()->size();
         const QString file = QStringLiteral("window_fit_%1_%2x%3.png").arg(name).arg(screen.width()).arg(screen.height());
