@@ -195,7 +195,7 @@ void AddonInstall::cancel()
 }
 
 InstallDialog::InstallDialog(QWidget* owner, const QList<CompressClass>& items, const QVariantMap& share,
-                             bool /*skipConflictCheck*/, std::function<void(bool)> done)
+                             std::function<void(bool)> done)
     : ContentDialog(owner)
     , m_items(items)
     // The install belongs to the program: a run under way outlives the dialog.
@@ -342,7 +342,7 @@ void InstallDialog::force()
 InstallDialog* InstallDialog::openOver(QWidget* owner, const QList<CompressClass>& items, const QVariantMap& share,
                                        bool skipConflictCheck, std::function<void(bool)> done)
 {
-    auto* dialog = new InstallDialog(owner, items, share, skipConflictCheck, std::move(done));
+    auto* dialog = new InstallDialog(owner, items, share, std::move(done));
     dialog->open();
     if (skipConflictCheck)
         dialog->install()->start();

@@ -71,14 +71,14 @@ private:
 };
 
 // The install dialog of a shared add-on: a heading and a progress ring while AddonInstall
-// runs. Unless `skipConflictCheck` is set, it first scans the client and, when folders of
+// runs. Opened with the conflict check, it first scans the client and, when folders of
 // the share's names are installed, names them and waits for Cancel or "强制安装". Escape
 // closes it; the callback then hears false, once the engine has let go.
 class InstallDialog : public ContentDialog {
     Q_OBJECT
 public:
     InstallDialog(QWidget* owner, const QList<CompressClass>& items, const QVariantMap& share,
-                  bool skipConflictCheck, std::function<void(bool)> done);
+                  std::function<void(bool)> done);
 
     // Opens a dialog over `owner` and starts the install, or the conflict check first.
     static InstallDialog* openOver(QWidget* owner, const QList<CompressClass>& items, const QVariantMap& share,
