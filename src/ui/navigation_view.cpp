@@ -1,6 +1,7 @@
 #include "ui/navigation_view.h"
 
 #include "ui/app_theme.h"
+#include "ui/button_colors.h"
 #include "ui/buttons.h"
 #include "ui/icons.h"
 #include "ui/paint_helpers.h"
@@ -260,12 +261,17 @@ protected:
         // straight parts are plain rectangles; one antialiased path over the whole frame
         // would rasterise a window-sized area (on several threads) at every repaint.
         const QColor edge(255, 255, 255, 18);
+        // The straight edges lie on the ground, so they take the blend's result as an opaque
+        // colour: Qt splits a translucent fill of more than about a hundred rows among its
+        // painting threads, and handing out and waiting for a one-pixel line costs far more
+        // than filling it.
+        const QColor edgeOnGround = composite(edge, ground);
         const int w = width();
         const int h = height();
         p.fillRect(QRect(kCorner, 0, w - kCorner, h), ground);
         p.fillRect(QRect(0, kCorner, kCorner, h - kCorner), ground);
-        p.fillRect(QRect(kCorner, 0, w - kCorner, 1), edge);
-        p.fillRect(QRect(0, kCorner, 1, h - kCorner), edge);
+        p.fillRect(QRect(kCorner, 0, w - kCorner, 1), edgeOnGround);
+        p.fillRect(QRect(0, kCorner, 1, h - kCorner), edgeOnGround);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath curve;
         curve.moveTo(0.5, kCorner + 0.5);
