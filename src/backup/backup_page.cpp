@@ -3,6 +3,7 @@
 #include "backup/backup_list_page.h"
 #include "backup/upload_dialog.h"
 #include "core/account/backup_list_mark.h"
+#include "core/background_work.h"
 #include "core/files/files.h"
 #include "core/gamedata/addons.h"
 #include "core/gamedata/game_scan.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace zorvu {
 
@@ -192,7 +192,7 @@ void BackupPage::startBackup()
                             addonPaths.append(addon->path);
                         for (const WtfAccount& account : content->wtf.accounts)
                             accountDirs.append(account.dir.filePath());
-                        whenFinished(QtConcurrent::run(measure, addonPaths, content->fonts, content->textures,
+                        whenFinished(runInBackground(measure, addonPaths, content->fonts, content->textures,
                                                        accountDirs),
                                      this, [this, content](const ScanSizes& sizes) {
                                          content->addonsSize = sizes.addons;

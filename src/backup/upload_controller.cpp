@@ -1,5 +1,6 @@
 #include "backup/upload_controller.h"
 
+#include "core/background_work.h"
 #include "core/files/files.h"
 #include "core/files/paths.h"
 #include "core/log/log.h"
@@ -11,7 +12,6 @@
 #include "core/when_finished.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace zorvu {
 
@@ -164,7 +164,7 @@ void UploadController::emptyFolder()
     QPointer<UploadController> self(this);
     // Not bound to this object: the hold must be let go on this thread even when the
     // dialog is gone by then.
-    whenFinished(QtConcurrent::run(work), nullptr, [self, hold = m_hold](bool ok) {
+    whenFinished(runInBackground(work), nullptr, [self, hold = m_hold](bool ok) {
         if (!self || self->m_stopped)
             return;
         if (!ok) {

@@ -1,11 +1,11 @@
 #include "launch/client_112_plus.h"
 
+#include "core/background_work.h"
 #include "core/client/client_io.h"
 #include "core/log/log.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
 
 namespace zorvu {
@@ -124,7 +124,7 @@ PatchResult Client112Plus::patchExecutable(const QString& clientPath, qint64 fov
 QFuture<PatchResult> Client112Plus::createPlusClient(const QString& clientPath, qint64 fovSwitch,
                                                      qint64 largeAddressSwitch)
 {
-    return QtConcurrent::run([clientPath, fovSwitch, largeAddressSwitch] {
+    return runInBackground([clientPath, fovSwitch, largeAddressSwitch] {
         return patchExecutable(clientPath, fovSwitch, largeAddressSwitch);
     });
 }

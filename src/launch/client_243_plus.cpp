@@ -1,8 +1,7 @@
 #include "launch/client_243_plus.h"
 
+#include "core/background_work.h"
 #include "core/log/log.h"
-
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace zorvu {
 
@@ -84,7 +83,7 @@ PatchResult Client243Plus::patchExecutable(const QString& clientPath, qint64 cam
 QFuture<PatchResult> Client243Plus::createPlusClient(const QString& clientPath, qint64 cameraPatch,
                                                      qint64 cameraPatchFov, qint64 largeAddress)
 {
-    return QtConcurrent::run([clientPath, cameraPatch, cameraPatchFov, largeAddress] {
+    return runInBackground([clientPath, cameraPatch, cameraPatchFov, largeAddress] {
         return patchExecutable(clientPath, cameraPatch, cameraPatchFov, largeAddress);
     });
 }
@@ -101,7 +100,7 @@ PatchResult Client335Plus::patchExecutable(const QString& clientPath, qint64 lar
 
 QFuture<PatchResult> Client335Plus::createPlusClient(const QString& clientPath, qint64 largeAddress)
 {
-    return QtConcurrent::run([clientPath, largeAddress] { return patchExecutable(clientPath, largeAddress); });
+    return runInBackground([clientPath, largeAddress] { return patchExecutable(clientPath, largeAddress); });
 }
 
 } // namespace zorvu

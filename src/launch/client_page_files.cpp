@@ -1,5 +1,6 @@
 #include "launch/client_page_files.h"
 
+#include "core/background_work.h"
 #include "core/client/client_io.h"
 #include "core/process/tool_paths.h"
 #include "core/settings/store.h"
@@ -7,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace zorvu {
 
@@ -111,7 +111,7 @@ bool removeMonitorFixFile(const QString& clientPath, QString* error)
 void runFileWork(QObject* context, std::function<bool(QString* error)> work,
                  std::function<void(bool ok, const QString& error)> done)
 {
-    auto future = QtConcurrent::run([work = std::move(work)] {
+    auto future = runInBackground([work = std::move(work)] {
         WorkResult result;
         result.ok = work(&result.error);
         return result;

@@ -1,5 +1,6 @@
 #include "launch/launch_common.h"
 
+#include "core/background_work.h"
 #include "core/client/client_io.h"
 #include "core/files/files.h"
 #include "core/l10n/l10n.h"
@@ -13,7 +14,6 @@
 #include <QFutureWatcher>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <optional>
@@ -200,7 +200,7 @@ void runModelModifierDetour(const LaunchSessionPtr& session, const LaunchTarget&
     }
     const QString source = addonSourceDir(addonRelease);
     const QString addOns = clientFolder(target.realm.clientPath) + QStringLiteral("/Interface/AddOns");
-    auto copy = QtConcurrent::run([source, addOns] {
+    auto copy = runInBackground([source, addOns] {
         CopyResult result;
         result.ok = copyDirectory(source, addOns, &result.error);
         return result;

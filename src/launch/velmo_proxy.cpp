@@ -1,6 +1,7 @@
 #include "launch/velmo_proxy.h"
 
 #include "core/account/login_state.h"
+#include "core/background_work.h"
 #include "core/client/realm_list.h"
 #include "core/console/proxy_console.h"
 #include "core/l10n/l10n.h"
@@ -18,7 +19,6 @@
 #include <QFileInfo>
 #include <QPromise>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <memory>
@@ -252,7 +252,7 @@ QFuture<bool> Velmo::velmoProxyCopy()
 {
     const QString source = programPath(false);
     const QString copy = programPath(true);
-    return QtConcurrent::run([source, copy] {
+    return runInBackground([source, copy] {
         const CopyOutcome outcome = refreshAcceleratorCopy(source, copy);
         if (outcome.ok)
             return true;

@@ -1,5 +1,6 @@
 #include "platform/ports.h"
 
+#include "core/background_work.h"
 #include "core/log/log.h"
 #include "core/process/port_check.h"
 #include "core/process/tool_paths.h"
@@ -10,7 +11,6 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 
@@ -25,26 +25,26 @@ constexpr int kPortReleasePollMs = 50;
 
 QFuture<bool> CheckProcessByPort(int port)
 {
-    return QtConcurrent::run([port] { return isPortListening(port); });
+    return runInBackground([port] { return isPortListening(port); });
 }
 
 QFuture<PortKillResult> killProcessByPort(int port)
 {
     // The tools folder as the caller sees it now, not when the worker gets to it.
     const QString tools = toolsDir();
-    return QtConcurrent::run([port, tools] { return endPortListener(port, tools); });
+    return runInBackground([port, tools] { return endPortListener(port, tools); });
 }
 
 QFuture<PortOwner> checkPortOwner(int port)
 {
     const QString tools = toolsDir();
-    return QtConcurrent::run([port, tools] { return portOwner(port, tools); });
+    return runInBackground([port, tools] { return portOwner(port, tools); });
 }
 
 QFuture<void> waitForPortRelease(int port)
 {
     const QDeadlineTimer deadline(portReleaseTimeout());
-    return QtConcurrent::run([port, deadline] {
+    return runInBackground([port, deadline] {
         while (isPortListening(port) && !deadline.hasExpired())
             QThread::msleep(kPortReleasePollMs);
     });

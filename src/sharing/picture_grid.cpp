@@ -1,5 +1,6 @@
 #include "sharing/picture_grid.h"
 
+#include "core/background_work.h"
 #include "ui/app_theme.h"
 #include "ui/flow_layout.h"
 #include "ui/icons.h"
@@ -14,7 +15,6 @@
 #include <QStyleHints>
 #include <QTimer>
 #include <QToolButton>
-#include <QtConcurrent>
 
 namespace zorvu {
 
@@ -175,7 +175,7 @@ void PictureGrid::loadThumbnail(const PickerImage& image)
             if (tile->property(kKey).toString() == key)
                 showThumbnail(static_cast<QLabel*>(tile), key);
     });
-    watcher->setFuture(QtConcurrent::run(tileImage, image.path, side));
+    watcher->setFuture(runInBackground(tileImage, image.path, side));
 }
 
 void PictureGrid::showThumbnail(QLabel* tile, const QString& key)

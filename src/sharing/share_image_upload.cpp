@@ -1,5 +1,6 @@
 #include "sharing/share_image_upload.h"
 
+#include "core/background_work.h"
 #include "core/files/paths.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace zorvu {
 
@@ -134,7 +134,7 @@ void ShareImageUpload::shrinkNext(int index)
         return;
     }
     const QString picture = m_pictures[index];
-    whenFinished(QtConcurrent::run([picture] { return shrinkPicture(picture); }), this,
+    whenFinished(runInBackground([picture] { return shrinkPicture(picture); }), this,
                  [this, index](const Shrunk& shrunk) {
                      if (!shrunk.path) {
                          ddErr(QStringLiteral("展示图片处理失败"), shrunk.error);

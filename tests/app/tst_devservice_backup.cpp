@@ -10,6 +10,7 @@
 #include "backup/upload_controller.h"
 #include "backup_routes.h"
 #include "core/account/backup_list_mark.h"
+#include "core/background_work.h"
 #include "core/account/login_state.h"
 #include "core/download/native_download.h"
 #include "core/files/files.h"
@@ -47,7 +48,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -176,7 +176,7 @@ class TestDevServiceBackup : public QObject {
 
     static bool settled()
     {
-        return getApiDio().activeCalls() == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0;
+        return getApiDio().activeCalls() == 0 && backgroundPool().activeThreadCount() == 0;
     }
 
 private slots:

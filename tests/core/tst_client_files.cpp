@@ -1,3 +1,4 @@
+#include "core/background_work.h"
 #include "core/client/client_checks.h"
 #include "core/client/client_io.h"
 #include "core/client/config_wtf.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTest>
 
 #include <memory>
@@ -616,7 +616,7 @@ private slots:
         deleteWDB();
         QCOMPARE(texts(errors), QStringList{notice});
         // Whatever a worker might still do has been done and reported.
-        QThreadPool::globalInstance()->waitForDone();
+        backgroundPool().waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(texts(ok), QStringList{});
         QCOMPARE(errors.size(), 1);

@@ -1,6 +1,7 @@
 #include "app/login/member_set_info_dialog.h"
 
 #include "core/account/login_state.h"
+#include "core/background_work.h"
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace zorvu::app {
 
@@ -227,7 +227,7 @@ void MemberSetInfoDialog::save()
     }
     // Decoding a large photo takes a moment: not on the interface thread.
     const QString path = m_pickedImage->path;
-    whenFinished(QtConcurrent::run([path] { return avatarField(path); }), this,
+    whenFinished(runInBackground([path] { return avatarField(path); }), this,
                  [this, path](const std::optional<QString>& avatar) {
         if (!avatar) {
             ddErr(QStringLiteral("头像图片读取失败"), path);

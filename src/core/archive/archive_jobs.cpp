@@ -2,6 +2,7 @@
 
 #include "core/archive/bz2_blocks.h"
 #include "core/archive/bz2_memory.h"
+#include "core/background_work.h"
 #include "core/files/files.h"
 #include "core/log/log.h"
 #include "core/notifier.h"
@@ -14,7 +15,6 @@
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -270,7 +270,7 @@ QList<CompressClass> buildUploadJobs(const UploadSources& sources)
 
 QFuture<QList<CompressClass>> uploadJobsAsync(const UploadSources& sources)
 {
-    return QtConcurrent::run([sources] { return buildUploadJobs(sources); });
+    return runInBackground([sources] { return buildUploadJobs(sources); });
 }
 
 } // namespace zorvu

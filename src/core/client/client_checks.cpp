@@ -1,5 +1,6 @@
 #include "core/client/client_checks.h"
 
+#include "core/background_work.h"
 #include "core/client/client_io.h"
 #include "core/files/files.h"
 #include "core/log/log.h"
@@ -9,7 +10,6 @@
 
 #include <QFileInfo>
 #include <QStringList>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace zorvu {
 
@@ -81,7 +81,7 @@ void deleteWDB()
     const QString folder = clientFolder(clientPath) + (modern ? QStringLiteral("/Cache") : QStringLiteral("/WDB"));
     dd(folder);
     // A cache folder holds thousands of files: the interface must not wait for them.
-    whenFinished(QtConcurrent::run([folder] { return deleteDirectoryPath(folder); }), nullptr, [](bool gone) {
+    whenFinished(runInBackground([folder] { return deleteDirectoryPath(folder); }), nullptr, [](bool gone) {
         if (gone)
             successAlert().add(QStringLiteral("清除成功"));
         else

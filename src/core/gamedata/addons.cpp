@@ -1,5 +1,6 @@
 #include "core/gamedata/addons.h"
 
+#include "core/background_work.h"
 #include "core/client/client_io.h"
 #include "core/files/files.h"
 #include "core/l10n/l10n.h"
@@ -21,7 +22,6 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
 
@@ -303,7 +303,7 @@ void AddonsClass::_getAddons(QObject* context, AddonsCallback done)
         createDirectoryPath(addonsDir);
         return scanAddonsFolder(addonsDir, type);
     };
-    whenFinished(QtConcurrent::run(work), nullptr,
+    whenFinished(runInBackground(work), nullptr,
                  [clientPath, type, caller, done = std::move(done)](const Scanned<AddonsList>& scanned) {
                      auto list = std::make_shared<AddonsList>();
                      if (scanned.ok()) {
@@ -442,7 +442,7 @@ void AddonsClass::removeFromAddonsDirname(const QString& dirname, QObject* conte
             return deleteFailure(path);
         return {};
     };
-    whenFinished(QtConcurrent::run(work), nullptr, [clientPath, dirname, caller, done](const QString& error) {
+    whenFinished(runInBackground(work), nullptr, [clientPath, dirname, caller, done](const QString& error) {
         if (error.isEmpty()) {
             if (const AddonsListRef list = addonsClientPathMap().value(clientPath)) {
                 for (qsizetype i = 0; i < list->size(); ++i) {
@@ -523,7 +523,7 @@ void AddonsClass::removeFromAddonsByShare2Id(qint64 id, QObject* context, Remova
         }
         return outcome;
     };
-    whenFinished(QtConcurrent::run(work), nullptr, [list, targets, caller, done](const Outcome& outcome) {
+    whenFinished(runInBackground(work), nullptr, [list, targets, caller, done](const Outcome& outcome) {
         if (list) {
             for (qsizetype i = 0; i < outcome.removed; ++i)
                 list->removeOne(targets.at(i));

@@ -1,5 +1,6 @@
 #include "core/gamedata/game_scan.h"
 
+#include "core/background_work.h"
 #include "core/client/client_io.h"
 #include "core/files/files.h"
 #include "core/l10n/l10n.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 #include <cstring>
@@ -74,7 +74,7 @@ const QStringList& characterMarkers()
 template <typename T, typename Work>
 void runScan(QObject* context, Work work, std::function<void(const Scanned<T>&)> done)
 {
-    whenFinished(QtConcurrent::run(std::move(work)), context,
+    whenFinished(runInBackground(std::move(work)), context,
                  [done = std::move(done)](const Scanned<T>& result) { done(result); });
 }
 

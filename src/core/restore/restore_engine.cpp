@@ -1,5 +1,6 @@
 #include "core/restore/restore_engine.h"
 
+#include "core/background_work.h"
 #include "core/download/download_file.h"
 #include "core/files/paths.h"
 #include "core/gamedata/addons_cache.h"
@@ -19,7 +20,6 @@
 #include <QHash>
 #include <QMutex>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace zorvu {
 
@@ -205,7 +205,7 @@ void RestoreRunPrivate::begin()
     }
     // A journal left by a killed run is replayed before anything else touches the folder.
     const QString folder = gameFolder;
-    whenFinished(QtConcurrent::run([folder] { return restore::repairGameFolder(folder); }), q, [this](bool repaired) {
+    whenFinished(runInBackground([folder] { return restore::repairGameFolder(folder); }), q, [this](bool repaired) {
         if (!repaired) {
             finish(RestoreResult::Outcome::Failed, kRepairFailed, {}, false);
             return;
@@ -573,7 +573,7 @@ void RestoreRunPrivate::stage()
     emit q->progress(RestorePhase::Staging, 0, p.jobs.size());
     const auto progress = progressFromWorker(RestorePhase::Staging);
     const restore::Plan planCopy = p;
-    whenFinished(QtConcurrent::run([planCopy, progress] { return restore::stage(planCopy, progress); }), q,
+    whenFinished(runInBackground([planCopy, progress] { return restore::stage(planCopy, progress); }), q,
                  [this](const restore::StageOutcome& outcome) {
                      if (!outcome.ok) {
                          // A damaged archive goes from the cache so the next attempt
@@ -596,7 +596,7 @@ void RestoreRunPrivate::stage()
                      }
                      if (cancelled) {
                          const QString workDir = plan.workDir;
-                         whenFinished(QtConcurrent::run([workDir] { restore::removeTree(workDir); }), q,
+                         whenFinished(runInBackground([workDir] { restore::removeTree(workDir); }), q,
                                       [this] { finish(RestoreResult::Outcome::Cancelled); });
                          return;
                      }
@@ -609,7 +609,7 @@ void RestoreRunPrivate::swap()
     setPhase(RestorePhase::Swapping);
     const auto progress = progressFromWorker(RestorePhase::Swapping);
     const restore::Plan planCopy = plan;
-    whenFinished(QtConcurrent::run([planCopy, progress] { return restore::swap(planCopy, progress); }), q,
+    whenFinished(runInBackground([planCopy, progress] { return restore::swap(planCopy, progress); }), q,
                  [this](const restore::SwapOutcome& outcome) {
                      if (!outcome.ok) {
                          if (outcome.untouched)
@@ -648,7 +648,7 @@ void RestoreRunPrivate::copyElvUIProfiles()
         finish(RestoreResult::Outcome::Success);
         return;
     }
-    whenFinished(QtConcurrent::run([copies] {
+    whenFinished(runInBackground([copies] {
                      for (const Copy& c : copies) {
                          QString error;
                          if (!WtfClass::elvUI(c.folder, c.newName, c.newRealm, c.oldName, c.oldRealm, &error))
@@ -749,7 +749,7 @@ void RestoreEngine::repairConfiguredClientsAsync()
         if (!folder.isEmpty() && !folders.contains(folder))
             folders << folder;
     }
-    (void)QtConcurrent::run([folders] {
+    (void)runInBackground([folders] {
         for (const QString& folder : folders)
             restore::repairGameFolder(folder);
     });
