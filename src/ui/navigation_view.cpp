@@ -146,7 +146,7 @@ protected:
             p.fillPath(roundedPath(r, 4, 4), fill);
 
         const QColor textColor = isEnabled() ? AppTheme::textColor() : AppTheme::disabledTextColor();
-        int x = 12 + (m_mode == PaneDisplayMode::Compact ? 0 : m_indent);
+        const int x = 12 + (m_mode == PaneDisplayMode::Compact ? 0 : m_indent);
         if (hasIconPart()) {
             QRect iconRect(x, (height() - kIconSize) / 2, kIconSize, kIconSize);
             if (m_mode == PaneDisplayMode::Compact)
@@ -160,7 +160,6 @@ protected:
                 target.moveCenter(iconRect.center());
                 p.drawImage(target, m_picture);
             }
-            x += kIconSize + (m_mode == PaneDisplayMode::Top ? 8 : 16);
         }
         if (m_mode == PaneDisplayMode::Compact)
             return;
@@ -187,13 +186,19 @@ protected:
             right -= w + 8;
         }
         p.setPen(textColor);
-        const QRect textRect(x, 0, qMax(0, right - x), height());
-        const QString shown = fontMetrics().elidedText(m_title, Qt::ElideRight, textRect.width());
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
-        // A title cut short (a narrow open pane) can still be read whole.
-        const QString tip = shown == m_title ? QString() : plainToolTip(m_title);
-        if (toolTip() != tip)
-            setToolTip(tip);
+        const QRect textRect = titleRect();
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(m_title, Qt::ElideRight, textRect.width()));
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QAbstractButton::resizeEvent(e);
+        updateTitleTip();
+    }
+    void changeEvent(QEvent* e) override
+    {
+        QAbstractButton::changeEvent(e);
+        if (e->type() == QEvent::FontChange)
+            updateTitleTip();
     }
     void enterEvent(QEnterEvent* e) override
     {
@@ -208,6 +213,29 @@ protected:
 
 private:
     int badgeWidth() const { return qMax(16, QFontMetrics(font()).horizontalAdvance(m_badge) + 8); }
+    // Where the title goes in the open and top modes: after the icon, before the trailing
+    // glyph and the badge.
+    QRect titleRect() const
+    {
+        int x = 12 + m_indent;
+        if (hasIconPart())
+            x += kIconSize + (m_mode == PaneDisplayMode::Top ? 8 : 16);
+        int right = width() - 12;
+        if (!m_trailing.isEmpty())
+            right -= m_trailingSize + 8;
+        if (!m_badge.isEmpty())
+            right -= badgeWidth() + 8;
+        return QRect(x, 0, qMax(0, right - x), height());
+    }
+    // A title cut short (a narrow open pane) can still be read whole. The compact mode keeps
+    // the title as its tip.
+    void updateTitleTip()
+    {
+        if (m_mode == PaneDisplayMode::Compact)
+            return;
+        const bool cut = fontMetrics().elidedText(m_title, Qt::ElideRight, titleRect().width()) != m_title;
+        setToolTip(cut ? plainToolTip(m_title) : QString());
+    }
     bool hasIconPart() const { return !m_icon.isEmpty() || m_iconSpace; }
 
     QString m_title;

@@ -83,6 +83,7 @@ private slots:
     void replacingItemsDropsOldBodies();
     void appBarAndPaneWidth();
     void ampersandInATitleIsNoShortcut();
+    void aTitleCutShortHasItsWholeTextAsTip();
 };
 
 void TestNavigation::ampersandInATitleIsNoShortcut()
@@ -379,6 +380,25 @@ void TestNavigation::appBarAndPaneWidth()
     QCOMPARE(f.view.appBar()->height(), NavigationView::kAppBarHeight);
     QTRY_VERIFY(actions->x() > title->x());
     QCOMPARE(f.view.indicator()->parentWidget()->width(), 150);
+}
+
+void TestNavigation::aTitleCutShortHasItsWholeTextAsTip()
+{
+    const QString title = QStringLiteral("客户端显示当前版本正确的装备属性与物品信息");
+    NavigationView view;
+    view.setDisplayMode(PaneDisplayMode::Open);
+    view.setItems({PaneItem::item(title, QStringLiteral("home"), QStringLiteral("/long")),
+                   PaneItem::item(QStringLiteral("设置"), QStringLiteral("settings"), QStringLiteral("/settings"))});
+    view.setOpenPaneWidth(150);
+    view.resize(1200, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // No paint needed: the tip follows the item's width.
+    QTRY_VERIFY(view.itemWidget(0)->toolTip().contains(title));
+    QVERIFY(view.itemWidget(1)->toolTip().isEmpty());
+
+    view.setOpenPaneWidth(900);
+    QTRY_VERIFY(view.itemWidget(0)->toolTip().isEmpty());
 }
 
 QTEST_MAIN(TestNavigation)
