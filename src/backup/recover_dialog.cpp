@@ -40,11 +40,7 @@ RecoverDialog::RecoverDialog(QWidget* owner, Callback callback, QList<CompressCl
 
     m_backupFirst->setObjectName(QStringLiteral("backupFirstTick"));
     setFooterWidget(m_backupFirst);
-    setCloseButtonText(QStringLiteral("取消"));
-    setPrimaryButtonText(m_controller->mainStatus());
-    setDefaultButton(Result::Primary);
-    setCloseButtonFirst(true);
-    setClosesOnButton(false);
+    setBackupDialogButtons(this, QStringLiteral("取消"), m_controller->mainStatus());
 
     connect(this, &ContentDialog::buttonClicked, this, [this](Result which) {
         if (which == Result::Primary)
@@ -52,12 +48,10 @@ RecoverDialog::RecoverDialog(QWidget* owner, Callback callback, QList<CompressCl
         else if (which == Result::Close)
             cancel();
     });
-    connect(m_table, &BackupGroupTable::tickToggled, this,
-            [this](int row, bool on) { m_controller->setTicked(kBackupGroups[row], on); });
-    connect(m_table, &BackupGroupTable::entryToggled, this, [this](int row, int entry, bool on) {
-        if (row == int(BackupGroup::Wtf))
-            m_controller->setAccountTicked(entry, on);
-    });
+    connectBackupTicks(
+        m_table, this, int(BackupGroup::Wtf),
+        [this](int row, bool on) { m_controller->setTicked(kBackupGroups[row], on); },
+        [this](int entry, bool on) { m_controller->setAccountTicked(entry, on); });
     connect(m_backupFirst, &CheckBox::toggled, m_controller, &RecoverController::setBackupFirst);
     connect(m_controller, &RecoverController::changed, this, &RecoverDialog::refresh);
     connect(&recoverCounter(), &IntNotifier::valueChanged, this, &RecoverDialog::refresh);

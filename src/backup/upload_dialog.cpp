@@ -66,11 +66,7 @@ UploadDialog::UploadDialog(QWidget* owner, Callback callback, UploadContent cont
         fontNames << font.fileName();
     m_table->setNames(int(BackupGroup::Fonts), fontNames);
 
-    setCloseButtonText(QStringLiteral("取消"));
-    setPrimaryButtonText(m_controller->buttonText());
-    setDefaultButton(Result::Primary);
-    setCloseButtonFirst(true);
-    setClosesOnButton(false);
+    setBackupDialogButtons(this, QStringLiteral("取消"), m_controller->buttonText());
 
     connect(this, &ContentDialog::buttonClicked, this, [this](Result which) {
         if (which == Result::Primary)
@@ -78,12 +74,10 @@ UploadDialog::UploadDialog(QWidget* owner, Callback callback, UploadContent cont
         else if (which == Result::Close)
             cancel();
     });
-    connect(m_table, &BackupGroupTable::tickToggled, this,
-            [this](int row, bool on) { m_controller->setTicked(kBackupGroups[row], on); });
-    connect(m_table, &BackupGroupTable::entryToggled, this, [this](int row, int entry, bool on) {
-        if (row == int(BackupGroup::Wtf))
-            m_controller->setAccountSelected(entry, on);
-    });
+    connectBackupTicks(
+        m_table, this, int(BackupGroup::Wtf),
+        [this](int row, bool on) { m_controller->setTicked(kBackupGroups[row], on); },
+        [this](int entry, bool on) { m_controller->setAccountSelected(entry, on); });
     connect(m_controller, &UploadController::changed, this, &UploadDialog::refresh);
     connect(&wtfCounter(), &IntNotifier::valueChanged, this, &UploadDialog::refresh);
     connect(m_controller, &UploadController::saved, this, [this] { finish(true); });

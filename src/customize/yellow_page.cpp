@@ -2,9 +2,6 @@
 
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
-#include "core/net/api_client.h"
-#include "core/net/endpoints.h"
-#include "core/net/envelopes.h"
 #include "core/settings/store.h"
 #include "customize/yellow_alert_dialog.h"
 #include "customize/pixel_font.h"
@@ -62,17 +59,14 @@ int yellowCategory(int clientVersionType)
 const QString YellowPageLoader::kPath = QStringLiteral("api/yellow/page");
 
 YellowPageLoader::YellowPageLoader(int resourceCategory, QObject* parent)
-    : QObject(parent), m_category(resourceCategory)
+    : QObject(parent), m_category(resourceCategory), m_pages(kPageSize)
 {
 }
 
 void YellowPageLoader::reconfigure(int resourceCategory)
 {
-    ++m_generation;
+    m_pages.restart();
     m_category = resourceCategory;
-    m_pageNumber = 0;
-    m_end = false;
-    m_ready = true;
     m_items.clear();
     emit changed();
     loadMore();
@@ -80,50 +74,22 @@ void YellowPageLoader::reconfigure(int resourceCategory)
 
 void YellowPageLoader::loadMore()
 {
-    if (!m_ready)
+    if (!m_pages.takeTurn())
         return;
-    m_ready = false;
-    // Stays not ready once the end is reached: nothing more to ask for.
-    if (m_end)
-        return;
-    const RequestBody body = RequestBody::form({
-        {QStringLiteral("c1_id"), QString::number(m_category)},
-        {QStringLiteral("page_num"), QString::number(m_pageNumber)},
-        {QStringLiteral("page_size"), QString::number(kPageSize)},
-    });
-    const int generation = m_generation;
-    getApiDio().post(kPath, body, this, [this, generation](const HttpResult& result) { received(generation, result); });
+    m_pages.post(kPath, {{QStringLiteral("c1_id"), QString::number(m_category)}}, this,
+                 [this](const HttpResult& result) { received(result); });
 }
 
-void YellowPageLoader::received(int generation, const HttpResult& result)
+void YellowPageLoader::received(const HttpResult& result)
 {
-    // A reply for an earlier configuration; the current one has its own request out.
-    if (generation != m_generation)
+    const std::optional<QJsonArray> list = m_pages.read(result);
+    // The client has shown and logged a failure; the next scroll to the end retries.
+    if (!list)
         return;
-    if (!result.ok()) {
-        // The client has shown and logged the failure; the next scroll to the end retries.
-        m_ready = true;
-        return;
-    }
-    const std::optional<HttpMapModel> envelope = readMapReply(result);
-    if (!envelope) {
-        m_ready = true;
-        emit changed();
-        return;
-    }
-    const QJsonArray list = envelope->content.value(QStringLiteral("list")).toArray();
-    if (list.isEmpty()) {
-        m_end = true;
-        m_ready = true;
-        emit changed();
-        return;
-    }
-    ++m_pageNumber;
-    for (const QJsonValue& item : list) {
+    for (const QJsonValue& item : *list) {
         if (item.isObject())
             m_items.append(item.toObject());
     }
-    m_ready = true;
     emit changed();
 }
 

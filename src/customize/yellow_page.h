@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/net/paged_list.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -9,8 +11,6 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace zorvu {
-
-struct HttpResult;
 
 // The service's category number of a client release's resources; 0 for a type without.
 int yellowCategory(int clientVersionType);
@@ -33,22 +33,19 @@ public:
     void reconfigure(int resourceCategory);
 
     const QList<QJsonObject>& items() const { return m_items; }
-    int pageNumber() const { return m_pageNumber; }
-    bool isEnd() const { return m_end; }
-    bool isReady() const { return m_ready; }
+    int pageNumber() const { return m_pages.pageNumber(); }
+    bool isEnd() const { return m_pages.isEnd(); }
+    bool isReady() const { return m_pages.isReady(); }
 
 signals:
     void changed();
 
 private:
-    void received(int generation, const HttpResult& result);
+    void received(const HttpResult& result);
 
     int m_category;
     QList<QJsonObject> m_items;
-    int m_pageNumber = 0;
-    bool m_end = false;
-    bool m_ready = true;
-    int m_generation = 0;
+    PagedListReader m_pages;
 };
 
 // The resource downloads of the chosen client release: a card per resource, opening it in

@@ -3,9 +3,6 @@
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
-#include "core/net/api_client.h"
-#include "core/net/endpoints.h"
-#include "core/net/envelopes.h"
 #include "core/settings/store.h"
 #include "launch/page_widgets.h"
 #include "ui/app_theme.h"
@@ -17,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,7 +32,10 @@ const QString kNoMatch = QStringLiteral("未找到匹配记录");
 
 } // namespace
 
-RealmLoginLogSearch::RealmLoginLogSearch(QObject* parent) : QObject(parent), m_emptyText(kBeforeFirstSearch) {}
+RealmLoginLogSearch::RealmLoginLogSearch(QObject* parent)
+    : QObject(parent), m_emptyText(kBeforeFirstSearch), m_pages(kPageSize)
+{
+}
 
 int RealmLoginLogSearch::familyNumber(int clientVersionType)
 {
@@ -48,10 +49,7 @@ int RealmLoginLogSearch::familyNumber(int clientVersionType)
 
 void RealmLoginLogSearch::search()
 {
-    ++m_generation;
-    m_pageNumber = 0;
-    m_end = false;
-    m_ready = true;
+    m_pages.restart();
     // The old records stay on screen until the new first page arrives: no changed() here.
     m_records.clear();
     loadMore();
@@ -59,53 +57,28 @@ void RealmLoginLogSearch::search()
 
 void RealmLoginLogSearch::loadMore()
 {
-    if (!m_ready)
-        return;
-    m_ready = false;
     // Stays not ready until the next search: scrolling has nothing more to ask for.
-    if (m_end || m_realm.isEmpty())
+    if (!m_pages.takeTurn() || m_realm.isEmpty())
         return;
     m_emptyText = kNoMatch;
-    const RequestBody body = RequestBody::form({
-        {QStringLiteral("version"), QString::number(familyNumber(currentClientVersionType()))},
-        {QStringLiteral("realm"), m_realm},
-        {QStringLiteral("page_num"), QString::number(m_pageNumber)},
-        {QStringLiteral("page_size"), QString::number(kPageSize)},
-    });
-    const int generation = m_generation;
-    getApiDio().post(kPath, body, this, [this, generation](const HttpResult& result) { received(generation, result); });
+    m_pages.post(kPath,
+                 {{QStringLiteral("version"), QString::number(familyNumber(currentClientVersionType()))},
+                  {QStringLiteral("realm"), m_realm}},
+                 this, [this](const HttpResult& result) { received(result); });
 }
 
-void RealmLoginLogSearch::received(int generation, const HttpResult& result)
+void RealmLoginLogSearch::received(const HttpResult& result)
 {
-    // A reply to an earlier search; the current one has its own request out.
-    if (generation != m_generation)
+    if (result.ok())
+        dd(result.text());
+    const std::optional<QJsonArray> list = m_pages.read(result);
+    if (!list)
         return;
-    if (!result.ok()) {
-        m_ready = true;
-        return;
-    }
-    dd(result.text());
-    const std::optional<HttpMapModel> envelope = readMapReply(result);
-    if (!envelope) {
-        m_ready = true;
-        emit changed();
-        return;
-    }
-    const QJsonArray list = envelope->content.value(QStringLiteral("list")).toArray();
-    if (list.isEmpty()) {
-        m_end = true;
-        m_ready = true;
-        emit changed();
-        return;
-    }
-    ++m_pageNumber;
-    for (const QJsonValue& item : list) {
+    for (const QJsonValue& item : *list) {
         const QJsonObject record = item.toObject();
         m_records.append({record.value(QStringLiteral("realm")).toString(),
                           record.value(QStringLiteral("auth_addr")).toString()});
     }
-    m_ready = true;
     emit changed();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/net/paged_list.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -12,8 +14,6 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace zorvu {
-
-struct HttpResult;
 
 // One line of the service's realm login log.
 struct RealmLoginRecord {
@@ -41,9 +41,9 @@ public:
 
     const QList<RealmLoginRecord>& records() const { return m_records; }
     QString emptyText() const { return m_emptyText; }
-    int pageNumber() const { return m_pageNumber; }
-    bool isEnd() const { return m_end; }
-    bool isReady() const { return m_ready; }
+    int pageNumber() const { return m_pages.pageNumber(); }
+    bool isEnd() const { return m_pages.isEnd(); }
+    bool isReady() const { return m_pages.isReady(); }
 
     // The release family the service files a client version type under: 60, 70, 80 or 0.
     static int familyNumber(int clientVersionType);
@@ -53,16 +53,13 @@ signals:
     void changed();
 
 private:
-    void received(int generation, const HttpResult& result);
+    void received(const HttpResult& result);
 
     QString m_realm;
     QList<RealmLoginRecord> m_records;
     QString m_emptyText;
-    int m_pageNumber = 0;
-    bool m_end = false;
-    bool m_ready = true;
-    // Each search starts a new generation; replies of an older one are dropped.
-    int m_generation = 0;
+    // Each search starts over; replies of an older one are dropped.
+    PagedListReader m_pages;
 };
 
 // Looks up a realm's logon address by the name the game shows.

@@ -26,6 +26,11 @@ void postId(const QString& path, const char* idField, qint64 id, QObject* contex
     postForm(path, {{QLatin1String(idField), text(id)}}, context, std::move(done));
 }
 
+void postLove(const QString& path, const char* idField, qint64 id, int type, QObject* context, HttpCallback done)
+{
+    postForm(path, {{QLatin1String(idField), text(id)}, {QStringLiteral("type"), text(type)}}, context, std::move(done));
+}
+
 Fields listFields(int clientVersionId, int my, qint64 categoryId, const QString& ss, int orderBy, int pageNum)
 {
     return {
@@ -104,8 +109,7 @@ void loveCheck(qint64 shareId, QObject* context, HttpCallback done)
 
 void love(qint64 shareId, int type, QObject* context, HttpCallback done)
 {
-    postForm(QStringLiteral("api/share/love"), {{QStringLiteral("share_id"), text(shareId)}, {QStringLiteral("type"), text(type)}},
-             context, std::move(done));
+    postLove(QStringLiteral("api/share/love"), "share_id", shareId, type, context, std::move(done));
 }
 
 void remove(qint64 shareId, QObject* context, HttpCallback done)
@@ -136,9 +140,7 @@ void loveCheck(qint64 share2Id, QObject* context, HttpCallback done)
 
 void love(qint64 share2Id, int type, QObject* context, HttpCallback done)
 {
-    postForm(QStringLiteral("api/share2/love"),
-             {{QStringLiteral("share2_id"), text(share2Id)}, {QStringLiteral("type"), text(type)}}, context,
-             std::move(done));
+    postLove(QStringLiteral("api/share2/love"), "share2_id", share2Id, type, context, std::move(done));
 }
 
 void remove(qint64 share2Id, QObject* context, HttpCallback done)
@@ -174,8 +176,7 @@ void loveCheck(qint64 macroId, QObject* context, HttpCallback done)
 
 void love(qint64 macroId, int type, QObject* context, HttpCallback done)
 {
-    postForm(QStringLiteral("api/macro/love"), {{QStringLiteral("share_id"), text(macroId)}, {QStringLiteral("type"), text(type)}},
-             context, std::move(done));
+    postLove(QStringLiteral("api/macro/love"), "share_id", macroId, type, context, std::move(done));
 }
 
 void remove(qint64 macroId, QObject* context, HttpCallback done)

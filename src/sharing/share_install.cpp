@@ -316,11 +316,7 @@ InstallDialog::InstallDialog(QWidget* owner, Callback callback, QList<CompressCl
 
     m_backupFirst->setObjectName(QStringLiteral("backupFirstTick"));
     setFooterWidget(m_backupFirst);
-    setCloseButtonText(S::current().Cancel());
-    setPrimaryButtonText(m_controller->mainStatus());
-    setDefaultButton(Result::Primary);
-    setCloseButtonFirst(true);
-    setClosesOnButton(false);
+    setBackupDialogButtons(this, S::current().Cancel(), m_controller->mainStatus());
 
     connect(this, &ContentDialog::buttonClicked, this, [this](Result which) {
         if (which == Result::Primary)
@@ -328,12 +324,10 @@ InstallDialog::InstallDialog(QWidget* owner, Callback callback, QList<CompressCl
         else if (which == Result::Close && m_controller->canCancel())
             finish(false);
     });
-    connect(m_table, &BackupGroupTable::tickToggled, this,
-            [this](int row, bool on) { m_controller->setTicked(kInstallRows[row], on); });
-    connect(m_table, &BackupGroupTable::entryToggled, this, [this](int row, int entry, bool on) {
-        if (row == int(InstallRow::Wtf))
-            m_controller->setAccountSelected(entry, on);
-    });
+    connectBackupTicks(
+        m_table, this, int(InstallRow::Wtf),
+        [this](int row, bool on) { m_controller->setTicked(kInstallRows[row], on); },
+        [this](int entry, bool on) { m_controller->setAccountSelected(entry, on); });
     connect(m_backupFirst, &CheckBox::toggled, m_controller, &InstallController::setBackupFirst);
     connect(m_controller, &InstallController::changed, this, &InstallDialog::refresh);
     connect(&installCounter(), &IntNotifier::valueChanged, this, &InstallDialog::refresh);

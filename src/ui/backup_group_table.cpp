@@ -2,6 +2,7 @@
 
 #include "ui/app_theme.h"
 #include "ui/combo_box.h"
+#include "ui/content_dialog.h"
 #include "ui/flyout.h"
 #include "ui/icons.h"
 #include "ui/plain_text.h"
@@ -304,6 +305,27 @@ QWidget* backupDialogBody(const QString& iconName, const QString& title, BackupG
     layout->addLayout(heading);
     layout->addWidget(table);
     return body;
+}
+
+void setBackupDialogButtons(ContentDialog* dialog, const QString& closeText, const QString& primaryText)
+{
+    dialog->setCloseButtonText(closeText);
+    dialog->setPrimaryButtonText(primaryText);
+    dialog->setDefaultButton(ContentDialog::Result::Primary);
+    dialog->setCloseButtonFirst(true);
+    dialog->setClosesOnButton(false);
+}
+
+void connectBackupTicks(BackupGroupTable* table, QObject* context, int accountsRow,
+                        std::function<void(int row, bool on)> groupTicked,
+                        std::function<void(int entry, bool on)> accountTicked)
+{
+    QObject::connect(table, &BackupGroupTable::tickToggled, context, std::move(groupTicked));
+    QObject::connect(table, &BackupGroupTable::entryToggled, context,
+                     [accountsRow, accountTicked = std::move(accountTicked)](int row, int entry, bool on) {
+                         if (row == accountsRow)
+                             accountTicked(entry, on);
+                     });
 }
 
 QString BackupGroupTable::megabytes(qint64 bytes)

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class QGridLayout;
 class QLabel;
 class QToolButton;
@@ -14,6 +16,7 @@ class QVBoxLayout;
 namespace zorvu {
 
 class CheckBox;
+class ContentDialog;
 class Flyout;
 
 // The content-group table of the backup dialogs: a header row, then one row per group with
@@ -93,5 +96,16 @@ private:
 
 // The body of a backup dialog: an icon and a title line above the table, which it takes.
 QWidget* backupDialogBody(const QString& iconName, const QString& title, BackupGroupTable* table, qreal dpr);
+
+// The buttons of a dialog around the table: `closeText` first, then the primary action, the
+// default. A click only reports: the dialog ends when its run allows. Set a footer widget
+// before, so that it stays in front.
+void setBackupDialogButtons(ContentDialog* dialog, const QString& closeText, const QString& primaryText);
+
+// Passes the table's ticks on while `context` lives: a group's to `groupTicked`, an entry's
+// of `accountsRow` to `accountTicked`.
+void connectBackupTicks(BackupGroupTable* table, QObject* context, int accountsRow,
+                        std::function<void(int row, bool on)> groupTicked,
+                        std::function<void(int entry, bool on)> accountTicked);
 
 } // namespace zorvu

@@ -84,6 +84,30 @@ QString joinPath(const QString& folder, const QString& name)
     return folder + QLatin1Char('/') + name;
 }
 
+template <typename Job, typename Result>
+std::shared_ptr<Batch<Job, Result>> newJobBatch(const QList<Job>& jobs, IntNotifier* progress, QObject* context,
+                                                 std::function<void(const QList<Result>&)> done)
+{
+    auto batch = std::make_shared<Batch<Job, Result>>();
+    batch->jobs = jobs;
+    batch->results.resize(jobs.size());
+    batch->progress = progress;
+    batch->context = context;
+    batch->hadContext = context != nullptr;
+    batch->done = std::move(done);
+    return batch;
+}
+
+// A digest that could not be made is logged and left empty: the job still packs.
+void stampJobDigest(CompressClass& job, const QString& md5, const QString& failTitle, const QString& okPrefix)
+{
+    job.md5 = md5;
+    if (job.md5.isEmpty())
+        ddErr(failTitle, job.sourcePath);
+    else
+        printConsoleLine(okPrefix + job.md5);
+}
+
 } // namespace
 
 std::optional<QList<CompressClass>> installItemsOf(const QVariantMap& share)
@@ -119,13 +143,7 @@ void compressFolderToTarBz2(const QList<CompressClass>& jobs, IntNotifier* progr
 {
     if (jobs.isEmpty())
         return;
-    auto batch = std::make_shared<Batch<CompressClass, PackResult>>();
-    batch->jobs = jobs;
-    batch->results.resize(jobs.size());
-    batch->progress = progress;
-    batch->context = context;
-    batch->hadContext = context != nullptr;
-    batch->done = std::move(done);
+    const auto batch = newJobBatch(jobs, progress, context, std::move(done));
     for (int i = 0; i < jobs.size(); ++i) {
         const CompressClass job = jobs.at(i);
         auto work = [job] {
@@ -147,13 +165,7 @@ void unCompressFiles(const QList<UnCompressClass>& jobs, IntNotifier* progress, 
 {
     if (jobs.isEmpty())
         return;
-    auto batch = std::make_shared<UnpackBatch>();
-    batch->jobs = jobs;
-    batch->results.resize(jobs.size());
-    batch->progress = progress;
-    batch->context = context;
-    batch->hadContext = context != nullptr;
-    batch->done = std::move(done);
+    const auto batch = newJobBatch(jobs, progress, context, std::move(done));
     for (int i = 0; i < kMaxUnpacking; ++i)
         startNextUnpack(batch);
 }
@@ -182,11 +194,7 @@ QList<CompressClass> buildUploadJobs(const UploadSources& sources)
         job.archiveName = QStringLiteral("addons_") + addon.dirname + QStringLiteral(".tbz");
         job.name = addon.dirname;
         job.version = addon.version;
-        job.md5 = calculateDirMD5(addon.path);
-        if (job.md5.isEmpty())
-            ddErr(QStringLiteral("插件生成md5"), addon.path);
-        else
-            printConsoleLine(QStringLiteral("插件的MD5=") + job.md5);
+        stampJobDigest(job, calculateDirMD5(addon.path), QStringLiteral("插件生成md5"), QStringLiteral("插件的MD5="));
         add(job);
     }
 
@@ -242,11 +250,7 @@ QList<CompressClass> buildUploadJobs(const UploadSources& sources)
         job.sourcePath = texture.filePath();
         job.name = texture.fileName();
         job.archiveName = QStringLiteral("textures_") + job.name + QStringLiteral(".tbz");
-        job.md5 = calculateDirMD5(job.sourcePath);
-        if (job.md5.isEmpty())
-            ddErr(QStringLiteral("插件生成md5"), job.sourcePath);
-        else
-            printConsoleLine(QStringLiteral("插件的MD5=") + job.md5);
+        stampJobDigest(job, calculateDirMD5(job.sourcePath), QStringLiteral("插件生成md5"), QStringLiteral("插件的MD5="));
         add(job);
     }
 
@@ -258,11 +262,7 @@ QList<CompressClass> buildUploadJobs(const UploadSources& sources)
         job.sourcePath = font.filePath();
         job.name = font.fileName();
         job.archiveName = QStringLiteral("fonts_") + job.name + QStringLiteral(".tbz");
-        job.md5 = calculateMD5(job.sourcePath);
-        if (job.md5.isEmpty())
-            ddErr(QStringLiteral("生成md5"), job.sourcePath);
-        else
-            printConsoleLine(QStringLiteral("字体的MD5=") + job.md5);
+        stampJobDigest(job, calculateMD5(job.sourcePath), QStringLiteral("生成md5"), QStringLiteral("字体的MD5="));
         add(job);
     }
     return jobs;

@@ -78,6 +78,27 @@ void runScan(QObject* context, Work work, std::function<void(const Scanned<T>&)>
                  [done = std::move(done)](const Scanned<T>& result) { done(result); });
 }
 
+// The entries of a client sub-folder (created when missing) that `keep` accepts; nothing
+// without a client folder.
+template <typename Keep>
+Scanned<QFileInfoList> listClientChildren(const QString& clientFolder, const QString& subFolder, Keep keep)
+{
+    Scanned<QFileInfoList> result;
+    if (clientFolder.isEmpty())
+        return result;
+    const QString path = clientFolder + subFolder;
+    createDirectoryPath(path);
+    const auto names = listFolder(path, &result.error);
+    if (!names)
+        return result;
+    for (const QString& name : *names) {
+        const QFileInfo info(path + QLatin1Char('/') + name);
+        if (keep(name, info))
+            result.value << info;
+    }
+    return result;
+}
+
 bool findFileIn(const QString& folder, QSet<QString>& visited, QString* found)
 {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
@@ -252,20 +273,9 @@ QString FontsClass::getDirPath()
 
 Scanned<QFileInfoList> FontsClass::scanFonts(const QString& clientFolder)
 {
-    Scanned<QFileInfoList> result;
-    if (clientFolder.isEmpty())
-        return result;
-    const QString path = clientFolder + QStringLiteral("/Fonts");
-    createDirectoryPath(path);
-    const auto names = listFolder(path, &result.error);
-    if (!names)
-        return result;
-    for (const QString& name : *names) {
-        const QFileInfo info(path + QLatin1Char('/') + name);
-        if (!info.isDir() && name.toLower().endsWith(QLatin1String(".ttf")))
-            result.value << info;
-    }
-    return result;
+    return listClientChildren(clientFolder, QStringLiteral("/Fonts"), [](const QString& name, const QFileInfo& info) {
+        return !info.isDir() && name.toLower().endsWith(QLatin1String(".ttf"));
+    });
 }
 
 void FontsClass::loadFonts(QObject* context, std::function<void(const Scanned<QFileInfoList>&)> done)
@@ -276,20 +286,9 @@ void FontsClass::loadFonts(QObject* context, std::function<void(const Scanned<QF
 
 Scanned<QFileInfoList> TextureClass::scanTextures(const QString& clientFolder)
 {
-    Scanned<QFileInfoList> result;
-    if (clientFolder.isEmpty())
-        return result;
-    const QString path = clientFolder + QStringLiteral("/Interface");
-    createDirectoryPath(path);
-    const auto names = listFolder(path, &result.error);
-    if (!names)
-        return result;
-    for (const QString& name : *names) {
-        const QFileInfo info(path + QLatin1Char('/') + name);
-        if (info.isDir() && name != QLatin1String("AddOns"))
-            result.value << info;
-    }
-    return result;
+    return listClientChildren(clientFolder, QStringLiteral("/Interface"), [](const QString& name, const QFileInfo& info) {
+        return info.isDir() && name != QLatin1String("AddOns");
+    });
 }
 
 void TextureClass::loadTexture(QObject* context, std::function<void(const Scanned<QFileInfoList>&)> done)
