@@ -3,6 +3,7 @@
 // What the add-on share dialog tests answer with: backups, categories, and the little
 // helpers that choose and read.
 
+#include "dialog_harness.h"
 #include "support/fake_service.h"
 #include "ui/combo_box.h"
 #include "ui/menu_flyout.h"
@@ -51,14 +52,6 @@ inline QJsonArray addonCategories()
     for (int i = 0; i < names.size(); ++i)
         rows.append(QJsonObject{{"id", 31 + i}, {"name", names[i]}, {"icon", "c.png"}});
     return rows;
-}
-
-inline QStringList noticeTexts(const QSignalSpy& spy)
-{
-    QStringList list;
-    for (const auto& args : spy)
-        list << args.at(0).toString();
-    return list;
 }
 
 inline QList<qint64> idList(const QJsonValue& array)

@@ -2,6 +2,8 @@
 // of its checks, a whole publish with its save body field by field, refused and failed
 // saves, and the backup list failing in its two ways.
 
+#include "dialog_harness.h"
+
 #include "core/account/backup_list_mark.h"
 #include "core/files/paths.h"
 #include "core/l10n/l10n.h"
@@ -105,14 +107,6 @@ struct FakePickers : FilePickers {
     void openFiles(QWidget*, const FileTypeGroup&, MultiPickHandler done) override { done(answer); }
 };
 
-QStringList texts(const QSignalSpy& spy)
-{
-    QStringList list;
-    for (const auto& args : spy)
-        list << args.at(0).toString();
-    return list;
-}
-
 QList<qint64> ids(const QJsonValue& array)
 {
     QList<qint64> list;
@@ -182,12 +176,9 @@ private:
     QJsonObject saveBody(int index = 0) const;
 
     std::unique_ptr<TwoHosts> m_hosts;
-    std::unique_ptr<QWidget> m_window;
+    DialogHarness m_ui;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QSignalSpy> m_errors;
-    std::unique_ptr<QSignalSpy> m_successes;
     FakePickers m_pickers;
-    QList<bool> m_calls;
     int m_pictureCount = 0;
 };
 
@@ -207,21 +198,13 @@ void TestAddDialog::init()
     m_hosts->primary.on("POST", kSave, FakeReply::json(publishEnvelope(QJsonValue())));
     setBackupListDirty(true);
     setCurrentClientVersionType(9);
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(1280, 960);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_dir = std::make_unique<QTemporaryDir>();
-    m_errors = std::make_unique<QSignalSpy>(&errAlert(), &Notice::notified);
-    m_successes = std::make_unique<QSignalSpy>(&successAlert(), &Notice::notified);
-    m_calls.clear();
+    QVERIFY(m_ui.start(QSize(1280, 960)));
 }
 
 void TestAddDialog::cleanup()
 {
-    m_errors.reset();
-    m_successes.reset();
-    m_window.reset();
+    m_ui.stop();
     m_hosts.reset();
     m_dir.reset();
     QDir(getTemImageDir()).removeRecursively();
@@ -229,11 +212,7 @@ void TestAddDialog::cleanup()
 
 share::AddDialog* TestAddDialog::open()
 {
-    auto* dialog = new share::AddDialog(m_window.get(), [this](bool v) { m_calls << v; });
-    dialog->openOnce();
-    if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }))
-        return nullptr;
-    return dialog;
+    return openLoaded(new share::AddDialog(m_ui.window.get(), m_ui.recorder()));
 }
 
 void TestAddDialog::choose(share::AddDialog* dialog, const QString& text)
@@ -438,18 +417,18 @@ void TestAddDialog::checksInOrder()
     if (notice.isEmpty()) {
         QVERIFY(m_hosts->primary.waitForRequestsTo(kSave, 1, 20000));
         QCOMPARE(saveBody().value("title").toString(), title);
-        QTRY_COMPARE(m_calls, QList<bool>{true});
-        QCOMPARE(texts(*m_errors), QStringList());
+        QTRY_COMPARE(m_ui.callbacks, QList<bool>{true});
+        QCOMPARE(noticeTexts(*m_ui.errors), QStringList());
         return;
     }
     // Only the first failed check speaks, and nothing else happens.
-    QCOMPARE(texts(*m_errors), QStringList{notice});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{notice});
     QVERIFY(dialog->isOpen());
     QVERIFY(!dialog->progress()->isOpen());
     QVERIFY(entries(dialog) == before);
     QCOMPARE(m_hosts->primary.requestCountTo(kSign), 0);
     QCOMPARE(m_hosts->primary.requestCountTo(kSave), 0);
-    QVERIFY(m_calls.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 void TestAddDialog::publishes_data()
@@ -491,9 +470,9 @@ void TestAddDialog::publishes()
     QCOMPARE(dialog->progress()->text(), "正在发布中..");
     // A second press while it runs starts nothing.
     dialog->publish();
-    QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 20000);
-    QCOMPARE(texts(*m_successes), QStringList{"发布成功"});
-    QCOMPARE(texts(*m_errors), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
+    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"发布成功"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList());
     QTRY_VERIFY(alive.isNull());
 
     // One signing request: the description image first, then the pictures in grid order.
@@ -560,19 +539,19 @@ void TestAddDialog::aFailedSaveKeepsTheDialog()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 20000);
     QVERIFY(dialog->isOpen());
     QVERIFY(entries(dialog) == before);
-    QVERIFY(m_calls.isEmpty());
-    QVERIFY(m_successes->isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
+    QVERIFY(m_ui.successes->isEmpty());
     if (notices.isEmpty())
-        QVERIFY2(!m_errors->isEmpty(), "the API client tells of a failed request");
+        QVERIFY2(!m_ui.errors->isEmpty(), "the API client tells of a failed request");
     else
-        QTRY_COMPARE(texts(*m_errors), notices);
+        QTRY_COMPARE(noticeTexts(*m_ui.errors), notices);
 
     // Pressing again with the service willing publishes the same entries.
     m_hosts->primary.on("POST", kSave, FakeReply::json(publishEnvelope(QJsonValue())));
     m_hosts->fallback.on("POST", kSave, FakeReply::json(publishEnvelope(QJsonValue())));
     m_hosts->primary.clearRequests();
     dialog->publishButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
     const QJsonObject body = saveBody();
     QCOMPARE(ids(body.value("backup_infos")), QList<qint64>{106});
     QCOMPARE(body.value("wtf_char_id").toInteger(), 104);
@@ -584,9 +563,9 @@ void TestAddDialog::aListThatFailedInTransportIsAskedAgainOnOpening()
 {
     m_hosts->primary.on("POST", kList, FakeReply::withStatus(502));
     m_hosts->fallback.on("POST", kList, FakeReply::withStatus(502));
-    auto* dialog = new share::AddDialog(m_window.get(), [this](bool v) { m_calls << v; });
+    auto* dialog = new share::AddDialog(m_ui.window.get(), [this](bool v) { m_ui.callbacks << v; });
     dialog->openOnce();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_errors->isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_ui.errors->isEmpty(), 20000);
     QVERIFY(!dialog->isLoaded());
     QCOMPARE(dialog->backupBox()->count(), 0);
     const int asked = m_hosts->primary.requestCountTo(kList) + m_hosts->fallback.requestCountTo(kList);
@@ -594,7 +573,7 @@ void TestAddDialog::aListThatFailedInTransportIsAskedAgainOnOpening()
 
     // Nothing more is asked until the drop-down is opened.
     dialog->publishButton()->click();
-    QCOMPARE(texts(*m_errors).last(), "请选择云端备份");
+    QCOMPARE(noticeTexts(*m_ui.errors).last(), "请选择云端备份");
     QCOMPARE(m_hosts->primary.requestCountTo(kList) + m_hosts->fallback.requestCountTo(kList), asked);
 
     m_hosts->primary.on("POST", kList, FakeReply::json(publishEnvelope(backups())));
@@ -619,12 +598,12 @@ void TestAddDialog::aListThatCannotBePreparedLeavesNothingToChoose()
     m_hosts->primary.on("POST", kList, FakeReply::json(publishEnvelope(rows)));
     share::AddDialog* dialog = open();
     QVERIFY(dialog);
-    QCOMPARE(texts(*m_errors), QStringList{"获取备份列表失败"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{"获取备份列表失败"});
     QCOMPARE(dialog->backupBox()->count(), 0);
     dialog->backupBox()->click();
     QCOMPARE(m_hosts->primary.requestCountTo(kList), 1);
     dialog->publishButton()->click();
-    QCOMPARE(texts(*m_errors).last(), "请选择云端备份");
+    QCOMPARE(noticeTexts(*m_ui.errors).last(), "请选择云端备份");
 }
 
 void TestAddDialog::theCrossClosesWithoutAWord()
@@ -639,10 +618,10 @@ void TestAddDialog::theCrossClosesWithoutAWord()
     QVERIFY(dialog->closeCross()->isVisible());
     dialog->closeCross()->click();
     QTRY_VERIFY(alive.isNull());
-    QVERIFY(m_calls.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
     QCOMPARE(m_hosts->primary.requestCountTo(kSign) + m_hosts->primary.requestCountTo(kSave), 0);
-    QVERIFY(m_errors->isEmpty());
-    QVERIFY(m_successes->isEmpty());
+    QVERIFY(m_ui.errors->isEmpty());
+    QVERIFY(m_ui.successes->isEmpty());
 }
 
 void TestAddDialog::aPictureGoneBeforePublishingKeepsTheDialog()
@@ -662,15 +641,15 @@ void TestAddDialog::aPictureGoneBeforePublishingKeepsTheDialog()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 20000);
     QVERIFY(dialog->isOpen());
     QVERIFY(entries(dialog) == before);
-    QCOMPARE(m_errors->size(), 1);
-    QVERIFY2(m_errors->at(0).at(0).toString().contains(QFileInfo(gone).fileName()), qPrintable(m_errors->at(0).at(0).toString()));
+    QCOMPARE(m_ui.errors->size(), 1);
+    QVERIFY2(m_ui.errors->at(0).at(0).toString().contains(QFileInfo(gone).fileName()), qPrintable(m_ui.errors->at(0).at(0).toString()));
     QCOMPARE(m_hosts->primary.requestCountTo(kSign) + m_hosts->primary.requestCountTo(kSave), 0);
-    QVERIFY(m_calls.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 
     // Taking the missing picture out lets the same entries go.
     dialog->pictureGrid()->pictureTiles()[1]->findChild<QToolButton*>("removePicture")->click();
     dialog->publishButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
     QCOMPARE(strings(saveBody().value("images")), QStringList{keyOf("1.jpg")});
 }
 
@@ -678,10 +657,10 @@ void TestAddDialog::theOwnerGoingAwayMidPublishCallsNothing()
 {
     // The page that opened the dialog goes (a sign-out) while the save is on its way.
     m_hosts->primary.on("POST", kSave, FakeReply::json(publishEnvelope(QJsonValue())).delayed(800));
-    auto* page = new QWidget(m_window.get());
-    page->setGeometry(m_window->rect());
+    auto* page = new QWidget(m_ui.window.get());
+    page->setGeometry(m_ui.window->rect());
     page->show();
-    auto* dialog = new share::AddDialog(page, [this](bool v) { m_calls << v; });
+    auto* dialog = new share::AddDialog(page, [this](bool v) { m_ui.callbacks << v; });
     QPointer<share::AddDialog> alive(dialog);
     dialog->openOnce();
     QTRY_VERIFY(dialog->isLoaded());
@@ -696,9 +675,9 @@ void TestAddDialog::theOwnerGoingAwayMidPublishCallsNothing()
     QTRY_VERIFY(alive.isNull());
     QTRY_VERIFY(progress.isNull());
     // The late reply reaches no one (on a slow machine this only proves less, never fails).
-    QVERIFY(!QTest::qWaitFor([this] { return !m_calls.isEmpty() || !m_successes->isEmpty(); }, 1500));
-    QVERIFY(m_calls.isEmpty());
-    QVERIFY(m_successes->isEmpty());
+    QVERIFY(!QTest::qWaitFor([this] { return !m_ui.callbacks.isEmpty() || !m_ui.successes->isEmpty(); }, 1500));
+    QVERIFY(m_ui.callbacks.isEmpty());
+    QVERIFY(m_ui.successes->isEmpty());
 }
 
 QTEST_MAIN(TestAddDialog)

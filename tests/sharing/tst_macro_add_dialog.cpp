@@ -3,6 +3,8 @@
 // document order, the save body byte for byte, and the closings and failures that must
 // neither call back nor lose the entries.
 
+#include "dialog_harness.h"
+
 #include "core/files/paths.h"
 #include "core/log/notices.h"
 #include "core/settings/store.h"
@@ -87,10 +89,7 @@ private:
     QJsonObject savedBody() const;
 
     std::unique_ptr<TwoHosts> m_hosts;
-    std::unique_ptr<QWidget> m_window;
-    std::unique_ptr<QSignalSpy> m_errors;
-    std::unique_ptr<QSignalSpy> m_successes;
-    QList<bool> m_callbacks;
+    DialogHarness m_ui;
 };
 
 void TestMacroAddDialog::initTestCase()
@@ -106,31 +105,19 @@ void TestMacroAddDialog::init()
     service().on("POST", kMacroAddSave, FakeReply::json(envelope(QJsonValue())));
     service().onRequest("POST", kUploadSign, signEveryUpload(service().baseUrl()));
     setCurrentClientVersionType(3);
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(1200, 800);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_errors = std::make_unique<QSignalSpy>(&errAlert(), &Notice::notified);
-    m_successes = std::make_unique<QSignalSpy>(&successAlert(), &Notice::notified);
-    m_callbacks.clear();
+    QVERIFY(m_ui.start());
 }
 
 void TestMacroAddDialog::cleanup()
 {
-    m_window.reset();
-    m_errors.reset();
-    m_successes.reset();
+    m_ui.stop();
     m_hosts.reset();
     QDir(getTemImageDir()).removeRecursively();
 }
 
 macro::AddDialog* TestMacroAddDialog::open()
 {
-    auto* dialog = new macro::AddDialog(m_window.get(), [this](bool published) { m_callbacks << published; });
-    dialog->openOnce();
-    if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
-        return nullptr;
-    return dialog;
+    return openLoaded(new macro::AddDialog(m_ui.window.get(), m_ui.recorder()));
 }
 
 QJsonObject TestMacroAddDialog::savedBody() const
@@ -145,22 +132,22 @@ void TestMacroAddDialog::withoutCategoriesAPublishStopsAtTheCategory()
     m_hosts->fallback.on("POST", kMacroCategoryPath, FakeReply::drop());
     QPointer<macro::AddDialog> dialog = open();
     QVERIFY(dialog);
-    QVERIFY(noticeTexts(*m_errors).contains("获取分类列表失败"));
+    QVERIFY(noticeTexts(*m_ui.errors).contains("获取分类列表失败"));
     QCOMPARE(dialog->categoryGroup()->count(), 0);
-    m_errors->clear();
+    m_ui.errors->clear();
     dialog->titleEdit()->setText(kMacroAddTitle);
     dialog->publishButton()->click();
-    QCOMPARE(noticeTexts(*m_errors), QStringList{"请选择分类"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{"请选择分类"});
     QVERIFY(!dialog->progress()->isOpen());
     QVERIFY(dialog->isOpen());
     QCOMPARE(service().requestCountTo(kMacroAddSave), 0);
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 void TestMacroAddDialog::drawnAtOnceWithWhatItOffers()
 {
     service().on("POST", kMacroCategoryPath, FakeReply::json(envelope(macroCategories())).delayed(600));
-    QPointer<macro::AddDialog> dialog = new macro::AddDialog(m_window.get(), [this](bool v) { m_callbacks << v; });
+    QPointer<macro::AddDialog> dialog = new macro::AddDialog(m_ui.window.get(), [this](bool v) { m_ui.callbacks << v; });
     dialog->openOnce();
     // Everything but the category buttons is there before the categories come.
     QVERIFY(!dialog->isLoaded());
@@ -177,8 +164,8 @@ void TestMacroAddDialog::drawnAtOnceWithWhatItOffers()
     QCOMPARE(dialog->editor()->size(), QSize(800, 600));
     QVERIFY(deltaImages(dialog->editor()->getContents()).isEmpty());
     // The publish button stays inside the window, however tall the editor.
-    const QRect button(dialog->publishButton()->mapTo(m_window.get(), QPoint(0, 0)), dialog->publishButton()->size());
-    QVERIFY(m_window->rect().contains(button));
+    const QRect button(dialog->publishButton()->mapTo(m_ui.window.get(), QPoint(0, 0)), dialog->publishButton()->size());
+    QVERIFY(m_ui.window->rect().contains(button));
 
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isLoaded(), 20000);
     QCOMPARE(dialog->categoryGroup()->names(), (QStringList{"战士", "法师", "猎人", "通用"}));
@@ -193,7 +180,7 @@ void TestMacroAddDialog::drawnAtOnceWithWhatItOffers()
     QCOMPARE(dialog->categoryGroup()->chosen(), QList<int>{0});
     QCOMPARE(dialog->categoryId(), 61);
     QCOMPARE(service().requestCountTo(kMacroCategoryPath), 1);
-    QVERIFY(m_errors->isEmpty());
+    QVERIFY(m_ui.errors->isEmpty());
 }
 
 void TestMacroAddDialog::checksInOrder_data()
@@ -228,21 +215,21 @@ void TestMacroAddDialog::checksInOrder()
         dialog->categoryGroup()->button(category)->click();
     dialog->publishButton()->click();
     if (notice.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_callbacks, QList<bool>{true}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
         QCOMPARE(savedBody().value("title").toString(), title);
         QCOMPARE(savedBody().value("category_id").toInteger(), 61 + category);
-        QCOMPARE(noticeTexts(*m_errors), QStringList());
+        QCOMPARE(noticeTexts(*m_ui.errors), QStringList());
         return;
     }
     // Only the first failed check speaks; nothing is sent and the entries stay.
-    QCOMPARE(noticeTexts(*m_errors), QStringList{notice});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{notice});
     QVERIFY(dialog->isOpen());
     QVERIFY(!dialog->progress()->isOpen());
     QCOMPARE(dialog->titleEdit()->text(), title);
     QCOMPARE(dialog->categoryId(), category < 0 ? 0 : 61 + category);
     QCOMPARE(service().requestCountTo(kMacroAddSave), 0);
     QCOMPARE(service().requestCountTo(kUploadSign), 0);
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 void TestMacroAddDialog::withoutPicturesSavesAtOnce()
@@ -258,10 +245,10 @@ void TestMacroAddDialog::withoutPicturesSavesAtOnce()
     QCOMPARE(dialog->progress()->text(), "正在发布中..");
     // A second press while it runs starts nothing.
     dialog->publish();
-    QTRY_COMPARE_WITH_TIMEOUT(m_callbacks, QList<bool>{true}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
     QTRY_VERIFY(!dialog);
-    QCOMPARE(noticeTexts(*m_successes), QStringList{"发布成功"});
-    QCOMPARE(noticeTexts(*m_errors), QStringList());
+    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"发布成功"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList());
     QCOMPARE(service().requestCountTo(kUploadSign), 0);
     QCOMPARE(service().requestCountTo(kMacroAddSave), 1);
     const FakeRequest save = service().requestsTo(kMacroAddSave).first();
@@ -285,7 +272,7 @@ void TestMacroAddDialog::pastedPicturesAreNamedInDocumentOrder()
     QCOMPARE(deltaImages(dialog->editor()->getContents()).size(), 2);
 
     dialog->publishButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_callbacks, QList<bool>{true}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
     QCOMPARE(service().requestCountTo(kUploadSign), 1);
     const QJsonArray signing = QJsonDocument::fromJson(service().requestsTo(kUploadSign).at(0).body).array();
     QStringList names;
@@ -341,10 +328,10 @@ void TestMacroAddDialog::closingAndFailedSavesNeverCallBack()
     if (how == "cross") {
         dialog->closeCross()->click();
         QTRY_VERIFY(!dialog);
-        QVERIFY(m_callbacks.isEmpty());
+        QVERIFY(m_ui.callbacks.isEmpty());
         QCOMPARE(service().requestCountTo(kMacroAddSave), 0);
-        QVERIFY(m_errors->isEmpty());
-        QVERIFY(m_successes->isEmpty());
+        QVERIFY(m_ui.errors->isEmpty());
+        QVERIFY(m_ui.successes->isEmpty());
         return;
     }
     dialog->publishButton()->click();
@@ -353,21 +340,21 @@ void TestMacroAddDialog::closingAndFailedSavesNeverCallBack()
     QVERIFY(dialog->isOpen());
     QCOMPARE(dialog->titleEdit()->text(), kMacroAddTitle);
     QCOMPARE(dialog->categoryId(), 63);
-    QVERIFY(m_callbacks.isEmpty());
-    QVERIFY(m_successes->isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
+    QVERIFY(m_ui.successes->isEmpty());
     if (notices.isEmpty())
-        QTRY_VERIFY2(!m_errors->isEmpty(), "the API client tells of a failed request");
+        QTRY_VERIFY2(!m_ui.errors->isEmpty(), "the API client tells of a failed request");
     else
-        QTRY_COMPARE(noticeTexts(*m_errors), notices);
+        QTRY_COMPARE(noticeTexts(*m_ui.errors), notices);
 
     // Pressing again with the service willing publishes the same entries, once.
     service().on("POST", kMacroAddSave, FakeReply::json(envelope(QJsonValue())));
     m_hosts->fallback.on("POST", kMacroAddSave, FakeReply::json(envelope(QJsonValue())));
     service().clearRequests();
     dialog->publishButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_callbacks, QList<bool>{true}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
     QCOMPARE(savedBody().value("category_id").toInteger(), 63);
-    QCOMPARE(noticeTexts(*m_successes), QStringList{"发布成功"});
+    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"发布成功"});
 }
 
 QTEST_MAIN(TestMacroAddDialog)

@@ -3,6 +3,8 @@
 // bounds, a picture arriving while the user types, and the closings and failures that must
 // neither call back nor trap the user.
 
+#include "dialog_harness.h"
+
 #include "core/files/paths.h"
 #include "core/log/notices.h"
 #include "core/net/api_client.h"
@@ -104,10 +106,7 @@ private:
     QJsonObject savedBody() const;
 
     std::unique_ptr<TwoHosts> m_hosts;
-    std::unique_ptr<QWidget> m_window;
-    std::unique_ptr<QSignalSpy> m_errors;
-    std::unique_ptr<QSignalSpy> m_successes;
-    QList<bool> m_callbacks;
+    DialogHarness m_ui;
 };
 
 void TestMacroUpdateDialog::initTestCase()
@@ -128,32 +127,18 @@ void TestMacroUpdateDialog::init()
     service().on("POST", kMacroCategoryPath, FakeReply::json(envelope(macroCategories())));
     service().on("POST", kMacroUpdatePath, FakeReply::json(envelope(QJsonValue())));
     service().onRequest("POST", kUploadSign, signEveryUpload(service().baseUrl()));
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(1200, 800);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_errors = std::make_unique<QSignalSpy>(&errAlert(), &Notice::notified);
-    m_successes = std::make_unique<QSignalSpy>(&successAlert(), &Notice::notified);
-    m_callbacks.clear();
+    QVERIFY(m_ui.start());
 }
 
 void TestMacroUpdateDialog::cleanup()
 {
-    m_window.reset();
-    QTRY_COMPARE(getDownloadDio().activeCalls(), 0);
-    QTRY_COMPARE(getApiDio().activeCalls(), 0);
-    m_errors.reset();
-    m_successes.reset();
+    m_ui.stop();
     m_hosts.reset();
 }
 
 macro::UpdateDialog* TestMacroUpdateDialog::open()
 {
-    auto* dialog = new macro::UpdateDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42);
-    dialog->openOnce();
-    if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
-        return nullptr;
-    return dialog;
+    return openLoaded(new macro::UpdateDialog(m_ui.window.get(), m_ui.recorder(), 42));
 }
 
 QJsonObject TestMacroUpdateDialog::savedBody() const
@@ -168,13 +153,13 @@ void TestMacroUpdateDialog::withoutCategoriesTheSharesCategoryIsSaved()
     m_hosts->fallback.on("POST", kMacroCategoryPath, FakeReply::drop());
     QPointer<macro::UpdateDialog> dialog = open();
     QVERIFY(dialog);
-    QVERIFY(noticeTexts(*m_errors).contains("获取分类列表失败"));
+    QVERIFY(noticeTexts(*m_ui.errors).contains("获取分类列表失败"));
     QCOMPARE(dialog->categoryGroup()->count(), 0);
-    m_errors->clear();
+    m_ui.errors->clear();
     dialog->saveButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
     QCOMPARE(savedBody().value("category_id").toInteger(), 62);
-    QCOMPARE(m_callbacks, QList<bool>{true});
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
 }
 
 void TestMacroUpdateDialog::opensCachedAndSavesWithoutSigning_data()
@@ -190,7 +175,7 @@ void TestMacroUpdateDialog::opensCachedAndSavesWithoutSigning()
 {
     QFETCH(int, press);
     QFETCH(qint64, sent);
-    auto* first = new macro::UpdateDialog(m_window.get(), {}, 42);
+    auto* first = new macro::UpdateDialog(m_ui.window.get(), {}, 42);
     first->openOnce();
     QVERIFY(first->loadingRing()->isVisible());
     QVERIFY(first->closeCross()->isVisible());
@@ -210,10 +195,10 @@ void TestMacroUpdateDialog::opensCachedAndSavesWithoutSigning()
     QCOMPARE(dialog->titleEdit()->text(), "一键输出宏");
     QCOMPARE(dialog->titleEdit()->placeholderText(), "请输入分享名称");
     QCOMPARE(dialog->editor()->size(), QSize(800, 600));
-    QCOMPARE(dialog->editingArea()->maximumHeight(), m_window->height() - macro::UpdateDialog::kChromeHeight);
+    QCOMPARE(dialog->editingArea()->maximumHeight(), m_ui.window->height() - macro::UpdateDialog::kChromeHeight);
     QVERIFY(dialog->editingArea()->height() <= dialog->editingArea()->maximumHeight());
-    const QRect button(dialog->saveButton()->mapTo(m_window.get(), QPoint(0, 0)), dialog->saveButton()->size());
-    QVERIFY(m_window->rect().contains(button));
+    const QRect button(dialog->saveButton()->mapTo(m_ui.window.get(), QPoint(0, 0)), dialog->saveButton()->size());
+    QVERIFY(m_ui.window->rect().contains(button));
     QCOMPARE(dialog->categoryGroup()->names(), (QStringList{"战士", "法师", "猎人", "通用"}));
     QCOMPARE(dialog->categoryGroup()->chosen(), QList<int>{1});
     QCOMPARE(dialog->saveButton()->text(), "修改资料");
@@ -243,9 +228,9 @@ void TestMacroUpdateDialog::opensCachedAndSavesWithoutSigning()
     QVERIFY(delta);
     QCOMPARE(deltaImages(*delta), (QStringList{storedKey("a.jpg"), storedKey("b.jpg")}));
     QVERIFY(saved.value("delta_json").toString().contains("intro"));
-    QCOMPARE(m_callbacks, QList<bool>{true});
-    QCOMPARE(noticeTexts(*m_successes), QStringList{"修改资料成功"});
-    QCOMPARE(noticeTexts(*m_errors), QStringList());
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
+    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"修改资料成功"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList());
 }
 
 void TestMacroUpdateDialog::titleBounds_data()
@@ -268,13 +253,13 @@ void TestMacroUpdateDialog::titleBounds()
     dialog->titleEdit()->setText(title);
     dialog->saveButton()->click();
     if (!notice.isEmpty()) {
-        QCOMPARE(noticeTexts(*m_errors), QStringList{notice});
+        QCOMPARE(noticeTexts(*m_ui.errors), QStringList{notice});
         QVERIFY(!dialog->progress()->isOpen());
         QCOMPARE(dialog->titleEdit()->text(), title);
         // The title row keeps the title as fetched.
         QVERIFY(macroEditShowsText(dialog, "一键输出宏"));
         QCOMPARE(service().requestCountTo(kMacroUpdatePath), 0);
-        QVERIFY(m_callbacks.isEmpty());
+        QVERIFY(m_ui.callbacks.isEmpty());
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
@@ -309,7 +294,7 @@ void TestMacroUpdateDialog::aPastedPictureIsSignedAlone()
     const auto delta = parseDelta(saved.value("delta_json").toString());
     QVERIFY(delta);
     QCOMPARE(deltaImages(*delta), keys);
-    QCOMPARE(m_callbacks, QList<bool>{true});
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
 }
 
 void TestMacroUpdateDialog::lateDescriptionPictureKeepsWhatWasTyped()
@@ -391,7 +376,7 @@ void TestMacroUpdateDialog::closingAndFailedSavesNeverCallBack()
         dialog->titleEdit()->setText(QStringLiteral("changed but not saved"));
         dialog->closeCross()->click();
         QTRY_VERIFY(!dialog);
-        QVERIFY(m_callbacks.isEmpty());
+        QVERIFY(m_ui.callbacks.isEmpty());
         QCOMPARE(service().requestCountTo(kMacroUpdatePath), 0);
         return;
     }
@@ -403,15 +388,15 @@ void TestMacroUpdateDialog::closingAndFailedSavesNeverCallBack()
     QVERIFY(dialog->isOpen());
     QCOMPARE(dialog->titleEdit()->text(), "kept title");
     QCOMPARE(dialog->categoryId(), 61);
-    QVERIFY(m_callbacks.isEmpty());
-    QVERIFY(m_successes->isEmpty());
-    QTRY_VERIFY(!m_errors->isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
+    QVERIFY(m_ui.successes->isEmpty());
+    QTRY_VERIFY(!m_ui.errors->isEmpty());
     // Another press starts a new run.
     service().on("POST", kMacroUpdatePath, FakeReply::json(envelope(QJsonValue())));
     m_hosts->fallback.on("POST", kMacroUpdatePath, FakeReply::json(envelope(QJsonValue())));
     dialog->saveButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
-    QCOMPARE(m_callbacks, QList<bool>{true});
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
 }
 
 void TestMacroUpdateDialog::aShareThatFailsLeavesADialogThatCloses()
@@ -419,7 +404,7 @@ void TestMacroUpdateDialog::aShareThatFailsLeavesADialogThatCloses()
     service().on("POST", kMacroInfoPath, FakeReply::json(envelope(QJsonValue(), 500)));
     QPointer<macro::UpdateDialog> dialog = open();
     QVERIFY(dialog);
-    QCOMPARE(noticeTexts(*m_errors), QStringList{"获取分享信息失败"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{"获取分享信息失败"});
     QVERIFY(!dialog->hasRecord());
     QVERIFY(!dialog->loadingRing()->isVisible());
     QVERIFY(!dialog->saveButton()->isEnabled());
@@ -428,7 +413,7 @@ void TestMacroUpdateDialog::aShareThatFailsLeavesADialogThatCloses()
     QVERIFY(dialog->closeCross()->isVisible());
     dialog->closeCross()->click();
     QTRY_VERIFY(!dialog);
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 QTEST_MAIN(TestMacroUpdateDialog)

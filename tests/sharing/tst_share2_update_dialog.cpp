@@ -3,6 +3,8 @@
 // count, a description picture arriving while the user types, and the failures that must
 // neither call back nor trap the user.
 
+#include "dialog_harness.h"
+
 #include "core/account/backup_list_mark.h"
 #include "core/files/paths.h"
 #include "core/l10n/l10n.h"
@@ -94,10 +96,7 @@ private:
     QJsonObject body(const QString& path) const;
 
     std::unique_ptr<TwoHosts> m_hosts;
-    std::unique_ptr<QWidget> m_window;
-    std::unique_ptr<QSignalSpy> m_errors;
-    std::unique_ptr<QSignalSpy> m_successes;
-    QList<bool> m_callbacks;
+    DialogHarness m_ui;
 };
 
 void TestShare2UpdateDialog::initTestCase()
@@ -120,32 +119,18 @@ void TestShare2UpdateDialog::init()
     setCurrentClientVersionType(9);
     QDir(getCacheImageDir()).removeRecursively();
     QDir(getTemDir()).mkpath(QStringLiteral("image_cache"));
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(1200, 800);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_errors = std::make_unique<QSignalSpy>(&errAlert(), &Notice::notified);
-    m_successes = std::make_unique<QSignalSpy>(&successAlert(), &Notice::notified);
-    m_callbacks.clear();
+    QVERIFY(m_ui.start());
 }
 
 void TestShare2UpdateDialog::cleanup()
 {
-    m_window.reset();
-    QTRY_COMPARE(getDownloadDio().activeCalls(), 0);
-    QTRY_COMPARE(getApiDio().activeCalls(), 0);
-    m_errors.reset();
-    m_successes.reset();
+    m_ui.stop();
     m_hosts.reset();
 }
 
 share2::UpdateDialog* TestShare2UpdateDialog::open()
 {
-    auto* dialog = new share2::UpdateDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42);
-    dialog->openOnce();
-    if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
-        return nullptr;
-    return dialog;
+    return openLoaded(new share2::UpdateDialog(m_ui.window.get(), m_ui.recorder(), 42));
 }
 
 QJsonObject TestShare2UpdateDialog::body(const QString& path) const
@@ -165,7 +150,7 @@ void TestShare2UpdateDialog::anEmptyCategoryListReadsZeroOfZero()
     dialog->detailsButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
     QCOMPARE(idList(body(kUpdate1).value("category_ids")), QList<qint64>());
-    QCOMPARE(m_callbacks, QList<bool>{true});
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
 }
 
 void TestShare2UpdateDialog::opensWithTheSharesCategoriesChosen()
@@ -197,7 +182,7 @@ void TestShare2UpdateDialog::opensWithTheSharesCategoriesChosen()
     QCOMPARE(dialog->backupBox()->currentIndex(), -1);
     QVERIFY(!dialog->contentPicker());
     dialog->contentButton()->click();
-    QCOMPARE(noticeTexts(*m_errors), QStringList{"请选择云端备份"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{"请选择云端备份"});
     QVERIFY(!dialog->progress()->isOpen());
     QCOMPARE(service().requestCountTo(kUpdate2), 0);
 }
@@ -232,10 +217,10 @@ void TestShare2UpdateDialog::detailsSave()
         dialog->categoryGroup()->button(i)->click();
     dialog->detailsButton()->click();
     if (!notice.isEmpty()) {
-        QCOMPARE(noticeTexts(*m_errors), QStringList{notice});
+        QCOMPARE(noticeTexts(*m_ui.errors), QStringList{notice});
         QVERIFY(!dialog->progress()->isOpen());
         QCOMPARE(service().requestCountTo(kUpdate1), 0);
-        QVERIFY(m_callbacks.isEmpty());
+        QVERIFY(m_ui.callbacks.isEmpty());
         return;
     }
     QVERIFY(dialog->progress()->isOpen());
@@ -250,9 +235,9 @@ void TestShare2UpdateDialog::detailsSave()
     QCOMPARE(saved.value("title").toString(), title);
     QCOMPARE(idList(saved.value("category_ids")), sent);
     QCOMPARE(saved.value("delta_images").toArray(), QJsonArray());
-    QCOMPARE(m_callbacks, QList<bool>{true});
-    QCOMPARE(noticeTexts(*m_successes), QStringList{"修改资料成功"});
-    QCOMPARE(noticeTexts(*m_errors), QStringList());
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
+    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"修改资料成功"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList());
 }
 
 void TestShare2UpdateDialog::contentSaveSendsOnlyTheContent()
@@ -266,7 +251,7 @@ void TestShare2UpdateDialog::contentSaveSendsOnlyTheContent()
     QVERIFY(chooseEntry(dialog->backupBox(), "只有设置"));
     QCOMPARE(dialog->contentPicker()->tabText(share2::AddDialogTabBar::Addons), "选择插件 0/0");
     dialog->contentButton()->click();
-    QCOMPARE(noticeTexts(*m_errors), QStringList{"请选择云端备份,并且勾选其中任意内容进行分享"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{"请选择云端备份,并且勾选其中任意内容进行分享"});
     QVERIFY(chooseEntry(dialog->backupBox(), "团队副本"));
     // Readied with the two flags of add-on contents only.
     const BackupRow row = dialog->contentPicker()->row();
@@ -281,8 +266,8 @@ void TestShare2UpdateDialog::contentSaveSendsOnlyTheContent()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
     QCOMPARE(service().requestsTo(kUpdate2).first().body, QByteArray("{\"share2_id\":42,\"backup_infos\":[102,105],\"backup_id\":11}"));
     QCOMPARE(service().requestCountTo(kUpdate1), 0);
-    QCOMPARE(m_callbacks, QList<bool>{true});
-    QCOMPARE(noticeTexts(*m_successes), QStringList{"修改成功"});
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
+    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"修改成功"});
 }
 
 void TestShare2UpdateDialog::lateDescriptionPictureKeepsWhatWasTyped()
@@ -340,7 +325,7 @@ void TestShare2UpdateDialog::closingAndFailedSavesNeverCallBack()
     if (how == "cross") {
         dialog->closeCross()->click();
         QTRY_VERIFY(!dialog);
-        QVERIFY(m_callbacks.isEmpty());
+        QVERIFY(m_ui.callbacks.isEmpty());
         QCOMPARE(service().requestCountTo(kUpdate1) + service().requestCountTo(kUpdate2), 0);
         return;
     }
@@ -360,9 +345,9 @@ void TestShare2UpdateDialog::closingAndFailedSavesNeverCallBack()
     QVERIFY(dialog->isOpen());
     QCOMPARE(dialog->titleEdit()->text(), "kept title");
     QCOMPARE(dialog->chosenCategoryIds(), (QList<qint64>{31, 33, 36, 37}));
-    QVERIFY(m_callbacks.isEmpty());
-    QVERIFY(m_successes->isEmpty());
-    QVERIFY(!m_errors->isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
+    QVERIFY(m_ui.successes->isEmpty());
+    QVERIFY(!m_ui.errors->isEmpty());
 }
 
 void TestShare2UpdateDialog::aShareThatFailsLeavesADialogThatCloses()
@@ -371,7 +356,7 @@ void TestShare2UpdateDialog::aShareThatFailsLeavesADialogThatCloses()
     QPointer<share2::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     // Without the share its categories cannot be matched either.
-    QCOMPARE(noticeTexts(*m_errors), (QStringList{"获取分享信息失败", "获取分类列表失败"}));
+    QCOMPARE(noticeTexts(*m_ui.errors), (QStringList{"获取分享信息失败", "获取分类列表失败"}));
     QVERIFY(!dialog->hasRecord());
     QVERIFY(!dialog->detailsButton()->isEnabled());
     QVERIFY(!dialog->contentButton()->isEnabled());
@@ -381,7 +366,7 @@ void TestShare2UpdateDialog::aShareThatFailsLeavesADialogThatCloses()
     QCOMPARE(service().requestCountTo(kUpdate1) + service().requestCountTo(kUpdate2), 0);
     dialog->closeCross()->click();
     QTRY_VERIFY(!dialog);
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 QTEST_MAIN(TestShare2UpdateDialog)

@@ -3,6 +3,8 @@
 // numbered and uploaded, pictures arriving late, and the failures that must neither call
 // back nor trap the user.
 
+#include "dialog_harness.h"
+
 #include "core/account/backup_list_mark.h"
 #include "core/files/paths.h"
 #include "core/log/notices.h"
@@ -137,10 +139,7 @@ private:
     QStringList notices() const;
 
     std::unique_ptr<TwoHosts> m_hosts;
-    std::unique_ptr<QWidget> m_window;
-    std::unique_ptr<QSignalSpy> m_errors;
-    std::unique_ptr<QSignalSpy> m_successes;
-    QList<bool> m_callbacks;
+    DialogHarness m_ui;
     EditPickers m_pickers;
 };
 
@@ -161,23 +160,13 @@ void TestUpdateDialog::init()
     setBackupListDirty(true);
     QDir(getCacheImageDir()).removeRecursively();
     QDir(getTemDir()).mkpath(QStringLiteral("image_cache"));
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(1200, 800);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_errors = std::make_unique<QSignalSpy>(&errAlert(), &Notice::notified);
-    m_successes = std::make_unique<QSignalSpy>(&successAlert(), &Notice::notified);
-    m_callbacks.clear();
+    QVERIFY(m_ui.start());
     m_pickers.answer.clear();
 }
 
 void TestUpdateDialog::cleanup()
 {
-    m_window.reset();
-    QTRY_COMPARE(getDownloadDio().activeCalls(), 0);
-    QTRY_COMPARE(getApiDio().activeCalls(), 0);
-    m_errors.reset();
-    m_successes.reset();
+    m_ui.stop();
     m_hosts.reset();
     QDir(getTemImageDir()).removeRecursively();
 }
@@ -194,12 +183,10 @@ void TestUpdateDialog::signAll()
 
 share::UpdateDialog* TestUpdateDialog::open(bool waitLoaded)
 {
-    auto* dialog = new share::UpdateDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42);
+    auto* dialog = new share::UpdateDialog(m_ui.window.get(), m_ui.recorder(), 42);
+    if (waitLoaded)
+        return openLoaded(dialog);
     dialog->openOnce();
-    if (waitLoaded) {
-        if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 10000))
-            return nullptr;
-    }
     return dialog;
 }
 
@@ -214,10 +201,7 @@ void TestUpdateDialog::choose(share::UpdateDialog* dialog, int index)
 
 QStringList TestUpdateDialog::notices() const
 {
-    QStringList list;
-    for (const QList<QVariant>& args : *m_errors)
-        list << args.value(0).toString();
-    return list;
+    return noticeTexts(*m_ui.errors);
 }
 
 void TestUpdateDialog::opensWithEverythingCachedAndNothingChosen()
@@ -267,7 +251,7 @@ void TestUpdateDialog::opensWithEverythingCachedAndNothingChosen()
     QCOMPARE(service().requestCountTo(kDownloadAddress), 0);
     QCOMPARE(getDownloadDio().activeCalls(), 0);
     QCOMPARE(service().requestCountTo(kEditUpdate2), 0);
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 void TestUpdateDialog::storedImagesSaveWithoutSigning()
@@ -285,7 +269,7 @@ void TestUpdateDialog::storedImagesSaveWithoutSigning()
     dialog->tabs()->setCurrentIndex(1);
     dialog->contentButton()->click();
     QCOMPARE(notices(), QStringList{QStringLiteral("请选择云端备份")});
-    m_errors->clear();
+    m_ui.errors->clear();
     dialog->tabs()->setCurrentIndex(0);
     dialog->publicButton()->click();
     dialog->pictures()->move(1, 0);
@@ -306,9 +290,9 @@ void TestUpdateDialog::storedImagesSaveWithoutSigning()
     const auto delta = parseDelta(body.value("delta_json").toString());
     QVERIFY(delta);
     QCOMPARE(deltaImages(*delta), (QStringList{storedKey("d1.jpg"), storedKey("d0.jpg")}));
-    QCOMPARE(m_callbacks, QList<bool>{true});
-    QCOMPARE(m_successes->size(), 1);
-    QCOMPARE(m_successes->at(0).at(0).toString(), QStringLiteral("修改资料成功"));
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
+    QCOMPARE(m_ui.successes->size(), 1);
+    QCOMPARE(m_ui.successes->at(0).at(0).toString(), QStringLiteral("修改资料成功"));
     QVERIFY(notices().isEmpty());
 }
 
@@ -403,7 +387,7 @@ void TestUpdateDialog::newImagesAreNumberedInOneSigningCall()
     stored.sort();
     QCOMPARE(stored, (QStringList{kBucketPath + "static0407/new/1.jpg", kBucketPath + "static0407/new/2.jpg",
                                   kBucketPath + "static0407/new/3.jpg"}));
-    QCOMPARE(m_callbacks, QList<bool>{true});
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
 }
 
 void TestUpdateDialog::lateDescriptionPictureKeepsWhatWasTyped()
@@ -521,8 +505,8 @@ void TestUpdateDialog::contentSaveSendsOnlyTheContent()
     QCOMPARE(body.value("backup_id").toInteger(), 7);
     QCOMPARE(body.value("wtf_char_id").toInteger(), 72);
     QCOMPARE(service().requestCountTo(kEditUpdate1), 0);
-    QCOMPARE(m_callbacks, QList<bool>{true});
-    QCOMPARE(m_successes->at(0).at(0).toString(), QStringLiteral("修改成功"));
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
+    QCOMPARE(m_ui.successes->at(0).at(0).toString(), QStringLiteral("修改成功"));
 }
 
 void TestUpdateDialog::anotherBackupClearsTheCharacter()
@@ -551,7 +535,7 @@ void TestUpdateDialog::anotherBackupClearsTheCharacter()
     choose(dialog, 0);
     QCOMPARE(dialog->contentPicker()->ticks(share::AddDialogTabBar::Addons).at(0)->isChecked(), true);
     QVERIFY(dialog);
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 void TestUpdateDialog::closingAndFailedSavesNeverCallBack_data()
@@ -576,7 +560,7 @@ void TestUpdateDialog::closingAndFailedSavesNeverCallBack()
         QVERIFY(dialog->closeCross()->isVisible());
         dialog->closeCross()->click();
         QTRY_VERIFY(!dialog);
-        QVERIFY(m_callbacks.isEmpty());
+        QVERIFY(m_ui.callbacks.isEmpty());
         QCOMPARE(service().requestCountTo(kEditUpdate1) + service().requestCountTo(kEditUpdate2), 0);
         return;
     }
@@ -595,8 +579,8 @@ void TestUpdateDialog::closingAndFailedSavesNeverCallBack()
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->titleEdit()->text(), QStringLiteral("kept title"));
     QCOMPARE(dialog->pictures()->images().size(), 1);
-    QVERIFY(m_callbacks.isEmpty());
-    QVERIFY(m_successes->isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
+    QVERIFY(m_ui.successes->isEmpty());
     QVERIFY(!notices().isEmpty());
     // The user may try again.
     QVERIFY(dialog->detailsButton()->isEnabled());
@@ -619,7 +603,7 @@ void TestUpdateDialog::aDroppedInfoRequestLeavesADialogThatCloses()
     QVERIFY(dialog->closeCross()->isVisible());
     dialog->closeCross()->click();
     QTRY_VERIFY(!dialog);
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 void TestUpdateDialog::aBackupListThatFailedIsAskedAgainOnOpening()
