@@ -4,6 +4,7 @@
 // neither call back nor trap the user.
 
 #include "dialog_harness.h"
+#include "late_picture.h"
 
 #include "core/files/paths.h"
 #include "core/log/notices.h"
@@ -34,10 +35,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
-#include <QThread>
 #include <QToolButton>
-
-#include <atomic>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -299,30 +297,14 @@ void TestMacroUpdateDialog::aPastedPictureIsSignedAlone()
 
 void TestMacroUpdateDialog::lateDescriptionPictureKeepsWhatWasTyped()
 {
-    NetSettings settings = fakeNetSettings(m_hosts->primary, m_hosts->fallback);
-    settings.staticTimeouts = {20000, 20000};
-    setNetSettings(settings);
     service().onRequest("POST", kDownloadAddress, answerDownloadAddresses(service().baseUrl()));
-    auto release = std::make_shared<std::atomic<bool>>(false);
-    service().onPrefix("GET", kStorePath + storedKey("late"), [release](const FakeRequest&) {
-        for (int i = 0; i < 3000 && !*release; ++i)
-            QThread::msleep(5);
-        return FakeReply::bytes(pngBytes(30, 20, Qt::blue), "image/png");
-    });
+    const auto release = holdLatePictures(*m_hosts);
     service().on("POST", kMacroInfoPath, FakeReply::json(envelope(macroEditRecord({storedKey("a.jpg"), storedKey("late.jpg")}))));
     QPointer<macro::UpdateDialog> dialog = open();
     QVERIFY(dialog);
-    const QString value = DescriptionImages::embedValue(storedKey("late.jpg"));
-    QCOMPARE(pictureState(*dialog->editor(), value), QuillDocument::PictureState::Loading);
-    QuillText* text = dialog->editor()->textArea();
-    QTextCursor cursor = text->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    text->setTextCursor(cursor);
-    QTest::keyClicks(text, QStringLiteral("typed first"));
-    QVERIFY(service().waitForRequestsTo(kStorePath + storedKey("late.jpg"), 1, 20000));
-    *release = true;
-    QTRY_COMPARE_WITH_TIMEOUT(pictureState(*dialog->editor(), value), QuillDocument::PictureState::Shown, 20000);
-    QVERIFY(deltaToJson(dialog->editor()->getContents()).contains(QStringLiteral("typed first")));
+    typeWhileThePictureLoads(service(), dialog->editor(), *release);
+    if (QTest::currentTestFailed())
+        return;
 
     dialog->saveButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);

@@ -4,6 +4,7 @@
 // neither call back nor trap the user.
 
 #include "dialog_harness.h"
+#include "late_picture.h"
 
 #include "core/account/backup_list_mark.h"
 #include "core/files/paths.h"
@@ -30,10 +31,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTabBar>
-#include <QThread>
 #include <QToolButton>
-
-#include <atomic>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -272,30 +270,14 @@ void TestShare2UpdateDialog::contentSaveSendsOnlyTheContent()
 
 void TestShare2UpdateDialog::lateDescriptionPictureKeepsWhatWasTyped()
 {
-    NetSettings settings = fakeNetSettings(m_hosts->primary, m_hosts->fallback);
-    settings.staticTimeouts = {20000, 20000};
-    setNetSettings(settings);
     service().onRequest("POST", kDownloadAddress, answerDownloadAddresses(service().baseUrl()));
-    auto release = std::make_shared<std::atomic<bool>>(false);
-    service().onPrefix("GET", kStorePath + storedKey("late"), [release](const FakeRequest&) {
-        for (int i = 0; i < 3000 && !*release; ++i)
-            QThread::msleep(5);
-        return FakeReply::bytes(pngBytes(30, 20, Qt::blue), "image/png");
-    });
+    const auto release = holdLatePictures(*m_hosts);
     service().on("POST", kShare2Info, FakeReply::json(addonEnvelope(addonRecord({31}, {storedKey("late.jpg")}))));
     QPointer<share2::UpdateDialog> dialog = open();
     QVERIFY(dialog);
-    const QString value = DescriptionImages::embedValue(storedKey("late.jpg"));
-    QCOMPARE(pictureState(*dialog->editor(), value), QuillDocument::PictureState::Loading);
-    QuillText* text = dialog->editor()->textArea();
-    QTextCursor cursor = text->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    text->setTextCursor(cursor);
-    QTest::keyClicks(text, QStringLiteral("typed first"));
-    QVERIFY(service().waitForRequestsTo(kStorePath + storedKey("late.jpg"), 1, 20000));
-    *release = true;
-    QTRY_COMPARE_WITH_TIMEOUT(pictureState(*dialog->editor(), value), QuillDocument::PictureState::Shown, 20000);
-    QVERIFY(deltaToJson(dialog->editor()->getContents()).contains(QStringLiteral("typed first")));
+    typeWhileThePictureLoads(service(), dialog->editor(), *release);
+    if (QTest::currentTestFailed())
+        return;
 
     // Saved with its stored key, never signed again.
     dialog->detailsButton()->click();

@@ -4,6 +4,7 @@
 // back nor trap the user.
 
 #include "dialog_harness.h"
+#include "late_picture.h"
 
 #include "core/account/backup_list_mark.h"
 #include "core/files/paths.h"
@@ -393,32 +394,15 @@ void TestUpdateDialog::newImagesAreNumberedInOneSigningCall()
 void TestUpdateDialog::lateDescriptionPictureKeepsWhatWasTyped()
 {
     writeCached(storedKey("p0.jpg"), Qt::red);
-    // Long enough for a held download on a loaded machine.
-    NetSettings settings = fakeNetSettings(m_hosts->primary, m_hosts->fallback);
-    settings.staticTimeouts = {20000, 20000};
-    setNetSettings(settings);
     answerAddresses();
-    auto release = std::make_shared<std::atomic<bool>>(false);
-    service().onPrefix("GET", kStorePath + storedKey("late"), [release](const FakeRequest&) {
-        for (int i = 0; i < 3000 && !*release; ++i)
-            QThread::msleep(5);
-        return FakeReply::bytes(pngBytes(30, 20, Qt::blue), "image/png");
-    });
+    const auto release = holdLatePictures(*m_hosts);
     service().on("POST", kShareInfo, FakeReply::json(envelope(updateRecord({storedKey("p0.jpg")}, {storedKey("late.jpg")}))));
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
-    const QString value = DescriptionImages::embedValue(storedKey("late.jpg"));
-    QCOMPARE(pictureState(*dialog->editor(), value), QuillDocument::PictureState::Loading);
-    QuillText* text = dialog->editor()->textArea();
-    QTextCursor cursor = text->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    text->setTextCursor(cursor);
-    QTest::keyClicks(text, QStringLiteral("typed first"));
-    QVERIFY(service().waitForRequestsTo(kStorePath + storedKey("late.jpg"), 1));
-    *release = true;
-    QTRY_COMPARE_WITH_TIMEOUT(pictureState(*dialog->editor(), value), QuillDocument::PictureState::Shown, 10000);
-    QVERIFY(deltaToJson(dialog->editor()->getContents()).contains(QStringLiteral("typed first")));
-    QCOMPARE(deltaImages(dialog->editor()->getContents()), QStringList{value});
+    typeWhileThePictureLoads(service(), dialog->editor(), *release);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(deltaImages(dialog->editor()->getContents()), QStringList{DescriptionImages::embedValue(storedKey("late.jpg"))});
 }
 
 void TestUpdateDialog::placeholdersSaveTheirStoredKeys()
