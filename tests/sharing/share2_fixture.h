@@ -5,6 +5,7 @@
 
 #include "dialog_harness.h"
 #include "support/fake_service.h"
+#include "support/share_record.h"
 #include "ui/combo_box.h"
 #include "ui/menu_flyout.h"
 
@@ -19,11 +20,6 @@ namespace zorvu::test {
 
 inline const QString kBackupListPath = QStringLiteral("/api/backup/list");
 inline const QString kCategoryPath = QStringLiteral("/api/share_category/list");
-
-inline QByteArray addonEnvelope(const QJsonValue& content, int code = 200, const QString& msg = QStringLiteral("m"))
-{
-    return QJsonDocument(QJsonObject{{"code", code}, {"msg", msg}, {"content", content}}).toJson(QJsonDocument::Compact);
-}
 
 inline QJsonObject backupItem(int id, int type, const QString& name)
 {

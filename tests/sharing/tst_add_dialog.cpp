@@ -3,6 +3,7 @@
 // saves, and the backup list failing in its two ways.
 
 #include "dialog_harness.h"
+#include "save_checks.h"
 
 #include "core/account/backup_list_mark.h"
 #include "core/files/paths.h"
@@ -10,6 +11,7 @@
 #include "core/log/notices.h"
 #include "core/settings/store.h"
 #include "sharing/add_dialog.h"
+#include "support/share_record.h"
 #include "sharing/add_dialog_tab_bar.h"
 #include "sharing/picture_grid.h"
 #include "sharing/share_image_upload.h"
@@ -49,11 +51,6 @@ const QString kSign = QStringLiteral("/api/backup/upload_sign");
 const QString kSave = QStringLiteral("/api/share/save");
 const QString kTimeKey = QStringLiteral("2026_12_15_03_04_05");
 const QString kGoodTitle = QStringLiteral("团队副本的界面配置");
-
-QByteArray publishEnvelope(const QJsonValue& content, int code = 200, const QString& msg = QStringLiteral("m"))
-{
-    return QJsonDocument(QJsonObject{{"code", code}, {"msg", msg}, {"content", content}}).toJson(QJsonDocument::Compact);
-}
 
 QString keyOf(const QString& name)
 {
@@ -97,7 +94,7 @@ FakeReply sign(const QString& base, const FakeRequest& request)
                                  {"awsKey", awsKey},
                                  {"md5_root", 0}});
     }
-    return FakeReply::json(publishEnvelope(reply));
+    return FakeReply::json(envelope(reply));
 }
 
 struct FakePickers : FilePickers {
@@ -194,8 +191,8 @@ void TestAddDialog::init()
     m_hosts = std::make_unique<TwoHosts>();
     m_hosts->primary.enableStorage(QStringLiteral("/bucket/"));
     m_hosts->primary.onRequest("POST", kSign, [base = m_hosts->primary.baseUrl()](const FakeRequest& r) { return sign(base, r); });
-    m_hosts->primary.on("POST", kList, FakeReply::json(publishEnvelope(backups())));
-    m_hosts->primary.on("POST", kSave, FakeReply::json(publishEnvelope(QJsonValue())));
+    m_hosts->primary.on("POST", kList, FakeReply::json(envelope(backups())));
+    m_hosts->primary.on("POST", kSave, FakeReply::json(envelope(QJsonValue())));
     setBackupListDirty(true);
     setCurrentClientVersionType(9);
     m_dir = std::make_unique<QTemporaryDir>();
@@ -506,23 +503,14 @@ void TestAddDialog::publishes()
 
 void TestAddDialog::aFailedSaveKeepsTheDialog_data()
 {
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QStringList>("notices");
-    QTest::newRow("refused with code 500") << "code 500" << QStringList{"操作失败:标题重复"};
-    // The request layer speaks for these.
-    QTest::newRow("refused with code 999") << "code 999" << QStringList{"操作失败:标题重复"};
-    QTest::newRow("failed in transport") << "http 502" << QStringList();
+    addPublishFaultRows();
 }
 
 void TestAddDialog::aFailedSaveKeepsTheDialog()
 {
     QFETCH(QString, fault);
     QFETCH(QStringList, notices);
-    const FakeReply reply = fault.startsWith("code")
-                                ? FakeReply::json(publishEnvelope(QJsonValue(), fault.section(' ', 1).toInt(), "标题重复"))
-                                : FakeReply::withStatus(502);
-    m_hosts->primary.on("POST", kSave, reply);
-    m_hosts->fallback.on("POST", kSave, reply);
+    answerOnBoth(*m_hosts, kSave, publishFaultReply(fault));
 
     share::AddDialog* dialog = open();
     QVERIFY(dialog);
@@ -536,19 +524,13 @@ void TestAddDialog::aFailedSaveKeepsTheDialog()
 
     dialog->publishButton()->click();
     QVERIFY(m_hosts->primary.waitForRequestsTo(kSave, 1, 20000));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 20000);
-    QVERIFY(dialog->isOpen());
+    checkFailedSaveKept(dialog, m_ui, notices);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(entries(dialog) == before);
-    QVERIFY(m_ui.callbacks.isEmpty());
-    QVERIFY(m_ui.successes->isEmpty());
-    if (notices.isEmpty())
-        QVERIFY2(!m_ui.errors->isEmpty(), "the API client tells of a failed request");
-    else
-        QTRY_COMPARE(noticeTexts(*m_ui.errors), notices);
 
     // Pressing again with the service willing publishes the same entries.
-    m_hosts->primary.on("POST", kSave, FakeReply::json(publishEnvelope(QJsonValue())));
-    m_hosts->fallback.on("POST", kSave, FakeReply::json(publishEnvelope(QJsonValue())));
+    answerOnBoth(*m_hosts, kSave, FakeReply::json(envelope(QJsonValue())));
     m_hosts->primary.clearRequests();
     dialog->publishButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
@@ -576,8 +558,8 @@ void TestAddDialog::aListThatFailedInTransportIsAskedAgainOnOpening()
     QCOMPARE(noticeTexts(*m_ui.errors).last(), "请选择云端备份");
     QCOMPARE(m_hosts->primary.requestCountTo(kList) + m_hosts->fallback.requestCountTo(kList), asked);
 
-    m_hosts->primary.on("POST", kList, FakeReply::json(publishEnvelope(backups())));
-    m_hosts->fallback.on("POST", kList, FakeReply::json(publishEnvelope(backups())));
+    m_hosts->primary.on("POST", kList, FakeReply::json(envelope(backups())));
+    m_hosts->fallback.on("POST", kList, FakeReply::json(envelope(backups())));
     dialog->backupBox()->click();
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isLoaded(), 20000);
     QCOMPARE(dialog->backupBox()->count(), 3);
@@ -595,7 +577,7 @@ void TestAddDialog::aListThatCannotBePreparedLeavesNothingToChoose()
 {
     QJsonArray rows = backups();
     rows.append(QJsonObject{{"id", "14"}, {"name", "坏的"}, {"client_version_id", 9}, {"infos", QJsonArray{}}});
-    m_hosts->primary.on("POST", kList, FakeReply::json(publishEnvelope(rows)));
+    m_hosts->primary.on("POST", kList, FakeReply::json(envelope(rows)));
     share::AddDialog* dialog = open();
     QVERIFY(dialog);
     QCOMPARE(noticeTexts(*m_ui.errors), QStringList{"获取备份列表失败"});
@@ -656,7 +638,7 @@ void TestAddDialog::aPictureGoneBeforePublishingKeepsTheDialog()
 void TestAddDialog::theOwnerGoingAwayMidPublishCallsNothing()
 {
     // The page that opened the dialog goes (a sign-out) while the save is on its way.
-    m_hosts->primary.on("POST", kSave, FakeReply::json(publishEnvelope(QJsonValue())).delayed(800));
+    m_hosts->primary.on("POST", kSave, FakeReply::json(envelope(QJsonValue())).delayed(800));
     auto* page = new QWidget(m_ui.window.get());
     page->setGeometry(m_ui.window->rect());
     page->show();

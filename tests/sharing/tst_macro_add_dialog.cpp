@@ -4,6 +4,7 @@
 // neither call back nor lose the entries.
 
 #include "dialog_harness.h"
+#include "save_checks.h"
 
 #include "core/files/paths.h"
 #include "core/log/notices.h"
@@ -316,8 +317,7 @@ void TestMacroAddDialog::closingAndFailedSavesNeverCallBack()
     QFETCH(QString, how);
     QFETCH(QStringList, notices);
     if (how == "drop") {
-        service().on("POST", kMacroAddSave, FakeReply::drop());
-        m_hosts->fallback.on("POST", kMacroAddSave, FakeReply::drop());
+        answerOnBoth(*m_hosts, kMacroAddSave, FakeReply::drop());
     } else if (how != "cross") {
         service().on("POST", kMacroAddSave, FakeReply::json(envelope(QJsonValue(), how.toInt())));
     }
@@ -326,30 +326,21 @@ void TestMacroAddDialog::closingAndFailedSavesNeverCallBack()
     dialog->titleEdit()->setText(kMacroAddTitle);
     dialog->categoryGroup()->button(2)->click();
     if (how == "cross") {
-        dialog->closeCross()->click();
-        QTRY_VERIFY(!dialog);
-        QVERIFY(m_ui.callbacks.isEmpty());
-        QCOMPARE(service().requestCountTo(kMacroAddSave), 0);
+        checkCrossClosesUnsaved(dialog, service(), {kMacroAddSave}, m_ui);
         QVERIFY(m_ui.errors->isEmpty());
         QVERIFY(m_ui.successes->isEmpty());
         return;
     }
     dialog->publishButton()->click();
     QVERIFY(service().waitForRequestsTo(kMacroAddSave, 1, 20000));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 20000);
-    QVERIFY(dialog->isOpen());
+    checkFailedSaveKept(dialog.data(), m_ui, notices);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(dialog->titleEdit()->text(), kMacroAddTitle);
     QCOMPARE(dialog->categoryId(), 63);
-    QVERIFY(m_ui.callbacks.isEmpty());
-    QVERIFY(m_ui.successes->isEmpty());
-    if (notices.isEmpty())
-        QTRY_VERIFY2(!m_ui.errors->isEmpty(), "the API client tells of a failed request");
-    else
-        QTRY_COMPARE(noticeTexts(*m_ui.errors), notices);
 
     // Pressing again with the service willing publishes the same entries, once.
-    service().on("POST", kMacroAddSave, FakeReply::json(envelope(QJsonValue())));
-    m_hosts->fallback.on("POST", kMacroAddSave, FakeReply::json(envelope(QJsonValue())));
+    answerOnBoth(*m_hosts, kMacroAddSave, FakeReply::json(envelope(QJsonValue())));
     service().clearRequests();
     dialog->publishButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);

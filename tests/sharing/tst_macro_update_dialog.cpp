@@ -4,6 +4,7 @@
 // neither call back nor trap the user.
 
 #include "dialog_harness.h"
+#include "save_checks.h"
 #include "late_picture.h"
 
 #include "core/files/paths.h"
@@ -347,8 +348,7 @@ void TestMacroUpdateDialog::closingAndFailedSavesNeverCallBack()
 {
     QFETCH(QString, how);
     if (how == "drop") {
-        service().on("POST", kMacroUpdatePath, FakeReply::drop());
-        m_hosts->fallback.on("POST", kMacroUpdatePath, FakeReply::drop());
+        answerOnBoth(*m_hosts, kMacroUpdatePath, FakeReply::drop());
     } else {
         service().on("POST", kMacroUpdatePath, FakeReply::json(envelope(QJsonValue(), how.toInt())));
     }
@@ -356,26 +356,20 @@ void TestMacroUpdateDialog::closingAndFailedSavesNeverCallBack()
     QVERIFY(dialog);
     if (how == "cross") {
         dialog->titleEdit()->setText(QStringLiteral("changed but not saved"));
-        dialog->closeCross()->click();
-        QTRY_VERIFY(!dialog);
-        QVERIFY(m_ui.callbacks.isEmpty());
-        QCOMPARE(service().requestCountTo(kMacroUpdatePath), 0);
+        checkCrossClosesUnsaved(dialog, service(), {kMacroUpdatePath}, m_ui);
         return;
     }
     dialog->titleEdit()->setText(QStringLiteral("kept title"));
     dialog->categoryGroup()->button(0)->click();
     dialog->saveButton()->click();
     QVERIFY(service().waitForRequestsTo(kMacroUpdatePath, 1, 20000));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 20000);
-    QVERIFY(dialog->isOpen());
+    checkFailedSaveKept(dialog.data(), m_ui);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(dialog->titleEdit()->text(), "kept title");
     QCOMPARE(dialog->categoryId(), 61);
-    QVERIFY(m_ui.callbacks.isEmpty());
-    QVERIFY(m_ui.successes->isEmpty());
-    QTRY_VERIFY(!m_ui.errors->isEmpty());
     // Another press starts a new run.
-    service().on("POST", kMacroUpdatePath, FakeReply::json(envelope(QJsonValue())));
-    m_hosts->fallback.on("POST", kMacroUpdatePath, FakeReply::json(envelope(QJsonValue())));
+    answerOnBoth(*m_hosts, kMacroUpdatePath, FakeReply::json(envelope(QJsonValue())));
     dialog->saveButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
     QCOMPARE(m_ui.callbacks, QList<bool>{true});

@@ -3,6 +3,7 @@
 // must neither call back nor lose the entries.
 
 #include "dialog_harness.h"
+#include "save_checks.h"
 
 #include "core/account/backup_list_mark.h"
 #include "core/files/paths.h"
@@ -87,9 +88,9 @@ void TestShare2AddDialog::init()
 {
     m_hosts = std::make_unique<TwoHosts>();
     m_hosts->primary.enableStorage(QStringLiteral("/bucket/"));
-    m_hosts->primary.on("POST", kBackupListPath, FakeReply::json(addonEnvelope(addonBackups())));
-    m_hosts->primary.on("POST", kCategoryPath, FakeReply::json(addonEnvelope(addonCategories())));
-    m_hosts->primary.on("POST", kShare2Save, FakeReply::json(addonEnvelope(QJsonValue())));
+    m_hosts->primary.on("POST", kBackupListPath, FakeReply::json(envelope(addonBackups())));
+    m_hosts->primary.on("POST", kCategoryPath, FakeReply::json(envelope(addonCategories())));
+    m_hosts->primary.on("POST", kShare2Save, FakeReply::json(envelope(QJsonValue())));
     setBackupListDirty(true);
     setCurrentClientVersionType(9);
     QVERIFY(m_ui.start(QSize(1280, 960)));
@@ -283,7 +284,7 @@ void TestShare2AddDialog::aDescriptionImageIsUploadedFirst()
             const QString awsKey = "static0407/" + v.toObject().value("timeKey").toString() + "/" + key;
             reply.append(QJsonObject{{"preSignURL", base + "/bucket/" + awsKey}, {"key", key}, {"awsKey", awsKey}, {"md5_root", 0}});
         }
-        return FakeReply::json(addonEnvelope(reply));
+        return FakeReply::json(envelope(reply));
     });
     share2::AddDialog* dialog = open();
     QVERIFY(dialog);
@@ -307,43 +308,29 @@ void TestShare2AddDialog::aDescriptionImageIsUploadedFirst()
 
 void TestShare2AddDialog::aFailedSaveKeepsTheDialog_data()
 {
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QStringList>("notices");
-    QTest::newRow("refused with code 500") << "code 500" << QStringList{"操作失败:标题重复"};
-    QTest::newRow("refused with code 999") << "code 999" << QStringList{"操作失败:标题重复"};
-    QTest::newRow("failed in transport") << "http 502" << QStringList();
+    addPublishFaultRows();
 }
 
 void TestShare2AddDialog::aFailedSaveKeepsTheDialog()
 {
     QFETCH(QString, fault);
     QFETCH(QStringList, notices);
-    const FakeReply reply = fault.startsWith("code")
-                                ? FakeReply::json(addonEnvelope(QJsonValue(), fault.section(' ', 1).toInt(), "标题重复"))
-                                : FakeReply::withStatus(502);
-    m_hosts->primary.on("POST", kShare2Save, reply);
-    m_hosts->fallback.on("POST", kShare2Save, reply);
+    answerOnBoth(*m_hosts, kShare2Save, publishFaultReply(fault));
 
     share2::AddDialog* dialog = open();
     QVERIFY(dialog);
     fill(dialog, {4, 2});
     dialog->publishButton()->click();
     QVERIFY(m_hosts->primary.waitForRequestsTo(kShare2Save, 1, 20000));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 20000);
-    QVERIFY(dialog->isOpen());
+    checkFailedSaveKept(dialog, m_ui, notices);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(dialog->titleEdit()->text(), kTitle);
     QCOMPARE(dialog->chosenCategoryIds(), (QList<qint64>{35, 33}));
     QCOMPARE(dialog->contentPicker()->tabText(share2::AddDialogTabBar::Addons), "选择插件 1/2");
-    QVERIFY(m_ui.callbacks.isEmpty());
-    QVERIFY(m_ui.successes->isEmpty());
-    if (notices.isEmpty())
-        QVERIFY2(!m_ui.errors->isEmpty(), "the API client tells of a failed request");
-    else
-        QTRY_COMPARE(noticeTexts(*m_ui.errors), notices);
 
     // Pressing again with the service willing publishes the same entries, once.
-    m_hosts->primary.on("POST", kShare2Save, FakeReply::json(addonEnvelope(QJsonValue())));
-    m_hosts->fallback.on("POST", kShare2Save, FakeReply::json(addonEnvelope(QJsonValue())));
+    answerOnBoth(*m_hosts, kShare2Save, FakeReply::json(envelope(QJsonValue())));
     m_hosts->primary.clearRequests();
     dialog->publishButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);

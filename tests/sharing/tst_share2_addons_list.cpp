@@ -95,7 +95,7 @@ FakeReply addonsListRows(const QList<int>& ids, int delayMs = 0)
     QJsonArray list;
     for (int id : ids)
         list.append(addonsListRow(id));
-    return FakeReply::json(addonEnvelope(QJsonObject{{"list", list}})).delayed(delayMs);
+    return FakeReply::json(envelope(QJsonObject{{"list", list}})).delayed(delayMs);
 }
 
 QString installText(QWidget* card)
@@ -159,10 +159,10 @@ void TestShare2AddonsList::init()
     service().enableStorage(kStorePath);
     service().onRequest("POST", kDownloadAddress, answerDownloadAddresses(service().baseUrl()));
     service().putObject(kStorePath + "k/fresh.tbz", m_fresh);
-    service().on("POST", kAddonsCount, FakeReply::json(addonEnvelope(QJsonValue())));
-    service().on("POST", kAddonsCheck, FakeReply::json(addonEnvelope(QJsonArray())));
-    service().on("POST", kCategoryPath, FakeReply::json(addonEnvelope(addonsListCategories())));
-    service().on("POST", QStringLiteral("/api/slide/list"), FakeReply::json(addonEnvelope(QJsonArray{
+    service().on("POST", kAddonsCount, FakeReply::json(envelope(QJsonValue())));
+    service().on("POST", kAddonsCheck, FakeReply::json(envelope(QJsonArray())));
+    service().on("POST", kCategoryPath, FakeReply::json(envelope(addonsListCategories())));
+    service().on("POST", QStringLiteral("/api/slide/list"), FakeReply::json(envelope(QJsonArray{
         QJsonObject{{"c0_id", 178}, {"image", "demo/slide.png"}, {"url", ""}}})));
     QDir(getCacheImageDir()).removeRecursively();
     QDir(getTemDir()).mkpath(QStringLiteral("image_cache"));
@@ -247,7 +247,7 @@ void TestShare2AddonsList::rowLines()
     QCOMPARE(share2::addonLineOf(row), addonLine);
 
     // The card shows them in its lower line, four blanks apart.
-    service().on("POST", kAddonsPage, FakeReply::json(addonEnvelope(QJsonObject{{"list", QJsonArray{row}}})));
+    service().on("POST", kAddonsPage, FakeReply::json(envelope(QJsonObject{{"list", QJsonArray{row}}})));
     share2::ShareAddonsTablePage* table = openTable();
     QTRY_COMPARE_WITH_TIMEOUT(table->cards().size(), 1, 20000);
     auto* lines = table->cards().at(0)->findChild<QLabel*>("shareCardLines");
@@ -261,7 +261,7 @@ void TestShare2AddonsList::labelsFollowTheLocalAddonsAndFieldsGoOnTheWire()
     QJsonObject zero = addonsListRow(0);
     QJsonObject text = addonsListRow(57);
     text.insert("id", "57");
-    service().on("POST", kAddonsPage, FakeReply::json(addonEnvelope(QJsonObject{
+    service().on("POST", kAddonsPage, FakeReply::json(envelope(QJsonObject{
         {"list", QJsonArray{addonsListRow(57), addonsListRow(58), zero, text}}})));
     share2::ShareAddonsTablePage* table = openTable();
     QTRY_COMPARE_WITH_TIMEOUT(table->cards().size(), 4, 20000);
@@ -301,7 +301,7 @@ void TestShare2AddonsList::aCardCopiesItsTitleAndShowsTheLogo()
 {
     QJsonObject row = addonsListRow(58, QString());
     row.insert("title", QStringLiteral("DBM <b>合集</b> & 材质"));
-    service().on("POST", kAddonsPage, FakeReply::json(addonEnvelope(QJsonObject{{"list", QJsonArray{row}}})));
+    service().on("POST", kAddonsPage, FakeReply::json(envelope(QJsonObject{{"list", QJsonArray{row}}})));
     share2::ShareAddonsTablePage* table = openTable();
     QTRY_COMPARE_WITH_TIMEOUT(table->cards().size(), 1, 20000);
     auto* card = qobject_cast<ShareRowCard*>(table->cards().at(0));
@@ -331,7 +331,7 @@ void TestShare2AddonsList::aCardCopiesItsTitleAndShowsTheLogo()
 void TestShare2AddonsList::installFromACard()
 {
     service().on("POST", kAddonsPage, addonsListRows({58}));
-    service().on("POST", kAddonsInfo, FakeReply::json(addonEnvelope(QJsonObject{
+    service().on("POST", kAddonsInfo, FakeReply::json(envelope(QJsonObject{
         {"id", 58}, {"time", 300}, {"title", "插件分享 58"},
         {"infos", QJsonArray{QJsonObject{{"type", 1}, {"name", "Fresh"}, {"aws_key", "k/fresh.tbz"}}}}})));
     share2::ShareAddonsTablePage* table = openTable();
@@ -364,7 +364,7 @@ void TestShare2AddonsList::anUnreadableDetailOpensNoInstall_data()
     // The API client itself refuses a body that is no JSON and says so.
     QTest::newRow("not json") << QByteArray("<html>") << "服务器的回复无法读取";
     QTest::newRow("code a text") << QByteArray("{\"code\":\"200\",\"msg\":\"\",\"content\":{}}") << "获取分享信息失败";
-    QTest::newRow("refused") << addonEnvelope(QJsonObject(), 404, QStringLiteral("分享不存在")) << "获取分享信息失败";
+    QTest::newRow("refused") << envelope(QJsonObject(), 404, QStringLiteral("分享不存在")) << "获取分享信息失败";
 }
 
 void TestShare2AddonsList::anUnreadableDetailOpensNoInstall()
@@ -403,10 +403,10 @@ void TestShare2AddonsList::aDetailReportingTrueReadsTheLocalAddonsAgain()
     detail.insert("time", QDateTime::currentSecsSinceEpoch());
     detail.insert("infos", QJsonArray());
     detail.insert("category_list", QJsonArray());
-    service().on("POST", kAddonsInfo, FakeReply::json(addonEnvelope(detail)));
-    service().on("POST", QStringLiteral("/api/share2/love_check"), FakeReply::json(addonEnvelope(QJsonObject{{"num", 0}})));
-    service().on("POST", QStringLiteral("/api/comment/page"), FakeReply::json(addonEnvelope(QJsonObject{{"list", QJsonArray()}})));
-    service().on("POST", kAddonsDelete, FakeReply::json(addonEnvelope(QJsonValue())));
+    service().on("POST", kAddonsInfo, FakeReply::json(envelope(detail)));
+    service().on("POST", QStringLiteral("/api/share2/love_check"), FakeReply::json(envelope(QJsonObject{{"num", 0}})));
+    service().on("POST", QStringLiteral("/api/comment/page"), FakeReply::json(envelope(QJsonObject{{"list", QJsonArray()}})));
+    service().on("POST", kAddonsDelete, FakeReply::json(envelope(QJsonValue())));
     service().on("POST", kAddonsPage, addonsListRows({58}));
     signIn(this, 5);
     share2::ShareAddonsTablePage* table = openTable();
@@ -485,8 +485,8 @@ void TestShare2AddonsList::aPublishShowsOwnSharesWithAnEmptySearch()
 {
     // The publish dialog offers the backups of the current release.
     setCurrentClientVersionType(9);
-    service().on("POST", kBackupListPath, FakeReply::json(addonEnvelope(addonBackups())));
-    service().on("POST", kAddonsSave, FakeReply::json(addonEnvelope(QJsonValue())));
+    service().on("POST", kBackupListPath, FakeReply::json(envelope(addonBackups())));
+    service().on("POST", kAddonsSave, FakeReply::json(envelope(QJsonValue())));
     service().onRequest("POST", kAddonsPage, [](const FakeRequest& r) {
         return r.field("my") == u"1" ? addonsListRows({50}) : addonsListRows({1, 2});
     });

@@ -79,8 +79,8 @@ private slots:
         AddonsCache::setAddonsCacheListRefreshTrue();
 
         FakeService& service = m_hosts->primary;
-        service.on("POST", "/api/share2/check_version", FakeReply::json(addonEnvelope(QJsonArray())));
-        service.on("POST", kCategoryPath, FakeReply::json(addonEnvelope(QJsonArray{
+        service.on("POST", "/api/share2/check_version", FakeReply::json(envelope(QJsonArray())));
+        service.on("POST", kCategoryPath, FakeReply::json(envelope(QJsonArray{
             QJsonObject{{"id", 31}, {"name", "界面"}, {"icon", "addons_icon/1.png"}},
             QJsonObject{{"id", 32}, {"name", "团队副本"}, {"icon", "addons_icon/2.png"}},
             QJsonObject{{"id", 33}, {"name", "材质 & 皮肤 & 更多的名字"}, {"icon", "addons_icon/1.png"}},
@@ -90,7 +90,7 @@ private slots:
             if (r.field("page_num") == u"0" && r.field("ss").isEmpty())
                 for (int id = 1; id <= 9; ++id)
                     list.append(addonsShotRow(id));
-            return FakeReply::json(addonEnvelope(QJsonObject{{"list", list}}));
+            return FakeReply::json(envelope(QJsonObject{{"list", list}}));
         });
         signIn(this, 5);
     }

@@ -67,14 +67,14 @@ private slots:
         S::load(QLocale(QLocale::Chinese, QLocale::China));
         AppTheme::instance().apply(*qApp);
         m_hosts = std::make_unique<TwoHosts>();
-        m_hosts->primary.on("POST", kBackupListPath, FakeReply::json(addonEnvelope(shotBackups())));
-        m_hosts->primary.on("POST", kCategoryPath, FakeReply::json(addonEnvelope(shotCategories())));
+        m_hosts->primary.on("POST", kBackupListPath, FakeReply::json(envelope(shotBackups())));
+        m_hosts->primary.on("POST", kCategoryPath, FakeReply::json(envelope(shotCategories())));
         QJsonObject record = shareRecord({}, {});
         record.insert("title", "DBM 团队副本计时条 & 首领模块");
         record.insert("member", QJsonObject{{"id", 5}, {"name", "作者名字"}});
         record.insert("time", QDateTime::currentSecsSinceEpoch() - 3 * 86400);
         record.insert("category_list", QJsonArray{QJsonObject{{"id", 32}}, QJsonObject{{"id", 38}}, QJsonObject{{"id", 37}}});
-        m_hosts->primary.on("POST", "/api/share2/info", FakeReply::json(addonEnvelope(record)));
+        m_hosts->primary.on("POST", "/api/share2/info", FakeReply::json(envelope(record)));
         setCurrentClientVersionType(9);
         QDir().mkpath(QStringLiteral(ZORVU_BUILD_DIR "/screenshots"));
     }

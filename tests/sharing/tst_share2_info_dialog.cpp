@@ -328,7 +328,7 @@ void TestShare2InfoDialog::deleteCancelledOrRefused_data()
 void TestShare2InfoDialog::deleteCancelledOrRefused()
 {
     QFETCH(bool, confirm);
-    service().on("POST", kDetail2Delete, FakeReply::json(addonEnvelope(QJsonValue(), 400, QStringLiteral("已被下载"))));
+    service().on("POST", kDetail2Delete, FakeReply::json(envelope(QJsonValue(), 400, QStringLiteral("已被下载"))));
     signIn(this, 5);
     QPointer<share2::InfoDialog> dialog = open();
     QVERIFY(dialog);
@@ -338,9 +338,9 @@ void TestShare2InfoDialog::deleteCancelledOrRefused()
 
 void TestShare2InfoDialog::aSavedEditClosesTheDetailAndCallsBackOnce()
 {
-    service().on("POST", kBackupListPath, FakeReply::json(addonEnvelope(addonBackups())));
-    service().on("POST", kCategoryPath, FakeReply::json(addonEnvelope(addonCategories())));
-    service().on("POST", kDetail2Update1, FakeReply::json(addonEnvelope(QJsonValue())));
+    service().on("POST", kBackupListPath, FakeReply::json(envelope(addonBackups())));
+    service().on("POST", kCategoryPath, FakeReply::json(envelope(addonCategories())));
+    service().on("POST", kDetail2Update1, FakeReply::json(envelope(QJsonValue())));
     setBackupListDirty(true);
     signIn(this, 5);
     QPointer<share2::InfoDialog> dialog = open();

@@ -64,9 +64,9 @@ private slots:
         S::load(QLocale(QLocale::Chinese, QLocale::China));
         AppTheme::instance().apply(*qApp);
         m_hosts = std::make_unique<TwoHosts>();
-        m_hosts->primary.on("POST", "/api/share2/info", FakeReply::json(addonEnvelope(share2ShotRecord())));
-        m_hosts->primary.on("POST", "/api/share2/love_check", FakeReply::json(addonEnvelope(QJsonObject{{"num", 1}})));
-        m_hosts->primary.on("POST", "/api/comment/page", FakeReply::json(addonEnvelope(QJsonObject{{"list", QJsonArray()}})));
+        m_hosts->primary.on("POST", "/api/share2/info", FakeReply::json(envelope(share2ShotRecord())));
+        m_hosts->primary.on("POST", "/api/share2/love_check", FakeReply::json(envelope(QJsonObject{{"num", 1}})));
+        m_hosts->primary.on("POST", "/api/comment/page", FakeReply::json(envelope(QJsonObject{{"list", QJsonArray()}})));
         QDir(getTemDir()).mkpath(QStringLiteral("image_cache"));
         writeCached(storedKey("shot.jpg"), Qt::darkCyan);
         QDir().mkpath(QStringLiteral(ZORVU_BUILD_DIR "/screenshots"));

@@ -4,6 +4,7 @@
 // neither call back nor trap the user.
 
 #include "dialog_harness.h"
+#include "save_checks.h"
 #include "late_picture.h"
 
 #include "core/account/backup_list_mark.h"
@@ -108,11 +109,11 @@ void TestShare2UpdateDialog::init()
     m_hosts = std::make_unique<TwoHosts>();
     service().enableStorage(kStorePath);
     service().enableStorage(kBucketPath);
-    service().on("POST", kBackupListPath, FakeReply::json(addonEnvelope(addonBackups())));
-    service().on("POST", kCategoryPath, FakeReply::json(addonEnvelope(addonCategories())));
-    service().on("POST", kShare2Info, FakeReply::json(addonEnvelope(addonRecord({33, 31, 99, 36}))));
-    service().on("POST", kUpdate1, FakeReply::json(addonEnvelope(QJsonValue())));
-    service().on("POST", kUpdate2, FakeReply::json(addonEnvelope(QJsonValue())));
+    service().on("POST", kBackupListPath, FakeReply::json(envelope(addonBackups())));
+    service().on("POST", kCategoryPath, FakeReply::json(envelope(addonCategories())));
+    service().on("POST", kShare2Info, FakeReply::json(envelope(addonRecord({33, 31, 99, 36}))));
+    service().on("POST", kUpdate1, FakeReply::json(envelope(QJsonValue())));
+    service().on("POST", kUpdate2, FakeReply::json(envelope(QJsonValue())));
     setBackupListDirty(true);
     setCurrentClientVersionType(9);
     QDir(getCacheImageDir()).removeRecursively();
@@ -140,7 +141,7 @@ QJsonObject TestShare2UpdateDialog::body(const QString& path) const
 void TestShare2UpdateDialog::anEmptyCategoryListReadsZeroOfZero()
 {
     // A refusal without content: no categories (and the next opening asks again).
-    service().on("POST", kCategoryPath, FakeReply::json(addonEnvelope(QJsonValue(), 500)));
+    service().on("POST", kCategoryPath, FakeReply::json(envelope(QJsonValue(), 500)));
     QPointer<share2::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     QCOMPARE(dialog->categoryCountLine()->text(), "请选择您的插件所属的分类  (0/0)");
@@ -272,7 +273,7 @@ void TestShare2UpdateDialog::lateDescriptionPictureKeepsWhatWasTyped()
 {
     service().onRequest("POST", kDownloadAddress, answerDownloadAddresses(service().baseUrl()));
     const auto release = holdLatePictures(*m_hosts);
-    service().on("POST", kShare2Info, FakeReply::json(addonEnvelope(addonRecord({31}, {storedKey("late.jpg")}))));
+    service().on("POST", kShare2Info, FakeReply::json(envelope(addonRecord({31}, {storedKey("late.jpg")}))));
     QPointer<share2::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     typeWhileThePictureLoads(service(), dialog->editor(), *release);
@@ -300,15 +301,12 @@ void TestShare2UpdateDialog::closingAndFailedSavesNeverCallBack_data()
 void TestShare2UpdateDialog::closingAndFailedSavesNeverCallBack()
 {
     QFETCH(QString, how);
-    service().on("POST", kUpdate1, how.endsWith("drop") ? FakeReply::drop() : FakeReply::json(addonEnvelope(QJsonValue(), 500)));
-    service().on("POST", kUpdate2, FakeReply::json(addonEnvelope(QJsonValue(), 1001)));
+    service().on("POST", kUpdate1, how.endsWith("drop") ? FakeReply::drop() : FakeReply::json(envelope(QJsonValue(), 500)));
+    service().on("POST", kUpdate2, FakeReply::json(envelope(QJsonValue(), 1001)));
     QPointer<share2::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     if (how == "cross") {
-        dialog->closeCross()->click();
-        QTRY_VERIFY(!dialog);
-        QVERIFY(m_ui.callbacks.isEmpty());
-        QCOMPARE(service().requestCountTo(kUpdate1) + service().requestCountTo(kUpdate2), 0);
+        checkCrossClosesUnsaved(dialog, service(), {kUpdate1, kUpdate2}, m_ui);
         return;
     }
     dialog->titleEdit()->setText(QStringLiteral("kept title"));
@@ -323,18 +321,16 @@ void TestShare2UpdateDialog::closingAndFailedSavesNeverCallBack()
         dialog->detailsButton()->click();
         QVERIFY(service().waitForRequestsTo(kUpdate1, 1, 20000));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 20000);
-    QVERIFY(dialog->isOpen());
+    checkFailedSaveKept(dialog.data(), m_ui);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(dialog->titleEdit()->text(), "kept title");
     QCOMPARE(dialog->chosenCategoryIds(), (QList<qint64>{31, 33, 36, 37}));
-    QVERIFY(m_ui.callbacks.isEmpty());
-    QVERIFY(m_ui.successes->isEmpty());
-    QVERIFY(!m_ui.errors->isEmpty());
 }
 
 void TestShare2UpdateDialog::aShareThatFailsLeavesADialogThatCloses()
 {
-    service().on("POST", kShare2Info, FakeReply::json(addonEnvelope(QJsonValue(), 500)));
+    service().on("POST", kShare2Info, FakeReply::json(envelope(QJsonValue(), 500)));
     QPointer<share2::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     // Without the share its categories cannot be matched either.

@@ -4,6 +4,7 @@
 // back nor trap the user.
 
 #include "dialog_harness.h"
+#include "save_checks.h"
 #include "late_picture.h"
 
 #include "core/account/backup_list_mark.h"
@@ -542,10 +543,7 @@ void TestUpdateDialog::closingAndFailedSavesNeverCallBack()
     QVERIFY(dialog);
     if (how == 0) {
         QVERIFY(dialog->closeCross()->isVisible());
-        dialog->closeCross()->click();
-        QTRY_VERIFY(!dialog);
-        QVERIFY(m_ui.callbacks.isEmpty());
-        QCOMPARE(service().requestCountTo(kEditUpdate1) + service().requestCountTo(kEditUpdate2), 0);
+        checkCrossClosesUnsaved(dialog, service(), {kEditUpdate1, kEditUpdate2}, m_ui);
         return;
     }
     dialog->titleEdit()->setText(QStringLiteral("kept title"));
@@ -559,13 +557,12 @@ void TestUpdateDialog::closingAndFailedSavesNeverCallBack()
         dialog->detailsButton()->click();
         QVERIFY(service().waitForRequestsTo(kEditUpdate1, 1));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 10000);
+    checkFailedSaveKept(dialog.data(), m_ui);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->titleEdit()->text(), QStringLiteral("kept title"));
     QCOMPARE(dialog->pictures()->images().size(), 1);
-    QVERIFY(m_ui.callbacks.isEmpty());
-    QVERIFY(m_ui.successes->isEmpty());
-    QVERIFY(!notices().isEmpty());
     // The user may try again.
     QVERIFY(dialog->detailsButton()->isEnabled());
 }

@@ -38,9 +38,9 @@ inline QString compactJson(const QJsonValue& value)
                                              : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
 }
 
-inline QByteArray envelope(const QJsonValue& content, int code = 200)
+inline QByteArray envelope(const QJsonValue& content, int code = 200, const QString& msg = QStringLiteral("m"))
 {
-    return QJsonDocument(QJsonObject{{"code", code}, {"msg", "m"}, {"content", content}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{"code", code}, {"msg", msg}, {"content", content}}).toJson(QJsonDocument::Compact);
 }
 
 // Share 42 with these showcase pictures and a description of a line and these pictures;
