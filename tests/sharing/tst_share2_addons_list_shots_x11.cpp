@@ -2,6 +2,7 @@
 // most: the category menu with the cards (one installed, one without a picture, long
 // titles and add-on lists), a card under the pointer, and the empty list.
 
+#include "shots_x11.h"
 #include "core/files/paths.h"
 #include "core/gamedata/addons_cache.h"
 #include "core/settings/store.h"
@@ -63,10 +64,10 @@ class TestShare2AddonsListShotsX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        QVERIFY2(x11 && x11->connection(), "needs an X server");
+        startShotsOnX11();
+        if (QTest::currentTestFailed())
+            return;
         m_hosts = std::make_unique<TwoHosts>();
-        AppTheme::instance().apply(*qApp);
         QDir(getTemDir()).mkpath(QStringLiteral("image_cache"));
         const QList<QColor> colours{QColor(200, 120, 40), QColor(60, 140, 200), QColor(90, 160, 90), QColor(150, 90, 200)};
         for (int i = 0; i < 4; ++i)
@@ -103,9 +104,7 @@ private slots:
 
     void list_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1920x1080") << QSize(1920, 1080);
-        QTest::newRow("1200x800") << QSize(1200, 800);
+        addShotSizeRows();
     }
 
     void list()

@@ -2,6 +2,7 @@
 // screen: as they open, filled in with picks and categories, a search that finds nothing,
 // scrolled to the end, and the edit dialog's two tabs.
 
+#include "shots_x11.h"
 #include "core/account/backup_list_mark.h"
 #include "core/files/paths.h"
 #include "core/l10n/l10n.h"
@@ -62,10 +63,10 @@ class TestShare2DialogShotsX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        QVERIFY2(x11 && x11->connection(), "needs an X server");
+        startShotsOnX11();
+        if (QTest::currentTestFailed())
+            return;
         S::load(QLocale(QLocale::Chinese, QLocale::China));
-        AppTheme::instance().apply(*qApp);
         m_hosts = std::make_unique<TwoHosts>();
         m_hosts->primary.on("POST", kBackupListPath, FakeReply::json(envelope(shotBackups())));
         m_hosts->primary.on("POST", kCategoryPath, FakeReply::json(envelope(shotCategories())));
@@ -81,9 +82,7 @@ private slots:
 
     void dialogs_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1920x1080") << QSize(1920, 1080);
-        QTest::newRow("1200x800") << QSize(1200, 800);
+        addShotSizeRows();
     }
 
     void dialogs()

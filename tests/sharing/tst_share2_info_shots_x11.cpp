@@ -1,6 +1,7 @@
 // Pictures of the add-on share detail dialog for a look, on a large and a small screen: as
 // it opens for its author, with the add-on bubble open, and on the comment tab.
 
+#include "shots_x11.h"
 #include "core/files/paths.h"
 #include "core/l10n/l10n.h"
 #include "core/log/notices.h"
@@ -59,10 +60,10 @@ class TestShare2InfoShotsX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        QVERIFY2(x11 && x11->connection(), "needs an X server");
+        startShotsOnX11();
+        if (QTest::currentTestFailed())
+            return;
         S::load(QLocale(QLocale::Chinese, QLocale::China));
-        AppTheme::instance().apply(*qApp);
         m_hosts = std::make_unique<TwoHosts>();
         m_hosts->primary.on("POST", "/api/share2/info", FakeReply::json(envelope(share2ShotRecord())));
         m_hosts->primary.on("POST", "/api/share2/love_check", FakeReply::json(envelope(QJsonObject{{"num", 1}})));
@@ -77,9 +78,7 @@ private slots:
 
     void detail_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1920x1080") << QSize(1920, 1080);
-        QTest::newRow("1200x800") << QSize(1200, 800);
+        addShotSizeRows();
     }
 
     void detail()

@@ -87,13 +87,13 @@ inline FakeService::Responder answerDownloadAddresses(const QString& base)
 }
 
 // A picture already in the download cache under its key.
-inline void writeCached(const QString& awsKey, const QColor& colour)
+inline void writeCached(const QString& awsKey, const QColor& colour, const QSize& size = QSize(6, 4))
 {
     const QString path = AwsImage::cachePath(awsKey);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(pngBytes(6, 4, colour));
+    file.write(pngBytes(size.width(), size.height(), colour));
 }
 
 // How the editor shows the picture with this value.
