@@ -15,6 +15,23 @@
 
 namespace zorvu::test {
 
+// Presses publish, and again while it runs: one run under "正在发布中..", then "发布成功"
+// and no error told, the opener called once with true and the dialog gone.
+template <typename Dialog>
+void publishPressedTwice(Dialog* dialog, const DialogHarness& ui)
+{
+    QPointer<Dialog> alive(dialog);
+    dialog->publishButton()->click();
+    QVERIFY(dialog->progress()->isOpen());
+    QCOMPARE(dialog->progress()->text(), "正在发布中..");
+    // A second press while it runs starts nothing.
+    dialog->publish();
+    QTRY_COMPARE_WITH_TIMEOUT(ui.callbacks, QList<bool>{true}, 20000);
+    QCOMPARE(noticeTexts(*ui.successes), QStringList{"发布成功"});
+    QCOMPARE(noticeTexts(*ui.errors), QStringList());
+    QTRY_VERIFY(alive.isNull());
+}
+
 // Columns fault and notices: a publish refused with a code or failed in transport.
 inline void addPublishFaultRows()
 {

@@ -12,12 +12,14 @@
 
 namespace zorvu::test {
 
-// The pictures need an X server; they show the program's theme.
-inline void startShotsOnX11()
+// The program's theme on an X server; false without one. Call with QVERIFY2.
+inline bool startShotsOnX11()
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    QVERIFY2(x11 && x11->connection(), "needs an X server");
+    if (!x11 || !x11->connection())
+        return false;
     AppTheme::instance().apply(*qApp);
+    return true;
 }
 
 // Column size: the window sizes the pictures are taken at.

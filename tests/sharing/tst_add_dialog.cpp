@@ -442,7 +442,6 @@ void TestAddDialog::publishes()
     QFETCH(bool, makePublic);
     share::AddDialog* dialog = open();
     QVERIFY(dialog);
-    QPointer<share::AddDialog> alive(dialog);
     choose(dialog, "团队副本");
     share::AddDialogTabBar* picker = dialog->contentPicker();
     // Ticked out of list order: the ids go in list order.
@@ -462,15 +461,9 @@ void TestAddDialog::publishes()
     if (makePublic)
         dialog->publicButton()->click();
 
-    dialog->publishButton()->click();
-    QVERIFY(dialog->progress()->isOpen());
-    QCOMPARE(dialog->progress()->text(), "正在发布中..");
-    // A second press while it runs starts nothing.
-    dialog->publish();
-    QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
-    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"发布成功"});
-    QCOMPARE(noticeTexts(*m_ui.errors), QStringList());
-    QTRY_VERIFY(alive.isNull());
+    publishPressedTwice(dialog, m_ui);
+    if (QTest::currentTestFailed())
+        return;
 
     // One signing request: the description image first, then the pictures in grid order.
     QCOMPARE(m_hosts->primary.requestCountTo(kSign), 1);

@@ -83,9 +83,7 @@ class TestAddDialogShotsX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        startShotsOnX11();
-        if (QTest::currentTestFailed())
-            return;
+        QVERIFY2(startShotsOnX11(), "needs an X server");
         S::load(QLocale(QLocale::Chinese, QLocale::China));
         setFilePickers(&m_pickers);
         m_hosts = std::make_unique<TwoHosts>();

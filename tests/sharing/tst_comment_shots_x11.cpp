@@ -46,9 +46,7 @@ class TestCommentShotsX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        startShotsOnX11();
-        if (QTest::currentTestFailed())
-            return;
+        QVERIFY2(startShotsOnX11(), "needs an X server");
         QVERIFY2(QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")), "needs fonts-noto-color-emoji");
         setTokenStore(std::make_unique<MemoryTokenStore>(std::make_shared<MemoryTokenStore::Shared>()));
         m_hosts = std::make_unique<TwoHosts>();

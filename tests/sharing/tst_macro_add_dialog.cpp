@@ -241,15 +241,9 @@ void TestMacroAddDialog::withoutPicturesSavesAtOnce()
     dialog->categoryGroup()->button(3)->click();
     dialog->editor()->setDeltaJson(QStringLiteral(
         R"([{"insert":"按住即可\n/cast 脚踢"},{"insert":"\n","attributes":{"code-block":true}}])"));
-    dialog->publishButton()->click();
-    QVERIFY(dialog->progress()->isOpen());
-    QCOMPARE(dialog->progress()->text(), "正在发布中..");
-    // A second press while it runs starts nothing.
-    dialog->publish();
-    QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
-    QTRY_VERIFY(!dialog);
-    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"发布成功"});
-    QCOMPARE(noticeTexts(*m_ui.errors), QStringList());
+    publishPressedTwice(dialog.data(), m_ui);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(service().requestCountTo(kUploadSign), 0);
     QCOMPARE(service().requestCountTo(kMacroAddSave), 1);
     const FakeRequest save = service().requestsTo(kMacroAddSave).first();

@@ -89,9 +89,7 @@ class TestMacroDialogShotsX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        startShotsOnX11();
-        if (QTest::currentTestFailed())
-            return;
+        QVERIFY2(startShotsOnX11(), "needs an X server");
         S::load(QLocale(QLocale::Chinese, QLocale::China));
         m_hosts = std::make_unique<TwoHosts>();
         writeCached("static0407/m/d0.jpg", QColor(150, 90, 200), QSize(640, 200));

@@ -246,7 +246,6 @@ void TestShare2AddDialog::sendsTheCategoriesInTheOrderChosen()
 {
     share2::AddDialog* dialog = open();
     QVERIFY(dialog);
-    QPointer<share2::AddDialog> alive(dialog);
     fill(dialog, {0, 1, 2});
     // A off and on again: B, C, A.
     dialog->categoryGroup()->button(0)->click();
@@ -256,15 +255,9 @@ void TestShare2AddDialog::sendsTheCategoriesInTheOrderChosen()
     dialog->titleEdit()->setText(QStringLiteral("  \"引号\" & <b>DBM</b>"));
     dialog->editor()->setDeltaJson(QStringLiteral(R"([{"insert":"用法\n"}])"));
 
-    dialog->publishButton()->click();
-    QVERIFY(dialog->progress()->isOpen());
-    QCOMPARE(dialog->progress()->text(), "正在发布中..");
-    // A second press while it runs starts nothing.
-    dialog->publish();
-    QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
-    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"发布成功"});
-    QCOMPARE(noticeTexts(*m_ui.errors), QStringList());
-    QTRY_VERIFY(alive.isNull());
+    publishPressedTwice(dialog, m_ui);
+    if (QTest::currentTestFailed())
+        return;
     // No image: no signing request.
     QCOMPARE(m_hosts->primary.requestCountTo(kShare2Sign), 0);
     QCOMPARE(m_hosts->primary.requestCountTo(kShare2Save), 1);

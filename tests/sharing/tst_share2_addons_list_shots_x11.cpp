@@ -64,9 +64,7 @@ class TestShare2AddonsListShotsX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        startShotsOnX11();
-        if (QTest::currentTestFailed())
-            return;
+        QVERIFY2(startShotsOnX11(), "needs an X server");
         m_hosts = std::make_unique<TwoHosts>();
         QDir(getTemDir()).mkpath(QStringLiteral("image_cache"));
         const QList<QColor> colours{QColor(200, 120, 40), QColor(60, 140, 200), QColor(90, 160, 90), QColor(150, 90, 200)};

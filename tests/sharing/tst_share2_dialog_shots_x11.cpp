@@ -63,9 +63,7 @@ class TestShare2DialogShotsX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        startShotsOnX11();
-        if (QTest::currentTestFailed())
-            return;
+        QVERIFY2(startShotsOnX11(), "needs an X server");
         S::load(QLocale(QLocale::Chinese, QLocale::China));
         m_hosts = std::make_unique<TwoHosts>();
         m_hosts->primary.on("POST", kBackupListPath, FakeReply::json(envelope(shotBackups())));

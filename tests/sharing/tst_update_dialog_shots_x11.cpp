@@ -45,9 +45,7 @@ class TestUpdateDialogShotsX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        startShotsOnX11();
-        if (QTest::currentTestFailed())
-            return;
+        QVERIFY2(startShotsOnX11(), "needs an X server");
         m_hosts = std::make_unique<TwoHosts>();
         const QStringList pictures{"static0407/s/p0.jpg", "static0407/s/p1.jpg", "static0407/s/p2.jpg"};
         writeCached(pictures[0], QColor(200, 120, 40), QSize(1920, 1080));
