@@ -76,12 +76,17 @@ inline void addDetailDeleteOutcomeRows()
     QTest::newRow("refused") << true;
 }
 
-// Confirms the delete the alert asks about: one request naming share 42 under `idField`,
-// the dialog and the alert closed, the opener told once and the success shown.
+// Presses "删除分享", checks the confirmation's `title` and `text` and confirms: one request
+// naming share 42 under `idField`, the dialog and the alert closed, the opener told once
+// and the success shown.
 inline void checkDetailDeleteDone(FakeService& service, const QString& deletePath, const QString& idField,
-                                  const DialogHarness& ui, const QPointer<ContentDialog>& dialog,
-                                  const QPointer<ContentDialog>& alert)
+                                  const DialogHarness& ui, ShareDetailFrame* frame,
+                                  const QPointer<ContentDialog>& dialog, const QString& title, const QString& text)
 {
+    QPointer<ContentDialog> alert;
+    openDetailDeleteAlert(frame, title, text, alert);
+    if (QTest::currentTestFailed())
+        return;
     alert->button(ContentDialog::Result::Primary)->click();
     // A second press while the first is answered sends nothing more.
     alert->button(ContentDialog::Result::Primary)->click();

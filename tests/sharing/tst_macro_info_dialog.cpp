@@ -293,12 +293,9 @@ void TestMacroInfoDialog::deleteAccepted()
     signIn(this, 5);
     QPointer<macro::InfoDialog> dialog = open();
     QVERIFY(dialog);
-    QPointer<ContentDialog> alert;
-    openDetailDeleteAlert(dialog->frame(), QStringLiteral("确认删除该宏分享? "),
-                          QStringLiteral("注意：宏分享删除后，分享相关的安装量不可恢复"), alert);
-    if (QTest::currentTestFailed())
-        return;
-    checkDetailDeleteDone(service(), kMacroDelete, QStringLiteral("share_id"), m_ui, dialog.data(), alert);
+    checkDetailDeleteDone(service(), kMacroDelete, QStringLiteral("share_id"), m_ui, dialog->frame(), dialog.data(),
+                          QStringLiteral("确认删除该宏分享? "),
+                          QStringLiteral("注意：宏分享删除后，分享相关的安装量不可恢复"));
 }
 
 void TestMacroInfoDialog::deleteCancelledOrRefused_data()

@@ -312,12 +312,9 @@ void TestShare2InfoDialog::deleteAccepted()
     signIn(this, 5);
     QPointer<share2::InfoDialog> dialog = open();
     QVERIFY(dialog);
-    QPointer<ContentDialog> alert;
-    openDetailDeleteAlert(dialog->frame(), QStringLiteral("确认删除该插件分享? "),
-                          QStringLiteral("注意：插件分享删除后，分享相关的安装量不可恢复"), alert);
-    if (QTest::currentTestFailed())
-        return;
-    checkDetailDeleteDone(service(), kDetail2Delete, QStringLiteral("share2_id"), m_ui, dialog.data(), alert);
+    checkDetailDeleteDone(service(), kDetail2Delete, QStringLiteral("share2_id"), m_ui, dialog->frame(), dialog.data(),
+                          QStringLiteral("确认删除该插件分享? "),
+                          QStringLiteral("注意：插件分享删除后，分享相关的安装量不可恢复"));
 }
 
 void TestShare2InfoDialog::deleteCancelledOrRefused_data()

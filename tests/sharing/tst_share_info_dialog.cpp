@@ -225,12 +225,9 @@ void TestShareInfoDialog::deleteAccepted()
     signIn(this, 5);
     QPointer<share::InfoDialog> dialog = open();
     QVERIFY(dialog);
-    QPointer<ContentDialog> alert;
-    openDetailDeleteAlert(dialog->frame(), QStringLiteral("确认删除该配置分享? "),
-                          QStringLiteral("注意：配置分享删除后，分享相关的安装量不可恢复"), alert);
-    if (QTest::currentTestFailed())
-        return;
-    checkDetailDeleteDone(service(), kDelete, QStringLiteral("share_id"), m_ui, dialog.data(), alert);
+    checkDetailDeleteDone(service(), kDelete, QStringLiteral("share_id"), m_ui, dialog->frame(), dialog.data(),
+                          QStringLiteral("确认删除该配置分享? "),
+                          QStringLiteral("注意：配置分享删除后，分享相关的安装量不可恢复"));
 }
 
 void TestShareInfoDialog::deleteCancelledOrRefused_data()
