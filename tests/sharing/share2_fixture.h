@@ -3,7 +3,9 @@
 // What the add-on share dialog tests answer with: backups, categories, and the little
 // helpers that choose and read.
 
+#include "dialog_harness.h"
 #include "support/fake_service.h"
+#include "support/share_record.h"
 #include "ui/combo_box.h"
 #include "ui/menu_flyout.h"
 
@@ -18,11 +20,6 @@ namespace zorvu::test {
 
 inline const QString kBackupListPath = QStringLiteral("/api/backup/list");
 inline const QString kCategoryPath = QStringLiteral("/api/share_category/list");
-
-inline QByteArray addonEnvelope(const QJsonValue& content, int code = 200, const QString& msg = QStringLiteral("m"))
-{
-    return QJsonDocument(QJsonObject{{"code", code}, {"msg", msg}, {"content", content}}).toJson(QJsonDocument::Compact);
-}
 
 inline QJsonObject backupItem(int id, int type, const QString& name)
 {
@@ -51,14 +48,6 @@ inline QJsonArray addonCategories()
     for (int i = 0; i < names.size(); ++i)
         rows.append(QJsonObject{{"id", 31 + i}, {"name", names[i]}, {"icon", "c.png"}});
     return rows;
-}
-
-inline QStringList noticeTexts(const QSignalSpy& spy)
-{
-    QStringList list;
-    for (const auto& args : spy)
-        list << args.at(0).toString();
-    return list;
 }
 
 inline QList<qint64> idList(const QJsonValue& array)

@@ -1,12 +1,10 @@
 #pragma once
 
 // What the tests of the share detail dialogs check alike on their ShareDetailFrame: who
-// may edit and delete, the comment tab's label, and the delete confirmation cancelled or
+// may edit and delete, the comment tab's label, and the delete confirmed, cancelled or
 // refused.
 
-#include "core/log/notices.h"
-#include "core/net/api_client.h"
-#include "core/net/endpoints.h"
+#include "dialog_harness.h"
 #include "sharing/share_detail_frame.h"
 #include "support/fake_service.h"
 #include "ui/content_dialog.h"
@@ -19,55 +17,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include <functional>
-#include <memory>
-
 namespace zorvu::test {
-
-// The window a detail dialog opens over, the notices raised meanwhile and what the dialog's
-// callback heard.
-struct DetailHarness {
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<QSignalSpy> errors;
-    std::unique_ptr<QSignalSpy> successes;
-    QList<bool> callbacks;
-
-    // Call with QVERIFY.
-    bool start()
-    {
-        window = std::make_unique<QWidget>();
-        window->resize(1200, 800);
-        window->show();
-        errors = std::make_unique<QSignalSpy>(&errAlert(), &Notice::notified);
-        successes = std::make_unique<QSignalSpy>(&successAlert(), &Notice::notified);
-        callbacks.clear();
-        return QTest::qWaitForWindowExposed(window.get());
-    }
-
-    // Closes the window and waits for the dialog's requests to end.
-    void stop()
-    {
-        window.reset();
-        QTRY_COMPARE(getApiDio().activeCalls(), 0);
-        errors.reset();
-        successes.reset();
-    }
-
-    std::function<void(bool)> recorder()
-    {
-        return [this](bool changed) { callbacks << changed; };
-    }
-};
-
-// Opens the dialog and waits for its load; null when it did not load.
-template <typename Dialog>
-Dialog* openLoaded(Dialog* dialog)
-{
-    dialog->openOnce();
-    if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
-        return nullptr;
-    return dialog;
-}
 
 // Columns member (0: nobody signed in), level and may.
 inline void addDetailPermissionRows()
@@ -126,31 +76,52 @@ inline void addDetailDeleteOutcomeRows()
     QTest::newRow("refused") << true;
 }
 
-// Either way the confirmation's answer leaves the dialog open; a refusal shows the
-// service's `refusal` and leaves the confirmation open for another try.
-inline void checkDetailDeleteNotDone(FakeService& service, const QString& deletePath, const QSignalSpy& errors,
-                                     const QString& refusal, const QPointer<ContentDialog>& dialog,
-                                     const QPointer<ContentDialog>& alert, bool confirm)
+// Presses "删除分享", checks the confirmation's `title` and `text` and confirms: one request
+// naming share 42 under `idField`, the dialog and the alert closed, the opener told once
+// and the success shown.
+inline void checkDetailDeleteDone(FakeService& service, const QString& deletePath, const QString& idField,
+                                  const DialogHarness& ui, ShareDetailFrame* frame,
+                                  const QPointer<ContentDialog>& dialog, const QString& title, const QString& text)
 {
-    const auto errorTexts = [&errors] {
-        QStringList list;
-        for (const auto& args : errors)
-            list << args.at(0).toString();
-        return list;
-    };
+    QPointer<ContentDialog> alert;
+    openDetailDeleteAlert(frame, title, text, alert);
+    if (QTest::currentTestFailed())
+        return;
+    alert->button(ContentDialog::Result::Primary)->click();
+    // A second press while the first is answered sends nothing more.
+    alert->button(ContentDialog::Result::Primary)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog && !alert, 20000);
+    QCOMPARE(service.requestCountTo(deletePath), 1);
+    QCOMPARE(service.requestsTo(deletePath).at(0).field(idField), QStringLiteral("42"));
+    QCOMPARE(ui.callbacks, QList<bool>{true});
+    QCOMPARE(noticeTexts(*ui.successes), QStringList{"删除成功"});
+}
+
+// Presses "删除分享" and answers the confirmation. Either way the dialog stays open and its
+// opener hears nothing; a refusal shows the service's `refusal` and leaves the
+// confirmation open for another try.
+inline void checkDetailDeleteNotDone(FakeService& service, const QString& deletePath, const DialogHarness& ui,
+                                     const QString& refusal, ShareDetailFrame* frame,
+                                     const QPointer<ContentDialog>& dialog, bool confirm)
+{
+    frame->deleteButton()->click();
+    QPointer<ContentDialog> alert = frame->deleteDialog();
+    QVERIFY(alert);
     if (!confirm) {
         alert->button(ContentDialog::Result::Close)->click();
         QTRY_VERIFY(!alert);
         QVERIFY(dialog && dialog->isOpen());
         QCOMPARE(service.requestCountTo(deletePath), 0);
-        return;
+    } else {
+        alert->button(ContentDialog::Result::Primary)->click();
+        QVERIFY(service.waitForRequestsTo(deletePath, 1, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(noticeTexts(*ui.errors), QStringList{refusal}, 20000);
+        QVERIFY(alert && alert->isOpen());
+        QVERIFY(dialog && dialog->isOpen());
+        QVERIFY(alert->button(ContentDialog::Result::Primary)->isEnabled());
     }
-    alert->button(ContentDialog::Result::Primary)->click();
-    QVERIFY(service.waitForRequestsTo(deletePath, 1, 20000));
-    QTRY_COMPARE_WITH_TIMEOUT(errorTexts(), QStringList{refusal}, 20000);
-    QVERIFY(alert && alert->isOpen());
-    QVERIFY(dialog && dialog->isOpen());
-    QVERIFY(alert->button(ContentDialog::Result::Primary)->isEnabled());
+    QVERIFY(ui.callbacks.isEmpty());
+    QVERIFY(noticeTexts(*ui.successes).isEmpty());
 }
 
 } // namespace zorvu::test

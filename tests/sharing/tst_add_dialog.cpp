@@ -2,12 +2,16 @@
 // of its checks, a whole publish with its save body field by field, refused and failed
 // saves, and the backup list failing in its two ways.
 
+#include "dialog_harness.h"
+#include "save_checks.h"
+
 #include "core/account/backup_list_mark.h"
 #include "core/files/paths.h"
 #include "core/l10n/l10n.h"
 #include "core/log/notices.h"
 #include "core/settings/store.h"
 #include "sharing/add_dialog.h"
+#include "support/share_record.h"
 #include "sharing/add_dialog_tab_bar.h"
 #include "sharing/picture_grid.h"
 #include "sharing/share_image_upload.h"
@@ -47,11 +51,6 @@ const QString kSign = QStringLiteral("/api/backup/upload_sign");
 const QString kSave = QStringLiteral("/api/share/save");
 const QString kTimeKey = QStringLiteral("2026_12_15_03_04_05");
 const QString kGoodTitle = QStringLiteral("团队副本的界面配置");
-
-QByteArray publishEnvelope(const QJsonValue& content, int code = 200, const QString& msg = QStringLiteral("m"))
-{
-    return QJsonDocument(QJsonObject{{"code", code}, {"msg", msg}, {"content", content}}).toJson(QJsonDocument::Compact);
-}
 
 QString keyOf(const QString& name)
 {
@@ -95,7 +94,7 @@ FakeReply sign(const QString& base, const FakeRequest& request)
                                  {"awsKey", awsKey},
                                  {"md5_root", 0}});
     }
-    return FakeReply::json(publishEnvelope(reply));
+    return FakeReply::json(envelope(reply));
 }
 
 struct FakePickers : FilePickers {
@@ -104,14 +103,6 @@ struct FakePickers : FilePickers {
     void openFolder(QWidget*, const QString&, PickHandler done) override { done({}); }
     void openFiles(QWidget*, const FileTypeGroup&, MultiPickHandler done) override { done(answer); }
 };
-
-QStringList texts(const QSignalSpy& spy)
-{
-    QStringList list;
-    for (const auto& args : spy)
-        list << args.at(0).toString();
-    return list;
-}
 
 QList<qint64> ids(const QJsonValue& array)
 {
@@ -182,12 +173,9 @@ private:
     QJsonObject saveBody(int index = 0) const;
 
     std::unique_ptr<TwoHosts> m_hosts;
-    std::unique_ptr<QWidget> m_window;
+    DialogHarness m_ui;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QSignalSpy> m_errors;
-    std::unique_ptr<QSignalSpy> m_successes;
     FakePickers m_pickers;
-    QList<bool> m_calls;
     int m_pictureCount = 0;
 };
 
@@ -203,25 +191,17 @@ void TestAddDialog::init()
     m_hosts = std::make_unique<TwoHosts>();
     m_hosts->primary.enableStorage(QStringLiteral("/bucket/"));
     m_hosts->primary.onRequest("POST", kSign, [base = m_hosts->primary.baseUrl()](const FakeRequest& r) { return sign(base, r); });
-    m_hosts->primary.on("POST", kList, FakeReply::json(publishEnvelope(backups())));
-    m_hosts->primary.on("POST", kSave, FakeReply::json(publishEnvelope(QJsonValue())));
+    m_hosts->primary.on("POST", kList, FakeReply::json(envelope(backups())));
+    m_hosts->primary.on("POST", kSave, FakeReply::json(envelope(QJsonValue())));
     setBackupListDirty(true);
     setCurrentClientVersionType(9);
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(1280, 960);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_dir = std::make_unique<QTemporaryDir>();
-    m_errors = std::make_unique<QSignalSpy>(&errAlert(), &Notice::notified);
-    m_successes = std::make_unique<QSignalSpy>(&successAlert(), &Notice::notified);
-    m_calls.clear();
+    QVERIFY(m_ui.start(QSize(1280, 960)));
 }
 
 void TestAddDialog::cleanup()
 {
-    m_errors.reset();
-    m_successes.reset();
-    m_window.reset();
+    m_ui.stop();
     m_hosts.reset();
     m_dir.reset();
     QDir(getTemImageDir()).removeRecursively();
@@ -229,11 +209,7 @@ void TestAddDialog::cleanup()
 
 share::AddDialog* TestAddDialog::open()
 {
-    auto* dialog = new share::AddDialog(m_window.get(), [this](bool v) { m_calls << v; });
-    dialog->openOnce();
-    if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }))
-        return nullptr;
-    return dialog;
+    return openLoaded(new share::AddDialog(m_ui.window.get(), m_ui.recorder()));
 }
 
 void TestAddDialog::choose(share::AddDialog* dialog, const QString& text)
@@ -438,18 +414,18 @@ void TestAddDialog::checksInOrder()
     if (notice.isEmpty()) {
         QVERIFY(m_hosts->primary.waitForRequestsTo(kSave, 1, 20000));
         QCOMPARE(saveBody().value("title").toString(), title);
-        QTRY_COMPARE(m_calls, QList<bool>{true});
-        QCOMPARE(texts(*m_errors), QStringList());
+        QTRY_COMPARE(m_ui.callbacks, QList<bool>{true});
+        QCOMPARE(noticeTexts(*m_ui.errors), QStringList());
         return;
     }
     // Only the first failed check speaks, and nothing else happens.
-    QCOMPARE(texts(*m_errors), QStringList{notice});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{notice});
     QVERIFY(dialog->isOpen());
     QVERIFY(!dialog->progress()->isOpen());
     QVERIFY(entries(dialog) == before);
     QCOMPARE(m_hosts->primary.requestCountTo(kSign), 0);
     QCOMPARE(m_hosts->primary.requestCountTo(kSave), 0);
-    QVERIFY(m_calls.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 void TestAddDialog::publishes_data()
@@ -466,7 +442,6 @@ void TestAddDialog::publishes()
     QFETCH(bool, makePublic);
     share::AddDialog* dialog = open();
     QVERIFY(dialog);
-    QPointer<share::AddDialog> alive(dialog);
     choose(dialog, "团队副本");
     share::AddDialogTabBar* picker = dialog->contentPicker();
     // Ticked out of list order: the ids go in list order.
@@ -486,15 +461,9 @@ void TestAddDialog::publishes()
     if (makePublic)
         dialog->publicButton()->click();
 
-    dialog->publishButton()->click();
-    QVERIFY(dialog->progress()->isOpen());
-    QCOMPARE(dialog->progress()->text(), "正在发布中..");
-    // A second press while it runs starts nothing.
-    dialog->publish();
-    QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 20000);
-    QCOMPARE(texts(*m_successes), QStringList{"发布成功"});
-    QCOMPARE(texts(*m_errors), QStringList());
-    QTRY_VERIFY(alive.isNull());
+    publishPressedTwice(dialog, m_ui);
+    if (QTest::currentTestFailed())
+        return;
 
     // One signing request: the description image first, then the pictures in grid order.
     QCOMPARE(m_hosts->primary.requestCountTo(kSign), 1);
@@ -527,23 +496,14 @@ void TestAddDialog::publishes()
 
 void TestAddDialog::aFailedSaveKeepsTheDialog_data()
 {
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QStringList>("notices");
-    QTest::newRow("refused with code 500") << "code 500" << QStringList{"操作失败:标题重复"};
-    // The request layer speaks for these.
-    QTest::newRow("refused with code 999") << "code 999" << QStringList{"操作失败:标题重复"};
-    QTest::newRow("failed in transport") << "http 502" << QStringList();
+    addPublishFaultRows();
 }
 
 void TestAddDialog::aFailedSaveKeepsTheDialog()
 {
     QFETCH(QString, fault);
     QFETCH(QStringList, notices);
-    const FakeReply reply = fault.startsWith("code")
-                                ? FakeReply::json(publishEnvelope(QJsonValue(), fault.section(' ', 1).toInt(), "标题重复"))
-                                : FakeReply::withStatus(502);
-    m_hosts->primary.on("POST", kSave, reply);
-    m_hosts->fallback.on("POST", kSave, reply);
+    answerOnBoth(*m_hosts, kSave, publishFaultReply(fault));
 
     share::AddDialog* dialog = open();
     QVERIFY(dialog);
@@ -557,22 +517,16 @@ void TestAddDialog::aFailedSaveKeepsTheDialog()
 
     dialog->publishButton()->click();
     QVERIFY(m_hosts->primary.waitForRequestsTo(kSave, 1, 20000));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 20000);
-    QVERIFY(dialog->isOpen());
+    checkFailedSaveKept(dialog, m_ui, notices);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(entries(dialog) == before);
-    QVERIFY(m_calls.isEmpty());
-    QVERIFY(m_successes->isEmpty());
-    if (notices.isEmpty())
-        QVERIFY2(!m_errors->isEmpty(), "the API client tells of a failed request");
-    else
-        QTRY_COMPARE(texts(*m_errors), notices);
 
     // Pressing again with the service willing publishes the same entries.
-    m_hosts->primary.on("POST", kSave, FakeReply::json(publishEnvelope(QJsonValue())));
-    m_hosts->fallback.on("POST", kSave, FakeReply::json(publishEnvelope(QJsonValue())));
+    answerOnBoth(*m_hosts, kSave, FakeReply::json(envelope(QJsonValue())));
     m_hosts->primary.clearRequests();
     dialog->publishButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
     const QJsonObject body = saveBody();
     QCOMPARE(ids(body.value("backup_infos")), QList<qint64>{106});
     QCOMPARE(body.value("wtf_char_id").toInteger(), 104);
@@ -584,9 +538,9 @@ void TestAddDialog::aListThatFailedInTransportIsAskedAgainOnOpening()
 {
     m_hosts->primary.on("POST", kList, FakeReply::withStatus(502));
     m_hosts->fallback.on("POST", kList, FakeReply::withStatus(502));
-    auto* dialog = new share::AddDialog(m_window.get(), [this](bool v) { m_calls << v; });
+    auto* dialog = new share::AddDialog(m_ui.window.get(), [this](bool v) { m_ui.callbacks << v; });
     dialog->openOnce();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_errors->isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_ui.errors->isEmpty(), 20000);
     QVERIFY(!dialog->isLoaded());
     QCOMPARE(dialog->backupBox()->count(), 0);
     const int asked = m_hosts->primary.requestCountTo(kList) + m_hosts->fallback.requestCountTo(kList);
@@ -594,11 +548,11 @@ void TestAddDialog::aListThatFailedInTransportIsAskedAgainOnOpening()
 
     // Nothing more is asked until the drop-down is opened.
     dialog->publishButton()->click();
-    QCOMPARE(texts(*m_errors).last(), "请选择云端备份");
+    QCOMPARE(noticeTexts(*m_ui.errors).last(), "请选择云端备份");
     QCOMPARE(m_hosts->primary.requestCountTo(kList) + m_hosts->fallback.requestCountTo(kList), asked);
 
-    m_hosts->primary.on("POST", kList, FakeReply::json(publishEnvelope(backups())));
-    m_hosts->fallback.on("POST", kList, FakeReply::json(publishEnvelope(backups())));
+    m_hosts->primary.on("POST", kList, FakeReply::json(envelope(backups())));
+    m_hosts->fallback.on("POST", kList, FakeReply::json(envelope(backups())));
     dialog->backupBox()->click();
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isLoaded(), 20000);
     QCOMPARE(dialog->backupBox()->count(), 3);
@@ -616,15 +570,15 @@ void TestAddDialog::aListThatCannotBePreparedLeavesNothingToChoose()
 {
     QJsonArray rows = backups();
     rows.append(QJsonObject{{"id", "14"}, {"name", "坏的"}, {"client_version_id", 9}, {"infos", QJsonArray{}}});
-    m_hosts->primary.on("POST", kList, FakeReply::json(publishEnvelope(rows)));
+    m_hosts->primary.on("POST", kList, FakeReply::json(envelope(rows)));
     share::AddDialog* dialog = open();
     QVERIFY(dialog);
-    QCOMPARE(texts(*m_errors), QStringList{"获取备份列表失败"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{"获取备份列表失败"});
     QCOMPARE(dialog->backupBox()->count(), 0);
     dialog->backupBox()->click();
     QCOMPARE(m_hosts->primary.requestCountTo(kList), 1);
     dialog->publishButton()->click();
-    QCOMPARE(texts(*m_errors).last(), "请选择云端备份");
+    QCOMPARE(noticeTexts(*m_ui.errors).last(), "请选择云端备份");
 }
 
 void TestAddDialog::theCrossClosesWithoutAWord()
@@ -639,10 +593,10 @@ void TestAddDialog::theCrossClosesWithoutAWord()
     QVERIFY(dialog->closeCross()->isVisible());
     dialog->closeCross()->click();
     QTRY_VERIFY(alive.isNull());
-    QVERIFY(m_calls.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
     QCOMPARE(m_hosts->primary.requestCountTo(kSign) + m_hosts->primary.requestCountTo(kSave), 0);
-    QVERIFY(m_errors->isEmpty());
-    QVERIFY(m_successes->isEmpty());
+    QVERIFY(m_ui.errors->isEmpty());
+    QVERIFY(m_ui.successes->isEmpty());
 }
 
 void TestAddDialog::aPictureGoneBeforePublishingKeepsTheDialog()
@@ -662,26 +616,26 @@ void TestAddDialog::aPictureGoneBeforePublishingKeepsTheDialog()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 20000);
     QVERIFY(dialog->isOpen());
     QVERIFY(entries(dialog) == before);
-    QCOMPARE(m_errors->size(), 1);
-    QVERIFY2(m_errors->at(0).at(0).toString().contains(QFileInfo(gone).fileName()), qPrintable(m_errors->at(0).at(0).toString()));
+    QCOMPARE(m_ui.errors->size(), 1);
+    QVERIFY2(m_ui.errors->at(0).at(0).toString().contains(QFileInfo(gone).fileName()), qPrintable(m_ui.errors->at(0).at(0).toString()));
     QCOMPARE(m_hosts->primary.requestCountTo(kSign) + m_hosts->primary.requestCountTo(kSave), 0);
-    QVERIFY(m_calls.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 
     // Taking the missing picture out lets the same entries go.
     dialog->pictureGrid()->pictureTiles()[1]->findChild<QToolButton*>("removePicture")->click();
     dialog->publishButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
     QCOMPARE(strings(saveBody().value("images")), QStringList{keyOf("1.jpg")});
 }
 
 void TestAddDialog::theOwnerGoingAwayMidPublishCallsNothing()
 {
     // The page that opened the dialog goes (a sign-out) while the save is on its way.
-    m_hosts->primary.on("POST", kSave, FakeReply::json(publishEnvelope(QJsonValue())).delayed(800));
-    auto* page = new QWidget(m_window.get());
-    page->setGeometry(m_window->rect());
+    m_hosts->primary.on("POST", kSave, FakeReply::json(envelope(QJsonValue())).delayed(800));
+    auto* page = new QWidget(m_ui.window.get());
+    page->setGeometry(m_ui.window->rect());
     page->show();
-    auto* dialog = new share::AddDialog(page, [this](bool v) { m_calls << v; });
+    auto* dialog = new share::AddDialog(page, [this](bool v) { m_ui.callbacks << v; });
     QPointer<share::AddDialog> alive(dialog);
     dialog->openOnce();
     QTRY_VERIFY(dialog->isLoaded());
@@ -696,9 +650,9 @@ void TestAddDialog::theOwnerGoingAwayMidPublishCallsNothing()
     QTRY_VERIFY(alive.isNull());
     QTRY_VERIFY(progress.isNull());
     // The late reply reaches no one (on a slow machine this only proves less, never fails).
-    QVERIFY(!QTest::qWaitFor([this] { return !m_calls.isEmpty() || !m_successes->isEmpty(); }, 1500));
-    QVERIFY(m_calls.isEmpty());
-    QVERIFY(m_successes->isEmpty());
+    QVERIFY(!QTest::qWaitFor([this] { return !m_ui.callbacks.isEmpty() || !m_ui.successes->isEmpty(); }, 1500));
+    QVERIFY(m_ui.callbacks.isEmpty());
+    QVERIFY(m_ui.successes->isEmpty());
 }
 
 QTEST_MAIN(TestAddDialog)

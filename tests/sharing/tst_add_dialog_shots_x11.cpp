@@ -1,6 +1,7 @@
 // Pictures of the configuration publish dialog for a look, on a large and a small screen:
 // as it opens, filled in, scrolled to its end, and publishing.
 
+#include "shots_x11.h"
 #include "core/account/backup_list_mark.h"
 #include "core/l10n/l10n.h"
 #include "core/settings/store.h"
@@ -82,10 +83,8 @@ class TestAddDialogShotsX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        QVERIFY2(x11 && x11->connection(), "needs an X server");
+        QVERIFY2(startShotsOnX11(), "needs an X server");
         S::load(QLocale(QLocale::Chinese, QLocale::China));
-        AppTheme::instance().apply(*qApp);
         setFilePickers(&m_pickers);
         m_hosts = std::make_unique<TwoHosts>();
         QJsonArray infos{publishShotItem(1, 1, "DBM-Core"), publishShotItem(2, 1, "Bagnon"), publishShotItem(3, 1, "WeakAuras"),
@@ -121,9 +120,7 @@ private slots:
 
     void dialog_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1920x1080") << QSize(1920, 1080);
-        QTest::newRow("1200x800") << QSize(1200, 800);
+        addShotSizeRows();
     }
 
     void dialog()

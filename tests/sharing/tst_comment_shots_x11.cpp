@@ -1,3 +1,4 @@
+#include "shots_x11.h"
 #include "core/account/login_state.h"
 #include "core/account/token_store.h"
 #include "sharing/emoji_panel.h"
@@ -45,12 +46,10 @@ class TestCommentShotsX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        QVERIFY2(x11 && x11->connection(), "needs an X server");
+        QVERIFY2(startShotsOnX11(), "needs an X server");
         QVERIFY2(QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")), "needs fonts-noto-color-emoji");
         setTokenStore(std::make_unique<MemoryTokenStore>(std::make_shared<MemoryTokenStore::Shared>()));
         m_hosts = std::make_unique<TwoHosts>();
-        AppTheme::instance().apply(*qApp);
         TokenMapModel user;
         user.memberId = 5;
         user.token = QStringLiteral("tok-shots");
@@ -80,9 +79,7 @@ private slots:
 
     void commentTab_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1920x1080") << QSize(1920, 1080);
-        QTest::newRow("1200x800") << QSize(1200, 800);
+        addShotSizeRows();
     }
 
     void commentTab()

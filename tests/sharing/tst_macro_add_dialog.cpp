@@ -3,6 +3,9 @@
 // document order, the save body byte for byte, and the closings and failures that must
 // neither call back nor lose the entries.
 
+#include "dialog_harness.h"
+#include "save_checks.h"
+
 #include "core/files/paths.h"
 #include "core/log/notices.h"
 #include "core/settings/store.h"
@@ -87,10 +90,7 @@ private:
     QJsonObject savedBody() const;
 
     std::unique_ptr<TwoHosts> m_hosts;
-    std::unique_ptr<QWidget> m_window;
-    std::unique_ptr<QSignalSpy> m_errors;
-    std::unique_ptr<QSignalSpy> m_successes;
-    QList<bool> m_callbacks;
+    DialogHarness m_ui;
 };
 
 void TestMacroAddDialog::initTestCase()
@@ -106,31 +106,19 @@ void TestMacroAddDialog::init()
     service().on("POST", kMacroAddSave, FakeReply::json(envelope(QJsonValue())));
     service().onRequest("POST", kUploadSign, signEveryUpload(service().baseUrl()));
     setCurrentClientVersionType(3);
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(1200, 800);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_errors = std::make_unique<QSignalSpy>(&errAlert(), &Notice::notified);
-    m_successes = std::make_unique<QSignalSpy>(&successAlert(), &Notice::notified);
-    m_callbacks.clear();
+    QVERIFY(m_ui.start());
 }
 
 void TestMacroAddDialog::cleanup()
 {
-    m_window.reset();
-    m_errors.reset();
-    m_successes.reset();
+    m_ui.stop();
     m_hosts.reset();
     QDir(getTemImageDir()).removeRecursively();
 }
 
 macro::AddDialog* TestMacroAddDialog::open()
 {
-    auto* dialog = new macro::AddDialog(m_window.get(), [this](bool published) { m_callbacks << published; });
-    dialog->openOnce();
-    if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
-        return nullptr;
-    return dialog;
+    return openLoaded(new macro::AddDialog(m_ui.window.get(), m_ui.recorder()));
 }
 
 QJsonObject TestMacroAddDialog::savedBody() const
@@ -145,22 +133,22 @@ void TestMacroAddDialog::withoutCategoriesAPublishStopsAtTheCategory()
     m_hosts->fallback.on("POST", kMacroCategoryPath, FakeReply::drop());
     QPointer<macro::AddDialog> dialog = open();
     QVERIFY(dialog);
-    QVERIFY(noticeTexts(*m_errors).contains("获取分类列表失败"));
+    QVERIFY(noticeTexts(*m_ui.errors).contains("获取分类列表失败"));
     QCOMPARE(dialog->categoryGroup()->count(), 0);
-    m_errors->clear();
+    m_ui.errors->clear();
     dialog->titleEdit()->setText(kMacroAddTitle);
     dialog->publishButton()->click();
-    QCOMPARE(noticeTexts(*m_errors), QStringList{"请选择分类"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{"请选择分类"});
     QVERIFY(!dialog->progress()->isOpen());
     QVERIFY(dialog->isOpen());
     QCOMPARE(service().requestCountTo(kMacroAddSave), 0);
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 void TestMacroAddDialog::drawnAtOnceWithWhatItOffers()
 {
     service().on("POST", kMacroCategoryPath, FakeReply::json(envelope(macroCategories())).delayed(600));
-    QPointer<macro::AddDialog> dialog = new macro::AddDialog(m_window.get(), [this](bool v) { m_callbacks << v; });
+    QPointer<macro::AddDialog> dialog = new macro::AddDialog(m_ui.window.get(), [this](bool v) { m_ui.callbacks << v; });
     dialog->openOnce();
     // Everything but the category buttons is there before the categories come.
     QVERIFY(!dialog->isLoaded());
@@ -177,8 +165,8 @@ void TestMacroAddDialog::drawnAtOnceWithWhatItOffers()
     QCOMPARE(dialog->editor()->size(), QSize(800, 600));
     QVERIFY(deltaImages(dialog->editor()->getContents()).isEmpty());
     // The publish button stays inside the window, however tall the editor.
-    const QRect button(dialog->publishButton()->mapTo(m_window.get(), QPoint(0, 0)), dialog->publishButton()->size());
-    QVERIFY(m_window->rect().contains(button));
+    const QRect button(dialog->publishButton()->mapTo(m_ui.window.get(), QPoint(0, 0)), dialog->publishButton()->size());
+    QVERIFY(m_ui.window->rect().contains(button));
 
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isLoaded(), 20000);
     QCOMPARE(dialog->categoryGroup()->names(), (QStringList{"战士", "法师", "猎人", "通用"}));
@@ -193,7 +181,7 @@ void TestMacroAddDialog::drawnAtOnceWithWhatItOffers()
     QCOMPARE(dialog->categoryGroup()->chosen(), QList<int>{0});
     QCOMPARE(dialog->categoryId(), 61);
     QCOMPARE(service().requestCountTo(kMacroCategoryPath), 1);
-    QVERIFY(m_errors->isEmpty());
+    QVERIFY(m_ui.errors->isEmpty());
 }
 
 void TestMacroAddDialog::checksInOrder_data()
@@ -228,21 +216,21 @@ void TestMacroAddDialog::checksInOrder()
         dialog->categoryGroup()->button(category)->click();
     dialog->publishButton()->click();
     if (notice.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_callbacks, QList<bool>{true}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
         QCOMPARE(savedBody().value("title").toString(), title);
         QCOMPARE(savedBody().value("category_id").toInteger(), 61 + category);
-        QCOMPARE(noticeTexts(*m_errors), QStringList());
+        QCOMPARE(noticeTexts(*m_ui.errors), QStringList());
         return;
     }
     // Only the first failed check speaks; nothing is sent and the entries stay.
-    QCOMPARE(noticeTexts(*m_errors), QStringList{notice});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{notice});
     QVERIFY(dialog->isOpen());
     QVERIFY(!dialog->progress()->isOpen());
     QCOMPARE(dialog->titleEdit()->text(), title);
     QCOMPARE(dialog->categoryId(), category < 0 ? 0 : 61 + category);
     QCOMPARE(service().requestCountTo(kMacroAddSave), 0);
     QCOMPARE(service().requestCountTo(kUploadSign), 0);
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 void TestMacroAddDialog::withoutPicturesSavesAtOnce()
@@ -253,15 +241,9 @@ void TestMacroAddDialog::withoutPicturesSavesAtOnce()
     dialog->categoryGroup()->button(3)->click();
     dialog->editor()->setDeltaJson(QStringLiteral(
         R"([{"insert":"按住即可\n/cast 脚踢"},{"insert":"\n","attributes":{"code-block":true}}])"));
-    dialog->publishButton()->click();
-    QVERIFY(dialog->progress()->isOpen());
-    QCOMPARE(dialog->progress()->text(), "正在发布中..");
-    // A second press while it runs starts nothing.
-    dialog->publish();
-    QTRY_COMPARE_WITH_TIMEOUT(m_callbacks, QList<bool>{true}, 20000);
-    QTRY_VERIFY(!dialog);
-    QCOMPARE(noticeTexts(*m_successes), QStringList{"发布成功"});
-    QCOMPARE(noticeTexts(*m_errors), QStringList());
+    publishPressedTwice(dialog.data(), m_ui);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(service().requestCountTo(kUploadSign), 0);
     QCOMPARE(service().requestCountTo(kMacroAddSave), 1);
     const FakeRequest save = service().requestsTo(kMacroAddSave).first();
@@ -285,7 +267,7 @@ void TestMacroAddDialog::pastedPicturesAreNamedInDocumentOrder()
     QCOMPARE(deltaImages(dialog->editor()->getContents()).size(), 2);
 
     dialog->publishButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_callbacks, QList<bool>{true}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
     QCOMPARE(service().requestCountTo(kUploadSign), 1);
     const QJsonArray signing = QJsonDocument::fromJson(service().requestsTo(kUploadSign).at(0).body).array();
     QStringList names;
@@ -329,8 +311,7 @@ void TestMacroAddDialog::closingAndFailedSavesNeverCallBack()
     QFETCH(QString, how);
     QFETCH(QStringList, notices);
     if (how == "drop") {
-        service().on("POST", kMacroAddSave, FakeReply::drop());
-        m_hosts->fallback.on("POST", kMacroAddSave, FakeReply::drop());
+        answerOnBoth(*m_hosts, kMacroAddSave, FakeReply::drop());
     } else if (how != "cross") {
         service().on("POST", kMacroAddSave, FakeReply::json(envelope(QJsonValue(), how.toInt())));
     }
@@ -339,35 +320,26 @@ void TestMacroAddDialog::closingAndFailedSavesNeverCallBack()
     dialog->titleEdit()->setText(kMacroAddTitle);
     dialog->categoryGroup()->button(2)->click();
     if (how == "cross") {
-        dialog->closeCross()->click();
-        QTRY_VERIFY(!dialog);
-        QVERIFY(m_callbacks.isEmpty());
-        QCOMPARE(service().requestCountTo(kMacroAddSave), 0);
-        QVERIFY(m_errors->isEmpty());
-        QVERIFY(m_successes->isEmpty());
+        checkCrossClosesUnsaved(dialog, service(), {kMacroAddSave}, m_ui);
+        QVERIFY(m_ui.errors->isEmpty());
+        QVERIFY(m_ui.successes->isEmpty());
         return;
     }
     dialog->publishButton()->click();
     QVERIFY(service().waitForRequestsTo(kMacroAddSave, 1, 20000));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 20000);
-    QVERIFY(dialog->isOpen());
+    checkFailedSaveKept(dialog.data(), m_ui, notices);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(dialog->titleEdit()->text(), kMacroAddTitle);
     QCOMPARE(dialog->categoryId(), 63);
-    QVERIFY(m_callbacks.isEmpty());
-    QVERIFY(m_successes->isEmpty());
-    if (notices.isEmpty())
-        QTRY_VERIFY2(!m_errors->isEmpty(), "the API client tells of a failed request");
-    else
-        QTRY_COMPARE(noticeTexts(*m_errors), notices);
 
     // Pressing again with the service willing publishes the same entries, once.
-    service().on("POST", kMacroAddSave, FakeReply::json(envelope(QJsonValue())));
-    m_hosts->fallback.on("POST", kMacroAddSave, FakeReply::json(envelope(QJsonValue())));
+    answerOnBoth(*m_hosts, kMacroAddSave, FakeReply::json(envelope(QJsonValue())));
     service().clearRequests();
     dialog->publishButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_callbacks, QList<bool>{true}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
     QCOMPARE(savedBody().value("category_id").toInteger(), 63);
-    QCOMPARE(noticeTexts(*m_successes), QStringList{"发布成功"});
+    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"发布成功"});
 }
 
 QTEST_MAIN(TestMacroAddDialog)

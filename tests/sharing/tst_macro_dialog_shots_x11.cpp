@@ -1,6 +1,8 @@
 // Pictures of the macro share list and its detail, edit and publish dialogs for a look, at the two window sizes
 // the program meets most, with their buttons inside the window.
 
+#include "shots_x11.h"
+#include "support/share_record.h"
 #include "core/files/paths.h"
 #include "core/l10n/l10n.h"
 #include "sharing/macro_add_dialog.h"
@@ -36,14 +38,9 @@ using namespace zorvu::test;
 
 namespace {
 
-QString macroShotCompact(const QJsonArray& array)
-{
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
 QByteArray macroShotEnvelope(const QJsonValue& content)
 {
-    return QJsonDocument(QJsonObject{{"code", 200}, {"msg", "ok"}, {"content", content}}).toJson(QJsonDocument::Compact);
+    return envelope(content, 200, QStringLiteral("ok"));
 }
 
 QJsonObject macroShotRecord()
@@ -60,8 +57,8 @@ QJsonObject macroShotRecord()
                        {"time", QDateTime::currentSecsSinceEpoch() - 7200},
                        {"love_num", 1234},
                        {"comment_num", 3},
-                       {"delta_json", macroShotCompact(ops)},
-                       {"delta_images", macroShotCompact(QJsonArray{"static0407/m/d0.jpg"})}};
+                       {"delta_json", compactJson(ops)},
+                       {"delta_images", compactJson(QJsonArray{"static0407/m/d0.jpg"})}};
 }
 
 // A list row: long and short titles, with and without a cover picture.
@@ -92,17 +89,10 @@ class TestMacroDialogShotsX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        QVERIFY2(x11 && x11->connection(), "needs an X server");
+        QVERIFY2(startShotsOnX11(), "needs an X server");
         S::load(QLocale(QLocale::Chinese, QLocale::China));
         m_hosts = std::make_unique<TwoHosts>();
-        AppTheme::instance().apply(*qApp);
-        const QString path = AwsImage::cachePath("static0407/m/d0.jpg");
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(pngBytes(640, 200, QColor(150, 90, 200)));
-        file.close();
+        writeCached("static0407/m/d0.jpg", QColor(150, 90, 200), QSize(640, 200));
         m_hosts->primary.on("POST", "/api/macro/info", FakeReply::json(macroShotEnvelope(macroShotRecord())));
         m_hosts->primary.on("POST", "/api/macro/love_check", FakeReply::json(macroShotEnvelope(QJsonObject{{"num", 1}})));
         m_hosts->primary.on("POST", "/api/comment/page", FakeReply::json(macroShotEnvelope(QJsonObject{{"list", QJsonArray()}})));
@@ -123,9 +113,7 @@ private slots:
 
     void list_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1920x1080") << QSize(1920, 1080);
-        QTest::newRow("1200x800") << QSize(1200, 800);
+        addShotSizeRows();
     }
 
     void list()
@@ -137,9 +125,7 @@ private slots:
 
     void dialogs_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1920x1080") << QSize(1920, 1080);
-        QTest::newRow("1200x800") << QSize(1200, 800);
+        addShotSizeRows();
     }
 
     void dialogs()
@@ -182,11 +168,11 @@ private slots:
         publish->titleEdit()->setText(QStringLiteral("盗贼一键打断输出宏"));
         // No picture: a pasted one would name a file of the temporary image folder.
         const QJsonObject code{{"code-block", true}};
-        publish->editor()->setDeltaJson(macroShotCompact(
-            {QJsonObject{{"insert", "一键打断加输出，放在动作条上按住即可。\n#showtooltip"}},
-             QJsonObject{{"insert", "\n"}, {"attributes", code}},
-             QJsonObject{{"insert", "/cast [@focus,exists] 脚踢; 邪恶攻击"}},
-             QJsonObject{{"insert", "\n"}, {"attributes", code}}}));
+        publish->editor()->setDeltaJson(compactJson(QJsonArray{
+            QJsonObject{{"insert", "一键打断加输出，放在动作条上按住即可。\n#showtooltip"}},
+            QJsonObject{{"insert", "\n"}, {"attributes", code}},
+            QJsonObject{{"insert", "/cast [@focus,exists] 脚踢; 邪恶攻击"}},
+            QJsonObject{{"insert", "\n"}, {"attributes", code}}}));
         QTRY_VERIFY(inside(publish->publishButton()));
         QTRY_VERIFY(inside(publish->closeCross()));
         QTest::qWait(0);

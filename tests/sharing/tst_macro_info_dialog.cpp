@@ -59,14 +59,6 @@ QJsonObject macroRow(int comments = 0, std::optional<qint64> loves = 7)
     return row;
 }
 
-QStringList macroInfoNotices(const QSignalSpy& spy)
-{
-    QStringList list;
-    for (const QList<QVariant>& args : spy)
-        list << args.value(0).toString();
-    return list;
-}
-
 } // namespace
 
 class TestMacroInfoDialog : public QObject {
@@ -99,7 +91,7 @@ private:
     void waitQuiet(LikeButton* button);
 
     std::unique_ptr<TwoHosts> m_hosts;
-    DetailHarness m_ui;
+    DialogHarness m_ui;
 };
 
 void TestMacroInfoDialog::initTestCase()
@@ -171,7 +163,7 @@ void TestMacroInfoDialog::showsTheRowWithoutFetchingIt()
     QTRY_VERIFY(dialog->descriptionBox()->height() != macro::InfoDialog::kDescriptionStartHeight);
     // No install, copy or download: the bar holds the like button alone.
     QCOMPARE(frame->bottomBar()->findChildren<QPushButton*>().size(), 0);
-    QVERIFY(macroInfoNotices(*m_ui.errors).isEmpty());
+    QVERIFY(noticeTexts(*m_ui.errors).isEmpty());
 
     frame->tabs()->setCurrentIndex(1);
     QTRY_VERIFY(frame->commentPage()->isVisible());
@@ -182,10 +174,7 @@ void TestMacroInfoDialog::showsTheRowWithoutFetchingIt()
 
 void TestMacroInfoDialog::theCommentTabCountsComments_data()
 {
-    QTest::addColumn<int>("comments");
-    QTest::addColumn<QString>("label");
-    QTest::newRow("none") << 0 << QStringLiteral("评论");
-    QTest::newRow("three") << 3 << QStringLiteral("评论 (3)");
+    addDetailCommentTabRows();
 }
 
 void TestMacroInfoDialog::theCommentTabCountsComments()
@@ -218,13 +207,7 @@ void TestMacroInfoDialog::theLikeCount()
 
 void TestMacroInfoDialog::editAndDeleteForThoseWhoMay_data()
 {
-    QTest::addColumn<qint64>("member");   // 0: nobody signed in
-    QTest::addColumn<qint64>("level");
-    QTest::addColumn<bool>("may");
-    QTest::newRow("author") << qint64(5) << qint64(0) << true;
-    QTest::newRow("level 1") << qint64(8) << qint64(1) << true;
-    QTest::newRow("another member") << qint64(8) << qint64(2) << false;
-    QTest::newRow("signed out") << qint64(0) << qint64(0) << false;
+    addDetailPermissionRows();
 }
 
 void TestMacroInfoDialog::editAndDeleteForThoseWhoMay()
@@ -236,13 +219,7 @@ void TestMacroInfoDialog::editAndDeleteForThoseWhoMay()
         signIn(this, member, level);
     macro::InfoDialog* dialog = open();
     QVERIFY(dialog);
-    ShareDetailFrame* frame = dialog->frame();
-    QCOMPARE(bool(frame->editButton()), may);
-    QCOMPARE(bool(frame->deleteButton()), may);
-    if (may) {
-        QCOMPARE(frame->editButton()->text(), QStringLiteral("修改分享"));
-        QCOMPARE(frame->deleteButton()->text(), QStringLiteral("删除分享"));
-    }
+    checkDetailEditAndDelete(dialog->frame(), may);
 }
 
 void TestMacroInfoDialog::likingSignedOutSendsNothing()
@@ -252,7 +229,7 @@ void TestMacroInfoDialog::likingSignedOutSendsNothing()
     LikeButton* like = dialog->frame()->likeButton();
     waitQuiet(like);
     like->tap();
-    QTRY_COMPARE(macroInfoNotices(*m_ui.errors), QStringList{"请先登录"});
+    QTRY_COMPARE(noticeTexts(*m_ui.errors), QStringList{"请先登录"});
     QVERIFY(!like->isLiked());
     QCOMPARE(like->count(), std::optional<qint64>(7));
     QCOMPARE(service().requestCountTo(kMacroLove), 0);
@@ -277,7 +254,7 @@ void TestMacroInfoDialog::likeThenWithdraw()
     QCOMPARE(sent.at(0).field("share_id"), QStringLiteral("42"));
     QCOMPARE(sent.at(0).field("type"), QStringLiteral("1"));
     QCOMPARE(sent.at(1).field("type"), QStringLiteral("2"));
-    QVERIFY(macroInfoNotices(*m_ui.errors).isEmpty());
+    QVERIFY(noticeTexts(*m_ui.errors).isEmpty());
 }
 
 void TestMacroInfoDialog::likeCheckFailures_data()
@@ -301,7 +278,7 @@ void TestMacroInfoDialog::likeCheckFailures()
     }
     macro::InfoDialog* dialog = open();
     QVERIFY(dialog);
-    const QStringList notices = macroInfoNotices(*m_ui.errors);
+    const QStringList notices = noticeTexts(*m_ui.errors);
     QVERIFY(!notices.isEmpty());
     QVERIFY2(notices.last().startsWith(notice), qPrintable(notices.join('|')));
     // The dialog opens with what it has: not liked.
@@ -316,29 +293,14 @@ void TestMacroInfoDialog::deleteAccepted()
     signIn(this, 5);
     QPointer<macro::InfoDialog> dialog = open();
     QVERIFY(dialog);
-    dialog->frame()->deleteButton()->click();
-    QPointer<ContentDialog> alert = dialog->frame()->deleteDialog();
-    QVERIFY(alert);
-    QStringList shown;
-    for (QLabel* l : alert->findChildren<QLabel*>())
-        shown << l->text();
-    QVERIFY(shown.contains(QStringLiteral("确认删除该宏分享? ")));
-    QVERIFY(shown.contains(QStringLiteral("注意：宏分享删除后，分享相关的安装量不可恢复")));
-    QCOMPARE(alert->button(ContentDialog::Result::Close)->text(), QStringLiteral("取消"));
-    QCOMPARE(alert->button(ContentDialog::Result::Primary)->text(), QStringLiteral("删除"));
-    alert->button(ContentDialog::Result::Primary)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog && !alert, 20000);
-    QCOMPARE(service().requestCountTo(kMacroDelete), 1);
-    QCOMPARE(service().requestsTo(kMacroDelete).at(0).field("share_id"), QStringLiteral("42"));
-    QCOMPARE(m_ui.callbacks, QList<bool>{true});
-    QCOMPARE(macroInfoNotices(*m_ui.successes), QStringList{"删除成功"});
+    checkDetailDeleteDone(service(), kMacroDelete, QStringLiteral("share_id"), m_ui, dialog->frame(), dialog.data(),
+                          QStringLiteral("确认删除该宏分享? "),
+                          QStringLiteral("注意：宏分享删除后，分享相关的安装量不可恢复"));
 }
 
 void TestMacroInfoDialog::deleteCancelledOrRefused_data()
 {
-    QTest::addColumn<bool>("confirm");
-    QTest::newRow("cancelled") << false;
-    QTest::newRow("refused") << true;
+    addDetailDeleteOutcomeRows();
 }
 
 void TestMacroInfoDialog::deleteCancelledOrRefused()
@@ -348,23 +310,8 @@ void TestMacroInfoDialog::deleteCancelledOrRefused()
     signIn(this, 5);
     QPointer<macro::InfoDialog> dialog = open();
     QVERIFY(dialog);
-    dialog->frame()->deleteButton()->click();
-    QPointer<ContentDialog> alert = dialog->frame()->deleteDialog();
-    QVERIFY(alert);
-    if (!confirm) {
-        alert->button(ContentDialog::Result::Close)->click();
-        QTRY_VERIFY(!alert);
-        QVERIFY(dialog && dialog->isOpen());
-        QCOMPARE(service().requestCountTo(kMacroDelete), 0);
-    } else {
-        alert->button(ContentDialog::Result::Primary)->click();
-        QVERIFY(service().waitForRequestsTo(kMacroDelete, 1, 20000));
-        QTRY_COMPARE_WITH_TIMEOUT(macroInfoNotices(*m_ui.errors), QStringList{"不能删除"}, 20000);
-        QVERIFY(alert && alert->isOpen());
-        QVERIFY(dialog && dialog->isOpen());
-    }
-    QVERIFY(m_ui.callbacks.isEmpty());
-    QVERIFY(m_ui.successes->isEmpty());
+    checkDetailDeleteNotDone(service(), kMacroDelete, m_ui, QStringLiteral("不能删除"), dialog->frame(), dialog.data(),
+                             confirm);
 }
 
 void TestMacroInfoDialog::aSavedEditClosesTheDetailAndCallsBackOnce()
@@ -387,7 +334,7 @@ void TestMacroInfoDialog::aSavedEditClosesTheDetailAndCallsBackOnce()
     editor->saveButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!editor, 20000);
     QCOMPARE(m_ui.callbacks, QList<bool>{true});
-    QCOMPARE(macroInfoNotices(*m_ui.successes), QStringList{"修改资料成功"});
+    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"修改资料成功"});
 }
 
 QTEST_MAIN(TestMacroInfoDialog)

@@ -12,6 +12,7 @@
 #include "launch/start80_nav.h"
 #include "macro_fixture.h"
 #include "share2_fixture.h"
+#include "share_list_checks.h"
 #include "sharing/macro_add_dialog.h"
 #include "sharing/macro_info_dialog.h"
 #include "sharing/macro_share_list.h"
@@ -79,14 +80,6 @@ FakeReply macroListRows(const QList<int>& ids, int delayMs = 0)
     return FakeReply::json(envelope(QJsonObject{{"list", list}})).delayed(delayMs);
 }
 
-QList<qint64> macroListIds(const QList<QJsonObject>& rows)
-{
-    QList<qint64> ids;
-    for (const QJsonObject& row : rows)
-        ids << row.value("id").toInteger();
-    return ids;
-}
-
 } // namespace
 
 class TestMacroShareList : public QObject {
@@ -147,24 +140,13 @@ void TestMacroShareList::cleanup()
 
 macro::ShareMacroTablePage* TestMacroShareList::openTable()
 {
-    m_window->resize(1200, 800);
-    auto* table = new macro::ShareMacroTablePage(2, 0, 3, QString(), m_window.get());
-    table->setGeometry(m_window->rect());
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get()))
-        return nullptr;
-    return table;
+    return showFilling(m_window.get(), QSize(1200, 800), new macro::ShareMacroTablePage(2, 0, 3, QString(), m_window.get()));
 }
 
 macro::ShareMacroList* TestMacroShareList::openList()
 {
-    m_window->resize(1400, 900);
-    auto* list = new macro::ShareMacroList(m_window.get());
-    list->setGeometry(m_window->rect());
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get()))
-        return nullptr;
-    if (!QTest::qWaitFor([list] { return list->macroTable() != nullptr; }, 20000))
+    auto* list = showFilling(m_window.get(), QSize(1400, 900), new macro::ShareMacroList(m_window.get()));
+    if (!list || !QTest::qWaitFor([list] { return list->macroTable() != nullptr; }, 20000))
         return nullptr;
     return list;
 }
@@ -178,29 +160,19 @@ void TestMacroShareList::fieldsOnTheWireAndACard()
     macro::ShareMacroTablePage* table = openTable();
     QVERIFY(table);
     QTRY_COMPARE_WITH_TIMEOUT(table->cards().size(), 2, 20000);
-    const FakeRequest first = service().requestsTo(kMacroListPage).at(0);
-    QStringList names;
-    for (const auto& field : first.fields)
-        names << field.first;
-    QCOMPARE(names, (QStringList{"client_version_id", "my", "category_id", "ss", "orderBy", "page_num", "page_size"}));
-    QCOMPARE(first.field("client_version_id"), QString::number(ClientType::V112));
-    QCOMPARE(first.field("my"), QStringLiteral("2"));
-    QCOMPARE(first.field("category_id"), QStringLiteral("0"));
-    QCOMPARE(first.field("ss"), QString());
-    QCOMPARE(first.field("orderBy"), QStringLiteral("3"));
-    QCOMPARE(first.field("page_num"), QStringLiteral("0"));
-    QCOMPARE(first.field("page_size"), QStringLiteral("10"));
+    checkFirstPageRequest(service().requestsTo(kMacroListPage).at(0));
+    if (QTest::currentTestFailed())
+        return;
 
     auto* card = qobject_cast<ShareRowCard*>(table->cards().at(0));
     QVERIFY(card);
-    QCOMPARE(card->cursor().shape(), Qt::PointingHandCursor);
+    checkCardFooter(card);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(card->title(), QStringLiteral("<b>一键</b> & 打断"));
     // A null or an empty image: the logo, nothing asked for.
     for (QWidget* each : table->cards())
         QVERIFY(!qobject_cast<AwsImage*>(qobject_cast<ShareRowCard*>(each)->picture()));
-    QCOMPARE(card->countLabel("love_num")->text(), QStringLiteral("3"));
-    QCOMPARE(card->countLabel("comment_num")->text(), QStringLiteral("1"));
-    QCOMPARE(card->findChild<QLabel*>("shareCardTime")->text(), QStringLiteral("  ·  2小时前"));
     // A macro is read, not installed or downloaded.
     QVERIFY(!card->countLabel("download_num"));
     QVERIFY(!card->findChild<QPushButton*>());
@@ -262,16 +234,9 @@ void TestMacroShareList::aDetailReportingTrueRestartsAtPageZero()
     QVERIFY(table);
     QTRY_COMPARE_WITH_TIMEOUT(table->cards().size(), 2, 20000);
     const int asked = service().requestCountTo(kMacroListPage);
-    QTest::mouseClick(table->cards().at(1), Qt::LeftButton, {}, QPoint(300, 20));
-    QPointer<macro::InfoDialog> dialog = m_window->findChild<macro::InfoDialog*>();
-    QVERIFY(dialog);
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->isLoaded(), 20000);
-    QVERIFY(dialog->frame()->deleteButton());
-    dialog->frame()->deleteButton()->click();
-    QPointer<ContentDialog> alert = dialog->frame()->deleteDialog();
-    QVERIFY(alert);
-    alert->button(ContentDialog::Result::Primary)->click();
-    QVERIFY(service().waitForRequestsTo(kMacroListDelete, 1, 20000));
+    deleteThroughDetail<macro::InfoDialog>(service(), kMacroListDelete, m_window.get(), table->cards().at(1));
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(service().requestsTo(kMacroListDelete).at(0).field("share_id"), QStringLiteral("82"));
     QVERIFY(service().waitForRequestsTo(kMacroListPage, asked + 1, 20000));
     QCOMPARE(service().requestsTo(kMacroListPage).at(asked).field("page_num"), QStringLiteral("0"));
@@ -284,9 +249,10 @@ void TestMacroShareList::theListStartsOnAllMacrosByUpdateTime()
     service().on("POST", kMacroListPage, macroListRows({1, 2}));
     macro::ShareMacroList* list = openList();
     QVERIFY(list);
-    QCOMPARE(list->sideMenu()->selectedIndex(), 0);
+    checkListStart(service(), kMacroListPage, list, list->macroTable());
+    if (QTest::currentTestFailed())
+        return;
     const QList<PaneItem>& items = list->sideMenu()->items();
-    QCOMPARE(items.size(), 3);
     // "macro_icon/0.png" does not ship: the glyph stands in.
     QCOMPARE(items.at(0).title, QStringLiteral("全部"));
     QCOMPARE(items.at(0).icon, QStringLiteral("code"));
@@ -296,16 +262,9 @@ void TestMacroShareList::theListStartsOnAllMacrosByUpdateTime()
     // "../x.png" would name a picture the tests ship outside the assets: the name alone.
     QCOMPARE(items.at(2).title, QStringLiteral("法师"));
     QCOMPARE(items.at(2).picture, QString());
-    QCOMPARE(list->toolbar()->orderButton()->title(), QStringLiteral("更新时间排序"));
     QCOMPARE(list->toolbar()->publishButton()->text(), QStringLiteral("发布宏分享"));
     QCOMPARE(list->toolbar()->searchBox()->placeholderText(), QStringLiteral("搜索宏"));
     QCOMPARE(list->toolbar()->filterBar()->buttons().at(0)->text(), QStringLiteral("全部"));
-    QCOMPARE(list->mine(), 2);
-    QCOMPARE(list->order(), 3);
-    QCOMPARE(list->categoryId(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(list->macroTable()->cards().size(), 2, 20000);
-    QCOMPARE(service().requestsTo(kMacroListPage).at(0).field("orderBy"), QStringLiteral("3"));
-    QCOMPARE(service().requestsTo(kMacroListPage).at(0).field("my"), QStringLiteral("2"));
 }
 
 void TestMacroShareList::aChangeDuringAPendingPageShowsOnlyTheNewRows_data()
@@ -338,11 +297,7 @@ void TestMacroShareList::aChangeDuringAPendingPageShowsOnlyTheNewRows()
         list->toolbar()->searchBox()->setText(QStringLiteral("打断"));
         QTest::keyClick(list->toolbar()->searchBox(), Qt::Key_Return);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(macroListIds(list->macroTable()->loader()->rows()), QList<qint64>{9}, 20000);
-    // The slow answer came meanwhile and joined nothing.
-    QTRY_COMPARE_WITH_TIMEOUT(getApiDio().activeCalls(), 0, 20000);
-    QCOMPARE(macroListIds(list->macroTable()->loader()->rows()), QList<qint64>{9});
-    QCOMPARE(list->macroTable()->cards().size(), 1);
+    checkOnlyTheNewRow(list->macroTable(), 9);
 }
 
 void TestMacroShareList::signingOutOnOwnSharesSwitchesToAll()
@@ -353,19 +308,7 @@ void TestMacroShareList::signingOutOnOwnSharesSwitchesToAll()
     signIn(this, 5);
     macro::ShareMacroList* list = openList();
     QVERIFY(list);
-    QTRY_COMPARE_WITH_TIMEOUT(list->macroTable()->cards().size(), 2, 20000);
-    QToolButton* own = list->toolbar()->filterBar()->buttons().at(1);
-    QCOMPARE(own->text(), QStringLiteral("我发布的"));
-    own->click();
-    QCOMPARE(list->mine(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(macroListIds(list->macroTable()->loader()->rows()), QList<qint64>{50}, 20000);
-    const int asked = service().requestCountTo(kMacroListPage);
-    signOut(this);
-    QCOMPARE(list->mine(), 2);
-    QVERIFY(service().waitForRequestsTo(kMacroListPage, asked + 1, 20000));
-    QCOMPARE(service().requestsTo(kMacroListPage).at(asked).field("my"), QStringLiteral("2"));
-    QCOMPARE(service().requestsTo(kMacroListPage).at(asked).field("page_num"), QStringLiteral("0"));
-    QTRY_COMPARE_WITH_TIMEOUT(macroListIds(list->macroTable()->loader()->rows()), (QList<qint64>{1, 2}), 20000);
+    checkSignOutSwitchesToAll(this, service(), kMacroListPage, list, list->macroTable());
 }
 
 void TestMacroShareList::aPublishShowsOwnSharesWithAnEmptySearch()
@@ -405,7 +348,7 @@ void TestMacroShareList::aPublishShowsOwnSharesWithAnEmptySearch()
     QCOMPARE(list->mine(), 1);
     QCOMPARE(list->searchText(), QString());
     QTRY_VERIFY_WITH_TIMEOUT(asked("1", QString()), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(macroListIds(list->macroTable()->loader()->rows()), QList<qint64>{50}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(loadedRowIds(list->macroTable()->loader()->rows()), QList<qint64>{50}, 20000);
 }
 
 void TestMacroShareList::sectionNineOfEveryFamilyShowsTheList_data()
@@ -435,20 +378,8 @@ void TestMacroShareList::sectionNineOfEveryFamilyShowsTheList()
     QVERIFY2(list, shell->body()->metaObject()->className());
     QTRY_VERIFY_WITH_TIMEOUT(list->macroTable() && list->macroTable()->cards().size() == 1, 20000);
     QCOMPARE(service().requestsTo(kMacroListPage).last().field("client_version_id"), QString::number(type));
-    if (family != 60)
-        return;
-    // The strip's close gives the table its 108 and starts it over once.
-    QTRY_COMPARE(list->macroTable()->mapTo(list, QPoint(0, list->macroTable()->height())).y(), list->height());
-    const int before = list->macroTable()->height();
-    const int asked = service().requestCountTo(kMacroListPage);
-    slideNotifier().close();
-    QTRY_COMPARE(list->macroTable()->height(), before + 108);
-    QVERIFY(service().waitForRequestsTo(kMacroListPage, asked + 1, 20000));
-    QCOMPARE(service().requestsTo(kMacroListPage).last().field("page_num"), QStringLiteral("0"));
-    // Shown again by the shell: page 0 again.
-    refreshSectionPage(9, list, ClientType::V112);
-    QVERIFY(service().waitForRequestsTo(kMacroListPage, asked + 2, 20000));
-    QCOMPARE(service().requestsTo(kMacroListPage).last().field("page_num"), QStringLiteral("0"));
+    if (family == 60)
+        checkStripRoomAndReshow(service(), kMacroListPage, list, list->macroTable(), 9);
 }
 
 QTEST_MAIN(TestMacroShareList)

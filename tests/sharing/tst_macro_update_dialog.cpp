@@ -3,6 +3,10 @@
 // bounds, a picture arriving while the user types, and the closings and failures that must
 // neither call back nor trap the user.
 
+#include "dialog_harness.h"
+#include "save_checks.h"
+#include "late_picture.h"
+
 #include "core/files/paths.h"
 #include "core/log/notices.h"
 #include "core/net/api_client.h"
@@ -32,10 +36,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
-#include <QThread>
 #include <QToolButton>
-
-#include <atomic>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -104,10 +105,7 @@ private:
     QJsonObject savedBody() const;
 
     std::unique_ptr<TwoHosts> m_hosts;
-    std::unique_ptr<QWidget> m_window;
-    std::unique_ptr<QSignalSpy> m_errors;
-    std::unique_ptr<QSignalSpy> m_successes;
-    QList<bool> m_callbacks;
+    DialogHarness m_ui;
 };
 
 void TestMacroUpdateDialog::initTestCase()
@@ -128,32 +126,18 @@ void TestMacroUpdateDialog::init()
     service().on("POST", kMacroCategoryPath, FakeReply::json(envelope(macroCategories())));
     service().on("POST", kMacroUpdatePath, FakeReply::json(envelope(QJsonValue())));
     service().onRequest("POST", kUploadSign, signEveryUpload(service().baseUrl()));
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(1200, 800);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_errors = std::make_unique<QSignalSpy>(&errAlert(), &Notice::notified);
-    m_successes = std::make_unique<QSignalSpy>(&successAlert(), &Notice::notified);
-    m_callbacks.clear();
+    QVERIFY(m_ui.start());
 }
 
 void TestMacroUpdateDialog::cleanup()
 {
-    m_window.reset();
-    QTRY_COMPARE(getDownloadDio().activeCalls(), 0);
-    QTRY_COMPARE(getApiDio().activeCalls(), 0);
-    m_errors.reset();
-    m_successes.reset();
+    m_ui.stop();
     m_hosts.reset();
 }
 
 macro::UpdateDialog* TestMacroUpdateDialog::open()
 {
-    auto* dialog = new macro::UpdateDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42);
-    dialog->openOnce();
-    if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
-        return nullptr;
-    return dialog;
+    return openLoaded(new macro::UpdateDialog(m_ui.window.get(), m_ui.recorder(), 42));
 }
 
 QJsonObject TestMacroUpdateDialog::savedBody() const
@@ -168,13 +152,13 @@ void TestMacroUpdateDialog::withoutCategoriesTheSharesCategoryIsSaved()
     m_hosts->fallback.on("POST", kMacroCategoryPath, FakeReply::drop());
     QPointer<macro::UpdateDialog> dialog = open();
     QVERIFY(dialog);
-    QVERIFY(noticeTexts(*m_errors).contains("获取分类列表失败"));
+    QVERIFY(noticeTexts(*m_ui.errors).contains("获取分类列表失败"));
     QCOMPARE(dialog->categoryGroup()->count(), 0);
-    m_errors->clear();
+    m_ui.errors->clear();
     dialog->saveButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
     QCOMPARE(savedBody().value("category_id").toInteger(), 62);
-    QCOMPARE(m_callbacks, QList<bool>{true});
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
 }
 
 void TestMacroUpdateDialog::opensCachedAndSavesWithoutSigning_data()
@@ -190,7 +174,7 @@ void TestMacroUpdateDialog::opensCachedAndSavesWithoutSigning()
 {
     QFETCH(int, press);
     QFETCH(qint64, sent);
-    auto* first = new macro::UpdateDialog(m_window.get(), {}, 42);
+    auto* first = new macro::UpdateDialog(m_ui.window.get(), {}, 42);
     first->openOnce();
     QVERIFY(first->loadingRing()->isVisible());
     QVERIFY(first->closeCross()->isVisible());
@@ -210,10 +194,10 @@ void TestMacroUpdateDialog::opensCachedAndSavesWithoutSigning()
     QCOMPARE(dialog->titleEdit()->text(), "一键输出宏");
     QCOMPARE(dialog->titleEdit()->placeholderText(), "请输入分享名称");
     QCOMPARE(dialog->editor()->size(), QSize(800, 600));
-    QCOMPARE(dialog->editingArea()->maximumHeight(), m_window->height() - macro::UpdateDialog::kChromeHeight);
+    QCOMPARE(dialog->editingArea()->maximumHeight(), m_ui.window->height() - macro::UpdateDialog::kChromeHeight);
     QVERIFY(dialog->editingArea()->height() <= dialog->editingArea()->maximumHeight());
-    const QRect button(dialog->saveButton()->mapTo(m_window.get(), QPoint(0, 0)), dialog->saveButton()->size());
-    QVERIFY(m_window->rect().contains(button));
+    const QRect button(dialog->saveButton()->mapTo(m_ui.window.get(), QPoint(0, 0)), dialog->saveButton()->size());
+    QVERIFY(m_ui.window->rect().contains(button));
     QCOMPARE(dialog->categoryGroup()->names(), (QStringList{"战士", "法师", "猎人", "通用"}));
     QCOMPARE(dialog->categoryGroup()->chosen(), QList<int>{1});
     QCOMPARE(dialog->saveButton()->text(), "修改资料");
@@ -243,9 +227,9 @@ void TestMacroUpdateDialog::opensCachedAndSavesWithoutSigning()
     QVERIFY(delta);
     QCOMPARE(deltaImages(*delta), (QStringList{storedKey("a.jpg"), storedKey("b.jpg")}));
     QVERIFY(saved.value("delta_json").toString().contains("intro"));
-    QCOMPARE(m_callbacks, QList<bool>{true});
-    QCOMPARE(noticeTexts(*m_successes), QStringList{"修改资料成功"});
-    QCOMPARE(noticeTexts(*m_errors), QStringList());
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
+    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"修改资料成功"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList());
 }
 
 void TestMacroUpdateDialog::titleBounds_data()
@@ -268,13 +252,13 @@ void TestMacroUpdateDialog::titleBounds()
     dialog->titleEdit()->setText(title);
     dialog->saveButton()->click();
     if (!notice.isEmpty()) {
-        QCOMPARE(noticeTexts(*m_errors), QStringList{notice});
+        QCOMPARE(noticeTexts(*m_ui.errors), QStringList{notice});
         QVERIFY(!dialog->progress()->isOpen());
         QCOMPARE(dialog->titleEdit()->text(), title);
         // The title row keeps the title as fetched.
         QVERIFY(macroEditShowsText(dialog, "一键输出宏"));
         QCOMPARE(service().requestCountTo(kMacroUpdatePath), 0);
-        QVERIFY(m_callbacks.isEmpty());
+        QVERIFY(m_ui.callbacks.isEmpty());
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
@@ -309,35 +293,19 @@ void TestMacroUpdateDialog::aPastedPictureIsSignedAlone()
     const auto delta = parseDelta(saved.value("delta_json").toString());
     QVERIFY(delta);
     QCOMPARE(deltaImages(*delta), keys);
-    QCOMPARE(m_callbacks, QList<bool>{true});
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
 }
 
 void TestMacroUpdateDialog::lateDescriptionPictureKeepsWhatWasTyped()
 {
-    NetSettings settings = fakeNetSettings(m_hosts->primary, m_hosts->fallback);
-    settings.staticTimeouts = {20000, 20000};
-    setNetSettings(settings);
     service().onRequest("POST", kDownloadAddress, answerDownloadAddresses(service().baseUrl()));
-    auto release = std::make_shared<std::atomic<bool>>(false);
-    service().onPrefix("GET", kStorePath + storedKey("late"), [release](const FakeRequest&) {
-        for (int i = 0; i < 3000 && !*release; ++i)
-            QThread::msleep(5);
-        return FakeReply::bytes(pngBytes(30, 20, Qt::blue), "image/png");
-    });
+    const auto release = holdLatePictures(*m_hosts);
     service().on("POST", kMacroInfoPath, FakeReply::json(envelope(macroEditRecord({storedKey("a.jpg"), storedKey("late.jpg")}))));
     QPointer<macro::UpdateDialog> dialog = open();
     QVERIFY(dialog);
-    const QString value = DescriptionImages::embedValue(storedKey("late.jpg"));
-    QCOMPARE(pictureState(*dialog->editor(), value), QuillDocument::PictureState::Loading);
-    QuillText* text = dialog->editor()->textArea();
-    QTextCursor cursor = text->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    text->setTextCursor(cursor);
-    QTest::keyClicks(text, QStringLiteral("typed first"));
-    QVERIFY(service().waitForRequestsTo(kStorePath + storedKey("late.jpg"), 1, 20000));
-    *release = true;
-    QTRY_COMPARE_WITH_TIMEOUT(pictureState(*dialog->editor(), value), QuillDocument::PictureState::Shown, 20000);
-    QVERIFY(deltaToJson(dialog->editor()->getContents()).contains(QStringLiteral("typed first")));
+    typeWhileThePictureLoads(service(), dialog->editor(), *release);
+    if (QTest::currentTestFailed())
+        return;
 
     dialog->saveButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
@@ -380,8 +348,7 @@ void TestMacroUpdateDialog::closingAndFailedSavesNeverCallBack()
 {
     QFETCH(QString, how);
     if (how == "drop") {
-        service().on("POST", kMacroUpdatePath, FakeReply::drop());
-        m_hosts->fallback.on("POST", kMacroUpdatePath, FakeReply::drop());
+        answerOnBoth(*m_hosts, kMacroUpdatePath, FakeReply::drop());
     } else {
         service().on("POST", kMacroUpdatePath, FakeReply::json(envelope(QJsonValue(), how.toInt())));
     }
@@ -389,29 +356,23 @@ void TestMacroUpdateDialog::closingAndFailedSavesNeverCallBack()
     QVERIFY(dialog);
     if (how == "cross") {
         dialog->titleEdit()->setText(QStringLiteral("changed but not saved"));
-        dialog->closeCross()->click();
-        QTRY_VERIFY(!dialog);
-        QVERIFY(m_callbacks.isEmpty());
-        QCOMPARE(service().requestCountTo(kMacroUpdatePath), 0);
+        checkCrossClosesUnsaved(dialog, service(), {kMacroUpdatePath}, m_ui);
         return;
     }
     dialog->titleEdit()->setText(QStringLiteral("kept title"));
     dialog->categoryGroup()->button(0)->click();
     dialog->saveButton()->click();
     QVERIFY(service().waitForRequestsTo(kMacroUpdatePath, 1, 20000));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 20000);
-    QVERIFY(dialog->isOpen());
+    checkFailedSaveKept(dialog.data(), m_ui);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(dialog->titleEdit()->text(), "kept title");
     QCOMPARE(dialog->categoryId(), 61);
-    QVERIFY(m_callbacks.isEmpty());
-    QVERIFY(m_successes->isEmpty());
-    QTRY_VERIFY(!m_errors->isEmpty());
     // Another press starts a new run.
-    service().on("POST", kMacroUpdatePath, FakeReply::json(envelope(QJsonValue())));
-    m_hosts->fallback.on("POST", kMacroUpdatePath, FakeReply::json(envelope(QJsonValue())));
+    answerOnBoth(*m_hosts, kMacroUpdatePath, FakeReply::json(envelope(QJsonValue())));
     dialog->saveButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
-    QCOMPARE(m_callbacks, QList<bool>{true});
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
 }
 
 void TestMacroUpdateDialog::aShareThatFailsLeavesADialogThatCloses()
@@ -419,7 +380,7 @@ void TestMacroUpdateDialog::aShareThatFailsLeavesADialogThatCloses()
     service().on("POST", kMacroInfoPath, FakeReply::json(envelope(QJsonValue(), 500)));
     QPointer<macro::UpdateDialog> dialog = open();
     QVERIFY(dialog);
-    QCOMPARE(noticeTexts(*m_errors), QStringList{"获取分享信息失败"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{"获取分享信息失败"});
     QVERIFY(!dialog->hasRecord());
     QVERIFY(!dialog->loadingRing()->isVisible());
     QVERIFY(!dialog->saveButton()->isEnabled());
@@ -428,7 +389,7 @@ void TestMacroUpdateDialog::aShareThatFailsLeavesADialogThatCloses()
     QVERIFY(dialog->closeCross()->isVisible());
     dialog->closeCross()->click();
     QTRY_VERIFY(!dialog);
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 QTEST_MAIN(TestMacroUpdateDialog)

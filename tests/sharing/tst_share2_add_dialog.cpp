@@ -2,6 +2,9 @@
 // the categories in the order chosen, the save body byte for byte, and the failures that
 // must neither call back nor lose the entries.
 
+#include "dialog_harness.h"
+#include "save_checks.h"
+
 #include "core/account/backup_list_mark.h"
 #include "core/files/paths.h"
 #include "core/l10n/l10n.h"
@@ -72,10 +75,7 @@ private:
     QByteArray saveBody() const;
 
     std::unique_ptr<TwoHosts> m_hosts;
-    std::unique_ptr<QWidget> m_window;
-    std::unique_ptr<QSignalSpy> m_errors;
-    std::unique_ptr<QSignalSpy> m_successes;
-    QList<bool> m_calls;
+    DialogHarness m_ui;
 };
 
 void TestShare2AddDialog::initTestCase()
@@ -88,36 +88,24 @@ void TestShare2AddDialog::init()
 {
     m_hosts = std::make_unique<TwoHosts>();
     m_hosts->primary.enableStorage(QStringLiteral("/bucket/"));
-    m_hosts->primary.on("POST", kBackupListPath, FakeReply::json(addonEnvelope(addonBackups())));
-    m_hosts->primary.on("POST", kCategoryPath, FakeReply::json(addonEnvelope(addonCategories())));
-    m_hosts->primary.on("POST", kShare2Save, FakeReply::json(addonEnvelope(QJsonValue())));
+    m_hosts->primary.on("POST", kBackupListPath, FakeReply::json(envelope(addonBackups())));
+    m_hosts->primary.on("POST", kCategoryPath, FakeReply::json(envelope(addonCategories())));
+    m_hosts->primary.on("POST", kShare2Save, FakeReply::json(envelope(QJsonValue())));
     setBackupListDirty(true);
     setCurrentClientVersionType(9);
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(1280, 960);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_errors = std::make_unique<QSignalSpy>(&errAlert(), &Notice::notified);
-    m_successes = std::make_unique<QSignalSpy>(&successAlert(), &Notice::notified);
-    m_calls.clear();
+    QVERIFY(m_ui.start(QSize(1280, 960)));
 }
 
 void TestShare2AddDialog::cleanup()
 {
-    m_errors.reset();
-    m_successes.reset();
-    m_window.reset();
+    m_ui.stop();
     m_hosts.reset();
     QDir(getTemImageDir()).removeRecursively();
 }
 
 share2::AddDialog* TestShare2AddDialog::open()
 {
-    auto* dialog = new share2::AddDialog(m_window.get(), [this](bool v) { m_calls << v; });
-    dialog->openOnce();
-    if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
-        return nullptr;
-    return dialog;
+    return openLoaded(new share2::AddDialog(m_ui.window.get(), m_ui.recorder()));
 }
 
 void TestShare2AddDialog::fill(share2::AddDialog* dialog, const QList<int>& categories)
@@ -147,13 +135,13 @@ void TestShare2AddDialog::categoriesThatFailStopThePublish()
         paths << r.path;
     QVERIFY(paths.indexOf(kBackupListPath) >= 0);
     QVERIFY(paths.indexOf(kBackupListPath) < paths.indexOf(kCategoryPath));
-    QVERIFY(noticeTexts(*m_errors).contains("获取分类列表失败"));
+    QVERIFY(noticeTexts(*m_ui.errors).contains("获取分类列表失败"));
     QCOMPARE(dialog->categoryGroup()->count(), 0);
     QCOMPARE(dialog->categoryCountLine()->text(), "请选择您的插件所属的分类  (0/0)");
-    m_errors->clear();
+    m_ui.errors->clear();
     fill(dialog, {});
     dialog->publishButton()->click();
-    QCOMPARE(noticeTexts(*m_errors), QStringList{"请至少选择一个分类"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{"请至少选择一个分类"});
     QCOMPARE(m_hosts->primary.requestCountTo(kShare2Save), 0);
 }
 
@@ -237,28 +225,27 @@ void TestShare2AddDialog::checksInOrder()
 
     dialog->publishButton()->click();
     if (notice.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
         const QJsonObject body = QJsonDocument::fromJson(saveBody()).object();
         QCOMPARE(body.value("title").toString(), title);
         QCOMPARE(idList(body.value("category_ids")).size(), categories);
-        QCOMPARE(noticeTexts(*m_errors), QStringList());
+        QCOMPARE(noticeTexts(*m_ui.errors), QStringList());
         return;
     }
     // Only the first failed check speaks; nothing is sent and nothing changes.
-    QCOMPARE(noticeTexts(*m_errors), QStringList{notice});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{notice});
     QVERIFY(dialog->isOpen());
     QVERIFY(!dialog->progress()->isOpen());
     QCOMPARE(dialog->titleEdit()->text(), title);
     QCOMPARE(dialog->chosenCategoryIds().size(), categories);
     QCOMPARE(m_hosts->primary.requestCountTo(kShare2Save), 0);
-    QVERIFY(m_calls.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 void TestShare2AddDialog::sendsTheCategoriesInTheOrderChosen()
 {
     share2::AddDialog* dialog = open();
     QVERIFY(dialog);
-    QPointer<share2::AddDialog> alive(dialog);
     fill(dialog, {0, 1, 2});
     // A off and on again: B, C, A.
     dialog->categoryGroup()->button(0)->click();
@@ -268,15 +255,9 @@ void TestShare2AddDialog::sendsTheCategoriesInTheOrderChosen()
     dialog->titleEdit()->setText(QStringLiteral("  \"引号\" & <b>DBM</b>"));
     dialog->editor()->setDeltaJson(QStringLiteral(R"([{"insert":"用法\n"}])"));
 
-    dialog->publishButton()->click();
-    QVERIFY(dialog->progress()->isOpen());
-    QCOMPARE(dialog->progress()->text(), "正在发布中..");
-    // A second press while it runs starts nothing.
-    dialog->publish();
-    QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 20000);
-    QCOMPARE(noticeTexts(*m_successes), QStringList{"发布成功"});
-    QCOMPARE(noticeTexts(*m_errors), QStringList());
-    QTRY_VERIFY(alive.isNull());
+    publishPressedTwice(dialog, m_ui);
+    if (QTest::currentTestFailed())
+        return;
     // No image: no signing request.
     QCOMPARE(m_hosts->primary.requestCountTo(kShare2Sign), 0);
     QCOMPARE(m_hosts->primary.requestCountTo(kShare2Save), 1);
@@ -296,7 +277,7 @@ void TestShare2AddDialog::aDescriptionImageIsUploadedFirst()
             const QString awsKey = "static0407/" + v.toObject().value("timeKey").toString() + "/" + key;
             reply.append(QJsonObject{{"preSignURL", base + "/bucket/" + awsKey}, {"key", key}, {"awsKey", awsKey}, {"md5_root", 0}});
         }
-        return FakeReply::json(addonEnvelope(reply));
+        return FakeReply::json(envelope(reply));
     });
     share2::AddDialog* dialog = open();
     QVERIFY(dialog);
@@ -308,7 +289,7 @@ void TestShare2AddDialog::aDescriptionImageIsUploadedFirst()
     f.close();
     dialog->editor()->setDeltaJson(QStringLiteral(R"([{"insert":{"image":"%1"}},{"insert":"\n"}])").arg(image));
     dialog->publishButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
     QCOMPARE(m_hosts->primary.requestCountTo(kShare2Sign), 1);
     const QString key = QStringLiteral("static0407/2026_12_15_03_04_05/1.jpg");
     QVERIFY(m_hosts->primary.object("/bucket/" + key));
@@ -320,50 +301,36 @@ void TestShare2AddDialog::aDescriptionImageIsUploadedFirst()
 
 void TestShare2AddDialog::aFailedSaveKeepsTheDialog_data()
 {
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QStringList>("notices");
-    QTest::newRow("refused with code 500") << "code 500" << QStringList{"操作失败:标题重复"};
-    QTest::newRow("refused with code 999") << "code 999" << QStringList{"操作失败:标题重复"};
-    QTest::newRow("failed in transport") << "http 502" << QStringList();
+    addPublishFaultRows();
 }
 
 void TestShare2AddDialog::aFailedSaveKeepsTheDialog()
 {
     QFETCH(QString, fault);
     QFETCH(QStringList, notices);
-    const FakeReply reply = fault.startsWith("code")
-                                ? FakeReply::json(addonEnvelope(QJsonValue(), fault.section(' ', 1).toInt(), "标题重复"))
-                                : FakeReply::withStatus(502);
-    m_hosts->primary.on("POST", kShare2Save, reply);
-    m_hosts->fallback.on("POST", kShare2Save, reply);
+    answerOnBoth(*m_hosts, kShare2Save, publishFaultReply(fault));
 
     share2::AddDialog* dialog = open();
     QVERIFY(dialog);
     fill(dialog, {4, 2});
     dialog->publishButton()->click();
     QVERIFY(m_hosts->primary.waitForRequestsTo(kShare2Save, 1, 20000));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 20000);
-    QVERIFY(dialog->isOpen());
+    checkFailedSaveKept(dialog, m_ui, notices);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(dialog->titleEdit()->text(), kTitle);
     QCOMPARE(dialog->chosenCategoryIds(), (QList<qint64>{35, 33}));
     QCOMPARE(dialog->contentPicker()->tabText(share2::AddDialogTabBar::Addons), "选择插件 1/2");
-    QVERIFY(m_calls.isEmpty());
-    QVERIFY(m_successes->isEmpty());
-    if (notices.isEmpty())
-        QVERIFY2(!m_errors->isEmpty(), "the API client tells of a failed request");
-    else
-        QTRY_COMPARE(noticeTexts(*m_errors), notices);
 
     // Pressing again with the service willing publishes the same entries, once.
-    m_hosts->primary.on("POST", kShare2Save, FakeReply::json(addonEnvelope(QJsonValue())));
-    m_hosts->fallback.on("POST", kShare2Save, FakeReply::json(addonEnvelope(QJsonValue())));
+    answerOnBoth(*m_hosts, kShare2Save, FakeReply::json(envelope(QJsonValue())));
     m_hosts->primary.clearRequests();
     dialog->publishButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui.callbacks, QList<bool>{true}, 20000);
     const QJsonObject body = QJsonDocument::fromJson(saveBody()).object();
     QCOMPARE(idList(body.value("backup_infos")), QList<qint64>{101});
     QCOMPARE(idList(body.value("category_ids")), (QList<qint64>{35, 33}));
-    QCOMPARE(noticeTexts(*m_successes), QStringList{"发布成功"});
+    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"发布成功"});
 }
 
 void TestShare2AddDialog::theCrossClosesWithoutAWord()
@@ -374,10 +341,10 @@ void TestShare2AddDialog::theCrossClosesWithoutAWord()
     fill(dialog, {0});
     dialog->closeCross()->click();
     QTRY_VERIFY(alive.isNull());
-    QVERIFY(m_calls.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
     QCOMPARE(m_hosts->primary.requestCountTo(kShare2Save), 0);
-    QVERIFY(m_errors->isEmpty());
-    QVERIFY(m_successes->isEmpty());
+    QVERIFY(m_ui.errors->isEmpty());
+    QVERIFY(m_ui.successes->isEmpty());
 }
 
 QTEST_MAIN(TestShare2AddDialog)

@@ -16,6 +16,7 @@
 #include "launch/section_pages.h"
 #include "launch/start60_nav.h"
 #include "share2_fixture.h"
+#include "share_list_checks.h"
 #include "sharing/share2_add_dialog.h"
 #include "sharing/share2_add_dialog_tab_bar.h"
 #include "sharing/share2_addons_list.h"
@@ -94,23 +95,7 @@ FakeReply addonsListRows(const QList<int>& ids, int delayMs = 0)
     QJsonArray list;
     for (int id : ids)
         list.append(addonsListRow(id));
-    return FakeReply::json(addonEnvelope(QJsonObject{{"list", list}})).delayed(delayMs);
-}
-
-QList<qint64> addonsListIds(const QList<QJsonObject>& rows)
-{
-    QList<qint64> ids;
-    for (const QJsonObject& row : rows)
-        ids << row.value("id").toInteger();
-    return ids;
-}
-
-QStringList addonsFieldNames(const FakeRequest& request)
-{
-    QStringList names;
-    for (const auto& field : request.fields)
-        names << field.first;
-    return names;
+    return FakeReply::json(envelope(QJsonObject{{"list", list}})).delayed(delayMs);
 }
 
 QString installText(QWidget* card)
@@ -174,10 +159,10 @@ void TestShare2AddonsList::init()
     service().enableStorage(kStorePath);
     service().onRequest("POST", kDownloadAddress, answerDownloadAddresses(service().baseUrl()));
     service().putObject(kStorePath + "k/fresh.tbz", m_fresh);
-    service().on("POST", kAddonsCount, FakeReply::json(addonEnvelope(QJsonValue())));
-    service().on("POST", kAddonsCheck, FakeReply::json(addonEnvelope(QJsonArray())));
-    service().on("POST", kCategoryPath, FakeReply::json(addonEnvelope(addonsListCategories())));
-    service().on("POST", QStringLiteral("/api/slide/list"), FakeReply::json(addonEnvelope(QJsonArray{
+    service().on("POST", kAddonsCount, FakeReply::json(envelope(QJsonValue())));
+    service().on("POST", kAddonsCheck, FakeReply::json(envelope(QJsonArray())));
+    service().on("POST", kCategoryPath, FakeReply::json(envelope(addonsListCategories())));
+    service().on("POST", QStringLiteral("/api/slide/list"), FakeReply::json(envelope(QJsonArray{
         QJsonObject{{"c0_id", 178}, {"image", "demo/slide.png"}, {"url", ""}}})));
     QDir(getCacheImageDir()).removeRecursively();
     QDir(getTemDir()).mkpath(QStringLiteral("image_cache"));
@@ -210,24 +195,14 @@ void TestShare2AddonsList::cleanup()
 
 share2::ShareAddonsTablePage* TestShare2AddonsList::openTable(int width, int height)
 {
-    m_window->resize(width, height);
-    auto* table = new share2::ShareAddonsTablePage(2, 0, 3, QString(), m_window.get());
-    table->setGeometry(m_window->rect());
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get()))
-        return nullptr;
-    return table;
+    return showFilling(m_window.get(), QSize(width, height),
+                       new share2::ShareAddonsTablePage(2, 0, 3, QString(), m_window.get()));
 }
 
 share2::ShareAddonsList* TestShare2AddonsList::openList(int width, int height)
 {
-    m_window->resize(width, height);
-    auto* list = new share2::ShareAddonsList(m_window.get());
-    list->setGeometry(m_window->rect());
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get()))
-        return nullptr;
-    if (!QTest::qWaitFor([list] { return list->addonsTable() != nullptr; }, 20000))
+    auto* list = showFilling(m_window.get(), QSize(width, height), new share2::ShareAddonsList(m_window.get()));
+    if (!list || !QTest::qWaitFor([list] { return list->addonsTable() != nullptr; }, 20000))
         return nullptr;
     return list;
 }
@@ -272,7 +247,7 @@ void TestShare2AddonsList::rowLines()
     QCOMPARE(share2::addonLineOf(row), addonLine);
 
     // The card shows them in its lower line, four blanks apart.
-    service().on("POST", kAddonsPage, FakeReply::json(addonEnvelope(QJsonObject{{"list", QJsonArray{row}}})));
+    service().on("POST", kAddonsPage, FakeReply::json(envelope(QJsonObject{{"list", QJsonArray{row}}})));
     share2::ShareAddonsTablePage* table = openTable();
     QTRY_COMPARE_WITH_TIMEOUT(table->cards().size(), 1, 20000);
     auto* lines = table->cards().at(0)->findChild<QLabel*>("shareCardLines");
@@ -286,23 +261,16 @@ void TestShare2AddonsList::labelsFollowTheLocalAddonsAndFieldsGoOnTheWire()
     QJsonObject zero = addonsListRow(0);
     QJsonObject text = addonsListRow(57);
     text.insert("id", "57");
-    service().on("POST", kAddonsPage, FakeReply::json(addonEnvelope(QJsonObject{
+    service().on("POST", kAddonsPage, FakeReply::json(envelope(QJsonObject{
         {"list", QJsonArray{addonsListRow(57), addonsListRow(58), zero, text}}})));
     share2::ShareAddonsTablePage* table = openTable();
     QTRY_COMPARE_WITH_TIMEOUT(table->cards().size(), 4, 20000);
     // The installed add-ons were read before the first page.
     QVERIFY(service().requestCountTo(kAddonsCheck) >= 1);
     QVERIFY(table->hasLocalAddons());
-    const FakeRequest first = service().requestsTo(kAddonsPage).at(0);
-    QCOMPARE(addonsFieldNames(first),
-             (QStringList{"client_version_id", "my", "category_id", "ss", "orderBy", "page_num", "page_size"}));
-    QCOMPARE(first.field("client_version_id"), QString::number(ClientType::V112));
-    QCOMPARE(first.field("my"), QStringLiteral("2"));
-    QCOMPARE(first.field("category_id"), QStringLiteral("0"));
-    QCOMPARE(first.field("ss"), QString());
-    QCOMPARE(first.field("orderBy"), QStringLiteral("3"));
-    QCOMPARE(first.field("page_num"), QStringLiteral("0"));
-    QCOMPARE(first.field("page_size"), QStringLiteral("10"));
+    checkFirstPageRequest(service().requestsTo(kAddonsPage).at(0));
+    if (QTest::currentTestFailed())
+        return;
 
     // "Marked" carries share 57; a share id 0 or a text id matches nothing.
     QCOMPARE(installText(table->cards().at(0)), QStringLiteral("重新安装"));
@@ -333,17 +301,16 @@ void TestShare2AddonsList::aCardCopiesItsTitleAndShowsTheLogo()
 {
     QJsonObject row = addonsListRow(58, QString());
     row.insert("title", QStringLiteral("DBM <b>合集</b> & 材质"));
-    service().on("POST", kAddonsPage, FakeReply::json(addonEnvelope(QJsonObject{{"list", QJsonArray{row}}})));
+    service().on("POST", kAddonsPage, FakeReply::json(envelope(QJsonObject{{"list", QJsonArray{row}}})));
     share2::ShareAddonsTablePage* table = openTable();
     QTRY_COMPARE_WITH_TIMEOUT(table->cards().size(), 1, 20000);
     auto* card = qobject_cast<ShareRowCard*>(table->cards().at(0));
     QVERIFY(card);
-    QCOMPARE(card->cursor().shape(), Qt::PointingHandCursor);
+    checkCardFooter(card);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!qobject_cast<AwsImage*>(card->picture()));
     QCOMPARE(card->countLabel("download_num")->text(), QStringLiteral("5"));
-    QCOMPARE(card->countLabel("love_num")->text(), QStringLiteral("3"));
-    QCOMPARE(card->countLabel("comment_num")->text(), QStringLiteral("1"));
-    QCOMPARE(card->findChild<QLabel*>("shareCardTime")->text(), QStringLiteral("  ·  2小时前"));
     auto* box = card->findChild<QPushButton*>("shareCardInstall")->parentWidget();
     QCOMPARE(box->size(), QSize(share2::ShareAddonsTablePage::kInstallBoxWidth, share2::ShareAddonsTablePage::kInstallBoxHeight));
 
@@ -364,7 +331,7 @@ void TestShare2AddonsList::aCardCopiesItsTitleAndShowsTheLogo()
 void TestShare2AddonsList::installFromACard()
 {
     service().on("POST", kAddonsPage, addonsListRows({58}));
-    service().on("POST", kAddonsInfo, FakeReply::json(addonEnvelope(QJsonObject{
+    service().on("POST", kAddonsInfo, FakeReply::json(envelope(QJsonObject{
         {"id", 58}, {"time", 300}, {"title", "插件分享 58"},
         {"infos", QJsonArray{QJsonObject{{"type", 1}, {"name", "Fresh"}, {"aws_key", "k/fresh.tbz"}}}}})));
     share2::ShareAddonsTablePage* table = openTable();
@@ -397,7 +364,7 @@ void TestShare2AddonsList::anUnreadableDetailOpensNoInstall_data()
     // The API client itself refuses a body that is no JSON and says so.
     QTest::newRow("not json") << QByteArray("<html>") << "服务器的回复无法读取";
     QTest::newRow("code a text") << QByteArray("{\"code\":\"200\",\"msg\":\"\",\"content\":{}}") << "获取分享信息失败";
-    QTest::newRow("refused") << addonEnvelope(QJsonObject(), 404, QStringLiteral("分享不存在")) << "获取分享信息失败";
+    QTest::newRow("refused") << envelope(QJsonObject(), 404, QStringLiteral("分享不存在")) << "获取分享信息失败";
 }
 
 void TestShare2AddonsList::anUnreadableDetailOpensNoInstall()
@@ -436,10 +403,10 @@ void TestShare2AddonsList::aDetailReportingTrueReadsTheLocalAddonsAgain()
     detail.insert("time", QDateTime::currentSecsSinceEpoch());
     detail.insert("infos", QJsonArray());
     detail.insert("category_list", QJsonArray());
-    service().on("POST", kAddonsInfo, FakeReply::json(addonEnvelope(detail)));
-    service().on("POST", QStringLiteral("/api/share2/love_check"), FakeReply::json(addonEnvelope(QJsonObject{{"num", 0}})));
-    service().on("POST", QStringLiteral("/api/comment/page"), FakeReply::json(addonEnvelope(QJsonObject{{"list", QJsonArray()}})));
-    service().on("POST", kAddonsDelete, FakeReply::json(addonEnvelope(QJsonValue())));
+    service().on("POST", kAddonsInfo, FakeReply::json(envelope(detail)));
+    service().on("POST", QStringLiteral("/api/share2/love_check"), FakeReply::json(envelope(QJsonObject{{"num", 0}})));
+    service().on("POST", QStringLiteral("/api/comment/page"), FakeReply::json(envelope(QJsonObject{{"list", QJsonArray()}})));
+    service().on("POST", kAddonsDelete, FakeReply::json(envelope(QJsonValue())));
     service().on("POST", kAddonsPage, addonsListRows({58}));
     signIn(this, 5);
     share2::ShareAddonsTablePage* table = openTable();
@@ -450,17 +417,10 @@ void TestShare2AddonsList::aDetailReportingTrueReadsTheLocalAddonsAgain()
     m_game->addon("Other").shareMarker("Interface/AddOns/Other", 58, 100);
     AddonsCache::setAddonsCacheListRefreshTrue();
 
-    QTest::mouseClick(table->cards().at(0), Qt::LeftButton, {}, QPoint(300, 20));
-    QPointer<share2::InfoDialog> dialog = m_window->findChild<share2::InfoDialog*>();
-    QVERIFY(dialog);
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->isLoaded(), 20000);
+    deleteThroughDetail<share2::InfoDialog>(service(), kAddonsDelete, m_window.get(), table->cards().at(0));
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(service().requestsTo(kAddonsInfo).at(0).field("share2_id"), QStringLiteral("58"));
-    QVERIFY(dialog->frame()->deleteButton());
-    dialog->frame()->deleteButton()->click();
-    QPointer<ContentDialog> alert = dialog->frame()->deleteDialog();
-    QVERIFY(alert);
-    alert->button(ContentDialog::Result::Primary)->click();
-    QVERIFY(service().waitForRequestsTo(kAddonsDelete, 1, 20000));
     QVERIFY(service().waitForRequestsTo(kAddonsPage, 2, 20000));
     QCOMPARE(service().requestsTo(kAddonsPage).at(1).field("page_num"), QStringLiteral("0"));
     QTRY_COMPARE_WITH_TIMEOUT(installText(table->cards().value(0)), QStringLiteral("重新安装"), 20000);
@@ -471,22 +431,16 @@ void TestShare2AddonsList::theListStartsOnAllSharesByUpdateTime()
     service().on("POST", kAddonsPage, addonsListRows({1, 2}));
     share2::ShareAddonsList* list = openList();
     QVERIFY(list);
-    QCOMPARE(list->sideMenu()->selectedIndex(), 0);
+    checkListStart(service(), kAddonsPage, list, list->addonsTable());
+    if (QTest::currentTestFailed())
+        return;
     const QList<PaneItem>& items = list->sideMenu()->items();
-    QCOMPARE(items.size(), 3);
     QCOMPARE(items.at(0).title, QStringLiteral("全部插件"));
     QCOMPARE(items.at(0).icon, QStringLiteral("puzzle"));
     QCOMPARE(items.at(1).title, QStringLiteral("界面"));
     QCOMPARE(items.at(1).picture, QStringLiteral(":/assets/addons_icon/1.png"));
     QCOMPARE(items.at(2).title, QStringLiteral("团队副本"));
     QCOMPARE(items.at(2).picture, QString());
-    QCOMPARE(list->toolbar()->orderButton()->title(), QStringLiteral("更新时间排序"));
-    QCOMPARE(list->mine(), 2);
-    QCOMPARE(list->categoryId(), 0);
-    QVERIFY(service().waitForRequestsTo(kAddonsPage, 1, 20000));
-    QCOMPARE(service().requestsTo(kAddonsPage).at(0).field("orderBy"), QStringLiteral("3"));
-    QCOMPARE(service().requestsTo(kAddonsPage).at(0).field("my"), QStringLiteral("2"));
-    QTRY_COMPARE_WITH_TIMEOUT(list->addonsTable()->cards().size(), 2, 20000);
     // The table fills the page below the toolbar, beside the side menu.
     QWidget* table = list->addonsTable();
     QCOMPARE(table->mapTo(list, QPoint(0, table->height())).y(), list->height());
@@ -513,10 +467,7 @@ void TestShare2AddonsList::aCategoryTapDuringAPendingPageShowsOnlyItsRows()
     qobject_cast<QAbstractButton*>(list->sideMenu()->itemWidget(1))->click();
     QCOMPARE(list->categoryId(), 31);
     QCOMPARE(list->sideMenu()->selectedIndex(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(addonsListIds(list->addonsTable()->loader()->rows()), QList<qint64>{31}, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(getApiDio().activeCalls(), 0, 20000);
-    QCOMPARE(addonsListIds(list->addonsTable()->loader()->rows()), QList<qint64>{31});
-    QCOMPARE(list->addonsTable()->cards().size(), 1);
+    checkOnlyTheNewRow(list->addonsTable(), 31);
 }
 
 void TestShare2AddonsList::signingOutOnOwnSharesSwitchesToAll()
@@ -527,30 +478,15 @@ void TestShare2AddonsList::signingOutOnOwnSharesSwitchesToAll()
     signIn(this, 5);
     share2::ShareAddonsList* list = openList();
     QVERIFY(list);
-    QTRY_COMPARE_WITH_TIMEOUT(list->addonsTable()->cards().size(), 2, 20000);
-    QToolButton* own = list->toolbar()->filterBar()->buttons().at(1);
-    QCOMPARE(own->text(), QStringLiteral("我发布的"));
-    own->click();
-    QCOMPARE(list->mine(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(addonsListIds(list->addonsTable()->loader()->rows()), QList<qint64>{50}, 20000);
-    const int asked = service().requestCountTo(kAddonsPage);
-
-    signOut(this);
-    QCOMPARE(list->mine(), 2);
-    QVERIFY(service().waitForRequestsTo(kAddonsPage, asked + 1, 20000));
-    QCOMPARE(service().requestsTo(kAddonsPage).at(asked).field("my"), QStringLiteral("2"));
-    QTRY_COMPARE_WITH_TIMEOUT(addonsListIds(list->addonsTable()->loader()->rows()), (QList<qint64>{1, 2}), 20000);
-    QVERIFY(!list->toolbar()->filterBar()->buttons().at(1)->isEnabled());
-    QTest::qWait(200);
-    QCOMPARE(service().requestCountTo(kAddonsPage), asked + 1);
+    checkSignOutSwitchesToAll(this, service(), kAddonsPage, list, list->addonsTable());
 }
 
 void TestShare2AddonsList::aPublishShowsOwnSharesWithAnEmptySearch()
 {
     // The publish dialog offers the backups of the current release.
     setCurrentClientVersionType(9);
-    service().on("POST", kBackupListPath, FakeReply::json(addonEnvelope(addonBackups())));
-    service().on("POST", kAddonsSave, FakeReply::json(addonEnvelope(QJsonValue())));
+    service().on("POST", kBackupListPath, FakeReply::json(envelope(addonBackups())));
+    service().on("POST", kAddonsSave, FakeReply::json(envelope(QJsonValue())));
     service().onRequest("POST", kAddonsPage, [](const FakeRequest& r) {
         return r.field("my") == u"1" ? addonsListRows({50}) : addonsListRows({1, 2});
     });
@@ -588,7 +524,7 @@ void TestShare2AddonsList::aPublishShowsOwnSharesWithAnEmptySearch()
     QCOMPARE(after.field("my"), QStringLiteral("1"));
     QCOMPARE(after.field("ss"), QString());
     QCOMPARE(after.field("page_num"), QStringLiteral("0"));
-    QTRY_COMPARE_WITH_TIMEOUT(addonsListIds(list->addonsTable()->loader()->rows()), QList<qint64>{50}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(loadedRowIds(list->addonsTable()->loader()->rows()), QList<qint64>{50}, 20000);
 }
 
 void TestShare2AddonsList::sectionEightShowsTheListAndTheStripGivesItsRoom()
@@ -603,21 +539,7 @@ void TestShare2AddonsList::sectionEightShowsTheListAndTheStripGivesItsRoom()
     auto* list = qobject_cast<share2::ShareAddonsList*>(shell->body());
     QVERIFY2(list, shell->body()->metaObject()->className());
     QTRY_VERIFY_WITH_TIMEOUT(list->addonsTable() && list->addonsTable()->cards().size() == 1, 20000);
-    QTRY_COMPARE(list->addonsTable()->mapTo(list, QPoint(0, list->addonsTable()->height())).y(), list->height());
-    const int before = list->addonsTable()->height();
-    const int asked = service().requestCountTo(kAddonsPage);
-
-    slideNotifier().close();
-    QTRY_COMPARE(list->addonsTable()->height(), before + 108);
-    // Started over once, at the new height.
-    QVERIFY(service().waitForRequestsTo(kAddonsPage, asked + 1, 20000));
-    QTest::qWait(ShareCategoryPage::kResizeSettleMs * 2);
-    QCOMPARE(service().requestCountTo(kAddonsPage), asked + 1);
-
-    // Shown again by the shell: page 0 again.
-    refreshSectionPage(8, list, ClientType::V112);
-    QVERIFY(service().waitForRequestsTo(kAddonsPage, asked + 2, 20000));
-    QCOMPARE(service().requestsTo(kAddonsPage).last().field("page_num"), QStringLiteral("0"));
+    checkStripRoomAndReshow(service(), kAddonsPage, list, list->addonsTable(), 8);
 }
 
 QTEST_MAIN(TestShare2AddonsList)

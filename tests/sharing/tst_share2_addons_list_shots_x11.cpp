@@ -2,6 +2,7 @@
 // most: the category menu with the cards (one installed, one without a picture, long
 // titles and add-on lists), a card under the pointer, and the empty list.
 
+#include "shots_x11.h"
 #include "core/files/paths.h"
 #include "core/gamedata/addons_cache.h"
 #include "core/settings/store.h"
@@ -63,10 +64,8 @@ class TestShare2AddonsListShotsX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        QVERIFY2(x11 && x11->connection(), "needs an X server");
+        QVERIFY2(startShotsOnX11(), "needs an X server");
         m_hosts = std::make_unique<TwoHosts>();
-        AppTheme::instance().apply(*qApp);
         QDir(getTemDir()).mkpath(QStringLiteral("image_cache"));
         const QList<QColor> colours{QColor(200, 120, 40), QColor(60, 140, 200), QColor(90, 160, 90), QColor(150, 90, 200)};
         for (int i = 0; i < 4; ++i)
@@ -79,8 +78,8 @@ private slots:
         AddonsCache::setAddonsCacheListRefreshTrue();
 
         FakeService& service = m_hosts->primary;
-        service.on("POST", "/api/share2/check_version", FakeReply::json(addonEnvelope(QJsonArray())));
-        service.on("POST", kCategoryPath, FakeReply::json(addonEnvelope(QJsonArray{
+        service.on("POST", "/api/share2/check_version", FakeReply::json(envelope(QJsonArray())));
+        service.on("POST", kCategoryPath, FakeReply::json(envelope(QJsonArray{
             QJsonObject{{"id", 31}, {"name", "界面"}, {"icon", "addons_icon/1.png"}},
             QJsonObject{{"id", 32}, {"name", "团队副本"}, {"icon", "addons_icon/2.png"}},
             QJsonObject{{"id", 33}, {"name", "材质 & 皮肤 & 更多的名字"}, {"icon", "addons_icon/1.png"}},
@@ -90,7 +89,7 @@ private slots:
             if (r.field("page_num") == u"0" && r.field("ss").isEmpty())
                 for (int id = 1; id <= 9; ++id)
                     list.append(addonsShotRow(id));
-            return FakeReply::json(addonEnvelope(QJsonObject{{"list", list}}));
+            return FakeReply::json(envelope(QJsonObject{{"list", list}}));
         });
         signIn(this, 5);
     }
@@ -103,9 +102,7 @@ private slots:
 
     void list_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1920x1080") << QSize(1920, 1080);
-        QTest::newRow("1200x800") << QSize(1200, 800);
+        addShotSizeRows();
     }
 
     void list()

@@ -45,9 +45,9 @@ private slots:
     {
         S::load(QLocale(QLocale::Chinese, QLocale::China));
         m_hosts = std::make_unique<TwoHosts>();
-        m_hosts->primary.on("POST", kBackupListPath, FakeReply::json(addonEnvelope(addonBackups())));
+        m_hosts->primary.on("POST", kBackupListPath, FakeReply::json(envelope(addonBackups())));
         m_hosts->primary.on("POST", kCategoryPath,
-                            FakeReply::json(addonEnvelope(QJsonArray{QJsonObject{{"id", 31}, {"name", "界面"}},
+                            FakeReply::json(envelope(QJsonArray{QJsonObject{{"id", 31}, {"name", "界面"}},
                                                                      QJsonObject{{"id", 32}, {"name", "团队"}},
                                                                      QJsonObject{{"id", "x"}, {"name", "坏的"}},
                                                                      QJsonObject{{"id", 34}, {"name", "任务"}}})));
@@ -63,7 +63,7 @@ private slots:
         QJsonObject record = shareRecord({}, {});
         record.insert("title", "五个字标题");
         record.insert("category_list", QJsonArray{QJsonObject{{"id", 32}}, QJsonObject{{"id", 34}}});
-        m_hosts->primary.on("POST", "/api/share2/info", FakeReply::json(addonEnvelope(record)));
+        m_hosts->primary.on("POST", "/api/share2/info", FakeReply::json(envelope(record)));
         QSignalSpy errors(&errAlert(), &Notice::notified);
         auto* dialog = new share2::UpdateDialog(m_window.get(), {}, 42);
         QPointer<share2::UpdateDialog> alive(dialog);
@@ -77,7 +77,7 @@ private slots:
 
         // A record without its category list: nothing to match against.
         record.remove("category_list");
-        m_hosts->primary.on("POST", "/api/share2/info", FakeReply::json(addonEnvelope(record)));
+        m_hosts->primary.on("POST", "/api/share2/info", FakeReply::json(envelope(record)));
         errors.clear();
         setBackupListDirty(true);
         dialog = new share2::UpdateDialog(m_window.get(), {}, 42);

@@ -2,6 +2,7 @@
 // screen: as they open, filled in with picks and categories, a search that finds nothing,
 // scrolled to the end, and the edit dialog's two tabs.
 
+#include "shots_x11.h"
 #include "core/account/backup_list_mark.h"
 #include "core/files/paths.h"
 #include "core/l10n/l10n.h"
@@ -62,28 +63,24 @@ class TestShare2DialogShotsX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        QVERIFY2(x11 && x11->connection(), "needs an X server");
+        QVERIFY2(startShotsOnX11(), "needs an X server");
         S::load(QLocale(QLocale::Chinese, QLocale::China));
-        AppTheme::instance().apply(*qApp);
         m_hosts = std::make_unique<TwoHosts>();
-        m_hosts->primary.on("POST", kBackupListPath, FakeReply::json(addonEnvelope(shotBackups())));
-        m_hosts->primary.on("POST", kCategoryPath, FakeReply::json(addonEnvelope(shotCategories())));
+        m_hosts->primary.on("POST", kBackupListPath, FakeReply::json(envelope(shotBackups())));
+        m_hosts->primary.on("POST", kCategoryPath, FakeReply::json(envelope(shotCategories())));
         QJsonObject record = shareRecord({}, {});
         record.insert("title", "DBM 团队副本计时条 & 首领模块");
         record.insert("member", QJsonObject{{"id", 5}, {"name", "作者名字"}});
         record.insert("time", QDateTime::currentSecsSinceEpoch() - 3 * 86400);
         record.insert("category_list", QJsonArray{QJsonObject{{"id", 32}}, QJsonObject{{"id", 38}}, QJsonObject{{"id", 37}}});
-        m_hosts->primary.on("POST", "/api/share2/info", FakeReply::json(addonEnvelope(record)));
+        m_hosts->primary.on("POST", "/api/share2/info", FakeReply::json(envelope(record)));
         setCurrentClientVersionType(9);
         QDir().mkpath(QStringLiteral(ZORVU_BUILD_DIR "/screenshots"));
     }
 
     void dialogs_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1920x1080") << QSize(1920, 1080);
-        QTest::newRow("1200x800") << QSize(1200, 800);
+        addShotSizeRows();
     }
 
     void dialogs()

@@ -131,7 +131,7 @@ private:
     std::unique_ptr<ProgramFolder> m_program;
     std::unique_ptr<TwoHosts> m_hosts;
     std::unique_ptr<GameFolder> m_game;
-    DetailHarness m_ui;
+    DialogHarness m_ui;
     QByteArray m_fresh;
     QByteArray m_second;
 };
@@ -312,17 +312,9 @@ void TestShare2InfoDialog::deleteAccepted()
     signIn(this, 5);
     QPointer<share2::InfoDialog> dialog = open();
     QVERIFY(dialog);
-    QPointer<ContentDialog> alert;
-    openDetailDeleteAlert(dialog->frame(), QStringLiteral("确认删除该插件分享? "),
-                          QStringLiteral("注意：插件分享删除后，分享相关的安装量不可恢复"), alert);
-    if (QTest::currentTestFailed())
-        return;
-    alert->button(ContentDialog::Result::Primary)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog && !alert, 20000);
-    QCOMPARE(service().requestCountTo(kDetail2Delete), 1);
-    QCOMPARE(service().requestsTo(kDetail2Delete).at(0).field("share2_id"), QStringLiteral("42"));
-    QCOMPARE(m_ui.callbacks, QList<bool>{true});
-    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"删除成功"});
+    checkDetailDeleteDone(service(), kDetail2Delete, QStringLiteral("share2_id"), m_ui, dialog->frame(), dialog.data(),
+                          QStringLiteral("确认删除该插件分享? "),
+                          QStringLiteral("注意：插件分享删除后，分享相关的安装量不可恢复"));
 }
 
 void TestShare2InfoDialog::deleteCancelledOrRefused_data()
@@ -333,26 +325,19 @@ void TestShare2InfoDialog::deleteCancelledOrRefused_data()
 void TestShare2InfoDialog::deleteCancelledOrRefused()
 {
     QFETCH(bool, confirm);
-    service().on("POST", kDetail2Delete, FakeReply::json(addonEnvelope(QJsonValue(), 400, QStringLiteral("已被下载"))));
+    service().on("POST", kDetail2Delete, FakeReply::json(envelope(QJsonValue(), 400, QStringLiteral("已被下载"))));
     signIn(this, 5);
     QPointer<share2::InfoDialog> dialog = open();
     QVERIFY(dialog);
-    dialog->frame()->deleteButton()->click();
-    QPointer<ContentDialog> alert = dialog->frame()->deleteDialog();
-    QVERIFY(alert);
-    checkDetailDeleteNotDone(service(), kDetail2Delete, *m_ui.errors, QStringLiteral("已被下载"), dialog.data(), alert,
+    checkDetailDeleteNotDone(service(), kDetail2Delete, m_ui, QStringLiteral("已被下载"), dialog->frame(), dialog.data(),
                              confirm);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(m_ui.callbacks.isEmpty());
-    QVERIFY(noticeTexts(*m_ui.successes).isEmpty());
 }
 
 void TestShare2InfoDialog::aSavedEditClosesTheDetailAndCallsBackOnce()
 {
-    service().on("POST", kBackupListPath, FakeReply::json(addonEnvelope(addonBackups())));
-    service().on("POST", kCategoryPath, FakeReply::json(addonEnvelope(addonCategories())));
-    service().on("POST", kDetail2Update1, FakeReply::json(addonEnvelope(QJsonValue())));
+    service().on("POST", kBackupListPath, FakeReply::json(envelope(addonBackups())));
+    service().on("POST", kCategoryPath, FakeReply::json(envelope(addonCategories())));
+    service().on("POST", kDetail2Update1, FakeReply::json(envelope(QJsonValue())));
     setBackupListDirty(true);
     signIn(this, 5);
     QPointer<share2::InfoDialog> dialog = open();

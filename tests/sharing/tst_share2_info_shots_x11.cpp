@@ -1,6 +1,7 @@
 // Pictures of the add-on share detail dialog for a look, on a large and a small screen: as
 // it opens for its author, with the add-on bubble open, and on the comment tab.
 
+#include "shots_x11.h"
 #include "core/files/paths.h"
 #include "core/l10n/l10n.h"
 #include "core/log/notices.h"
@@ -59,14 +60,12 @@ class TestShare2InfoShotsX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        QVERIFY2(x11 && x11->connection(), "needs an X server");
+        QVERIFY2(startShotsOnX11(), "needs an X server");
         S::load(QLocale(QLocale::Chinese, QLocale::China));
-        AppTheme::instance().apply(*qApp);
         m_hosts = std::make_unique<TwoHosts>();
-        m_hosts->primary.on("POST", "/api/share2/info", FakeReply::json(addonEnvelope(share2ShotRecord())));
-        m_hosts->primary.on("POST", "/api/share2/love_check", FakeReply::json(addonEnvelope(QJsonObject{{"num", 1}})));
-        m_hosts->primary.on("POST", "/api/comment/page", FakeReply::json(addonEnvelope(QJsonObject{{"list", QJsonArray()}})));
+        m_hosts->primary.on("POST", "/api/share2/info", FakeReply::json(envelope(share2ShotRecord())));
+        m_hosts->primary.on("POST", "/api/share2/love_check", FakeReply::json(envelope(QJsonObject{{"num", 1}})));
+        m_hosts->primary.on("POST", "/api/comment/page", FakeReply::json(envelope(QJsonObject{{"list", QJsonArray()}})));
         QDir(getTemDir()).mkpath(QStringLiteral("image_cache"));
         writeCached(storedKey("shot.jpg"), Qt::darkCyan);
         QDir().mkpath(QStringLiteral(ZORVU_BUILD_DIR "/screenshots"));
@@ -77,9 +76,7 @@ private slots:
 
     void detail_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1920x1080") << QSize(1920, 1080);
-        QTest::newRow("1200x800") << QSize(1200, 800);
+        addShotSizeRows();
     }
 
     void detail()

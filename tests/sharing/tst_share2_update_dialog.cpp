@@ -3,6 +3,10 @@
 // count, a description picture arriving while the user types, and the failures that must
 // neither call back nor trap the user.
 
+#include "dialog_harness.h"
+#include "save_checks.h"
+#include "late_picture.h"
+
 #include "core/account/backup_list_mark.h"
 #include "core/files/paths.h"
 #include "core/l10n/l10n.h"
@@ -28,10 +32,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTabBar>
-#include <QThread>
 #include <QToolButton>
-
-#include <atomic>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -94,10 +95,7 @@ private:
     QJsonObject body(const QString& path) const;
 
     std::unique_ptr<TwoHosts> m_hosts;
-    std::unique_ptr<QWidget> m_window;
-    std::unique_ptr<QSignalSpy> m_errors;
-    std::unique_ptr<QSignalSpy> m_successes;
-    QList<bool> m_callbacks;
+    DialogHarness m_ui;
 };
 
 void TestShare2UpdateDialog::initTestCase()
@@ -111,41 +109,27 @@ void TestShare2UpdateDialog::init()
     m_hosts = std::make_unique<TwoHosts>();
     service().enableStorage(kStorePath);
     service().enableStorage(kBucketPath);
-    service().on("POST", kBackupListPath, FakeReply::json(addonEnvelope(addonBackups())));
-    service().on("POST", kCategoryPath, FakeReply::json(addonEnvelope(addonCategories())));
-    service().on("POST", kShare2Info, FakeReply::json(addonEnvelope(addonRecord({33, 31, 99, 36}))));
-    service().on("POST", kUpdate1, FakeReply::json(addonEnvelope(QJsonValue())));
-    service().on("POST", kUpdate2, FakeReply::json(addonEnvelope(QJsonValue())));
+    service().on("POST", kBackupListPath, FakeReply::json(envelope(addonBackups())));
+    service().on("POST", kCategoryPath, FakeReply::json(envelope(addonCategories())));
+    service().on("POST", kShare2Info, FakeReply::json(envelope(addonRecord({33, 31, 99, 36}))));
+    service().on("POST", kUpdate1, FakeReply::json(envelope(QJsonValue())));
+    service().on("POST", kUpdate2, FakeReply::json(envelope(QJsonValue())));
     setBackupListDirty(true);
     setCurrentClientVersionType(9);
     QDir(getCacheImageDir()).removeRecursively();
     QDir(getTemDir()).mkpath(QStringLiteral("image_cache"));
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(1200, 800);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_errors = std::make_unique<QSignalSpy>(&errAlert(), &Notice::notified);
-    m_successes = std::make_unique<QSignalSpy>(&successAlert(), &Notice::notified);
-    m_callbacks.clear();
+    QVERIFY(m_ui.start());
 }
 
 void TestShare2UpdateDialog::cleanup()
 {
-    m_window.reset();
-    QTRY_COMPARE(getDownloadDio().activeCalls(), 0);
-    QTRY_COMPARE(getApiDio().activeCalls(), 0);
-    m_errors.reset();
-    m_successes.reset();
+    m_ui.stop();
     m_hosts.reset();
 }
 
 share2::UpdateDialog* TestShare2UpdateDialog::open()
 {
-    auto* dialog = new share2::UpdateDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42);
-    dialog->openOnce();
-    if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
-        return nullptr;
-    return dialog;
+    return openLoaded(new share2::UpdateDialog(m_ui.window.get(), m_ui.recorder(), 42));
 }
 
 QJsonObject TestShare2UpdateDialog::body(const QString& path) const
@@ -157,7 +141,7 @@ QJsonObject TestShare2UpdateDialog::body(const QString& path) const
 void TestShare2UpdateDialog::anEmptyCategoryListReadsZeroOfZero()
 {
     // A refusal without content: no categories (and the next opening asks again).
-    service().on("POST", kCategoryPath, FakeReply::json(addonEnvelope(QJsonValue(), 500)));
+    service().on("POST", kCategoryPath, FakeReply::json(envelope(QJsonValue(), 500)));
     QPointer<share2::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     QCOMPARE(dialog->categoryCountLine()->text(), "请选择您的插件所属的分类  (0/0)");
@@ -165,7 +149,7 @@ void TestShare2UpdateDialog::anEmptyCategoryListReadsZeroOfZero()
     dialog->detailsButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
     QCOMPARE(idList(body(kUpdate1).value("category_ids")), QList<qint64>());
-    QCOMPARE(m_callbacks, QList<bool>{true});
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
 }
 
 void TestShare2UpdateDialog::opensWithTheSharesCategoriesChosen()
@@ -197,7 +181,7 @@ void TestShare2UpdateDialog::opensWithTheSharesCategoriesChosen()
     QCOMPARE(dialog->backupBox()->currentIndex(), -1);
     QVERIFY(!dialog->contentPicker());
     dialog->contentButton()->click();
-    QCOMPARE(noticeTexts(*m_errors), QStringList{"请选择云端备份"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{"请选择云端备份"});
     QVERIFY(!dialog->progress()->isOpen());
     QCOMPARE(service().requestCountTo(kUpdate2), 0);
 }
@@ -232,10 +216,10 @@ void TestShare2UpdateDialog::detailsSave()
         dialog->categoryGroup()->button(i)->click();
     dialog->detailsButton()->click();
     if (!notice.isEmpty()) {
-        QCOMPARE(noticeTexts(*m_errors), QStringList{notice});
+        QCOMPARE(noticeTexts(*m_ui.errors), QStringList{notice});
         QVERIFY(!dialog->progress()->isOpen());
         QCOMPARE(service().requestCountTo(kUpdate1), 0);
-        QVERIFY(m_callbacks.isEmpty());
+        QVERIFY(m_ui.callbacks.isEmpty());
         return;
     }
     QVERIFY(dialog->progress()->isOpen());
@@ -250,9 +234,9 @@ void TestShare2UpdateDialog::detailsSave()
     QCOMPARE(saved.value("title").toString(), title);
     QCOMPARE(idList(saved.value("category_ids")), sent);
     QCOMPARE(saved.value("delta_images").toArray(), QJsonArray());
-    QCOMPARE(m_callbacks, QList<bool>{true});
-    QCOMPARE(noticeTexts(*m_successes), QStringList{"修改资料成功"});
-    QCOMPARE(noticeTexts(*m_errors), QStringList());
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
+    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"修改资料成功"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList());
 }
 
 void TestShare2UpdateDialog::contentSaveSendsOnlyTheContent()
@@ -266,7 +250,7 @@ void TestShare2UpdateDialog::contentSaveSendsOnlyTheContent()
     QVERIFY(chooseEntry(dialog->backupBox(), "只有设置"));
     QCOMPARE(dialog->contentPicker()->tabText(share2::AddDialogTabBar::Addons), "选择插件 0/0");
     dialog->contentButton()->click();
-    QCOMPARE(noticeTexts(*m_errors), QStringList{"请选择云端备份,并且勾选其中任意内容进行分享"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{"请选择云端备份,并且勾选其中任意内容进行分享"});
     QVERIFY(chooseEntry(dialog->backupBox(), "团队副本"));
     // Readied with the two flags of add-on contents only.
     const BackupRow row = dialog->contentPicker()->row();
@@ -281,36 +265,20 @@ void TestShare2UpdateDialog::contentSaveSendsOnlyTheContent()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
     QCOMPARE(service().requestsTo(kUpdate2).first().body, QByteArray("{\"share2_id\":42,\"backup_infos\":[102,105],\"backup_id\":11}"));
     QCOMPARE(service().requestCountTo(kUpdate1), 0);
-    QCOMPARE(m_callbacks, QList<bool>{true});
-    QCOMPARE(noticeTexts(*m_successes), QStringList{"修改成功"});
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
+    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"修改成功"});
 }
 
 void TestShare2UpdateDialog::lateDescriptionPictureKeepsWhatWasTyped()
 {
-    NetSettings settings = fakeNetSettings(m_hosts->primary, m_hosts->fallback);
-    settings.staticTimeouts = {20000, 20000};
-    setNetSettings(settings);
     service().onRequest("POST", kDownloadAddress, answerDownloadAddresses(service().baseUrl()));
-    auto release = std::make_shared<std::atomic<bool>>(false);
-    service().onPrefix("GET", kStorePath + storedKey("late"), [release](const FakeRequest&) {
-        for (int i = 0; i < 3000 && !*release; ++i)
-            QThread::msleep(5);
-        return FakeReply::bytes(pngBytes(30, 20, Qt::blue), "image/png");
-    });
-    service().on("POST", kShare2Info, FakeReply::json(addonEnvelope(addonRecord({31}, {storedKey("late.jpg")}))));
+    const auto release = holdLatePictures(*m_hosts);
+    service().on("POST", kShare2Info, FakeReply::json(envelope(addonRecord({31}, {storedKey("late.jpg")}))));
     QPointer<share2::UpdateDialog> dialog = open();
     QVERIFY(dialog);
-    const QString value = DescriptionImages::embedValue(storedKey("late.jpg"));
-    QCOMPARE(pictureState(*dialog->editor(), value), QuillDocument::PictureState::Loading);
-    QuillText* text = dialog->editor()->textArea();
-    QTextCursor cursor = text->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    text->setTextCursor(cursor);
-    QTest::keyClicks(text, QStringLiteral("typed first"));
-    QVERIFY(service().waitForRequestsTo(kStorePath + storedKey("late.jpg"), 1, 20000));
-    *release = true;
-    QTRY_COMPARE_WITH_TIMEOUT(pictureState(*dialog->editor(), value), QuillDocument::PictureState::Shown, 20000);
-    QVERIFY(deltaToJson(dialog->editor()->getContents()).contains(QStringLiteral("typed first")));
+    typeWhileThePictureLoads(service(), dialog->editor(), *release);
+    if (QTest::currentTestFailed())
+        return;
 
     // Saved with its stored key, never signed again.
     dialog->detailsButton()->click();
@@ -333,15 +301,12 @@ void TestShare2UpdateDialog::closingAndFailedSavesNeverCallBack_data()
 void TestShare2UpdateDialog::closingAndFailedSavesNeverCallBack()
 {
     QFETCH(QString, how);
-    service().on("POST", kUpdate1, how.endsWith("drop") ? FakeReply::drop() : FakeReply::json(addonEnvelope(QJsonValue(), 500)));
-    service().on("POST", kUpdate2, FakeReply::json(addonEnvelope(QJsonValue(), 1001)));
+    service().on("POST", kUpdate1, how.endsWith("drop") ? FakeReply::drop() : FakeReply::json(envelope(QJsonValue(), 500)));
+    service().on("POST", kUpdate2, FakeReply::json(envelope(QJsonValue(), 1001)));
     QPointer<share2::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     if (how == "cross") {
-        dialog->closeCross()->click();
-        QTRY_VERIFY(!dialog);
-        QVERIFY(m_callbacks.isEmpty());
-        QCOMPARE(service().requestCountTo(kUpdate1) + service().requestCountTo(kUpdate2), 0);
+        checkCrossClosesUnsaved(dialog, service(), {kUpdate1, kUpdate2}, m_ui);
         return;
     }
     dialog->titleEdit()->setText(QStringLiteral("kept title"));
@@ -356,22 +321,20 @@ void TestShare2UpdateDialog::closingAndFailedSavesNeverCallBack()
         dialog->detailsButton()->click();
         QVERIFY(service().waitForRequestsTo(kUpdate1, 1, 20000));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 20000);
-    QVERIFY(dialog->isOpen());
+    checkFailedSaveKept(dialog.data(), m_ui);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(dialog->titleEdit()->text(), "kept title");
     QCOMPARE(dialog->chosenCategoryIds(), (QList<qint64>{31, 33, 36, 37}));
-    QVERIFY(m_callbacks.isEmpty());
-    QVERIFY(m_successes->isEmpty());
-    QVERIFY(!m_errors->isEmpty());
 }
 
 void TestShare2UpdateDialog::aShareThatFailsLeavesADialogThatCloses()
 {
-    service().on("POST", kShare2Info, FakeReply::json(addonEnvelope(QJsonValue(), 500)));
+    service().on("POST", kShare2Info, FakeReply::json(envelope(QJsonValue(), 500)));
     QPointer<share2::UpdateDialog> dialog = open();
     QVERIFY(dialog);
     // Without the share its categories cannot be matched either.
-    QCOMPARE(noticeTexts(*m_errors), (QStringList{"获取分享信息失败", "获取分类列表失败"}));
+    QCOMPARE(noticeTexts(*m_ui.errors), (QStringList{"获取分享信息失败", "获取分类列表失败"}));
     QVERIFY(!dialog->hasRecord());
     QVERIFY(!dialog->detailsButton()->isEnabled());
     QVERIFY(!dialog->contentButton()->isEnabled());
@@ -381,7 +344,7 @@ void TestShare2UpdateDialog::aShareThatFailsLeavesADialogThatCloses()
     QCOMPARE(service().requestCountTo(kUpdate1) + service().requestCountTo(kUpdate2), 0);
     dialog->closeCross()->click();
     QTRY_VERIFY(!dialog);
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 QTEST_MAIN(TestShare2UpdateDialog)

@@ -71,14 +71,6 @@ QJsonObject detail(int comments = 0)
     return record;
 }
 
-QStringList infoDialogTexts(const QSignalSpy& spy)
-{
-    QStringList list;
-    for (const QList<QVariant>& args : spy)
-        list << args.value(0).toString();
-    return list;
-}
-
 } // namespace
 
 class TestShareInfoDialog : public QObject {
@@ -107,7 +99,7 @@ private:
     share::InfoDialog* open();
 
     std::unique_ptr<TwoHosts> m_hosts;
-    DetailHarness m_ui;
+    DialogHarness m_ui;
 };
 
 void TestShareInfoDialog::init()
@@ -174,7 +166,7 @@ void TestShareInfoDialog::showsTheShare()
     QTRY_VERIFY(dialog->descriptionBox()->height() != share::InfoDialog::kDescriptionStartHeight);
     QVERIFY(frame->bottomBar()->isVisible());
     QCOMPARE(dialog->installButton()->text(), QStringLiteral("安装分享"));
-    QVERIFY(infoDialogTexts(*m_ui.errors).isEmpty());
+    QVERIFY(noticeTexts(*m_ui.errors).isEmpty());
 
     // The comment tab replaces the description and its bar.
     frame->tabs()->setCurrentIndex(1);
@@ -233,19 +225,9 @@ void TestShareInfoDialog::deleteAccepted()
     signIn(this, 5);
     QPointer<share::InfoDialog> dialog = open();
     QVERIFY(dialog);
-    QPointer<ContentDialog> alert;
-    openDetailDeleteAlert(dialog->frame(), QStringLiteral("确认删除该配置分享? "),
-                          QStringLiteral("注意：配置分享删除后，分享相关的安装量不可恢复"), alert);
-    if (QTest::currentTestFailed())
-        return;
-    alert->button(ContentDialog::Result::Primary)->click();
-    // A second press while the first is answered sends nothing more.
-    alert->button(ContentDialog::Result::Primary)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog && !alert, 20000);
-    QCOMPARE(service().requestCountTo(kDelete), 1);
-    QCOMPARE(service().requestsTo(kDelete).at(0).field("share_id"), QStringLiteral("42"));
-    QCOMPARE(m_ui.callbacks, QList<bool>{true});
-    QCOMPARE(infoDialogTexts(*m_ui.successes), QStringList{"删除成功"});
+    checkDetailDeleteDone(service(), kDelete, QStringLiteral("share_id"), m_ui, dialog->frame(), dialog.data(),
+                          QStringLiteral("确认删除该配置分享? "),
+                          QStringLiteral("注意：配置分享删除后，分享相关的安装量不可恢复"));
 }
 
 void TestShareInfoDialog::deleteCancelledOrRefused_data()
@@ -260,14 +242,7 @@ void TestShareInfoDialog::deleteCancelledOrRefused()
     signIn(this, 5);
     QPointer<share::InfoDialog> dialog = open();
     QVERIFY(dialog);
-    dialog->frame()->deleteButton()->click();
-    QPointer<ContentDialog> alert = dialog->frame()->deleteDialog();
-    QVERIFY(alert);
-    checkDetailDeleteNotDone(service(), kDelete, *m_ui.errors, QStringLiteral("被引用"), dialog.data(), alert, confirm);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(m_ui.callbacks.isEmpty());
-    QVERIFY(infoDialogTexts(*m_ui.successes).isEmpty());
+    checkDetailDeleteNotDone(service(), kDelete, m_ui, QStringLiteral("被引用"), dialog->frame(), dialog.data(), confirm);
 }
 
 void TestShareInfoDialog::installGetsOneItemPerEntry()
@@ -297,7 +272,7 @@ void TestShareInfoDialog::installGetsOneItemPerEntry()
     QPointer<share::InstallDialog> alive(install);
     emit install->controller()->succeeded();
     QTRY_VERIFY(!alive);
-    QCOMPARE(infoDialogTexts(*m_ui.successes), QStringList{"配置分享安装成功"});
+    QCOMPARE(noticeTexts(*m_ui.successes), QStringList{"配置分享安装成功"});
     QVERIFY(dialog->isOpen());
     QVERIFY(m_ui.callbacks.isEmpty());
 }
@@ -357,7 +332,7 @@ void TestShareInfoDialog::aRefusedInfoShowsOnlyTheTitleRow()
     service().on("POST", kShareInfo, FakeReply::json(QJsonObject{{"code", 404}, {"msg", "分享不存在"}}));
     QPointer<share::InfoDialog> dialog = open();
     QVERIFY(dialog);
-    QCOMPARE(infoDialogTexts(*m_ui.errors), QStringList{"获取分享信息失败"});
+    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{"获取分享信息失败"});
     QVERIFY(!dialog->frame()->hasRecord());
     QVERIFY(!dialog->frame()->loadingRing()->isVisible());
     QVERIFY(!dialog->frame()->tabs());
@@ -374,7 +349,7 @@ void TestShareInfoDialog::aDroppedInfoRequestLeavesADialogThatCloses()
     m_hosts->fallback.on("POST", kShareInfo, FakeReply::drop());
     QPointer<share::InfoDialog> dialog = open();
     QVERIFY(dialog);
-    const QStringList notices = infoDialogTexts(*m_ui.errors);
+    const QStringList notices = noticeTexts(*m_ui.errors);
     QCOMPARE(notices.size(), 2);
     QVERIFY(notices.at(0).startsWith(QStringLiteral("API网络错误")));
     QVERIFY(notices.at(1).startsWith(QStringLiteral("加载数据错误:")));

@@ -2,6 +2,7 @@
 // window sizes the program meets most: the grid with its cards and strip, the detail with
 // its bar inside the window, and the empty list.
 
+#include "shots_x11.h"
 #include "core/files/paths.h"
 #include "core/net/service_config.h"
 #include "sharing/info_dialog.h"
@@ -58,10 +59,8 @@ class TestShareListShotsX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        QVERIFY2(x11 && x11->connection(), "needs an X server");
+        QVERIFY2(startShotsOnX11(), "needs an X server");
         m_hosts = std::make_unique<TwoHosts>();
-        AppTheme::instance().apply(*qApp);
         QDir(getTemDir()).mkpath(QStringLiteral("image_cache"));
         const QList<QColor> colours{QColor(200, 120, 40), QColor(60, 140, 200), QColor(90, 160, 90), QColor(150, 90, 200)};
         for (int i = 0; i < 4; ++i)
@@ -105,9 +104,7 @@ private slots:
 
     void listAndDetail_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1920x1080") << QSize(1920, 1080);
-        QTest::newRow("1200x800") << QSize(1200, 800);
+        addShotSizeRows();
     }
 
     void listAndDetail()

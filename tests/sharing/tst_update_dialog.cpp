@@ -3,6 +3,10 @@
 // numbered and uploaded, pictures arriving late, and the failures that must neither call
 // back nor trap the user.
 
+#include "dialog_harness.h"
+#include "save_checks.h"
+#include "late_picture.h"
+
 #include "core/account/backup_list_mark.h"
 #include "core/files/paths.h"
 #include "core/log/notices.h"
@@ -137,10 +141,7 @@ private:
     QStringList notices() const;
 
     std::unique_ptr<TwoHosts> m_hosts;
-    std::unique_ptr<QWidget> m_window;
-    std::unique_ptr<QSignalSpy> m_errors;
-    std::unique_ptr<QSignalSpy> m_successes;
-    QList<bool> m_callbacks;
+    DialogHarness m_ui;
     EditPickers m_pickers;
 };
 
@@ -161,23 +162,13 @@ void TestUpdateDialog::init()
     setBackupListDirty(true);
     QDir(getCacheImageDir()).removeRecursively();
     QDir(getTemDir()).mkpath(QStringLiteral("image_cache"));
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(1200, 800);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_errors = std::make_unique<QSignalSpy>(&errAlert(), &Notice::notified);
-    m_successes = std::make_unique<QSignalSpy>(&successAlert(), &Notice::notified);
-    m_callbacks.clear();
+    QVERIFY(m_ui.start());
     m_pickers.answer.clear();
 }
 
 void TestUpdateDialog::cleanup()
 {
-    m_window.reset();
-    QTRY_COMPARE(getDownloadDio().activeCalls(), 0);
-    QTRY_COMPARE(getApiDio().activeCalls(), 0);
-    m_errors.reset();
-    m_successes.reset();
+    m_ui.stop();
     m_hosts.reset();
     QDir(getTemImageDir()).removeRecursively();
 }
@@ -194,12 +185,10 @@ void TestUpdateDialog::signAll()
 
 share::UpdateDialog* TestUpdateDialog::open(bool waitLoaded)
 {
-    auto* dialog = new share::UpdateDialog(m_window.get(), [this](bool changed) { m_callbacks << changed; }, 42);
+    auto* dialog = new share::UpdateDialog(m_ui.window.get(), m_ui.recorder(), 42);
+    if (waitLoaded)
+        return openLoaded(dialog);
     dialog->openOnce();
-    if (waitLoaded) {
-        if (!QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 10000))
-            return nullptr;
-    }
     return dialog;
 }
 
@@ -214,10 +203,7 @@ void TestUpdateDialog::choose(share::UpdateDialog* dialog, int index)
 
 QStringList TestUpdateDialog::notices() const
 {
-    QStringList list;
-    for (const QList<QVariant>& args : *m_errors)
-        list << args.value(0).toString();
-    return list;
+    return noticeTexts(*m_ui.errors);
 }
 
 void TestUpdateDialog::opensWithEverythingCachedAndNothingChosen()
@@ -267,7 +253,7 @@ void TestUpdateDialog::opensWithEverythingCachedAndNothingChosen()
     QCOMPARE(service().requestCountTo(kDownloadAddress), 0);
     QCOMPARE(getDownloadDio().activeCalls(), 0);
     QCOMPARE(service().requestCountTo(kEditUpdate2), 0);
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 void TestUpdateDialog::storedImagesSaveWithoutSigning()
@@ -285,7 +271,7 @@ void TestUpdateDialog::storedImagesSaveWithoutSigning()
     dialog->tabs()->setCurrentIndex(1);
     dialog->contentButton()->click();
     QCOMPARE(notices(), QStringList{QStringLiteral("请选择云端备份")});
-    m_errors->clear();
+    m_ui.errors->clear();
     dialog->tabs()->setCurrentIndex(0);
     dialog->publicButton()->click();
     dialog->pictures()->move(1, 0);
@@ -306,9 +292,9 @@ void TestUpdateDialog::storedImagesSaveWithoutSigning()
     const auto delta = parseDelta(body.value("delta_json").toString());
     QVERIFY(delta);
     QCOMPARE(deltaImages(*delta), (QStringList{storedKey("d1.jpg"), storedKey("d0.jpg")}));
-    QCOMPARE(m_callbacks, QList<bool>{true});
-    QCOMPARE(m_successes->size(), 1);
-    QCOMPARE(m_successes->at(0).at(0).toString(), QStringLiteral("修改资料成功"));
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
+    QCOMPARE(m_ui.successes->size(), 1);
+    QCOMPARE(m_ui.successes->at(0).at(0).toString(), QStringLiteral("修改资料成功"));
     QVERIFY(notices().isEmpty());
 }
 
@@ -403,38 +389,21 @@ void TestUpdateDialog::newImagesAreNumberedInOneSigningCall()
     stored.sort();
     QCOMPARE(stored, (QStringList{kBucketPath + "static0407/new/1.jpg", kBucketPath + "static0407/new/2.jpg",
                                   kBucketPath + "static0407/new/3.jpg"}));
-    QCOMPARE(m_callbacks, QList<bool>{true});
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
 }
 
 void TestUpdateDialog::lateDescriptionPictureKeepsWhatWasTyped()
 {
     writeCached(storedKey("p0.jpg"), Qt::red);
-    // Long enough for a held download on a loaded machine.
-    NetSettings settings = fakeNetSettings(m_hosts->primary, m_hosts->fallback);
-    settings.staticTimeouts = {20000, 20000};
-    setNetSettings(settings);
     answerAddresses();
-    auto release = std::make_shared<std::atomic<bool>>(false);
-    service().onPrefix("GET", kStorePath + storedKey("late"), [release](const FakeRequest&) {
-        for (int i = 0; i < 3000 && !*release; ++i)
-            QThread::msleep(5);
-        return FakeReply::bytes(pngBytes(30, 20, Qt::blue), "image/png");
-    });
+    const auto release = holdLatePictures(*m_hosts);
     service().on("POST", kShareInfo, FakeReply::json(envelope(updateRecord({storedKey("p0.jpg")}, {storedKey("late.jpg")}))));
     QPointer<share::UpdateDialog> dialog = open();
     QVERIFY(dialog);
-    const QString value = DescriptionImages::embedValue(storedKey("late.jpg"));
-    QCOMPARE(pictureState(*dialog->editor(), value), QuillDocument::PictureState::Loading);
-    QuillText* text = dialog->editor()->textArea();
-    QTextCursor cursor = text->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    text->setTextCursor(cursor);
-    QTest::keyClicks(text, QStringLiteral("typed first"));
-    QVERIFY(service().waitForRequestsTo(kStorePath + storedKey("late.jpg"), 1));
-    *release = true;
-    QTRY_COMPARE_WITH_TIMEOUT(pictureState(*dialog->editor(), value), QuillDocument::PictureState::Shown, 10000);
-    QVERIFY(deltaToJson(dialog->editor()->getContents()).contains(QStringLiteral("typed first")));
-    QCOMPARE(deltaImages(dialog->editor()->getContents()), QStringList{value});
+    typeWhileThePictureLoads(service(), dialog->editor(), *release);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(deltaImages(dialog->editor()->getContents()), QStringList{DescriptionImages::embedValue(storedKey("late.jpg"))});
 }
 
 void TestUpdateDialog::placeholdersSaveTheirStoredKeys()
@@ -521,8 +490,8 @@ void TestUpdateDialog::contentSaveSendsOnlyTheContent()
     QCOMPARE(body.value("backup_id").toInteger(), 7);
     QCOMPARE(body.value("wtf_char_id").toInteger(), 72);
     QCOMPARE(service().requestCountTo(kEditUpdate1), 0);
-    QCOMPARE(m_callbacks, QList<bool>{true});
-    QCOMPARE(m_successes->at(0).at(0).toString(), QStringLiteral("修改成功"));
+    QCOMPARE(m_ui.callbacks, QList<bool>{true});
+    QCOMPARE(m_ui.successes->at(0).at(0).toString(), QStringLiteral("修改成功"));
 }
 
 void TestUpdateDialog::anotherBackupClearsTheCharacter()
@@ -551,7 +520,7 @@ void TestUpdateDialog::anotherBackupClearsTheCharacter()
     choose(dialog, 0);
     QCOMPARE(dialog->contentPicker()->ticks(share::AddDialogTabBar::Addons).at(0)->isChecked(), true);
     QVERIFY(dialog);
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 void TestUpdateDialog::closingAndFailedSavesNeverCallBack_data()
@@ -574,10 +543,7 @@ void TestUpdateDialog::closingAndFailedSavesNeverCallBack()
     QVERIFY(dialog);
     if (how == 0) {
         QVERIFY(dialog->closeCross()->isVisible());
-        dialog->closeCross()->click();
-        QTRY_VERIFY(!dialog);
-        QVERIFY(m_callbacks.isEmpty());
-        QCOMPARE(service().requestCountTo(kEditUpdate1) + service().requestCountTo(kEditUpdate2), 0);
+        checkCrossClosesUnsaved(dialog, service(), {kEditUpdate1, kEditUpdate2}, m_ui);
         return;
     }
     dialog->titleEdit()->setText(QStringLiteral("kept title"));
@@ -591,13 +557,12 @@ void TestUpdateDialog::closingAndFailedSavesNeverCallBack()
         dialog->detailsButton()->click();
         QVERIFY(service().waitForRequestsTo(kEditUpdate1, 1));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->progress()->isOpen(), 10000);
+    checkFailedSaveKept(dialog.data(), m_ui);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->titleEdit()->text(), QStringLiteral("kept title"));
     QCOMPARE(dialog->pictures()->images().size(), 1);
-    QVERIFY(m_callbacks.isEmpty());
-    QVERIFY(m_successes->isEmpty());
-    QVERIFY(!notices().isEmpty());
     // The user may try again.
     QVERIFY(dialog->detailsButton()->isEnabled());
 }
@@ -619,7 +584,7 @@ void TestUpdateDialog::aDroppedInfoRequestLeavesADialogThatCloses()
     QVERIFY(dialog->closeCross()->isVisible());
     dialog->closeCross()->click();
     QTRY_VERIFY(!dialog);
-    QVERIFY(m_callbacks.isEmpty());
+    QVERIFY(m_ui.callbacks.isEmpty());
 }
 
 void TestUpdateDialog::aBackupListThatFailedIsAskedAgainOnOpening()

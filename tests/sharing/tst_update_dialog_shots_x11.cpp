@@ -1,6 +1,8 @@
 // Pictures of the configuration share edit dialog for a look, at the two window sizes the
 // program meets most: both tabs, loaded, with their buttons inside the window.
 
+#include "shots_x11.h"
+#include "support/share_record.h"
 #include "core/account/backup_list_mark.h"
 #include "core/files/paths.h"
 #include "core/settings/store.h"
@@ -28,23 +30,9 @@ using namespace zorvu::test;
 
 namespace {
 
-QString compact(const QJsonArray& array)
-{
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
 QByteArray editShotEnvelope(const QJsonValue& content)
 {
-    return QJsonDocument(QJsonObject{{"code", 200}, {"msg", "ok"}, {"content", content}}).toJson(QJsonDocument::Compact);
-}
-
-void cache(const QString& key, const QColor& colour, int width, int height)
-{
-    const QString path = AwsImage::cachePath(key);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(pngBytes(width, height, colour));
+    return envelope(content, 200, QStringLiteral("ok"));
 }
 
 } // namespace
@@ -57,15 +45,13 @@ class TestUpdateDialogShotsX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        QVERIFY2(x11 && x11->connection(), "needs an X server");
+        QVERIFY2(startShotsOnX11(), "needs an X server");
         m_hosts = std::make_unique<TwoHosts>();
-        AppTheme::instance().apply(*qApp);
         const QStringList pictures{"static0407/s/p0.jpg", "static0407/s/p1.jpg", "static0407/s/p2.jpg"};
-        cache(pictures[0], QColor(200, 120, 40), 1920, 1080);
-        cache(pictures[1], QColor(60, 140, 200), 1280, 1024);
-        cache(pictures[2], QColor(90, 160, 90), 800, 600);
-        cache("static0407/s/d0.jpg", QColor(150, 90, 200), 640, 200);
+        writeCached(pictures[0], QColor(200, 120, 40), QSize(1920, 1080));
+        writeCached(pictures[1], QColor(60, 140, 200), QSize(1280, 1024));
+        writeCached(pictures[2], QColor(90, 160, 90), QSize(800, 600));
+        writeCached("static0407/s/d0.jpg", QColor(150, 90, 200), QSize(640, 200));
         const QJsonArray ops{QJsonObject{{"insert", "这是我用了三年的界面配置，团本和竞技场都合适。\n安装后请先重载界面。\n"}},
                              QJsonObject{{"insert", QJsonObject{{"image", "static0407/s/d0.jpg"}}}},
                              QJsonObject{{"insert", "\n"}}};
@@ -74,9 +60,9 @@ private slots:
                                  {"share_type", 2},
                                  {"member", QJsonObject{{"id", 5}, {"name", "暴风城守卫"}}},
                                  {"time", QDateTime::currentSecsSinceEpoch() - 7200},
-                                 {"images", compact(QJsonArray::fromStringList(pictures))},
-                                 {"delta_json", compact(ops)},
-                                 {"delta_images", compact(QJsonArray{"static0407/s/d0.jpg"})}};
+                                 {"images", compactJson(QJsonArray::fromStringList(pictures))},
+                                 {"delta_json", compactJson(ops)},
+                                 {"delta_images", compactJson(QJsonArray{"static0407/s/d0.jpg"})}};
         m_hosts->primary.on("POST", "/api/share/info", FakeReply::json(editShotEnvelope(record)));
         const QJsonArray infos{QJsonObject{{"id", 1}, {"type", 1}, {"name", "ElvUI"}},
                                QJsonObject{{"id", 2}, {"type", 1}, {"name", "DBM-Core"}},
@@ -90,9 +76,7 @@ private slots:
 
     void bothTabs_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1920x1080") << QSize(1920, 1080);
-        QTest::newRow("1200x800") << QSize(1200, 800);
+        addShotSizeRows();
     }
 
     void bothTabs()

@@ -38,9 +38,9 @@ inline QString compactJson(const QJsonValue& value)
                                              : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
 }
 
-inline QByteArray envelope(const QJsonValue& content, int code = 200)
+inline QByteArray envelope(const QJsonValue& content, int code = 200, const QString& msg = QStringLiteral("m"))
 {
-    return QJsonDocument(QJsonObject{{"code", code}, {"msg", "m"}, {"content", content}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{"code", code}, {"msg", msg}, {"content", content}}).toJson(QJsonDocument::Compact);
 }
 
 // Share 42 with these showcase pictures and a description of a line and these pictures;
@@ -87,13 +87,13 @@ inline FakeService::Responder answerDownloadAddresses(const QString& base)
 }
 
 // A picture already in the download cache under its key.
-inline void writeCached(const QString& awsKey, const QColor& colour)
+inline void writeCached(const QString& awsKey, const QColor& colour, const QSize& size = QSize(6, 4))
 {
     const QString path = AwsImage::cachePath(awsKey);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(pngBytes(6, 4, colour));
+    file.write(pngBytes(size.width(), size.height(), colour));
 }
 
 // How the editor shows the picture with this value.
