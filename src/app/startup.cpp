@@ -5,6 +5,7 @@
 #include "app/shell.h"
 #include "core/account/login_state.h"
 #include "core/account/token_store.h"
+#include "core/background_work.h"
 #include "core/files/files.h"
 #include "core/log/log.h"
 #include "core/net/api_client.h"
@@ -204,6 +205,9 @@ int runMain(int argc, char** argv)
         window.afterFirstPaint(&window, [&window] { startupHooks().initTray(window); });
 
     const int code = QApplication::exec();
+    // Work still under way ends while the window and the application stand, as Qt's own pool
+    // does, and before the settings are written the last time.
+    backgroundPool().waitForDone();
     Store::flush();
     logging::flushPending();
     return code;
