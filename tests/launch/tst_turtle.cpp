@@ -179,9 +179,7 @@ void TestTurtle::launcherOrClient()
 
     QSignalSpy errors(&errAlert(), &Notice::notified);
     BusyLog busy;
-    start112TurtleButton(busy.on(), busy.off());
-    QVERIFY(waitForBusyOff(busy));
-    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QVERIFY(launchedOnce(start112TurtleButton, busy));
     QCOMPARE(texts(errors), QStringList());
 
     if (started == "launcher") {
