@@ -1,6 +1,7 @@
 #include "launch_fixture.h"
 
 #include "core/console/proxy_console.h"
+#include "core/log/notices.h"
 #include "core/settings/store.h"
 #include "launch/client_112_plus.h"
 #include "platform/ports.h"
@@ -117,6 +118,19 @@ bool launchedOnce(LaunchButton button, BusyLog& busy, int timeoutMs)
         return true;
     qWarning("busy callbacks seen: [%s]", qPrintable(busy.events.join(", ")));
     return false;
+}
+
+void checkRefusedLaunch(LaunchButton button, BusyLog& busy, const QStringList& events, const QString& notice)
+{
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    button(busy.on(), busy.off());
+    QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty() && busy.events.size() == events.size(); }, 10000));
+    QTest::qWait(300); // a second busy-off or notice would come now
+
+    QCOMPARE(busy.events, events);
+    const QStringList raised = texts(errors);
+    QCOMPARE(raised.size(), 1);
+    QVERIFY2(raised.first().startsWith(notice), qPrintable(raised.first()));
 }
 
 void FakePickers::openFile(QWidget*, const FileTypeGroup& group, PickHandler done)

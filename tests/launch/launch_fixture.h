@@ -95,6 +95,10 @@ using LaunchButton = void (*)(std::function<void()> busyOn, std::function<void()
 // Presses `button` and waits for busy-off; true when busy went on and then off, once each.
 // What the callbacks saw is printed when not.
 bool launchedOnce(LaunchButton button, BusyLog& busy, int timeoutMs = 10000);
+// Presses `button` for a launch that must be refused: waits for the notice and for busy to
+// have seen as many callbacks as `events`, and a moment for a second of either; then checks
+// that busy saw `events` and one error notice came, beginning with `notice`.
+void checkRefusedLaunch(LaunchButton button, BusyLog& busy, const QStringList& events, const QString& notice);
 
 // Answers the pickers without a dialog and counts the requests.
 struct FakePickers : FilePickers {

@@ -503,16 +503,10 @@ void TestLaunch112::busyContract()
     }
     const QByteArray config = readFile(m_client + "/WTF/Config.wtf");
 
-    QSignalSpy errors(&errAlert(), &Notice::notified);
     BusyLog busy;
-    start112Button(busy.on(), busy.off());
-    QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty() && busy.events.size() == events.size(); }, 10000));
-    QTest::qWait(300); // a second busy-off or notice would come now
-
-    QCOMPARE(busy.events, events);
-    const QStringList raised = texts(errors);
-    QCOMPARE(raised.size(), 1);
-    QVERIFY2(raised.first().startsWith(notice), qPrintable(raised.first()));
+    checkRefusedLaunch(start112Button, busy, events, notice);
+    if (QTest::currentTestFailed())
+        return;
     if (setup != Setup::GameCannotStart)
         QVERIFY(readRecordedCalls(exe).isEmpty());
     if (setup != Setup::LauncherMissing)

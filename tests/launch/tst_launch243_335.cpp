@@ -445,16 +445,10 @@ void TestLaunch243335::busyContract()
     const QByteArray config = readFile(m_client + "/WTF/Config.wtf");
     const QByteArray original = readFile(exe);
 
-    QSignalSpy errors(&errAlert(), &Notice::notified);
     BusyLog busy;
-    m_setup.action(busy.on(), busy.off());
-    QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty() && busy.events.size() == events.size(); }, 10000));
-    QTest::qWait(300); // a second busy-off or notice would come now
-
-    QCOMPARE(busy.events, events);
-    const QStringList raised = texts(errors);
-    QCOMPARE(raised.size(), 1);
-    QVERIFY2(raised.first().startsWith(notice), qPrintable(raised.first()));
+    checkRefusedLaunch(m_setup.action, busy, events, notice);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(readFile(exe), original);
     if (fault != Fault::GameCannotStart)
         QVERIFY(readRecordedCalls(exe).isEmpty());

@@ -128,6 +128,8 @@ private slots:
 private:
     void setUpRelease(ClientRelease release);
     std::unique_ptr<RealmListClientPage> makePage();
+    // Picks `exe` as the client and types `account` into the opened account field, unsaved.
+    void pickClientAndTypeAccount(RealmListClientPage* page, const QString& exe, const QString& account);
     QString clientExe(const QString& name = QStringLiteral("Wow.exe")) const { return m_client + '/' + name; }
 
     LaunchFixture m_fx;
@@ -181,6 +183,15 @@ std::unique_ptr<RealmListClientPage> TestRealmListClientPages::makePage()
     page->resize(900, 2400);
     page->show();
     return page;
+}
+
+void TestRealmListClientPages::pickClientAndTypeAccount(RealmListClientPage* page, const QString& exe,
+                                                        const QString& account)
+{
+    m_pickers.answers = {exe};
+    page->findChild<QPushButton*>("clientPathButton")->click();
+    page->findChild<QPushButton*>("accountButton")->click();
+    QTest::keyClicks(page->findChild<QLineEdit*>("accountEdit"), account);
 }
 
 void TestRealmListClientPages::freshSettings()
@@ -423,10 +434,7 @@ void TestRealmListClientPages::launch243ReadsWhatThePageStored()
 
     {
         auto page = makePage();
-        m_pickers.answers = {exe};
-        page->findChild<QPushButton*>("clientPathButton")->click();
-        page->findChild<QPushButton*>("accountButton")->click();
-        QTest::keyClicks(page->findChild<QLineEdit*>("accountEdit"), "hero");
+        pickClientAndTypeAccount(page.get(), exe, "hero");
         QTest::keyClick(page->findChild<QLineEdit*>("accountEdit"), Qt::Key_Return);
         // Solution 2 of the drift fix and the large-address flag; solution 1 on and off again.
         page->enhancementSwitch(StoreKeys::client243PlusCameraPatch)->click();
@@ -463,10 +471,7 @@ void TestRealmListClientPages::launch335ReadsWhatThePageStored()
 
     {
         auto page = makePage();
-        m_pickers.answers = {exe};
-        page->findChild<QPushButton*>("clientPathButton")->click();
-        page->findChild<QPushButton*>("accountButton")->click();
-        QTest::keyClicks(page->findChild<QLineEdit*>("accountEdit"), "hero");
+        pickClientAndTypeAccount(page.get(), exe, "hero");
         page->findChild<QPushButton*>("accountButton")->click();
         // Cards 1, 2 (both drift fixes), 5, 10 and 12 on screen.
         const QList<QWidget*> cards = enhancementCards(page.get());
