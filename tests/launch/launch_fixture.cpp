@@ -1,10 +1,12 @@
 #include "launch_fixture.h"
 
 #include "core/console/proxy_console.h"
+#include "core/log/notices.h"
 #include "core/settings/store.h"
 #include "launch/client_112_plus.h"
 #include "platform/ports.h"
 #include "support/free_port.h"
+#include "ui/info_bar.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +47,35 @@ void removeSettings(const QList<StoreKeys>& keys)
         store.remove(key);
 }
 
+StoreKeys storeKeyNamed(const QString& name)
+{
+    for (StoreKeys key : allStoreKeys()) {
+        if (storeKeyName(key) == name)
+            return key;
+    }
+    qFatal("no such setting");
+}
+
+void applyStoreSettings(const QVariantMap& settings)
+{
+    Store store = Store::getInstance();
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        store.setInt(storeKeyNamed(it.key()), it.value().toLongLong());
+}
+
+QStringList infoBarTitles(QWidget* page)
+{
+    QStringList out;
+    for (InfoBar* bar : page->findChildren<InfoBar*>())
+        out << bar->title();
+    return out;
+}
+
+QJsonObject serviceEnvelope(const QJsonValue& content)
+{
+    return QJsonObject{{"code", 200}, {"msg", "ok"}, {"content", content}};
+}
+
 int setUpVelmo114(const QList<StoreKeys>& keys, const QString& clientExe)
 {
     setCurrentClientVersionType(ClientType::V114);
@@ -78,6 +109,28 @@ bool waitForBusyOff(const BusyLog& busy, int timeoutMs)
         return false;
     QTest::qWait(100);
     return true;
+}
+
+bool launchedOnce(LaunchButton button, BusyLog& busy, int timeoutMs)
+{
+    button(busy.on(), busy.off());
+    if (waitForBusyOff(busy, timeoutMs) && busy.events == QStringList({"on", "off"}))
+        return true;
+    qWarning("busy callbacks seen: [%s]", qPrintable(busy.events.join(", ")));
+    return false;
+}
+
+void checkRefusedLaunch(LaunchButton button, BusyLog& busy, const QStringList& events, const QString& notice)
+{
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    button(busy.on(), busy.off());
+    QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty() && busy.events.size() == events.size(); }, 10000));
+    QTest::qWait(300); // a second busy-off or notice would come now
+
+    QCOMPARE(busy.events, events);
+    const QStringList raised = texts(errors);
+    QCOMPARE(raised.size(), 1);
+    QVERIFY2(raised.first().startsWith(notice), qPrintable(raised.first()));
 }
 
 void FakePickers::openFile(QWidget*, const FileTypeGroup& group, PickHandler done)

@@ -12,17 +12,27 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QSignalSpy;
+class QWidget;
+
+// Declares the test slot `test` and its `_data` slot, which adds nothing but the columns and
+// rows `addRows()` gives: for the tests run once per client without a column of their own.
+#define LAUNCH_ROWS_TEST(test, addRows) \
+    void test##_data() { addRows(); }   \
+    void test();
 
 namespace zorvu::test {
 
@@ -38,6 +48,20 @@ QByteArray readFile(const QString& path);
 QStringList texts(const QSignalSpy& spy);
 
 void removeSettings(const QList<StoreKeys>& keys);
+// The setting stored under `name`; a name no setting has ends the test program.
+StoreKeys storeKeyNamed(const QString& name);
+// Stores whole numbers by setting name, so test rows can list them.
+void applyStoreSettings(const QVariantMap& settings);
+
+// The titles of every info bar below `page`.
+QStringList infoBarTitles(QWidget* page);
+// A service reply that succeeded with `content`.
+QJsonObject serviceEnvelope(const QJsonValue& content);
+
+// The byte of the large-address flag in the 2.4.3 and 3.3.5 executables.
+constexpr qint64 kLargeAddressByte = 294;
+// Large enough for every 2.4.3 patch.
+constexpr qint64 kPatchable243Size = 0x4B4007 + 4096;
 
 // The settings of a 1.14.2 launch: `keys` removed, then a free range of four ports for the
 // login proxy, the test realm and `clientExe` stored, and the proxy console emptied. The
@@ -65,6 +89,16 @@ std::optional<T> await(QFuture<T> future, int timeoutMs = 10000)
 
 // Waits for busy-off, then a moment longer: a second busy-off would come then.
 bool waitForBusyOff(const BusyLog& busy, int timeoutMs = 10000);
+
+// A start button of a client: it gets the busy callbacks.
+using LaunchButton = void (*)(std::function<void()> busyOn, std::function<void()> busyOff);
+// Presses `button` and waits for busy-off; true when busy went on and then off, once each.
+// What the callbacks saw is printed when not.
+bool launchedOnce(LaunchButton button, BusyLog& busy, int timeoutMs = 10000);
+// Presses `button` for a launch that must be refused: waits for the notice and for busy to
+// have seen as many callbacks as `events`, and a moment for a second of either; then checks
+// that busy saw `events` and one error notice came, beginning with `notice`.
+void checkRefusedLaunch(LaunchButton button, BusyLog& busy, const QStringList& events, const QString& notice);
 
 // Answers the pickers without a dialog and counts the requests.
 struct FakePickers : FilePickers {

@@ -34,23 +34,6 @@ const QList<StoreKeys> kLaunchKeys{
     StoreKeys::clientPath_243, StoreKeys::realmlist70,
 };
 
-StoreKeys keyNamed(const QString& name)
-{
-    for (StoreKeys key : allStoreKeys()) {
-        if (storeKeyName(key) == name)
-            return key;
-    }
-    qFatal("no such setting");
-}
-
-// Settings by name, so test rows can list them.
-void applySettings(const QVariantMap& settings)
-{
-    Store store = Store::getInstance();
-    for (auto it = settings.begin(); it != settings.end(); ++it)
-        store.setInt(keyNamed(it.key()), it.value().toLongLong());
-}
-
 } // namespace
 
 class TestLaunch112 : public QObject {
@@ -212,13 +195,11 @@ void TestLaunch112::startsClientOrLauncher()
     const QString launcher = installLauncher();
     QVERIFY(!launcher.isEmpty());
     Store::getInstance().setString(StoreKeys::clientPath_112, exe);
-    applySettings(settings);
+    applyStoreSettings(settings);
 
     QSignalSpy errors(&errAlert(), &Notice::notified);
     BusyLog busy;
-    start112Button(busy.on(), busy.off());
-    QVERIFY(waitForBusyOff(busy));
-    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QVERIFY(launchedOnce(start112Button, busy));
 
     if (started == "launcher") {
         QVERIFY(waitForRecordedCalls(launcher, 1));
@@ -258,13 +239,11 @@ void TestLaunch112::vanillafixesMovesDllsListAside()
     const QString launcher = installLauncher();
     QVERIFY(writeFile(m_client + "/dlls.txt", "vanilla dlls"));
     QVERIFY(writeFile(m_client + "/dlls-备份.txt", "older backup"));
-    applySettings({{"client112PPatcher", 1}});
+    applyStoreSettings({{"client112PPatcher", 1}});
 
     QSignalSpy errors(&errAlert(), &Notice::notified);
     BusyLog busy;
-    start112Button(busy.on(), busy.off());
-    QVERIFY(waitForBusyOff(busy));
-    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QVERIFY(launchedOnce(start112Button, busy));
     QVERIFY(waitForRecordedCalls(launcher, 1));
     QCOMPARE(readRecordedArgs(launcher).value(0).value(11), "1");
 
@@ -311,13 +290,11 @@ void TestLaunch112::launcherAlertErrorsBecomeNotices()
     for (const QByteArray& chunk : chunks)
         output.append({chunk, 100, false});
     const QString launcher = installLauncher(output);
-    applySettings({{"client112PlusQuickLoot", 1}});
+    applyStoreSettings({{"client112PlusQuickLoot", 1}});
 
     QSignalSpy errors(&errAlert(), &Notice::notified);
     BusyLog busy;
-    start112Button(busy.on(), busy.off());
-    QVERIFY(waitForBusyOff(busy));
-    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QVERIFY(launchedOnce(start112Button, busy));
     QVERIFY(waitForRecordedCalls(launcher, 1));
     const qint64 pid = readRecordedCalls(launcher).value(0).pid;
     QVERIFY(QTest::qWaitFor([pid] { return !processAlive(pid); }, 10000));
@@ -348,9 +325,7 @@ void TestLaunch112::modelModifierModeRestoresTheLaunchedClient()
         realmListAtHandOver = readFile(m_client + "/realmlist.wtf");
         setCurrentClientVersionType(ClientType::V243);
     };
-    start112Button(busy.on(), busy.off());
-    QVERIFY(waitForBusyOff(busy));
-    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QVERIFY(launchedOnce(start112Button, busy));
 
     QCOMPARE(realmListAtHandOver, "SET realmlist 127.0.0.1:" + QByteArray::number(port));
     QCOMPARE(readFile(m_program + "/tools/velmo-proxy/realm.txt"), kRealm.toUtf8());
@@ -412,9 +387,7 @@ void TestLaunch112::foreignProgramOnTheModifierPortIsNoModifier()
     QSignalSpy errors(&errAlert(), &Notice::notified);
     QSignalSpy successes(&successAlert(), &Notice::notified);
     BusyLog busy;
-    start112Button(busy.on(), busy.off());
-    QVERIFY(waitForBusyOff(busy));
-    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QVERIFY(launchedOnce(start112Button, busy));
     QVERIFY(waitForRecordedCalls(exe, 1));
 
     QCOMPARE(readFile(m_client + "/realmlist.wtf"), "SET realmlist " + kRealm.toUtf8());
@@ -513,16 +486,16 @@ void TestLaunch112::busyContract()
         break;
     case Setup::ExecutableTooShort:
         QVERIFY(QFile::resize(exe, Client112Plus::kFovOffset + 3));
-        applySettings({{"client112PlusFov", 1}});
+        applyStoreSettings({{"client112PlusFov", 1}});
         break;
     case Setup::DllsBackupBlocked:
         QVERIFY(writeFile(m_client + "/dlls.txt", "vanilla dlls"));
         QVERIFY(writeFile(m_client + "/dlls-备份.txt/not a file", "x"));
-        applySettings({{"client112PPatcher", 1}});
+        applyStoreSettings({{"client112PPatcher", 1}});
         break;
     case Setup::LauncherMissing:
         QVERIFY(QFile::remove(launcher));
-        applySettings({{"client112PlusQuickLoot", 1}});
+        applyStoreSettings({{"client112PlusQuickLoot", 1}});
         break;
     case Setup::GameCannotStart:
         QVERIFY(QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -530,16 +503,10 @@ void TestLaunch112::busyContract()
     }
     const QByteArray config = readFile(m_client + "/WTF/Config.wtf");
 
-    QSignalSpy errors(&errAlert(), &Notice::notified);
     BusyLog busy;
-    start112Button(busy.on(), busy.off());
-    QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty() && busy.events.size() == events.size(); }, 10000));
-    QTest::qWait(300); // a second busy-off or notice would come now
-
-    QCOMPARE(busy.events, events);
-    const QStringList raised = texts(errors);
-    QCOMPARE(raised.size(), 1);
-    QVERIFY2(raised.first().startsWith(notice), qPrintable(raised.first()));
+    checkRefusedLaunch(start112Button, busy, events, notice);
+    if (QTest::currentTestFailed())
+        return;
     if (setup != Setup::GameCannotStart)
         QVERIFY(readRecordedCalls(exe).isEmpty());
     if (setup != Setup::LauncherMissing)

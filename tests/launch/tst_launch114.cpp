@@ -55,6 +55,10 @@ private slots:
 private:
     QString installProxy() { return m_fx.installVelmoProxy(); }
     QString installLauncher(const QList<FakeToolChunk>& output = {}, int exitAfterMs = 0);
+    // The launcher was started on `folder` with `versionArg` and busy lasted until it ended;
+    // the proxy then got the realm and `port`.
+    void checkLauncherThenProxy(const QString& launcher, const QString& proxy, const BusyLog& busy,
+                                const QString& folder, const QString& versionArg, int port);
     QString clientFolder() const { return m_fx.path("client/_classic_era_"); }
     QString configWtf() const { return clientFolder() + "/WTF/Config.wtf"; }
     QString realmTxt() const { return m_program + "/tools/velmo-proxy/realm.txt"; }
@@ -93,6 +97,20 @@ QString TestLaunch114::installLauncher(const QList<FakeToolChunk>& output, int e
     return exe;
 }
 
+void TestLaunch114::checkLauncherThenProxy(const QString& launcher, const QString& proxy, const BusyLog& busy,
+                                           const QString& folder, const QString& versionArg, int port)
+{
+    QVERIFY(waitForRecordedCalls(launcher, 1));
+    QCOMPARE(readRecordedArgs(launcher).value(0), QStringList({"--path", folder, versionArg}));
+    QCOMPARE(busy.events, QStringList{"on"});
+    QVERIFY(waitForBusyOff(busy));
+    QCOMPARE(busy.events, QStringList({"on", "off"}));
+
+    QCOMPARE(readFile(realmTxt()), kRealm.toUtf8());
+    QVERIFY(waitForRecordedCalls(proxy, 1));
+    QVERIFY(readRecordedArgs(proxy).value(0).contains("-BNetPort=" + QString::number(port)));
+}
+
 void TestLaunch114::launchesThroughProxyAndLauncher()
 {
     const QString proxy = installProxy();
@@ -104,15 +122,9 @@ void TestLaunch114::launchesThroughProxyAndLauncher()
     BusyLog busy;
     start114Button(busy.on(), busy.off());
 
-    QVERIFY(waitForRecordedCalls(launcher, 1));
-    QCOMPARE(readRecordedArgs(launcher).value(0), QStringList({"--path", clientFolder(), "--version=ClassicEra"}));
-    QCOMPARE(busy.events, QStringList{"on"});
-    QVERIFY(waitForBusyOff(busy));
-    QCOMPARE(busy.events, QStringList({"on", "off"}));
-
-    QCOMPARE(readFile(realmTxt()), kRealm.toUtf8());
-    QVERIFY(waitForRecordedCalls(proxy, 1));
-    QVERIFY(readRecordedArgs(proxy).value(0).contains("-BNetPort=" + QString::number(m_port)));
+    checkLauncherThenProxy(launcher, proxy, busy, clientFolder(), "--version=ClassicEra", m_port);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY(isPortListening(m_port));
     // The configured port, not the default, reaches the portal line.
     QCOMPARE(readFile(configWtf()), "SET gxWindow \"1\"\nSET portal \"127.0.0.1:" + QByteArray::number(m_port)
@@ -162,9 +174,7 @@ void TestLaunch114::reusesOurRunningProxy()
 
     Store::getInstance().setString(StoreKeys::realmlist, "other.example.test");
     BusyLog busy;
-    start114Button(busy.on(), busy.off());
-    QVERIFY(waitForBusyOff(busy));
-    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QVERIFY(launchedOnce(start114Button, busy));
     QVERIFY(waitForRecordedCalls(launcher, 1));
     // The running proxy picks the new realm up from its file.
     QCOMPARE(readFile(realmTxt()), QByteArray("other.example.test:3724"));
@@ -276,9 +286,7 @@ void TestLaunch114::launcherFailuresEndBusy()
 
     QSignalSpy errors(&errAlert(), &Notice::notified);
     BusyLog busy;
-    start114Button(busy.on(), busy.off());
-    QVERIFY(waitForBusyOff(busy));
-    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QVERIFY(launchedOnce(start114Button, busy));
     QTRY_COMPARE(errors.count(), 1);
     const QString text = texts(errors).value(0);
     if (fault == "missing")
@@ -381,15 +389,9 @@ void TestLaunch114::level70And80Launches()
         return;
     }
 
-    QVERIFY(waitForRecordedCalls(launcher, 1));
-    QCOMPARE(readRecordedArgs(launcher).value(0), QStringList({"--path", folder, "--version=Classic"}));
-    QCOMPARE(busy.events, QStringList{"on"});
-    QVERIFY(waitForBusyOff(busy));
-    QCOMPARE(busy.events, QStringList({"on", "off"}));
-
-    QCOMPARE(readFile(realmTxt()), kRealm.toUtf8());
-    QVERIFY(waitForRecordedCalls(proxy, 1));
-    QVERIFY(readRecordedArgs(proxy).value(0).contains("-BNetPort=" + QString::number(port)));
+    checkLauncherThenProxy(launcher, proxy, busy, folder, "--version=Classic", port);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(readFile(config), configAfter.replace("%PORT%", QByteArray::number(port)));
 
     // The launcher's output reaches the family's console only with the debug output on.

@@ -43,26 +43,6 @@ ReleaseSetup releaseSetup(Release release)
             StoreKeys::cm335ProxyPort, "3.3.5", &start335Button};
 }
 
-StoreKeys storeKeyNamed(const QString& name)
-{
-    for (StoreKeys key : allStoreKeys()) {
-        if (storeKeyName(key) == name)
-            return key;
-    }
-    qFatal("no such setting");
-}
-
-void applyStoreSettings(const QVariantMap& settings)
-{
-    Store store = Store::getInstance();
-    for (auto it = settings.begin(); it != settings.end(); ++it)
-        store.setInt(storeKeyNamed(it.key()), it.value().toLongLong());
-}
-
-// Large enough for every 2.4.3 patch.
-constexpr qint64 kClientSize = 0x4B4007 + 4096;
-constexpr qint64 kLaa = 294;
-
 // The 3.3.5 options the patch launcher receives, in its argument order.
 const QStringList kLauncherOptions{
     "client335PlusCameraPatch",     "client335PlusNoAfk",           "client335PlusWinModeToFullScreen",
@@ -103,7 +83,7 @@ private:
     QString clientExe(const QString& name = QStringLiteral("Wow.exe")) const { return m_client + '/' + name; }
     QString installClient(int exitAfterMs = 0)
     {
-        return installPatchableClient(m_client, "Wow.exe", exitAfterMs, kClientSize);
+        return installPatchableClient(m_client, "Wow.exe", exitAfterMs, kPatchable243Size);
     }
     QString installLauncher(int exitAfterMs = 0);
     int startModelModifier(const QString& folder);
@@ -263,7 +243,7 @@ void TestLaunch243335::startsClientOrLauncher()
         if (release == Release::V335) {
             // Whatever else is on, the 3.3.5 copy differs in the large-address flag alone.
             QByteArray expected = original;
-            expected[kLaa] = char(expected[kLaa] | 0x20);
+            expected[kLargeAddressByte] = char(expected[kLargeAddressByte] | 0x20);
             QVERIFY(bytes == expected);
         } else {
             const Client243Plus::Run& run = Client243Plus::cameraPatchRuns().at(1);
@@ -294,9 +274,7 @@ void TestLaunch243335::restoresAfterTheClientExits()
     setRealmListRestoreDelay(200ms);
 
     BusyLog busy;
-    m_setup.action(busy.on(), busy.off());
-    QVERIFY(waitForBusyOff(busy));
-    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QVERIFY(launchedOnce(m_setup.action, busy));
     QCOMPARE(readFile(m_client + "/realmlist.wtf"), plainList());
     QVERIFY(writeFile(m_client + "/realmlist.wtf", "edited while playing"));
     QVERIFY(waitForRecordedCalls(clientExe(), 1));
@@ -344,9 +322,7 @@ void TestLaunch243335::modelModifierMode()
         for (const QString& list : lists)
             atHandOver << readFile(list);
     };
-    m_setup.action(busy.on(), busy.off());
-    QVERIFY(waitForBusyOff(busy));
-    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QVERIFY(launchedOnce(m_setup.action, busy));
 
     const QByteArray viaModifier = "SET realmlist 127.0.0.1:" + QByteArray::number(port);
     QCOMPARE(atHandOver, QList<QByteArray>(lists.size(), viaModifier));
@@ -378,9 +354,7 @@ void TestLaunch243335::foreignListenerOnTheModifierPort()
     QSignalSpy errors(&errAlert(), &Notice::notified);
     QSignalSpy successes(&successAlert(), &Notice::notified);
     BusyLog busy;
-    m_setup.action(busy.on(), busy.off());
-    QVERIFY(waitForBusyOff(busy));
-    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QVERIFY(launchedOnce(m_setup.action, busy));
     QVERIFY(waitForRecordedCalls(clientExe(), 1));
     QCOMPARE(readFile(m_client + "/realmlist.wtf"), plainList());
     QVERIFY(!QFileInfo::exists(m_program + "/tools/velmo-proxy/realm.txt"));
@@ -457,7 +431,7 @@ void TestLaunch243335::busyContract()
         QVERIFY(startModelModifier(m_program + "/tools/velmo-proxy") > 0);
         break;
     case Fault::ExecutableTooShort:
-        QVERIFY(QFile::resize(exe, kLaa + 1));
+        QVERIFY(QFile::resize(exe, kLargeAddressByte + 1));
         applyStoreSettings({{laa, 1}});
         break;
     case Fault::LauncherMissing:
@@ -471,16 +445,10 @@ void TestLaunch243335::busyContract()
     const QByteArray config = readFile(m_client + "/WTF/Config.wtf");
     const QByteArray original = readFile(exe);
 
-    QSignalSpy errors(&errAlert(), &Notice::notified);
     BusyLog busy;
-    m_setup.action(busy.on(), busy.off());
-    QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty() && busy.events.size() == events.size(); }, 10000));
-    QTest::qWait(300); // a second busy-off or notice would come now
-
-    QCOMPARE(busy.events, events);
-    const QStringList raised = texts(errors);
-    QCOMPARE(raised.size(), 1);
-    QVERIFY2(raised.first().startsWith(notice), qPrintable(raised.first()));
+    checkRefusedLaunch(m_setup.action, busy, events, notice);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(readFile(exe), original);
     if (fault != Fault::GameCannotStart)
         QVERIFY(readRecordedCalls(exe).isEmpty());

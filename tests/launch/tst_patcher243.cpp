@@ -1,3 +1,5 @@
+#include "launch_fixture.h"
+
 #include "launch/client_243_plus.h"
 #include "patch_kind.h"
 
@@ -8,6 +10,7 @@
 #include <QTest>
 
 using namespace zorvu;
+using namespace zorvu::test;
 
 namespace {
 
@@ -34,7 +37,6 @@ const Run kDriftFix[] = {
         {0x434F21, "83 F8 32 7D 03 83 C0 01 83 F9 32 7D 03 83 C1 01 83 C0 32 83 C1 32 E9 66 2D F1 FF 66 2D F1 FF"},
 };
 constexpr qint64 kFovOffset = 0x4B4004;
-constexpr qint64 kLaa243 = 294;
 constexpr qint64 kSolution1Size = 0x434F40;
 constexpr qint64 kSolution2Size = 0x4B4007;
 constexpr qint64 kLaaSize = 296;
@@ -48,19 +50,6 @@ QByteArray withDriftFix(QByteArray bytes, bool solution2)
     if (solution2)
         bytes.replace(kFovOffset, 3, QByteArray::fromHex("66666F"));
     return bytes;
-}
-
-bool writeClient(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readClient(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // Offsets where `b` differs from `a`, with the new byte; a size difference shows at -1.
@@ -126,9 +115,9 @@ void TestPatcher243::patchesACopy_data()
 
     const QByteArray zero(kSolution2Size + 16, '\0');
     QByteArray laaSet = zero;
-    laaSet[kLaa243] = 0x20;
+    laaSet[kLargeAddressByte] = 0x20;
     QByteArray all = withDriftFix(zero, true);
-    all[kLaa243] = 0x20;
+    all[kLargeAddressByte] = 0x20;
 
     const auto p243 = Patcher::P243;
     const auto p335 = Patcher::P335;
@@ -163,12 +152,12 @@ void TestPatcher243::patchesACopy()
     QTemporaryDir root;
     const QString exe = root.filePath("client/Wow.exe");
     QByteArray original(kSolution2Size + 16, '\0');
-    original[kLaa243] = byte294;
-    QVERIFY(writeClient(exe, original));
+    original[kLargeAddressByte] = byte294;
+    QVERIFY(writeFile(exe, original));
     const QString copy = root.filePath("client/WowClassic.exe");
 
     const PatchResult result = patch(patcher, exe, cameraPatch, cameraPatchFov, laa);
-    QCOMPARE(readClient(exe), original);
+    QCOMPARE(readFile(exe), original);
     if (expected.isEmpty()) {
         QCOMPARE(result.kind, PatchResult::UseConfigured);
         QCOMPARE(result.launchPath, exe);
@@ -177,7 +166,7 @@ void TestPatcher243::patchesACopy()
     }
     QCOMPARE(result.kind, PatchResult::UseCopy);
     QCOMPARE(result.launchPath, copy);
-    QCOMPARE(changedBytes(expected, readClient(copy)), (QMap<qint64, int>{}));
+    QCOMPARE(changedBytes(expected, readFile(copy)), (QMap<qint64, int>{}));
 }
 
 void TestPatcher243::allOffDeletesAnOldCopy_data()
@@ -193,8 +182,8 @@ void TestPatcher243::allOffDeletesAnOldCopy()
     QTemporaryDir root;
     const QString exe = root.filePath("Wow.exe");
     const QString copy = root.filePath("WowClassic.exe");
-    QVERIFY(writeClient(exe, QByteArray(1024, '\0')));
-    QVERIFY(writeClient(copy, "copy of an earlier launch"));
+    QVERIFY(writeFile(exe, QByteArray(1024, '\0')));
+    QVERIFY(writeFile(copy, "copy of an earlier launch"));
 
     const PatchResult result = patch(patcher, exe, 0, 0, 0);
     QCOMPARE(result.kind, PatchResult::UseConfigured);
@@ -240,18 +229,18 @@ void TestPatcher243::shortExecutable()
     const QString exe = root.filePath("Wow.exe");
     const QString copy = root.filePath("WowClassic.exe");
     const QByteArray original(size, '\0');
-    QVERIFY(writeClient(exe, original));
+    QVERIFY(writeFile(exe, original));
     // A copy of an earlier launch is no excuse to go on: its bytes belong to other options.
-    QVERIFY(writeClient(copy, "earlier copy"));
+    QVERIFY(writeFile(copy, "earlier copy"));
 
     const PatchResult result = patch(patcher, exe, cameraPatch, cameraPatchFov, laa);
     QCOMPARE(result.kind, kind);
-    QCOMPARE(readClient(exe), original);
+    QCOMPARE(readFile(exe), original);
     if (kind == PatchResult::Failed) {
         QVERIFY(!result.error.isEmpty());
-        QCOMPARE(readClient(copy), QByteArray("earlier copy"));
+        QCOMPARE(readFile(copy), QByteArray("earlier copy"));
     } else {
-        QCOMPARE(readClient(copy).size(), size);
+        QCOMPARE(readFile(copy).size(), size);
     }
 }
 

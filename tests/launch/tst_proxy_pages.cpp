@@ -110,19 +110,6 @@ std::unique_ptr<ProxyClientPage> newPage(VelmoFamily id)
     return nullptr;
 }
 
-QJsonObject envelope(const QJsonObject& content)
-{
-    return QJsonObject{{"code", 200}, {"msg", "ok"}, {"content", content}};
-}
-
-QStringList infoBarTitles(QWidget* page)
-{
-    QStringList out;
-    for (InfoBar* bar : page->findChildren<InfoBar*>())
-        out << bar->title();
-    return out;
-}
-
 // The page takes ports up to 20000 only, below the system's own picks.
 int freeLowPort()
 {
@@ -145,45 +132,29 @@ private slots:
     void init();
     void cleanup();
 
-    void freshSettings_data() { addFamilyRows(); }
-    void freshSettings();
-    void description_data() { addFamilyRows(); }
-    void description();
-    void consoleSwitchStartsAndStops_data() { addFamilyRows(); }
-    void consoleSwitchStartsAndStops();
-    void consoleSwitchReusesOurListener_data() { addFamilyRows(); }
-    void consoleSwitchReusesOurListener();
-    void failedStartShowsRunningUntilTheSecondCheck_data() { addFamilyRows(); }
-    void failedStartShowsRunningUntilTheSecondCheck();
-    void portTypedWhileRunningStopsTheProxy_data() { addFamilyRows(); }
-    void portTypedWhileRunningStopsTheProxy();
+    LAUNCH_ROWS_TEST(freshSettings, addFamilyRows)
+    LAUNCH_ROWS_TEST(description, addFamilyRows)
+    LAUNCH_ROWS_TEST(consoleSwitchStartsAndStops, addFamilyRows)
+    LAUNCH_ROWS_TEST(consoleSwitchReusesOurListener, addFamilyRows)
+    LAUNCH_ROWS_TEST(failedStartShowsRunningUntilTheSecondCheck, addFamilyRows)
+    LAUNCH_ROWS_TEST(portTypedWhileRunningStopsTheProxy, addFamilyRows)
     void portFieldRefusesBadPorts_data();
     void portFieldRefusesBadPorts();
     void optionRestartsWithTheNewValue_data();
     void optionRestartsWithTheNewValue();
-    void acceleratorStartsTheCopy_data() { addFamilyRows(); }
-    void acceleratorStartsTheCopy();
-    void optionWithoutRealmOnlyNotifies_data() { addFamilyRows(); }
-    void optionWithoutRealmOnlyNotifies();
-    void preCastAndSpecialSettings_data() { addFamilyRows(); }
-    void preCastAndSpecialSettings();
-    void debugSwitchStopsWithoutRestart_data() { addFamilyRows(); }
-    void debugSwitchStopsWithoutRestart();
-    void foreignListenerKeepsTheSwitch_data() { addFamilyRows(); }
-    void foreignListenerKeepsTheSwitch();
+    LAUNCH_ROWS_TEST(acceleratorStartsTheCopy, addFamilyRows)
+    LAUNCH_ROWS_TEST(optionWithoutRealmOnlyNotifies, addFamilyRows)
+    LAUNCH_ROWS_TEST(preCastAndSpecialSettings, addFamilyRows)
+    LAUNCH_ROWS_TEST(debugSwitchStopsWithoutRestart, addFamilyRows)
+    LAUNCH_ROWS_TEST(foreignListenerKeepsTheSwitch, addFamilyRows)
     void executablePicker_data();
     void executablePicker();
     void defaultFolderThatCannotBeMade();
-    void folderPickerStoresAndRestarts_data() { addFamilyRows(); }
-    void folderPickerStoresAndRestarts();
-    void realmChangeRewritesRealmTxt_data() { addFamilyRows(); }
-    void realmChangeRewritesRealmTxt();
-    void accountRow_data() { addFamilyRows(); }
-    void accountRow();
-    void rowsBelowTheFirstPictureFollowIt_data() { addFamilyRows(); }
-    void rowsBelowTheFirstPictureFollowIt();
-    void leavingThePageLeavesTheProxy_data() { addFamilyRows(); }
-    void leavingThePageLeavesTheProxy();
+    LAUNCH_ROWS_TEST(folderPickerStoresAndRestarts, addFamilyRows)
+    LAUNCH_ROWS_TEST(realmChangeRewritesRealmTxt, addFamilyRows)
+    LAUNCH_ROWS_TEST(accountRow, addFamilyRows)
+    LAUNCH_ROWS_TEST(rowsBelowTheFirstPictureFollowIt, addFamilyRows)
+    LAUNCH_ROWS_TEST(leavingThePageLeavesTheProxy, addFamilyRows)
     void launchReadsWhatThePageStored_data();
     void launchReadsWhatThePageStored();
     void screenshots();
@@ -269,7 +240,7 @@ bool TestProxyPages::waitForRunning(ProxyClientPage* page, bool running)
 
 bool TestProxyPages::loadConfig(const QJsonObject& config)
 {
-    m_hosts->primary.on(QStringLiteral("/api/index/get_config"), FakeReply::json(envelope(config)));
+    m_hosts->primary.on(QStringLiteral("/api/index/get_config"), FakeReply::json(serviceEnvelope(config)));
     std::optional<bool> loaded;
     QObject context;
     loadServiceConfig(&context, [&](bool ok) { loaded = ok; });

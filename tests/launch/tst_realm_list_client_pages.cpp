@@ -69,14 +69,6 @@ void addReleaseRows()
     QTest::newRow("3.3.5") << ClientRelease::V335;
 }
 
-QStringList barTitles(QWidget* page)
-{
-    QStringList out;
-    for (InfoBar* bar : page->findChildren<InfoBar*>())
-        out << bar->title();
-    return out;
-}
-
 // The enhancement cards top to bottom: "enhancementCard_<setting>".
 QList<QWidget*> enhancementCards(QWidget* page)
 {
@@ -107,10 +99,6 @@ QStringList labelTexts(QWidget* card)
     return out;
 }
 
-// Large enough for every 2.4.3 patch.
-constexpr qint64 kListClientSize = 0x4B4007 + 4096;
-constexpr qint64 kClientLaa = 294;
-
 } // namespace
 
 Q_DECLARE_METATYPE(ClientRelease)
@@ -123,22 +111,16 @@ private slots:
     void init();
     void cleanup();
 
-    void freshSettings_data() { addReleaseRows(); }
-    void freshSettings();
-    void layoutOfTheRelease_data() { addReleaseRows(); }
-    void layoutOfTheRelease();
+    LAUNCH_ROWS_TEST(freshSettings, addReleaseRows)
+    LAUNCH_ROWS_TEST(layoutOfTheRelease, addReleaseRows)
     void executablePicker_data();
     void executablePicker();
-    void accountTypedThenPathPicked_data() { addReleaseRows(); }
-    void accountTypedThenPathPicked();
-    void storedTwoShowsOffAndTogglesStoreOneThenZero_data() { addReleaseRows(); }
-    void storedTwoShowsOffAndTogglesStoreOneThenZero();
+    LAUNCH_ROWS_TEST(accountTypedThenPathPicked, addReleaseRows)
+    LAUNCH_ROWS_TEST(storedTwoShowsOffAndTogglesStoreOneThenZero, addReleaseRows)
     void cards335_data();
     void cards335();
-    void removeEnhancementsWritesEverySetting_data() { addReleaseRows(); }
-    void removeEnhancementsWritesEverySetting();
-    void realmCardIsTheFamilys_data() { addReleaseRows(); }
-    void realmCardIsTheFamilys();
+    LAUNCH_ROWS_TEST(removeEnhancementsWritesEverySetting, addReleaseRows)
+    LAUNCH_ROWS_TEST(realmCardIsTheFamilys, addReleaseRows)
     void launch243ReadsWhatThePageStored();
     void launch335ReadsWhatThePageStored();
     void screenshots();
@@ -146,6 +128,8 @@ private slots:
 private:
     void setUpRelease(ClientRelease release);
     std::unique_ptr<RealmListClientPage> makePage();
+    // Picks `exe` as the client and types `account` into the opened account field, unsaved.
+    void pickClientAndTypeAccount(RealmListClientPage* page, const QString& exe, const QString& account);
     QString clientExe(const QString& name = QStringLiteral("Wow.exe")) const { return m_client + '/' + name; }
 
     LaunchFixture m_fx;
@@ -199,6 +183,15 @@ std::unique_ptr<RealmListClientPage> TestRealmListClientPages::makePage()
     page->resize(900, 2400);
     page->show();
     return page;
+}
+
+void TestRealmListClientPages::pickClientAndTypeAccount(RealmListClientPage* page, const QString& exe,
+                                                        const QString& account)
+{
+    m_pickers.answers = {exe};
+    page->findChild<QPushButton*>("clientPathButton")->click();
+    page->findChild<QPushButton*>("accountButton")->click();
+    QTest::keyClicks(page->findChild<QLineEdit*>("accountEdit"), account);
 }
 
 void TestRealmListClientPages::freshSettings()
@@ -268,7 +261,7 @@ void TestRealmListClientPages::executablePicker()
     QCOMPARE(page->findChild<QLabel*>("clientPathLabel")->text(), expected);
     QCOMPARE(Store::getInstance().getString(m_setup.clientPathKey), std::optional<QString>(expected));
     const QStringList bars = accepted || picked.isEmpty() ? QStringList() : QStringList{m_setup.refusal};
-    QCOMPARE(barTitles(page.get()), bars);
+    QCOMPARE(infoBarTitles(page.get()), bars);
 }
 
 void TestRealmListClientPages::accountTypedThenPathPicked()
@@ -433,7 +426,7 @@ void TestRealmListClientPages::realmCardIsTheFamilys()
 void TestRealmListClientPages::launch243ReadsWhatThePageStored()
 {
     setUpRelease(ClientRelease::V243);
-    const QString exe = installPatchableClient(m_client, "Wow.exe", 0, kListClientSize);
+    const QString exe = installPatchableClient(m_client, "Wow.exe", 0, kPatchable243Size);
     QVERIFY(!exe.isEmpty());
     const QByteArray original = readFile(exe);
     QVERIFY(writeFile(m_client + "/WTF/Config.wtf", "SET gxResolution \"1024x768\"\n"));
@@ -441,10 +434,7 @@ void TestRealmListClientPages::launch243ReadsWhatThePageStored()
 
     {
         auto page = makePage();
-        m_pickers.answers = {exe};
-        page->findChild<QPushButton*>("clientPathButton")->click();
-        page->findChild<QPushButton*>("accountButton")->click();
-        QTest::keyClicks(page->findChild<QLineEdit*>("accountEdit"), "hero");
+        pickClientAndTypeAccount(page.get(), exe, "hero");
         QTest::keyClick(page->findChild<QLineEdit*>("accountEdit"), Qt::Key_Return);
         // Solution 2 of the drift fix and the large-address flag; solution 1 on and off again.
         page->enhancementSwitch(StoreKeys::client243PlusCameraPatch)->click();
@@ -461,7 +451,7 @@ void TestRealmListClientPages::launch243ReadsWhatThePageStored()
     QVERIFY(waitForBusyOff(busy));
     const QByteArray bytes = readFile(copy);
     QCOMPARE(bytes.size(), original.size());
-    QVERIFY((bytes[kClientLaa] & 0x20) != 0);
+    QVERIFY((bytes[kLargeAddressByte] & 0x20) != 0);
     QCOMPARE(bytes.mid(Client243Plus::kFovOffset, Client243Plus::fovBytes().size()), Client243Plus::fovBytes());
     QVERIFY(readFile(m_client + "/WTF/Config.wtf").contains("SET accountName \"hero\""));
     QCOMPARE(texts(errors), QStringList());
@@ -470,7 +460,7 @@ void TestRealmListClientPages::launch243ReadsWhatThePageStored()
 void TestRealmListClientPages::launch335ReadsWhatThePageStored()
 {
     setUpRelease(ClientRelease::V335);
-    const QString exe = installPatchableClient(m_client, "Wow.exe", 0, kListClientSize);
+    const QString exe = installPatchableClient(m_client, "Wow.exe", 0, kPatchable243Size);
     QVERIFY(!exe.isEmpty());
     FakeToolScript script;
     script.exitAfterMs = 200;
@@ -481,10 +471,7 @@ void TestRealmListClientPages::launch335ReadsWhatThePageStored()
 
     {
         auto page = makePage();
-        m_pickers.answers = {exe};
-        page->findChild<QPushButton*>("clientPathButton")->click();
-        page->findChild<QPushButton*>("accountButton")->click();
-        QTest::keyClicks(page->findChild<QLineEdit*>("accountEdit"), "hero");
+        pickClientAndTypeAccount(page.get(), exe, "hero");
         page->findChild<QPushButton*>("accountButton")->click();
         // Cards 1, 2 (both drift fixes), 5, 10 and 12 on screen.
         const QList<QWidget*> cards = enhancementCards(page.get());

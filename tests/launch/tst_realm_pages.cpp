@@ -35,11 +35,6 @@ namespace {
 const QString kLogPath = QStringLiteral("/api/velmo/realm_login_log_page");
 const QString kCodePath = QStringLiteral("/api/member/authorization_code");
 
-QJsonObject envelope(const QJsonValue& content)
-{
-    return QJsonObject{{"code", 200}, {"msg", "ok"}, {"content", content}};
-}
-
 // A page of `count` matches, numbered from `first`.
 FakeReply matches(int first, int count)
 {
@@ -47,7 +42,7 @@ FakeReply matches(int first, int count)
     for (int i = first; i < first + count; ++i)
         list.append(QJsonObject{{"realm", QStringLiteral("Realm %1").arg(i)},
                                 {"auth_addr", QStringLiteral("logon%1.example.test").arg(i)}});
-    return FakeReply::json(envelope(QJsonObject{{"list", list}}));
+    return FakeReply::json(serviceEnvelope(QJsonObject{{"list", list}}));
 }
 
 QStringList shownRealms(const RealmLoginLogPage& page)
@@ -323,7 +318,7 @@ void TestRealmPages::practicePageYellowLine()
 {
     QFETCH(QJsonObject, config);
     QFETCH(QString, line);
-    service().on(QStringLiteral("/api/index/get_config"), FakeReply::json(envelope(config)));
+    service().on(QStringLiteral("/api/index/get_config"), FakeReply::json(serviceEnvelope(config)));
     std::optional<bool> loaded;
     loadServiceConfig(this, [&](bool ok) { loaded = ok; });
     QTRY_VERIFY(loaded.has_value());
@@ -378,7 +373,7 @@ MemberAuthorizationCodeDialog* TestRealmPages::openCodeDialog()
 
 void TestRealmPages::codeButtonSignedOutPromptsThenOpensAfterSignIn()
 {
-    service().on("POST", kCodePath, FakeReply::json(envelope(QJsonObject{{"authorization_code", "A1B2"}})));
+    service().on("POST", kCodePath, FakeReply::json(serviceEnvelope(QJsonObject{{"authorization_code", "A1B2"}})));
     QSignalSpy errors(&errAlert(), &Notice::notified);
     auto* page = new Test80ServerPage(m_window.get());
     page->show();
@@ -399,7 +394,7 @@ void TestRealmPages::codeButtonSignedOutPromptsThenOpensAfterSignIn()
 
 void TestRealmPages::codeDialogShowsAndCopiesTheCode()
 {
-    service().on("POST", kCodePath, FakeReply::json(envelope(QJsonObject{{"authorization_code", "Z9Y8X7"}})));
+    service().on("POST", kCodePath, FakeReply::json(serviceEnvelope(QJsonObject{{"authorization_code", "Z9Y8X7"}})));
     signIn();
     QPointer<MemberAuthorizationCodeDialog> dialog = openCodeDialog();
     QVERIFY(dialog);
@@ -427,7 +422,7 @@ void TestRealmPages::codeDialogShowsAndCopiesTheCode()
 
 void TestRealmPages::replyWithoutCodeIsNotCopied()
 {
-    service().on("POST", kCodePath, FakeReply::json(envelope(QJsonObject{{"other", 1}})));
+    service().on("POST", kCodePath, FakeReply::json(serviceEnvelope(QJsonObject{{"other", 1}})));
     signIn();
     QPointer<MemberAuthorizationCodeDialog> dialog = openCodeDialog();
     QTRY_COMPARE(dialog->codeLabel()->text(), QStringLiteral("授权码获取失败"));
@@ -444,7 +439,7 @@ void TestRealmPages::replyWithoutCodeIsNotCopied()
 
 void TestRealmPages::onlyItsButtonsCloseTheCodeDialog()
 {
-    service().on("POST", kCodePath, FakeReply::json(envelope(QJsonObject{{"authorization_code", "C0DE"}})));
+    service().on("POST", kCodePath, FakeReply::json(serviceEnvelope(QJsonObject{{"authorization_code", "C0DE"}})));
     signIn();
     QPointer<MemberAuthorizationCodeDialog> dialog = openCodeDialog();
     QTRY_COMPARE(dialog->code(), QStringLiteral("C0DE"));
@@ -457,7 +452,7 @@ void TestRealmPages::onlyItsButtonsCloseTheCodeDialog()
 
 void TestRealmPages::lateCodeAfterCancelChangesNothing()
 {
-    service().on("POST", kCodePath, FakeReply::json(envelope(QJsonObject{{"authorization_code", "LATE"}})).delayed(400));
+    service().on("POST", kCodePath, FakeReply::json(serviceEnvelope(QJsonObject{{"authorization_code", "LATE"}})).delayed(400));
     signIn();
     QPointer<MemberAuthorizationCodeDialog> dialog = openCodeDialog();
     QVERIFY(service().waitForRequestsTo(kCodePath, 1));

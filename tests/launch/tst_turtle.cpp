@@ -179,9 +179,7 @@ void TestTurtle::launcherOrClient()
 
     QSignalSpy errors(&errAlert(), &Notice::notified);
     BusyLog busy;
-    start112TurtleButton(busy.on(), busy.off());
-    QVERIFY(waitForBusyOff(busy));
-    QCOMPARE(busy.events, QStringList({"on", "off"}));
+    QVERIFY(launchedOnce(start112TurtleButton, busy));
     QCOMPARE(texts(errors), QStringList());
 
     if (started == "launcher") {
@@ -331,14 +329,10 @@ void TestTurtle::failures()
         break;
     }
 
-    QSignalSpy errors(&errAlert(), &Notice::notified);
     BusyLog busy;
-    start112TurtleButton(busy.on(), busy.off());
-    QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty() && busy.events.size() == events.size(); }, 10000));
-    QTest::qWait(300);
-    QCOMPARE(busy.events, events);
-    QCOMPARE(errors.count(), 1);
-    QVERIFY2(texts(errors).first().startsWith(notice), qPrintable(texts(errors).first()));
+    checkRefusedLaunch(start112TurtleButton, busy, events, notice);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(readRecordedCalls(exe).isEmpty());
     if (events.isEmpty())
         QVERIFY(!QFileInfo::exists(m_client + "/realmlist.wtf"));
