@@ -51,7 +51,8 @@ const QString kCommands = QStringLiteral(
     ".zorvu weather <0 - 3> <0.00 - 1.00> (修改天气)\n.zorvu ammo <DisplayId>  (修改子弹/箭模型)\n"
     ".zorvu morphtarget  (修改成当前目标)\n");
 
-QStringList infoBarTitles(QWidget* root)
+// Bars may sit on the window rather than the page.
+QStringList windowInfoBarTitles(QWidget* root)
 {
     QStringList out;
     for (InfoBar* bar : root->window()->findChildren<InfoBar*>())
@@ -224,11 +225,11 @@ void TestChangeModelPage::switchesFollowTheController()
     field->selectAll();
     QTest::keyClicks(field, "x");
     QCOMPARE(field->text(), QString::number(m_port));
-    QVERIFY(infoBarTitles(&page).contains("请输入数字,长度在1-20000之间"));
+    QVERIFY(windowInfoBarTitles(&page).contains("请输入数字,长度在1-20000之间"));
 
     // No user: the run switch falls back to off with a refusal.
     page.findChild<ToggleSwitch*>("runSwitch")->click();
-    QTRY_VERIFY(infoBarTitles(&page).contains("请先登录Zorvu账号"));
+    QTRY_VERIFY(windowInfoBarTitles(&page).contains("请先登录Zorvu账号"));
     QTRY_VERIFY(!page.findChild<ToggleSwitch*>("runSwitch")->isChecked());
     QCOMPARE(readRecordedCalls(m_wow).size(), 0);
 }
@@ -258,7 +259,7 @@ void TestChangeModelPage::encryptWithoutUserOpensNoDialog()
     page.show();
     page.findChild<QPushButton*>("encryptButton")->click();
     QVERIFY(!page.accountDialog());
-    QCOMPARE(infoBarTitles(&page), QStringList{"请先登录Zorvu账号，再进行账号数据加密"});
+    QCOMPARE(windowInfoBarTitles(&page), QStringList{"请先登录Zorvu账号，再进行账号数据加密"});
 }
 
 void TestChangeModelPage::dialogRefusesAndKeepsItsTexts()
@@ -281,14 +282,14 @@ void TestChangeModelPage::dialogRefusesAndKeepsItsTexts()
 
     QTest::keyClicks(account, "someone");
     dialog->button(ContentDialog::Result::Secondary)->click();
-    QVERIFY(infoBarTitles(&page).contains("账号或者密码不可以为空"));
+    QVERIFY(windowInfoBarTitles(&page).contains("账号或者密码不可以为空"));
     QVERIFY(page.accountDialog());
 
     // A name that would leave the folder is refused; nothing is written.
     account->setText("../evil");
     QTest::keyClicks(password, "pw");
     dialog->button(ContentDialog::Result::Secondary)->click();
-    QVERIFY(infoBarTitles(&page).contains(QStringLiteral("账号不能包含 / \\ : * ? \" < > | 等字符")));
+    QVERIFY(windowInfoBarTitles(&page).contains(QStringLiteral("账号不能包含 / \\ : * ? \" < > | 等字符")));
     QVERIFY(page.accountDialog());
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
     QVERIFY(!QFile::exists(QFileInfo(folder).path() + "/evil.avi"));
