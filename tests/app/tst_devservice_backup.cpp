@@ -34,6 +34,7 @@
 #include "support/manifest.h"
 #include "support/memory_token_store.h"
 #include "support/two_hosts.h"
+#include "support/upload_scan.h"
 #include "ui/app_theme.h"
 #include "ui/navigation_view.h"
 
@@ -147,28 +148,10 @@ class TestDevServiceBackup : public QObject {
 
     QStringList storedFiles() const { return QDir(m_storageFolder).entryList(QDir::Files); }
 
-    static UploadContent scan(const QString& root)
-    {
-        UploadContent c;
-        c.addons = AddonsClass::scanAddonsFolder(root + "/Interface/AddOns", currentClientVersionType()).value;
-        for (const AddonsRef& a : c.addons)
-            c.addonsSize += getDirectorySize(a->path);
-        c.fonts = FontsClass::scanFonts(root).value;
-        for (const QFileInfo& f : c.fonts)
-            c.fontsSize += getFileSize(f.filePath());
-        c.textures = TextureClass::scanTextures(root).value;
-        for (const QFileInfo& t : c.textures)
-            c.texturesSize += getDirectorySize(t.filePath());
-        c.wtf = WtfClass::scanWtf(root).value;
-        for (WtfAccount& a : c.wtf.accounts)
-            a.size = getDirectorySize(a.dir.filePath());
-        return c;
-    }
-
     // Backs the game folder up through the upload controller; true once the record is saved.
     bool backUp(const QString& root)
     {
-        UploadController controller(scan(root));
+        UploadController controller(scanForUpload(root));
         QSignalSpy saved(&controller, &UploadController::saved);
         controller.startCompressUpload();
         return saved.wait(120000) || saved.count() > 0;

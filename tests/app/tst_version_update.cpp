@@ -99,26 +99,18 @@ private slots:
 private:
     void answerVersion(const QJsonObject& content);
     void answerDownload(const QString& objectUrl);
-    void script(const QString& events);
-    QStringList recorded() const;
     VersionUpdatePage* openUpdatePage();
 
-    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<ScriptedFolder> m_folder;
     std::unique_ptr<FakeHosts> m_hosts;
     std::unique_ptr<MainWindow> m_window;
-    QString m_script;
-    QString m_record;
     QStringList m_opened;
 };
 
 void TestVersionUpdate::initTestCase()
 {
-    m_folder = std::make_unique<ProgramFolder>(QStringLiteral(ZORVU_FAKE_GO_UTIL_LIB));
+    m_folder = std::make_unique<ScriptedFolder>(QStringLiteral(ZORVU_FAKE_GO_UTIL_LIB));
     QVERIFY(m_folder->isValid());
-    m_script = m_folder->filePath(QStringLiteral("script.txt"));
-    m_record = m_folder->filePath(QStringLiteral("record.txt"));
-    qputenv("ZORVU_FAKE_DOWNLOAD_SCRIPT", m_script.toLocal8Bit());
-    qputenv("ZORVU_FAKE_DOWNLOAD_RECORD", m_record.toLocal8Bit());
     qputenv("ZORVU_FAKE_DOWNLOAD_FILE", fakeToolBinary().toLocal8Bit());
     OnlineUpdate::setInstallerDelay(std::chrono::milliseconds(300));
     setWebOpener([this](const QUrl& url) {
@@ -137,8 +129,7 @@ void TestVersionUpdate::initTestCase()
 void TestVersionUpdate::init()
 {
     m_opened.clear();
-    QFile::remove(m_record);
-    script(QStringLiteral("2,0,no script"));
+    m_folder->reset({QStringLiteral("*\t2,0,no script")});
     Store::getInstance().setInt(StoreKeys::enableTestVersion, 0);
 }
 
@@ -157,21 +148,6 @@ void TestVersionUpdate::answerDownload(const QString& objectUrl)
 {
     m_hosts->primary.on(QStringLiteral("/api/index/get_new_version_download_info"),
                         envelope({{"version", "9.0.0"}, {"object_url", objectUrl}}));
-}
-
-void TestVersionUpdate::script(const QString& events)
-{
-    QFile file(m_script);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(("*\t" + events + '\n').toUtf8());
-}
-
-QStringList TestVersionUpdate::recorded() const
-{
-    QFile file(m_record);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
 VersionUpdatePage* TestVersionUpdate::openUpdatePage()
@@ -360,7 +336,7 @@ void TestVersionUpdate::anEmptyAddressShowsTheFailureTitleAndNoBar()
     QTRY_COMPARE_WITH_TIMEOUT(panelTitle(page),
                               QStringLiteral("下载链接获取失败，请点击【设置】->【检查更新】 使用【网页下载】更新"), 15000);
     QVERIFY(page->bar()->isHidden());
-    QVERIFY(recorded().isEmpty());
+    QVERIFY(m_folder->recorded().isEmpty());
 
     // The web download leaves the page open.
     buttonWithText(page, kWebDownload)->click();
@@ -377,7 +353,7 @@ void TestVersionUpdate::anHttpAddressIsRefused()
     QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty(), 15000);
     QVERIFY(notices.last().first().toString().startsWith(QStringLiteral("下载失败:  ")));
     QVERIFY(notices.last().first().toString().contains(QStringLiteral("https")));
-    QVERIFY(recorded().isEmpty());
+    QVERIFY(m_folder->recorded().isEmpty());
     QVERIFY(page->isOpen());
     QCOMPARE(panelTitle(page), QStringLiteral("准备更新文件... (v 9.0.0)"));
 }
@@ -393,7 +369,7 @@ void TestVersionUpdate::aFailedDownloadShowsTheNoticeAndStays()
         old.write("old");
     }
     answerDownload(QStringLiteral("https://downloads.example.invalid/update.exe?sig=1"));
-    script(QStringLiteral("1,30,3/10;1,20,2/10;2,0,connection reset"));
+    m_folder->script({QStringLiteral("*\t1,30,3/10;1,20,2/10;2,0,connection reset")});
     QSignalSpy notices(&errAlert(), &Notice::notified);
     auto* page = openUpdatePage();
     QVERIFY(page);
@@ -406,7 +382,7 @@ void TestVersionUpdate::aFailedDownloadShowsTheNoticeAndStays()
     QVERIFY(!page->bar()->isHidden());
     QCOMPARE(panelTitle(page), QStringLiteral("下载中... (v 9.0.0)"));
 
-    const QStringList calls = recorded();
+    const QStringList calls = m_folder->recorded();
     QCOMPARE(calls.size(), 1);
     const QStringList start = calls.first().split('\t');
     QCOMPARE(start.value(0), QStringLiteral("start"));
@@ -421,7 +397,7 @@ void TestVersionUpdate::aSuccessStartsTheInstallerThenAsksToExit()
     const QString target = OnlineUpdate::installerPath();
     QFile::remove(target + ".calls.jsonl");
     answerDownload(QStringLiteral("https://downloads.example.invalid/update.exe"));
-    script(QStringLiteral("1,50,5/10;0,100,success"));
+    m_folder->script({QStringLiteral("*\t1,50,5/10;0,100,success")});
     auto* page = openUpdatePage();
     QVERIFY(page);
     QSignalSpy started(page->update(), &OnlineUpdate::installerStarted);
@@ -453,7 +429,7 @@ void TestVersionUpdate::cancellingStopsTheDownloadAndStartsNothing()
     const QString target = OnlineUpdate::installerPath();
     QFile::remove(target + ".calls.jsonl");
     answerDownload(QStringLiteral("https://downloads.example.invalid/update.exe"));
-    script(QStringLiteral("1,10,1/10"));
+    m_folder->script({QStringLiteral("*\t1,10,1/10")});
     auto* page = openUpdatePage();
     QVERIFY(page);
     QTRY_COMPARE_WITH_TIMEOUT(page->bar()->value(), 10.0, 15000);
@@ -462,7 +438,7 @@ void TestVersionUpdate::cancellingStopsTheDownloadAndStartsNothing()
     QPointer<VersionUpdatePage> guard(page);
     buttonWithText(page, kCancelUpdate)->click();
     QTRY_VERIFY(!guard);
-    QTRY_VERIFY(recorded().contains(QStringLiteral("stop\t%1").arg(id)));
+    QTRY_VERIFY(m_folder->recorded().contains(QStringLiteral("stop\t%1").arg(id)));
     QVERIFY(!QFile::exists(target + ".calls.jsonl"));
 }
 

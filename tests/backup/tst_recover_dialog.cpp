@@ -5,6 +5,7 @@
 #include "core/restore_fixture.h"
 #include "support/download_fixture.h"
 #include "support/manifest.h"
+#include "support/stored_archives.h"
 #include "support/two_hosts.h"
 
 #include "ui/backup_group_table.h"
@@ -37,11 +38,6 @@ using namespace zorvu::test;
 namespace {
 
 const QString kAddresses = QStringLiteral("/api/backup/get_aws_download_url");
-
-bool isSafetyCopy(const QString& rel)
-{
-    return !rel.contains(QLatin1Char('/')) && rel.startsWith(QStringLiteral("Zorvu备份 "));
-}
 
 QStringList errNotices(const QSignalSpy& spy)
 {
@@ -102,27 +98,13 @@ void TestRecoverDialog::initTestCase()
     startPolling();
     setCurrentClientVersionType(ClientType::V112);
     m_items = backupItems();
-    for (const BackupItem& item : std::as_const(m_items)) {
-        m_archives.insert(item.key, packItem(item));
-        QVERIFY(!m_archives.value(item.key).isEmpty());
-    }
+    QVERIFY(packItems(m_items, m_archives));
 }
 
 void TestRecoverDialog::init()
 {
     m_hosts = std::make_unique<TwoHosts>();
-    m_hosts->primary.enableStorage(QStringLiteral("/store/"));
-    const QString base = m_hosts->primary.baseUrl();
-    m_hosts->primary.onRequest("POST", kAddresses, [base](const FakeRequest& req) {
-        QJsonArray content;
-        for (const QJsonValue& v : QJsonDocument::fromJson(req.body).array()) {
-            const QString key = v.toObject().value("aws_key").toString();
-            content.append(QJsonObject{{"aws_key", key}, {"download_url", base + "/store/" + key + "?X-Amz-Signature=s1"}});
-        }
-        return FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", content}});
-    });
-    for (auto it = m_archives.cbegin(); it != m_archives.cend(); ++it)
-        m_hosts->primary.putObject("/store/" + it.key(), it.value());
+    serveArchives(m_hosts->primary, kAddresses, m_archives);
     QDir(getBackupRecoverTempDir()).removeRecursively();
     m_dir = std::make_unique<QTemporaryDir>();
     m_root = m_dir->path() + "/client";

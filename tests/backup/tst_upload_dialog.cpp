@@ -13,6 +13,7 @@
 #include "support/console_capture.h"
 #include "support/game_folder.h"
 #include "support/two_hosts.h"
+#include "support/upload_scan.h"
 #include "core/notifier.h"
 #include "ui/app_theme.h"
 #include "ui/combo_box.h"
@@ -176,7 +177,7 @@ private slots:
     void screenshots();
 
 private:
-    UploadContent scan() const;
+    UploadContent scan() const { return scanForUpload(m_game->root()); }
     UploadDialog* open(UploadContent content, QList<bool>* calls);
     QList<FakeRequest> signRequests() const { return m_hosts->primary.requestsTo(kSign); }
     QList<FakeRequest> puts() const;
@@ -223,25 +224,6 @@ void TestUploadDialog::cleanup()
     m_window.reset();
     m_hosts.reset();
     m_game.reset();
-}
-
-UploadContent TestUploadDialog::scan() const
-{
-    UploadContent c;
-    const QString root = m_game->root();
-    c.addons = AddonsClass::scanAddonsFolder(root + "/Interface/AddOns", currentClientVersionType()).value;
-    for (const AddonsRef& a : c.addons)
-        c.addonsSize += getDirectorySize(a->path);
-    c.fonts = FontsClass::scanFonts(root).value;
-    for (const QFileInfo& f : c.fonts)
-        c.fontsSize += getFileSize(f.filePath());
-    c.textures = TextureClass::scanTextures(root).value;
-    for (const QFileInfo& t : c.textures)
-        c.texturesSize += getDirectorySize(t.filePath());
-    c.wtf = WtfClass::scanWtf(root).value;
-    for (WtfAccount& a : c.wtf.accounts)
-        a.size = getDirectorySize(a.dir.filePath());
-    return c;
 }
 
 UploadDialog* TestUploadDialog::open(UploadContent content, QList<bool>* calls)

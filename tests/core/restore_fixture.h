@@ -104,6 +104,18 @@ inline QByteArray packItem(const BackupItem& item)
     return f.readAll();
 }
 
+// Every item's archive by its key; false when one could not be packed.
+inline bool packItems(const QList<BackupItem>& items, QMap<QString, QByteArray>& archives)
+{
+    for (const BackupItem& item : items) {
+        const QByteArray archive = packItem(item);
+        if (archive.isEmpty())
+            return false;
+        archives.insert(item.key, archive);
+    }
+    return true;
+}
+
 inline CompressClass toCompressClass(const BackupItem& item)
 {
     CompressClass c;

@@ -14,14 +14,6 @@ using namespace zorvu::test;
 
 namespace {
 
-struct Start {
-    int id;
-    QString url;
-    QString connect;
-    QString target;
-    int limit;
-};
-
 const QString kQuery = QStringLiteral("?X-Amz-Credential=AK%2F1&X-Amz-Signature=c0ffee5ig");
 
 } // namespace
@@ -40,65 +32,44 @@ private slots:
     void onlyWebAddressesAreDownloaded();
 
 private:
-    void script(const QStringList& rules);
-    QList<Start> starts() const;
+    // The starts of the downloads under test, without those deliver() made.
+    QList<ScriptedStart> starts() const;
     // Hands out the given events through a start of its own (the script is read per start).
     void deliver(const QStringList& events);
 
-    std::unique_ptr<ProgramFolder> m_folder;
-    QString m_script;
-    QString m_record;
+    std::unique_ptr<ScriptedFolder> m_folder;
 };
 
 void TestDownloadRetry::initTestCase()
 {
-    m_folder = std::make_unique<ProgramFolder>(QStringLiteral(ZORVU_FAKE_GO_UTIL_LIB));
+    m_folder = std::make_unique<ScriptedFolder>(QStringLiteral(ZORVU_FAKE_GO_UTIL_LIB));
     QVERIFY(m_folder->isValid());
-    m_script = m_folder->filePath(QStringLiteral("script.txt"));
-    m_record = m_folder->filePath(QStringLiteral("record.txt"));
-    qputenv("ZORVU_FAKE_DOWNLOAD_SCRIPT", m_script.toLocal8Bit());
-    qputenv("ZORVU_FAKE_DOWNLOAD_RECORD", m_record.toLocal8Bit());
     startPolling();
 }
 
 void TestDownloadRetry::init()
 {
-    QFile::remove(m_record);
-    script({});
+    m_folder->reset();
     QCOMPARE(downloadPermitsInUse(), 0);
 }
 
-void TestDownloadRetry::script(const QStringList& rules)
+QList<ScriptedStart> TestDownloadRetry::starts() const
 {
-    QFile file(m_script);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write((rules.join('\n') + '\n').toUtf8());
-}
-
-QList<Start> TestDownloadRetry::starts() const
-{
-    QList<Start> result;
-    QFile file(m_record);
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QStringList f = QString::fromUtf8(line).split('\t');
-        if (f.size() == 6 && f[0] == "start" && !f[2].contains("/trigger"))
-            result.append({f[1].toInt(), f[2], f[3], f[4], f[5].toInt()});
-    }
+    QList<ScriptedStart> result = m_folder->starts();
+    result.removeIf([](const ScriptedStart& start) { return start.url.contains(QLatin1String("/trigger")); });
     return result;
 }
 
 void TestDownloadRetry::deliver(const QStringList& events)
 {
-    script({QStringLiteral("url=/trigger\t0,0,success;") + events.join(';'), QStringLiteral("url=/f\t1,10,1/10")});
+    m_folder->script({QStringLiteral("url=/trigger\t0,0,success;") + events.join(';'), QStringLiteral("url=/f\t1,10,1/10")});
     QVERIFY(startDownload("http://h/trigger", "", m_folder->filePath("trigger"), 1, nullptr, {}) != 0);
 }
 
 void TestDownloadRetry::permitsGoToWaitersInCallOrderAsDownloadsEnd()
 {
     // Every download reports progress and then nothing: it holds its permit.
-    script({QStringLiteral("url=/f\t1,10,1/10")});
+    m_folder->script({QStringLiteral("url=/f\t1,10,1/10")});
     ConsoleCapture console;
     QList<std::optional<bool>> results(30);
     QObject context;
@@ -114,7 +85,7 @@ void TestDownloadRetry::permitsGoToWaitersInCallOrderAsDownloadsEnd()
         QVERIFY(starts()[i].url.startsWith(QStringLiteral("http://h/f%1.tbz").arg(i)));
 
     // Each ended download lets exactly the next waiter in, in call order.
-    QList<Start> s = starts();
+    QList<ScriptedStart> s = starts();
     for (int k = 0; k < 5; ++k) {
         deliver({QStringLiteral("#%1:0,0,success").arg(s[k * 3].id)});
         QTRY_COMPARE(starts().size(), 26 + k);
@@ -128,7 +99,7 @@ void TestDownloadRetry::permitsGoToWaitersInCallOrderAsDownloadsEnd()
 
     // End the rest: every call settles once and all permits come back.
     QStringList rest;
-    for (const Start& start : starts())
+    for (const ScriptedStart& start : starts())
         rest << QStringLiteral("#%1:0,0,success").arg(start.id);
     deliver(rest);
     QTRY_COMPARE(downloadPermitsInUse(), 0);
@@ -159,7 +130,7 @@ void TestDownloadRetry::verdictsOfTheLibrarysEvents()
     QFETCH(QString, events);
     QFETCH(bool, ok);
     QFETCH(int, attempts);
-    script({QStringLiteral("url=/f\t") + events});
+    m_folder->script({QStringLiteral("url=/f\t") + events});
     NoticeWatch notices;
     const QString logBefore = logText();
     const QString target = m_folder->filePath(QStringLiteral("v/a.tbz"));
@@ -174,9 +145,9 @@ void TestDownloadRetry::verdictsOfTheLibrarysEvents()
     QTest::qWait(200);
     QCOMPARE(calls, 1);
     QCOMPARE(*result, ok);
-    const QList<Start> s = starts();
+    const QList<ScriptedStart> s = starts();
     QCOMPARE(s.size(), attempts);
-    for (const Start& start : s) {
+    for (const ScriptedStart& start : s) {
         QCOMPARE(start.url, QStringLiteral("https://h/f.tbz") + kQuery);
         QCOMPARE(start.connect, QString());
         QCOMPARE(start.target, target);
@@ -196,7 +167,7 @@ void TestDownloadRetry::parentFoldersAreCreatedFirst()
     file.write("archive bytes");
     file.close();
     qputenv("ZORVU_FAKE_DOWNLOAD_FILE", content.toLocal8Bit());
-    script({QStringLiteral("url=/f\t0,0,success")});
+    m_folder->script({QStringLiteral("url=/f\t0,0,success")});
     const QString target = m_folder->filePath(QStringLiteral("deep/er/than/before/a.tbz"));
     std::optional<bool> result;
     QObject context;
@@ -233,7 +204,7 @@ void TestDownloadRetry::onlyWebAddressesAreDownloaded_data()
 void TestDownloadRetry::onlyWebAddressesAreDownloaded()
 {
     QFETCH(QString, url);
-    script({QStringLiteral("*\t0,0,success")});
+    m_folder->script({QStringLiteral("*\t0,0,success")});
     std::optional<bool> result;
     QObject context;
     downloadFile(url, m_folder->filePath(QStringLiteral("x/a")), &context, [&](bool r) { result = r; });

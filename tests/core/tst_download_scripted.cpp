@@ -11,18 +11,6 @@
 using namespace zorvu;
 using namespace zorvu::test;
 
-namespace {
-
-struct ScriptedStart {
-    int id;
-    QString url;
-    QString connect;
-    QString target;
-    int limit;
-};
-
-} // namespace
-
 class TestDownloadScripted : public QObject {
     Q_OBJECT
 
@@ -39,68 +27,25 @@ private slots:
     void connectAddressForAFile();
 
 private:
-    void script(const QStringList& rules);
-    QList<ScriptedStart> starts() const;
-    QStringList stops() const;
-
-    std::unique_ptr<ProgramFolder> m_folder;
-    QString m_script;
-    QString m_record;
+    std::unique_ptr<ScriptedFolder> m_folder;
 };
 
 void TestDownloadScripted::initTestCase()
 {
-    m_folder = std::make_unique<ProgramFolder>(QStringLiteral(ZORVU_FAKE_GO_UTIL_LIB));
+    m_folder = std::make_unique<ScriptedFolder>(QStringLiteral(ZORVU_FAKE_GO_UTIL_LIB));
     QVERIFY(m_folder->isValid());
-    m_script = m_folder->filePath(QStringLiteral("script.txt"));
-    m_record = m_folder->filePath(QStringLiteral("record.txt"));
-    qputenv("ZORVU_FAKE_DOWNLOAD_SCRIPT", m_script.toLocal8Bit());
-    qputenv("ZORVU_FAKE_DOWNLOAD_RECORD", m_record.toLocal8Bit());
     startPolling();
 }
 
 void TestDownloadScripted::init()
 {
-    QFile::remove(m_record);
-    script({});
-}
-
-void TestDownloadScripted::script(const QStringList& rules)
-{
-    QFile file(m_script);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write((rules.join('\n') + '\n').toUtf8());
-}
-
-QList<ScriptedStart> TestDownloadScripted::starts() const
-{
-    QList<ScriptedStart> result;
-    QFile file(m_record);
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QStringList f = QString::fromUtf8(line).split('\t');
-        if (f.size() == 6 && f[0] == "start")
-            result.append({f[1].toInt(), f[2], f[3], f[4], f[5].toInt()});
-    }
-    return result;
-}
-
-QStringList TestDownloadScripted::stops() const
-{
-    QStringList result;
-    QFile file(m_record);
-    if (file.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : file.readAll().split('\n'))
-            if (line.startsWith("stop\t"))
-                result << QString::fromUtf8(line.mid(5));
-    return result;
+    m_folder->reset();
 }
 
 // Runs first (slots run in declaration order), so the process's first id is seen.
 void TestDownloadScripted::idsStartAtOneAndEventsRouteById()
 {
-    script({"url=/a\t1,40,4/10;1,100,10/10;0,0,success", "url=/b\t2,0,broken"});
+    m_folder->script({"url=/a\t1,40,4/10;1,100,10/10;0,0,success", "url=/b\t2,0,broken"});
     Events a, b;
     const int idA = startDownload("http://h/a", "", "/t/a", 60000, nullptr, a.callback());
     const int idB = startDownload("http://h/b", "1.2.3.4:80", "/t/b", 0, nullptr, b.callback());
@@ -117,7 +62,7 @@ void TestDownloadScripted::idsStartAtOneAndEventsRouteById()
     QCOMPARE(b.last(), QStringLiteral("broken"));
     QCOMPARE(DownloadCallbackManager::instance().registrationCount(), 0);
 
-    const QList<ScriptedStart> s = starts();
+    const QList<ScriptedStart> s = m_folder->starts();
     QCOMPARE(s.size(), 2);
     QCOMPARE(s[1].id, 2);
     QCOMPARE(s[1].url, QStringLiteral("http://h/b"));
@@ -129,7 +74,7 @@ void TestDownloadScripted::idsStartAtOneAndEventsRouteById()
     const int next = DownloadCallbackManager::instance().registerCallback({});
     QCOMPARE(next, 3);
     goStopDownload(next);
-    QTRY_COMPARE(stops(), QStringList{"3"});
+    QTRY_COMPARE(m_folder->stops(), QStringList{"3"});
 }
 
 void TestDownloadScripted::eventsAfterTheLastOneAndForUnknownIdsCallNothing()
@@ -138,7 +83,7 @@ void TestDownloadScripted::eventsAfterTheLastOneAndForUnknownIdsCallNothing()
     const int otherId = DownloadCallbackManager::instance().registerCallback(other.callback());
     // The script sends, for the started id: progress, the final event, then more events;
     // and events for an id nobody registered and for the other registration.
-    script({QStringLiteral("*\t1,10,1/10;0,0,success;1,50,5/10;2,0,late;#999:0,0,success;#%1:1,5,mine").arg(otherId)});
+    m_folder->script({QStringLiteral("*\t1,10,1/10;0,0,success;1,50,5/10;2,0,late;#999:0,0,success;#%1:1,5,mine").arg(otherId)});
     Events a;
     const int id = startDownload("http://h/x", "", "/t/x", 1, nullptr, a.callback());
     QVERIFY(id > otherId);
@@ -158,7 +103,7 @@ void TestDownloadScripted::eventsAfterTheLastOneAndForUnknownIdsCallNothing()
 
 void TestDownloadScripted::aDestroyedContextSkipsItsCallback()
 {
-    script({"*\t1,10,1/10"});
+    m_folder->script({"*\t1,10,1/10"});
     Events a;
     auto context = std::make_unique<QObject>();
     const int id = startDownload("http://h/y", "", "/t/y", 1, context.get(), a.callback());
@@ -191,7 +136,7 @@ void TestDownloadScripted::searchTestsCandidatesInOrderAndStoresTheFirstThatAnsw
     QFETCH(QStringList, tried);
     QFETCH(QString, found);
     QVERIFY(loadConfig({{"cloudflare_domain", "cdn.test"}, {"cloudflare_fast_ip_list", "10.0.0.1@10.0.0.2"}}));
-    script(rules);
+    m_folder->script(rules);
     Store::getInstance().setString(StoreKeys::cloudflareFastIp, QStringLiteral("192.0.2.9"));
 
     std::optional<std::optional<QString>> result;
@@ -201,7 +146,7 @@ void TestDownloadScripted::searchTestsCandidatesInOrderAndStoresTheFirstThatAnsw
     QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
 
     QStringList connects;
-    for (const ScriptedStart& s : starts()) {
+    for (const ScriptedStart& s : m_folder->starts()) {
         connects << s.connect;
         QCOMPARE(s.url, QStringLiteral("https://cdn.test/test_fast_ip.txt"));
         QCOMPARE(s.target, getTemDir() + "/test_fast_ip.txt");
@@ -223,23 +168,23 @@ void TestDownloadScripted::searchTakesTheContentDeliveryNamesAddressesFirst()
 {
     // "localhost" resolves without a name server; its IPv6 address is skipped.
     QVERIFY(loadConfig({{"cloudflare_cdn_domain", "localhost"}, {"cloudflare_fast_ip_list", "10.0.0.1"}}));
-    script({"*\t2,0,refused"});
+    m_folder->script({"*\t2,0,refused"});
     std::optional<std::optional<QString>> result;
     findAwsFastestIP([&result](std::optional<QString> address) { result = address; });
     QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
     QStringList connects;
-    for (const ScriptedStart& s : starts())
+    for (const ScriptedStart& s : m_folder->starts())
         connects << s.connect;
     QCOMPARE(connects, (QStringList{"127.0.0.1:443", "", "10.0.0.1:443"}));
 
     QCOMPARE(fastIpCandidates({"192.0.2.1", "192.0.2.2"}), (QStringList{"192.0.2.1", "192.0.2.2", "", "10.0.0.1"}));
     QVERIFY(loadConfig({{"cloudflare_cdn_domain", "no-such-name.invalid"}}));
-    QFile::remove(m_record);
+    m_folder->clearRecord();
     result.reset();
     findAwsFastestIP([&result](std::optional<QString> address) { result = address; });
     QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
-    QCOMPARE(starts().size(), 1); // the failed lookup adds none; direct is still tried
-    QCOMPARE(starts().at(0).connect, QString());
+    QCOMPARE(m_folder->starts().size(), 1); // the failed lookup adds none; direct is still tried
+    QCOMPARE(m_folder->starts().at(0).connect, QString());
 }
 
 void TestDownloadScripted::connectAddressForAFile_data()

@@ -7,6 +7,7 @@
 #include "support/download_fixture.h"
 #include "support/failing_writer.h"
 #include "support/manifest.h"
+#include "support/stored_archives.h"
 
 #include "core/download/native_download.h"
 #include "core/files/atomic_file.h"
@@ -18,7 +19,6 @@
 
 #include <QJsonDocument>
 #include <QProcess>
-#include <QSet>
 #include <QTest>
 
 #include <QDirIterator>
@@ -26,7 +26,6 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <mutex>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -44,21 +43,6 @@ QString fileDesc(const QByteArray& bytes)
     return QStringLiteral("file %1 %2")
         .arg(bytes.size())
         .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
-}
-
-bool isSafetyCopy(const QString& rel)
-{
-    return !rel.contains(QLatin1Char('/')) && rel.startsWith(QStringLiteral("Zorvu备份 "));
-}
-
-// Drops `rel` and everything below it.
-void dropTree(Manifest& m, const QString& rel)
-{
-    m.remove(rel);
-    for (const QString& key : m.keys()) {
-        if (key.startsWith(rel + QLatin1Char('/')))
-            m.remove(key);
-    }
 }
 
 // Adds a file with its parent folders.
@@ -126,7 +110,6 @@ private:
     Manifest current() const { return manifestOf(m_root, isSafetyCopy); }
     Manifest expectedAfter(const Selection& s) const;
     QString cachePath(const QString& key) const { return getBackupRecoverTempDir() + "/" + awsKeyToFilename(key); }
-    void serveAll();
 
     std::unique_ptr<ProgramFolder> m_program;
     std::unique_ptr<TwoHosts> m_hosts;
@@ -135,10 +118,7 @@ private:
     QList<BackupItem> m_items;
     QMap<QString, QByteArray> m_archives;   // key -> archive bytes
     Manifest m_before;
-    // Keys the address reply leaves out (read on the service's thread).
-    std::shared_ptr<std::mutex> m_withheldMutex = std::make_shared<std::mutex>();
-    std::shared_ptr<QSet<QString>> m_withheld = std::make_shared<QSet<QString>>();
-    std::shared_ptr<int> m_addressDelayMs = std::make_shared<int>(0);
+    ArchiveAddresses m_addresses;
 };
 
 void TestRestoreEngine::initTestCase()
@@ -149,36 +129,13 @@ void TestRestoreEngine::initTestCase()
     startPolling();
     setCurrentClientVersionType(ClientType::V112);
     m_items = backupItems();
-    for (const BackupItem& item : std::as_const(m_items)) {
-        m_archives.insert(item.key, packItem(item));
-        QVERIFY(!m_archives.value(item.key).isEmpty());
-    }
+    QVERIFY(packItems(m_items, m_archives));
 }
 
 void TestRestoreEngine::init()
 {
     m_hosts = std::make_unique<TwoHosts>();
-    m_hosts->primary.enableStorage(QStringLiteral("/store/"));
-    {
-        std::lock_guard lock(*m_withheldMutex);
-        m_withheld->clear();
-        *m_addressDelayMs = 0;
-    }
-    const QString base = m_hosts->primary.baseUrl();
-    auto mutex = m_withheldMutex;
-    auto withheld = m_withheld;
-    auto delay = m_addressDelayMs;
-    m_hosts->primary.onRequest("POST", kAddresses, [base, mutex, withheld, delay](const FakeRequest& req) {
-        QJsonArray content;
-        std::lock_guard lock(*mutex);
-        for (const QJsonValue& v : QJsonDocument::fromJson(req.body).array()) {
-            const QString key = v.toObject().value("aws_key").toString();
-            if (!withheld->contains(key))
-                content.append(QJsonObject{{"aws_key", key}, {"download_url", base + "/store/" + key + "?X-Amz-Signature=s1"}});
-        }
-        return FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", content}}).delayed(*delay);
-    });
-    serveAll();
+    m_addresses = serveArchives(m_hosts->primary, kAddresses, m_archives);
     QDir(getBackupRecoverTempDir()).removeRecursively();
     m_dir = std::make_unique<QTemporaryDir>();
     m_root = m_dir->path() + "/client";
@@ -195,12 +152,6 @@ void TestRestoreEngine::cleanup()
     restore::setStepHook({});
     QTRY_COMPARE(RestoreEngine::instance().activeRuns(), 0);
     QVERIFY2(!QFileInfo::exists(m_root + "/.zorvu-restore"), "the working folder stayed behind");
-}
-
-void TestRestoreEngine::serveAll()
-{
-    for (auto it = m_archives.cbegin(); it != m_archives.cend(); ++it)
-        m_hosts->primary.putObject("/store/" + it.key(), it.value());
 }
 
 RestoreRequest TestRestoreEngine::request(const Selection& s, bool backupFirst) const
@@ -476,8 +427,7 @@ void TestRestoreEngine::failuresLeaveTheFolderUnchanged()
     RestoreRequest r = request();
     std::unique_ptr<FullDisk> full;
     if (failure == "address") {
-        std::lock_guard lock(*m_withheldMutex);
-        m_withheld->insert("u/s.tbz");
+        m_addresses.withhold("u/s.tbz");
     } else if (failure == "download") {
         // A script wins over the stored object.
         m_hosts->primary.on("GET", "/store/u/t.tbz", FakeReply::withStatus(404, "missing"));
@@ -580,7 +530,7 @@ void TestRestoreEngine::cancelInEachPhaseChangesNothing_data()
 void TestRestoreEngine::cancelInEachPhaseChangesNothing()
 {
     QFETCH(RestorePhase, phase);
-    *m_addressDelayMs = 300;
+    m_addresses.delay(300);
     QList<RestorePhase> seen;
     NoticeWatch notices;
     const RestoreResult result = run(request({}, true), [&seen, phase](RestoreRun* run, RestorePhase p) {

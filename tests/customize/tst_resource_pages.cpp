@@ -82,14 +82,6 @@ void scrollToEnd(YellowPage& page)
     bar->setValue(bar->maximum());
 }
 
-struct Start {
-    int id;
-    QString url;
-    QString connect;
-    QString target;
-    int limit;
-};
-
 } // namespace
 
 class TestResourcePages : public QObject {
@@ -130,18 +122,13 @@ private slots:
     void screenshots();
 
 private:
-    void script(const QStringList& rules);
-    QList<Start> starts() const;
-    QStringList stops() const;
     YellowAlertDialog* openDialog(const QString& address, QList<bool>* calls = nullptr);
 
     FakeService& service() { return m_hosts->primary; }
 
-    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<ScriptedFolder> m_folder;
     std::unique_ptr<TwoHosts> m_hosts;
     std::unique_ptr<QWidget> m_window;
-    QString m_script;
-    QString m_record;
     QString m_payload;
     FakePickers m_pickers;
     QList<QUrl> m_opened;
@@ -151,17 +138,13 @@ private:
 
 void TestResourcePages::initTestCase()
 {
-    m_folder = std::make_unique<ProgramFolder>(QStringLiteral(ZORVU_FAKE_GO_UTIL_LIB));
+    m_folder = std::make_unique<ScriptedFolder>(QStringLiteral(ZORVU_FAKE_GO_UTIL_LIB));
     QVERIFY(m_folder->isValid());
-    m_script = m_folder->filePath(QStringLiteral("script.txt"));
-    m_record = m_folder->filePath(QStringLiteral("record.txt"));
     m_payload = m_folder->filePath(QStringLiteral("payload.bin"));
     QFile payload(m_payload);
     QVERIFY(payload.open(QIODevice::WriteOnly));
     payload.write("resource bytes");
     payload.close();
-    qputenv("ZORVU_FAKE_DOWNLOAD_SCRIPT", m_script.toLocal8Bit());
-    qputenv("ZORVU_FAKE_DOWNLOAD_RECORD", m_record.toLocal8Bit());
     qputenv("ZORVU_FAKE_DOWNLOAD_FILE", m_payload.toLocal8Bit());
     startPolling();
     setFilePickers(&m_pickers);
@@ -191,46 +174,13 @@ void TestResourcePages::init()
     m_dirs.clear();
     m_pickers.reset();
     m_now = kT0;
-    QFile::remove(m_record);
-    script({});
+    m_folder->reset();
 }
 
 void TestResourcePages::cleanup()
 {
     m_window.reset();
     m_hosts.reset();
-}
-
-void TestResourcePages::script(const QStringList& rules)
-{
-    QFile file(m_script);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write((rules.join('\n') + '\n').toUtf8());
-}
-
-QList<Start> TestResourcePages::starts() const
-{
-    QList<Start> result;
-    QFile file(m_record);
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QStringList f = QString::fromUtf8(line).split('\t');
-        if (f.size() == 6 && f[0] == "start")
-            result.append({f[1].toInt(), f[2], f[3], f[4], f[5].toInt()});
-    }
-    return result;
-}
-
-QStringList TestResourcePages::stops() const
-{
-    QStringList result;
-    QFile file(m_record);
-    if (file.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : file.readAll().split('\n'))
-            if (line.startsWith("stop\t"))
-                result << QString::fromUtf8(line.mid(5));
-    return result;
 }
 
 YellowAlertDialog* TestResourcePages::openDialog(const QString& address, QList<bool>* calls)
@@ -525,7 +475,7 @@ void TestResourcePages::statusLines()
 void TestResourcePages::speedIsSampledFromTheDialogsCreation()
 {
     // No events from the library: the test hands them in itself.
-    script({"url=/slow/\t"});
+    m_folder->script({"url=/slow/\t"});
     YellowAlertDialog* dialog = openDialog(QStringLiteral("https://files.example.test/slow/pack.zip"));
     YellowDownload* download = dialog->download();
     QLabel* status = dialog->statusLabel();
@@ -536,7 +486,7 @@ void TestResourcePages::speedIsSampledFromTheDialogsCreation()
     dialog->startButton()->click();
     QVERIFY(download->isStarted());
     QVERIFY(!dialog->startButton()->isEnabled());
-    QTRY_COMPARE(starts().size(), 1);
+    QTRY_COMPARE(m_folder->starts().size(), 1);
 
     m_now = kT0 + 900; // 0.7 s after the start, 900 ms after creation: no sample yet
     download->handleEvent(DownloadEvent::Progress, 5, QStringLiteral("1000/10485760"));
@@ -570,11 +520,11 @@ void TestResourcePages::stopBeforeTheStartPassesMinusOneAndCallsBackFalse()
     QPointer<YellowAlertDialog> guard(dialog);
     QCOMPARE(dialog->stopButton()->text(), QStringLiteral("放弃下载"));
     dialog->stopButton()->click();
-    QCOMPARE(stops(), QStringList{"-1"});
+    QCOMPARE(m_folder->stops(), QStringList{"-1"});
     QCOMPARE(calls, QList<bool>{false});
     QVERIFY(!dialog->isOpen());
     QTRY_VERIFY(!guard);
-    QVERIFY(starts().isEmpty());
+    QVERIFY(m_folder->starts().isEmpty());
     QTest::qWait(100);
     QVERIFY(texts(errors).isEmpty());
 }
@@ -584,7 +534,7 @@ void TestResourcePages::downloadIntoTheChosenFolder()
     // The default folder is the working folder's "downloads", made on opening.
     const QString defaults = QDir::toNativeSeparators(m_folder->filePath(QStringLiteral("downloads")));
     QDir(defaults).removeRecursively();
-    script({"url=/r/pack.zip\t1,50,7/14;1,100,14/14;0,100,success"});
+    m_folder->script({"url=/r/pack.zip\t1,50,7/14;1,100,14/14;0,100,success"});
     QList<bool> calls;
     QSignalSpy successes(&successAlert(), &Notice::notified);
     YellowAlertDialog* dialog = openDialog(QStringLiteral("https://files.example.test/r/pack.zip?token=abc"), &calls);
@@ -613,7 +563,7 @@ void TestResourcePages::downloadIntoTheChosenFolder()
     QVERIFY(!dialog->startButton()->isEnabled());
     QCOMPARE(dialog->progressBar()->value(), 100.0);
 
-    const QList<Start> s = starts();
+    const QList<ScriptedStart> s = m_folder->starts();
     QCOMPARE(s.size(), 1);
     QCOMPARE(s[0].url, QStringLiteral("https://files.example.test/r/pack.zip?token=abc"));
     QCOMPARE(s[0].connect, QString());
@@ -651,7 +601,7 @@ void TestResourcePages::failedDownloadAsksToRetry()
 {
     QFETCH(QString, events);
     QFETCH(QString, status);
-    script({"url=/r/x.zip\t" + events});
+    m_folder->script({"url=/r/x.zip\t" + events});
     QSignalSpy errors(&errAlert(), &Notice::notified);
     QSignalSpy successes(&successAlert(), &Notice::notified);
     YellowAlertDialog* dialog = openDialog(QStringLiteral("https://files.example.test/r/x.zip"));
@@ -667,7 +617,7 @@ void TestResourcePages::failedDownloadAsksToRetry()
 
 void TestResourcePages::downloadOutlivesItsDialog()
 {
-    script({"url=/r/long.zip\t1,10,1/10"});
+    m_folder->script({"url=/r/long.zip\t1,10,1/10"});
     QSignalSpy successes(&successAlert(), &Notice::notified);
     YellowAlertDialog* dialog = openDialog(QStringLiteral("https://files.example.test/r/long.zip"));
     QPointer<YellowAlertDialog> guard(dialog);
@@ -683,7 +633,7 @@ void TestResourcePages::downloadOutlivesItsDialog()
     // The page and its window go away; the download goes on and its end is still told.
     m_window.reset();
     QTRY_VERIFY(!guard);
-    script({QStringLiteral("url=/trigger\t#%1:0,100,success;0,100,success").arg(id)});
+    m_folder->script({QStringLiteral("url=/trigger\t#%1:0,100,success;0,100,success").arg(id)});
     Events trigger;
     QVERIFY(startDownload("https://files.example.test/trigger", "", m_folder->filePath("t.bin"), 1000, nullptr,
                           trigger.callback()) > 0);
@@ -759,7 +709,7 @@ void TestResourcePages::screenshots()
     service().onRequest("POST", kPath, [list](const FakeRequest& r) {
         return FakeReply::json(resourceEnvelope(QJsonObject{{"list", r.field("page_num") == "0" ? list : QJsonArray()}}));
     });
-    script({"url=/r/\t1,37,3879731/10485760"});
+    m_folder->script({"url=/r/\t1,37,3879731/10485760"});
     for (const QSize size : {QSize(1920, 1080), QSize(1200, 800)}) {
         m_window = std::make_unique<QWidget>();
         m_window->resize(size);

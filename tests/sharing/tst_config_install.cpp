@@ -7,6 +7,7 @@
 #include "support/download_fixture.h"
 #include "support/game_folder.h"
 #include "support/manifest.h"
+#include "support/stored_archives.h"
 #include "support/two_hosts.h"
 
 #include "core/download/native_download.h"
@@ -33,8 +34,6 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
-
-#include <mutex>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -68,20 +67,6 @@ QList<BackupItem> shareItems()
         // A kind the install leaves out: its archive is not even in storage.
         {6, "macros-cache.txt", "SHARER", {}, {}, "c/m.tbz", {{"macros-cache.txt", "macros"}}},
     };
-}
-
-bool isSafetyCopy(const QString& rel)
-{
-    return !rel.contains(QLatin1Char('/')) && rel.startsWith(QStringLiteral("Zorvu备份 "));
-}
-
-void dropTree(Manifest& m, const QString& rel)
-{
-    m.remove(rel);
-    for (const QString& key : m.keys()) {
-        if (key.startsWith(rel + QLatin1Char('/')))
-            m.remove(key);
-    }
 }
 
 QString fileDesc(const QByteArray& bytes)
@@ -170,8 +155,7 @@ private:
     QMap<QString, QByteArray> m_archives;
     Manifest m_before;
     QList<bool> m_calls;
-    std::shared_ptr<std::mutex> m_mutex = std::make_shared<std::mutex>();
-    std::shared_ptr<QSet<QString>> m_withheld = std::make_shared<QSet<QString>>();
+    ArchiveAddresses m_addresses;
 };
 
 void TestConfigInstall::initTestCase()
@@ -183,36 +167,16 @@ void TestConfigInstall::initTestCase()
     startPolling();
     setCurrentClientVersionType(ClientType::V112);
     m_items = shareItems();
-    for (const BackupItem& item : std::as_const(m_items)) {
-        m_archives.insert(item.key, packItem(item));
-        QVERIFY(!m_archives.value(item.key).isEmpty());
-    }
+    QVERIFY(packItems(m_items, m_archives));
 }
 
 void TestConfigInstall::init()
 {
     m_hosts = std::make_unique<TwoHosts>();
-    m_hosts->primary.enableStorage(QStringLiteral("/store/"));
-    {
-        std::lock_guard lock(*m_mutex);
-        m_withheld->clear();
-    }
-    const QString base = m_hosts->primary.baseUrl();
-    m_hosts->primary.onRequest("POST", kConfigAddresses, [base, mutex = m_mutex, withheld = m_withheld](const FakeRequest& req) {
-        QJsonArray content;
-        std::lock_guard lock(*mutex);
-        for (const QJsonValue& v : QJsonDocument::fromJson(req.body).array()) {
-            const QString key = v.toObject().value("aws_key").toString();
-            if (!withheld->contains(key))
-                content.append(QJsonObject{{"aws_key", key}, {"download_url", base + "/store/" + key + "?X-Amz-Signature=s1"}});
-        }
-        return FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", content}});
-    });
+    QMap<QString, QByteArray> stored = m_archives;
+    stored.remove("c/m.tbz");
+    m_addresses = serveArchives(m_hosts->primary, kConfigAddresses, stored);
     m_hosts->primary.on(kConfigCount, FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", QJsonValue()}}));
-    for (auto it = m_archives.cbegin(); it != m_archives.cend(); ++it) {
-        if (it.key() != "c/m.tbz")
-            m_hosts->primary.putObject("/store/" + it.key(), it.value());
-    }
     QDir(getBackupRecoverTempDir()).removeRecursively();
     buildGame();
     m_calls.clear();
@@ -498,10 +462,8 @@ void TestConfigInstall::failuresLeaveTheFolderUnchanged()
         list[1].name = "../x";
     if (failure == "texture")
         list[4].name = "addons";
-    if (failure == "address") {
-        std::lock_guard lock(*m_mutex);
-        m_withheld->insert("c/ch.tbz");
-    }
+    if (failure == "address")
+        m_addresses.withhold("c/ch.tbz");
     if (failure == "download")
         m_hosts->primary.on("GET", "/store/c/t.tbz", FakeReply::withStatus(404, "missing"));
     if (failure == "corrupt")

@@ -2,8 +2,9 @@
 
 // Shared by the download tests: a temporary program folder whose tools hold a download
 // library (the binding loads "<working folder>/tools/go_util_lib" once per process, so each
-// test program uses one library), an event recorder and a way to set the service
-// configuration the content-delivery settings come from.
+// test program uses one library), the scripted library's rules and record, an event
+// recorder and a way to set the service configuration the content-delivery settings come
+// from.
 
 #include "core/download/native_download.h"
 #include "core/net/service_config.h"
@@ -35,6 +36,82 @@ public:
 private:
     QTemporaryDir m_dir;
     bool m_ok = true;
+};
+
+// A start the scripted library recorded.
+struct ScriptedStart {
+    int id;
+    QString url;
+    QString connect;
+    QString target;
+    int limit;
+};
+
+// A program folder holding the scripted library (support/fake_go_util_lib.cpp): the rules it
+// answers each start with and the record of the starts and stops it was asked for, both
+// files in the folder.
+class ScriptedFolder : public ProgramFolder {
+public:
+    // library: the scripted library's file.
+    explicit ScriptedFolder(const QString& library)
+        : ProgramFolder(library)
+        , m_script(filePath(QStringLiteral("script.txt")))
+        , m_record(filePath(QStringLiteral("record.txt")))
+    {
+        qputenv("ZORVU_FAKE_DOWNLOAD_SCRIPT", m_script.toLocal8Bit());
+        qputenv("ZORVU_FAKE_DOWNLOAD_RECORD", m_record.toLocal8Bit());
+    }
+
+    // The rules, one a line ("<match>\t<event>;<event>..."); read again at every start.
+    void script(const QStringList& rules) const
+    {
+        QFile file(m_script);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write((rules.join('\n') + '\n').toUtf8());
+    }
+
+    void clearRecord() const { QFile::remove(m_record); }
+
+    // A clean slate for the next test: nothing recorded, and these rules.
+    void reset(const QStringList& rules = {}) const
+    {
+        clearRecord();
+        script(rules);
+    }
+
+    // Every recorded line, in order.
+    QStringList recorded() const
+    {
+        QFile file(m_record);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QList<ScriptedStart> starts() const
+    {
+        QList<ScriptedStart> result;
+        for (const QString& line : recorded()) {
+            const QStringList f = line.split('\t');
+            if (f.size() == 6 && f[0] == QLatin1String("start"))
+                result.append({f[1].toInt(), f[2], f[3], f[4], f[5].toInt()});
+        }
+        return result;
+    }
+
+    // The ids asked to stop, as sent.
+    QStringList stops() const
+    {
+        QStringList result;
+        for (const QString& line : recorded())
+            if (line.startsWith(QLatin1String("stop\t")))
+                result << line.mid(5);
+        return result;
+    }
+
+private:
+    QString m_script;
+    QString m_record;
 };
 
 struct DownloadEventRecord {

@@ -48,6 +48,22 @@ inline Manifest manifestOf(const QString& root, const std::function<bool(const Q
     return m;
 }
 
+// Drops `rel` and everything below it.
+inline void dropTree(Manifest& m, const QString& rel)
+{
+    m.remove(rel);
+    for (const QString& key : m.keys()) {
+        if (key.startsWith(rel + QLatin1Char('/')))
+            m.remove(key);
+    }
+}
+
+// A skip for manifestOf: the safety copies a restore leaves at the top of the game folder.
+inline bool isSafetyCopy(const QString& rel)
+{
+    return !rel.contains(QLatin1Char('/')) && rel.startsWith(QStringLiteral("Zorvu备份 "));
+}
+
 // The lines that differ, for a readable failure message.
 inline QString manifestDiff(const Manifest& expected, const Manifest& actual)
 {
