@@ -208,6 +208,51 @@ private slots:
         }
         QCOMPARE(leftNames, QStringList{QFileInfo(path).fileName()});
     }
+
+    // Only what a killed writer of an accepted target leaves is swept: not look-alikes, not
+    // another target's temporary file, not a link or a folder of that shape.
+    void sweepsOnlyTheWritersOwnTemporaryFiles()
+    {
+        QCOMPARE(atomicTempTarget(".settings.json.k3j9a0.tmp"), QStringLiteral("settings.json"));
+        QCOMPARE(atomicTempTarget(".Zorvu备份 WTF 2026.tbz.0.tmp"), QStringLiteral("Zorvu备份 WTF 2026.tbz"));
+        const QStringList lookAlikes{"settings.json", ".settings.json.bak", ".settings.json.ABC.tmp",
+                                     ".settings.json..tmp", "settings.json.1x.tmp", ".settings.json.1x.tmp.old",
+                                     ".settings.json.12345678901234.tmp", "..tmp", ".x.tmp"};
+        for (const QString& name : lookAlikes)
+            QVERIFY2(atomicTempTarget(name).isEmpty() || atomicTempTarget(name) != "settings.json", qPrintable(name));
+
+        QTemporaryDir dir;
+        QStringList keep = lookAlikes;
+        keep << ".other.json.1x.tmp";
+        for (const QString& name : keep)
+            QVERIFY(writePlain(dir.path() + '/' + name, "x"));
+        // What a writer killed before its rename leaves: its own name, as it made it.
+        QString leftByKill;
+        {
+            AtomicFile file(dir.path() + "/settings.json");
+            QVERIFY(file.open());
+            for (const QString& name : namesIn(dir.path())) {
+                if (!keep.contains(name))
+                    leftByKill = name;
+            }
+        }
+        QVERIFY(!leftByKill.isEmpty());
+        QVERIFY(writePlain(dir.path() + '/' + leftByKill, "token"));
+        const QString elsewhere = dir.path() + "/elsewhere";
+        QVERIFY(writePlain(elsewhere, "target"));
+        QVERIFY(QFile::link(elsewhere, dir.path() + "/.settings.json.link1.tmp"));
+        QVERIFY(QDir().mkdir(dir.path() + "/.settings.json.dir1.tmp"));
+
+        const int removed = removeStaleAtomicTemps(dir.path(), [](const QString& target) { return target == "settings.json"; });
+        QCOMPARE(removed, 1);
+        QStringList expected = keep;
+        expected << ".settings.json.dir1.tmp" << ".settings.json.link1.tmp" << "elsewhere";
+        expected.sort();
+        QStringList left = namesIn(dir.path());
+        left.sort();
+        QCOMPARE(left, expected);
+        QCOMPARE(readBack(elsewhere), QByteArray("target"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

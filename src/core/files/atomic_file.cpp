@@ -1,5 +1,6 @@
 #include "core/files/atomic_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -68,6 +69,45 @@ mode_t currentUmask()
 }
 
 } // namespace
+
+QString atomicTempTarget(const QString& entryName)
+{
+    static const QLatin1String suffix(".tmp");
+    if (!entryName.startsWith(QLatin1Char('.')) || !entryName.endsWith(suffix))
+        return {};
+    const QStringView inner = QStringView(entryName).mid(1, entryName.size() - 1 - suffix.size());
+    const qsizetype dot = inner.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == inner.size() - 1)
+        return {};
+    // The random part is a 64-bit number in base 36: at most 13 digits, lower case.
+    const QStringView number = inner.mid(dot + 1);
+    if (number.size() > 13)
+        return {};
+    for (const QChar c : number) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))))
+            return {};
+    }
+    return inner.left(dot).toString();
+}
+
+int removeStaleAtomicTemps(const QString& folder, const std::function<bool(const QString& target)>& isTarget)
+{
+    int removed = 0;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QString target = atomicTempTarget(name);
+        if (target.isEmpty() || !isTarget(target))
+            continue;
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        struct stat st;
+        // lstat: a link of that shape is somebody else's, never what the writer made.
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
 
 void files::setWriteFunction(WriteFunction write)
 {

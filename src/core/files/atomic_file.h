@@ -60,6 +60,14 @@ private:
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                          std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
+// The temporary files a killed AtomicFile leaves behind: ".<target>.<base-36 number>.tmp".
+// Gives the target's name when `entryName` has exactly that shape, an empty string otherwise.
+QString atomicTempTarget(const QString& entryName);
+// Removes the temporary files of interrupted writes in `folder` whose target name `isTarget`
+// accepts. Only regular files are removed; a link or a folder of that shape is left, and
+// nothing is followed. Returns how many were removed.
+int removeStaleAtomicTemps(const QString& folder, const std::function<bool(const QString& target)>& isTarget);
+
 // Syncs a folder, so that a rename or a new entry in it survives a crash.
 bool syncFolder(const QString& path);
 
