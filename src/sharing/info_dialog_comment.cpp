@@ -331,7 +331,8 @@ void InfoDialogCommentPage::onLikeButtonTapped(qint64 commentId, bool liked, std
 {
     if (!tokenUserNotifier().user()) {
         errAlert().add(QStringLiteral("请先登录"));
-        answer(false);
+        // Nothing was sent, so nothing changed.
+        answer(liked);
         return;
     }
     const RequestBody body = RequestBody::form({

@@ -1,5 +1,7 @@
 #include "sharing/macro_update_dialog.h"
 
+#include "core/log/log.h"
+#include "core/log/notices.h"
 #include "core/text/text_helpers.h"
 #include "sharing/share_calls.h"
 #include "sharing/share_image_upload.h"
@@ -26,6 +28,7 @@ namespace {
 
 // Below this the editing area stops shrinking with the window.
 constexpr int kMacroEditMinArea = 240;
+const QString kMacroShareInfoFailed = QStringLiteral("获取分享信息失败");
 
 } // namespace
 
@@ -79,8 +82,16 @@ void UpdateDialog::resizeEvent(QResizeEvent* event)
 void UpdateDialog::infoLoaded()
 {
     if (!m_edit->hasRecord()) {
-        // Nothing to edit: the title row with its cross stays, the save cannot start.
-        finishLoading();
+        if (m_edit->failedInTransport()) {
+            // The API client said why; this says what it cost.
+            ddErr(kMacroShareInfoFailed, QStringLiteral("the request failed"));
+            errAlert().add(kMacroShareInfoFailed);
+        }
+        // Nothing to edit: the categories load all the same, the save cannot start, and
+        // nothing can be typed that could not be kept.
+        m_form->titleEdit()->setEnabled(false);
+        m_form->editor()->setEnabled(false);
+        m_form->loadCategories([this] { finishLoading(); });
         return;
     }
     const QJsonObject record = m_edit->record();

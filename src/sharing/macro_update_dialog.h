@@ -24,7 +24,8 @@ namespace macro {
 
 // Edits a shared macro: its category, title and description ("修改资料"). The share, then
 // the categories, load once per opening, a ring meanwhile; the close cross is there from
-// the start, and without a share record nothing can be saved. Stored description pictures
+// the start. A share that cannot be fetched raises "获取分享信息失败" (a failed request too)
+// and leaves the categories shown and nothing to type or save. Stored description pictures
 // keep their keys; only new ones are uploaded. The callback hears true once, after a save
 // the service took, and never anything else.
 class UpdateDialog : public ContentDialog {

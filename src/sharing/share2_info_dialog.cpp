@@ -49,6 +49,13 @@ InfoDialog::InfoDialog(QWidget* owner, Callback callback, qint64 share2Id)
 
 bool InfoDialog::prepare(QJsonObject& record)
 {
+    // The count cells show these as sent: without them there is nothing true to show.
+    for (const char* key : {"addons_num", "textures_num"}) {
+        if (!isDetailCount(record.value(QLatin1String(key)))) {
+            ddErr(QStringLiteral("获取分享信息失败"), QStringLiteral("\"%1\" is not a count").arg(key));
+            return false;
+        }
+    }
     const QJsonValue categories = record.value(QStringLiteral("category_list"));
     if (!categories.isArray() && !categories.isUndefined() && !categories.isNull())
         ddErr(QStringLiteral("获取分享信息失败"), QStringLiteral("\"category_list\" is not a list"));

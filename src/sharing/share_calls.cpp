@@ -59,7 +59,7 @@ Fields configurationListFields(int clientVersionId, int my, const QString& ss, i
 
 } // namespace
 
-QStringList decodeKeyList(const QJsonObject& record, const QString& key)
+QStringList decodeKeyList(const QJsonObject& record, const QString& key, bool* ok)
 {
     const QJsonValue value = record.value(key);
     QJsonParseError error{};
@@ -76,6 +76,8 @@ QStringList decodeKeyList(const QJsonObject& record, const QString& key)
             keys << item.toString();
         }
     }
+    if (ok)
+        *ok = readable;
     if (!readable) {
         ddErr(QStringLiteral("share record"), QStringLiteral("\"%1\" is not a JSON text of storage keys").arg(key));
         return {};

@@ -20,8 +20,9 @@ class QObject;
 namespace zorvu {
 
 // The storage keys of a record's "images" or "delta_images": the service sends a text
-// holding a JSON array of texts. Anything else gives an empty list and is logged.
-QStringList decodeKeyList(const QJsonObject& record, const QString& key);
+// holding a JSON array of texts. Anything else gives an empty list and is logged, and
+// `ok` (when given) says which it was.
+QStringList decodeKeyList(const QJsonObject& record, const QString& key, bool* ok = nullptr);
 
 namespace share {
 

@@ -1,6 +1,7 @@
 #include "sharing/share_detail_parts.h"
 
 #include "core/log/log.h"
+#include "core/text/text_helpers.h"
 #include "sharing/description_images.h"
 #include "ui/app_theme.h"
 #include "ui/buttons.h"
@@ -34,6 +35,20 @@ void prepareDetailContents(QJsonObject& record)
         ddErr(QStringLiteral("获取分享信息失败"), QStringLiteral("\"infos\" is not a list"));
         record.insert(kDetailContentsKey, QJsonArray());
     }
+}
+
+bool isDetailCount(const QJsonValue& count)
+{
+    if (count.isDouble()) {
+        const std::optional<qint64> n = jsonInteger(count);
+        return n && *n >= 0;
+    }
+    if (!count.isString())
+        return false;
+    const QString text = count.toString();
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    return ok && n >= 0 && text == QString::number(n);
 }
 
 QStringList detailContentNames(const QJsonObject& record, int kind)

@@ -29,6 +29,9 @@ class QuillView;
 void prepareDetailContents(QJsonObject& record);
 // The "name" of every "info_list" entry of `kind`, in list order.
 QStringList detailContentNames(const QJsonObject& record, int kind);
+// Whether a count of a detail record ("addons_num" and the like) can be shown: a whole
+// number of 0 or more, sent as a number or as its digits.
+bool isDetailCount(const QJsonValue& count);
 // One install item per "info_list" entry, in order.
 QList<CompressClass> detailInstallItems(const QJsonObject& record);
 

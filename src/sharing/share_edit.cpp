@@ -51,6 +51,7 @@ void ShareEdit::load(const InfoRequest& request, bool withShowcase)
         if (!reply) {
             // A transport failure has been shown by the API client; an unreadable reply
             // was logged by the reader.
+            m_failedInTransport = !result.ok();
             if (result.ok())
                 errAlert().add(kShareInfoFailed);
         } else if (reply->code != 200) {
@@ -74,7 +75,13 @@ void ShareEdit::prepare(QJsonObject record, bool withShowcase)
         return;
     }
     if (withShowcase) {
-        QStringList keys = decodeKeyList(record, QStringLiteral("images"));
+        bool readable = false;
+        QStringList keys = decodeKeyList(record, QStringLiteral("images"), &readable);
+        if (!readable) {
+            // Preparing stops here: a save from an empty grid would drop the share's pictures.
+            errAlert().add(kShareInfoFailed);
+            return;
+        }
         record.insert(QStringLiteral("images"), QJsonArray::fromStringList(keys));
         if (keys.size() > kShowcaseMax) {
             // The grid holds no more; a save would otherwise keep pictures nobody can see.

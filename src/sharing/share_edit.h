@@ -36,9 +36,12 @@ public:
     // Asks for the record once. Whatever happens, finished() follows: with the record
     // prepared, or, after a failure (logged; "获取分享信息失败" unless the request failed in
     // transport, which the API client has shown), without one. `withShowcase`: the record's
-    // "images" are showcase pictures (configuration shares).
+    // "images" are showcase pictures (configuration shares), and a list that cannot be read
+    // fails the load.
     void load(const InfoRequest& request, bool withShowcase);
     bool isLoaded() const { return m_loaded; }
+    // The request itself failed (no notice of ours was raised).
+    bool failedInTransport() const { return m_failedInTransport; }
     // Whether a record arrived: without it there is nothing to save.
     bool hasRecord() const { return m_record.has_value(); }
     // The record as the service sent it, "images" and "delta_images" decoded to arrays and
@@ -91,6 +94,7 @@ private:
 
     bool m_loaded = false;
     bool m_loading = false;
+    bool m_failedInTransport = false;
     std::optional<QJsonObject> m_record;
     DescriptionImages* m_description;
     QList<PickerImage> m_showcase;

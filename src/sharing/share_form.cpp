@@ -193,8 +193,9 @@ ShareTypeRadios addShareTypeRadios(QHBoxLayout* row, QObject* context, std::func
 {
     row->setSpacing(16);
     ShareTypeRadios radios;
-    radios.privateButton = new RadioButton(QStringLiteral("私密分享"));
-    radios.publicButton = new RadioButton(QStringLiteral("公开分享"));
+    // The blank before each text is part of it: it keeps the words off the dot.
+    radios.privateButton = new RadioButton(QStringLiteral(" 私密分享"));
+    radios.publicButton = new RadioButton(QStringLiteral(" 公开分享"));
     radios.privateButton->setObjectName(QStringLiteral("privateShare"));
     radios.publicButton->setObjectName(QStringLiteral("publicShare"));
     for (auto [button, type] : {std::pair{radios.privateButton, 1}, std::pair{radios.publicButton, 2}}) {

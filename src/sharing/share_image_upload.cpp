@@ -88,7 +88,9 @@ ShareImageUpload::ShareImageUpload(const std::optional<Delta>& description, Mode
         }
         const QString path = uploadablePath(value);
         if (path.isEmpty()) {
+            // Not sent, and not saved either: the description would carry a local path.
             ddErr(QStringLiteral("分享图片不在图片文件夹中，不上传"), value);
+            m_unsendable = true;
             continue;
         }
         ++m_counter;
@@ -118,6 +120,10 @@ void ShareImageUpload::start(const QStringList& pictures, ProgressDialog* progre
     m_progress = progress;
     m_save = std::move(save);
     m_timeKey = clock()().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
+    if (m_unsendable) {
+        fail(kUploadFailed);
+        return;
+    }
     shrinkNext(0);
 }
 

@@ -40,10 +40,12 @@ struct ShareImageResult {
 // request, uploads them all at once and calls the save step once, after the last upload.
 //
 // Only files inside the temporary image folder (where pasted and shrunk pictures go) are
-// uploaded: an embed naming any other file stays as it is, unread, so a crafted
-// description cannot make us send a user's file. A failed signing call, a name the reply
-// lacks, a failed upload or a picture that cannot be read ends the run without saving:
-// the progress closes and the dialog keeps what the user entered.
+// uploaded: an embed naming any other file (or a pasted picture whose file is gone) is
+// never read, so a crafted description cannot make us send a user's file, and it ends the
+// run before anything is sent, as the saved description would carry its local path. That,
+// a failed signing call, a name the reply lacks, a failed upload or a picture that cannot
+// be read ends the run without saving: the progress closes and the dialog keeps what the
+// user entered.
 class ShareImageUpload : public QObject {
     Q_OBJECT
 public:
@@ -96,6 +98,7 @@ private:
     int m_finished = 0;
     bool m_uploadFailed = false;
     bool m_started = false;
+    bool m_unsendable = false;     // an embed names a file we do not send
 };
 
 } // namespace zorvu

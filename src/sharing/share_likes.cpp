@@ -62,7 +62,8 @@ void onLikeButtonTapped(ShareFamily family, qint64 shareId, bool liked, QObject*
 {
     if (!tokenUserNotifier().user()) {
         errAlert().add(QStringLiteral("请先登录"));
-        answer(false);
+        // Nothing was sent, so nothing changed: a like the button shows stays shown.
+        answer(liked);
         return;
     }
     askLove(family, shareId, liked ? 2 : 1, context, likeReplyHandler(liked, std::move(answer)));

@@ -33,7 +33,7 @@ struct LoveInfo {
 void getLoveInfo(ShareFamily family, qint64 shareId, QObject* context, std::function<void(const LoveInfo&)> done);
 
 // The like button's tap handler: `liked` is the state before the tap, `answer` gets the
-// state after it. Nobody signed in: "请先登录", no request, false. Otherwise type 1 likes
+// state after it. Nobody signed in: "请先登录", no request, `liked` kept. Otherwise type 1 likes
 // and 2 withdraws; code 200 flips the state; another code raises "操作失败:" and the msg,
 // an unreadable reply is logged and raises "点赞操作失败" with the reason, a transport
 // failure was shown by the API client: all three keep the state. answer runs while context

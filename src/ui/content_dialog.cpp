@@ -301,6 +301,8 @@ ContentDialog::ContentDialog(QWidget* owner)
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(8);
     titleRow->addWidget(m_title, 1);
+    // Takes the room of a title not shown, so the cross stays at the right.
+    titleRow->addStretch(0);
     titleRow->addWidget(m_cross, 0, Qt::AlignTop);
     m_titleRow->hide();
     m_body->addWidget(m_titleRow);

@@ -4,7 +4,6 @@
 #include "ui/app_theme.h"
 #include "ui/auto_suggest_box.h"
 #include "ui/buttons.h"
-#include "ui/flow_layout.h"
 #include "ui/icons.h"
 #include "ui/paint_helpers.h"
 #include "ui/plain_text.h"
@@ -15,8 +14,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 namespace zorvu {
@@ -65,6 +69,31 @@ public:
     }
 };
 
+// A picked option: its name, cut to kChipNameWidth, and the button that removes it.
+QWidget* makeChip(const QString& full, QLabel** name, QToolButton** remove)
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("multiSelectChip"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("QWidget#multiSelectChip { background: %1; border: 1px solid %2; border-radius: 4px; }")
+                           .arg(AppTheme::surfaceColor().name(), AppTheme::strokeColor().name()));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(8, 2, 2, 2);
+    row->setSpacing(2);
+    *name = new QLabel;
+    (*name)->setTextFormat(Qt::PlainText);
+    (*name)->setText((*name)->fontMetrics().elidedText(full, Qt::ElideRight, kChipNameWidth));
+    (*name)->setAccessibleName(full);
+    (*name)->setToolTip(plainToolTip(full));
+    row->addWidget(*name);
+    auto* button = new IconButton(QStringLiteral("cancel"), 12);
+    button->setObjectName(QStringLiteral("multiSelectRemove"));
+    button->setAccessibleName(full);
+    row->addWidget(button);
+    *remove = button;
+    return box;
+}
+
 } // namespace
 
 MultiSelectBox::MultiSelectBox(QWidget* parent)
@@ -79,10 +108,33 @@ MultiSelectBox::MultiSelectBox(QWidget* parent)
     m_search->addAction(icons::icon(QStringLiteral("search"), AppTheme::secondaryTextColor()), QLineEdit::LeadingPosition);
     layout->addWidget(m_search);
 
-    m_chipLayout = new FlowLayout(m_chipArea, 6, 6);
+    // The picked options sit on one line whose height is kept from the start, even while
+    // nothing is picked: a pick never moves the list under the pointer, nor what follows
+    // the box. A line too long for the width scrolls sideways (the wheel turns it), and the
+    // newest pick is brought into view.
+    m_chipLayout = new QHBoxLayout(m_chipArea);
     m_chipLayout->setContentsMargins(0, 0, 0, 0);
-    m_chipArea->hide();
-    layout->addWidget(m_chipArea);
+    m_chipLayout->setSpacing(6);
+    m_chipLayout->addStretch(1);
+    m_chipArea->setObjectName(QStringLiteral("multiSelectChips"));
+    m_chipScroll = new QScrollArea;
+    m_chipScroll->setObjectName(QStringLiteral("multiSelectChipLine"));
+    m_chipScroll->setFrameShape(QFrame::NoFrame);
+    m_chipScroll->setWidgetResizable(true);
+    m_chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipScroll->viewport()->setAutoFillBackground(false);
+    m_chipScroll->setWidget(m_chipArea);
+    m_chipArea->setAutoFillBackground(false);
+    m_chipScroll->viewport()->installEventFilter(this);
+    {
+        QLabel* probeName = nullptr;
+        QToolButton* probeRemove = nullptr;
+        QWidget* probe = makeChip(QStringLiteral("Ag"), &probeName, &probeRemove);
+        m_chipScroll->setFixedHeight(probe->sizeHint().height());
+        delete probe;
+    }
+    layout->addWidget(m_chipScroll);
 
     m_list->setObjectName(QStringLiteral("multiSelectOptions"));
     m_list->setUniformItemSizes(true);
@@ -180,6 +232,16 @@ QList<QToolButton*> MultiSelectBox::removeButtons() const
 
 bool MultiSelectBox::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_chipScroll && watched == m_chipScroll->viewport() && event->type() == QEvent::Wheel) {
+        const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+        QScrollBar* bar = m_chipScroll->horizontalScrollBar();
+        if (bar->maximum() > 0) {
+            const int step = delta.x() != 0 ? delta.x() : delta.y();
+            bar->setValue(bar->value() - step / 2);
+            return true;
+        }
+        return false;
+    }
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && m_list->currentRow() >= 0) {
@@ -228,31 +290,20 @@ void MultiSelectBox::rebuildChips()
     for (int index : std::as_const(m_picked)) {
         Chip chip;
         chip.index = index;
-        chip.box = new QWidget;
-        chip.box->setObjectName(QStringLiteral("multiSelectChip"));
-        chip.box->setAttribute(Qt::WA_StyledBackground);
-        chip.box->setStyleSheet(QStringLiteral("QWidget#multiSelectChip { background: %1; border: 1px solid %2; border-radius: 4px; }")
-                                    .arg(AppTheme::surfaceColor().name(), AppTheme::strokeColor().name()));
-        auto* row = new QHBoxLayout(chip.box);
-        row->setContentsMargins(8, 2, 2, 2);
-        row->setSpacing(2);
-        const QString& full = m_names[index];
-        chip.name = new QLabel;
-        chip.name->setTextFormat(Qt::PlainText);
-        chip.name->setText(chip.name->fontMetrics().elidedText(full, Qt::ElideRight, kChipNameWidth));
-        chip.name->setAccessibleName(full);
-        chip.name->setToolTip(plainToolTip(full));
-        row->addWidget(chip.name);
-        auto* remove = new IconButton(QStringLiteral("cancel"), 12);
-        remove->setObjectName(QStringLiteral("multiSelectRemove"));
-        remove->setAccessibleName(full);
-        connect(remove, &QToolButton::clicked, this, [this, index] { this->remove(index); });
-        chip.remove = remove;
-        row->addWidget(remove);
-        m_chipLayout->addWidget(chip.box);
+        chip.box = makeChip(m_names[index], &chip.name, &chip.remove);
+        connect(chip.remove, &QToolButton::clicked, this, [this, index] { this->remove(index); });
+        // Before the stretch that keeps the line at the start.
+        m_chipLayout->insertWidget(m_chipLayout->count() - 1, chip.box);
         m_chips.append(chip);
     }
-    m_chipArea->setVisible(!m_chips.isEmpty());
+    if (m_chips.isEmpty())
+        return;
+    // Once the line has its new width.
+    QPointer<QWidget> newest = m_chips.last().box;
+    QTimer::singleShot(0, this, [this, newest] {
+        if (newest)
+            m_chipScroll->ensureWidgetVisible(newest, 0, 0);
+    });
 }
 
 void MultiSelectBox::toggleRow(int row)

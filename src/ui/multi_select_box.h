@@ -4,18 +4,20 @@
 #include <QStringList>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
+class QScrollArea;
 class QToolButton;
 
 namespace zorvu {
 
-class FlowLayout;
 class TextBox;
 
 // A searchable multi-select: a search field that narrows the options to the names holding
 // the typed text (as filterSuggestions does), the matching options with a tick on the
-// picked ones, and the picked options above them, each with a button that removes it. An
+// picked ones, and the picked options on one line above them (its height kept while none
+// is picked, so a pick moves nothing), each with a button that removes it. An
 // option is known by its position, so two options of one name are two options. When no
 // option matches, a line says so. Names are plain text.
 class MultiSelectBox : public QWidget {
@@ -46,6 +48,8 @@ public:
     // One per picked option, in pickedOptions() order.
     QList<QLabel*> pickedLabels() const;
     QList<QToolButton*> removeButtons() const;
+    // The line of picked options.
+    QScrollArea* pickedLine() const { return m_chipScroll; }
 
 signals:
     void optionPicked(int index);
@@ -70,7 +74,8 @@ private:
     QList<int> m_shown;
     TextBox* m_search;
     QWidget* m_chipArea;
-    FlowLayout* m_chipLayout;
+    QScrollArea* m_chipScroll = nullptr;
+    QHBoxLayout* m_chipLayout = nullptr;
     QList<Chip> m_chips;
     QListWidget* m_list;
     QLabel* m_noMatch;

@@ -282,6 +282,8 @@ void TestAddDialog::offersTheBackupsOfTheCurrentType()
     QVERIFY(!dialog->contentPicker());
     QCOMPARE(dialog->countLine()->text(),
              QStringLiteral("(0/5) 展示图片数量上限为5张，多张图片长按拖动修改顺序，推荐分辨率为1920 x 1680"));
+    QCOMPARE(dialog->privateButton()->text(), QStringLiteral(" 私密分享"));
+    QCOMPARE(dialog->publicButton()->text(), QStringLiteral(" 公开分享"));
     QVERIFY(dialog->privateButton()->isChecked());
     QCOMPARE(dialog->shareType(), 1);
     QCOMPARE(dialog->titleEdit()->placeholderText(), "请输入分享标题");

@@ -107,6 +107,7 @@ private slots:
 
     void like_data();
     void like();
+    void likeSignedOutSendsNothing_data();
     void likeSignedOutSendsNothing();
     void likeAnsweredAfterARedraw();
 
@@ -444,20 +445,39 @@ void TestComments::like()
     QCOMPARE(view->comments().at(0).value("love_num").toInteger(), countAfter.toLongLong());
 }
 
+void TestComments::likeSignedOutSendsNothing_data()
+{
+    QTest::addColumn<QJsonObject>("extra");
+    QTest::addColumn<bool>("liked");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("not liked") << QJsonObject() << false << QStringLiteral("喜欢");
+    // Liked while signed in, signed out since: nothing was withdrawn.
+    QTest::newRow("liked") << QJsonObject{{"is_love", 1}, {"love_num", 4}} << true << QStringLiteral("4");
+}
+
 void TestComments::likeSignedOutSendsNothing()
 {
-    service().onSequence("POST", kPagePath, {commentEnvelope(200, QJsonObject{{"list", QJsonArray{comment(70, 3)}}}), emptyPage()});
+    QFETCH(QJsonObject, extra);
+    QFETCH(bool, liked);
+    QFETCH(QString, count);
+    service().onSequence("POST", kPagePath, {commentEnvelope(200, QJsonObject{{"list", QJsonArray{comment(70, 3, extra)}}}), emptyPage()});
     auto* view = openPage();
     QTRY_VERIFY(view->hasNoMore());
     QSignalSpy errors(&errAlert(), &Notice::notified);
     auto* button = view->commentWidget(70)->findChild<LikeButton*>();
-    QCOMPARE(button->countLabel()->text(), QStringLiteral("喜欢"));
+    QCOMPARE(button->isLiked(), liked);
+    QCOMPARE(button->countLabel()->text(), count);
     button->heart()->click();
     QTRY_COMPARE(commentTexts(errors), QStringList{QStringLiteral("请先登录")});
-    QVERIFY(!button->isLiked());
-    QCOMPARE(button->countLabel()->text(), QStringLiteral("喜欢"));
+    QCOMPARE(button->isLiked(), liked);
+    QCOMPARE(button->countLabel()->text(), count);
     QCOMPARE(getApiDio().activeCalls(), 0);
     QCOMPARE(service().requestCountTo(kLovePath), 0);
+    // The record keeps it too: a redraw shows the same.
+    view->redraw();
+    auto* redrawn = view->commentWidget(70)->findChild<LikeButton*>();
+    QCOMPARE(redrawn->isLiked(), liked);
+    QCOMPARE(redrawn->countLabel()->text(), count);
 }
 
 void TestComments::likeAnsweredAfterARedraw()

@@ -179,6 +179,36 @@ private slots:
         QVERIFY(window.grab().save(name + QStringLiteral("_publish.png")));
         publish->closeCross()->click();
     }
+
+    void editAfterAFailedFetch_data()
+    {
+        addShotSizeRows();
+    }
+
+    // The share cannot be fetched: the categories and the cross are there, nothing to save.
+    void editAfterAFailedFetch()
+    {
+        QFETCH(QSize, size);
+        m_hosts->primary.on("POST", "/api/macro/info", FakeReply::withStatus(502));
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* edit = new macro::UpdateDialog(&window, [](bool) {}, 42);
+        edit->openOnce();
+        QTRY_VERIFY_WITH_TIMEOUT(edit->isLoaded(), 20000);
+        QVERIFY(!edit->hasRecord());
+        QTRY_VERIFY(edit->categoryGroup()->count() > 0);
+        QWidget* cross = edit->closeCross();
+        QTRY_VERIFY(cross->isVisible());
+        QVERIFY(cross->mapTo(edit->panel(), QPoint(cross->width(), 0)).x() > edit->panel()->width() - 48);
+        QTest::qWait(0);
+        QVERIFY(window.grab().save(QStringLiteral(ZORVU_BUILD_DIR "/screenshots/macro_%1x%2_edit_failed.png")
+                                       .arg(size.width()).arg(size.height())));
+        edit->closeCross()->click();
+        m_hosts->primary.on("POST", "/api/macro/info", FakeReply::json(macroShotEnvelope(macroShotRecord())));
+    }
 };
 
 QTEST_MAIN(TestMacroDialogShotsX11)

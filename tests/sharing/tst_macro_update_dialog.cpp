@@ -97,6 +97,7 @@ private slots:
     void aSaveWhileAPictureLoadsKeepsItsKey();
     void closingAndFailedSavesNeverCallBack_data();
     void closingAndFailedSavesNeverCallBack();
+    void aShareThatFailsLeavesADialogThatCloses_data();
     void aShareThatFailsLeavesADialogThatCloses();
 
 private:
@@ -375,18 +376,61 @@ void TestMacroUpdateDialog::closingAndFailedSavesNeverCallBack()
     QCOMPARE(m_ui.callbacks, QList<bool>{true});
 }
 
+void TestMacroUpdateDialog::aShareThatFailsLeavesADialogThatCloses_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("firstNotice");   // the API client's, before ours; "" for none
+    QTest::newRow("refused") << "refused" << "";
+    QTest::newRow("not a reply") << "unreadable" << "";
+    QTest::newRow("no share in it") << "no id" << "";
+    QTest::newRow("answered 502") << "502" << "API网络错误:";
+    QTest::newRow("no answer") << "dropped" << "API网络错误:";
+}
+
 void TestMacroUpdateDialog::aShareThatFailsLeavesADialogThatCloses()
 {
-    service().on("POST", kMacroInfoPath, FakeReply::json(envelope(QJsonValue(), 500)));
+    QFETCH(QString, fault);
+    QFETCH(QString, firstNotice);
+    if (fault == "refused") {
+        service().on("POST", kMacroInfoPath, FakeReply::json(envelope(QJsonValue(), 500)));
+    } else if (fault == "unreadable") {
+        service().on("POST", kMacroInfoPath, FakeReply::json(QByteArray(R"({"code":"200"})")));
+    } else if (fault == "no id") {
+        QJsonObject record = macroEditRecord({});
+        record.remove("id");
+        service().on("POST", kMacroInfoPath, FakeReply::json(envelope(record)));
+    } else if (fault == "502") {
+        service().on("POST", kMacroInfoPath, FakeReply::withStatus(502));
+    } else {
+        service().on("POST", kMacroInfoPath, FakeReply::drop());
+        m_hosts->fallback.on("POST", kMacroInfoPath, FakeReply::drop());
+    }
     QPointer<macro::UpdateDialog> dialog = open();
     QVERIFY(dialog);
-    QCOMPARE(noticeTexts(*m_ui.errors), QStringList{"获取分享信息失败"});
+    const QStringList notices = noticeTexts(*m_ui.errors);
+    QCOMPARE(notices.count("获取分享信息失败"), 1);
+    QCOMPARE(notices.last(), "获取分享信息失败");
+    if (!firstNotice.isEmpty())
+        QVERIFY2(notices.first().startsWith(firstNotice), qPrintable(notices.join('|')));
+    else
+        QVERIFY2(notices.size() == 1, qPrintable(notices.join('|')));
     QVERIFY(!dialog->hasRecord());
     QVERIFY(!dialog->loadingRing()->isVisible());
+    // The categories are there all the same, none chosen.
+    QCOMPARE(dialog->categoryGroup()->count(), int(macroCategories().size()));
+    QCOMPARE(dialog->categoryGroup()->chosen(), QList<int>());
     QVERIFY(!dialog->saveButton()->isEnabled());
+    QVERIFY(!dialog->titleEdit()->isEnabled());
+    QVERIFY(!dialog->editor()->isEnabled());
     dialog->save();
     QCOMPARE(service().requestCountTo(kMacroUpdatePath), 0);
-    QVERIFY(dialog->closeCross()->isVisible());
+    // The cross stays at the top right, where a loaded dialog has it.
+    QWidget* cross = dialog->closeCross();
+    QVERIFY(cross->isVisible());
+    const QRect crossInPanel(cross->mapTo(dialog->panel(), QPoint(0, 0)), cross->size());
+    QVERIFY2(crossInPanel.right() > dialog->panel()->width() - 48 && crossInPanel.top() < 48,
+             qPrintable(QStringLiteral("cross at %1,%2 in a panel %3 wide")
+                            .arg(crossInPanel.x()).arg(crossInPanel.y()).arg(dialog->panel()->width())));
     dialog->closeCross()->click();
     QTRY_VERIFY(!dialog);
     QVERIFY(m_ui.callbacks.isEmpty());

@@ -402,6 +402,8 @@ void TestShare2AddonsList::aDetailReportingTrueReadsTheLocalAddonsAgain()
     detail.insert("member_id", 5);
     detail.insert("time", QDateTime::currentSecsSinceEpoch());
     detail.insert("infos", QJsonArray());
+    detail.insert("addons_num", 0);
+    detail.insert("textures_num", 0);
     detail.insert("category_list", QJsonArray());
     service().on("POST", kAddonsInfo, FakeReply::json(envelope(detail)));
     service().on("POST", QStringLiteral("/api/share2/love_check"), FakeReply::json(envelope(QJsonObject{{"num", 0}})));

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -103,7 +104,21 @@ private slots:
         QVERIFY(chooseEntry(dialog->backupBox(), "团队副本 & 大秘境"));
         share2::AddDialogTabBar* picker = dialog->contentPicker();
         QVERIFY(picker);
-        picker->selector(share2::AddDialogTabBar::Addons)->pick(0);
+        // The first tick, as a player makes it: nothing under the pointer may move.
+        QTest::qWait(50);
+        QVERIFY(window.grab().save(base + "publish_1b_chosen.png"));
+        const auto placeOf = [&window](QWidget* w) { return w->mapTo(&window, QPoint(0, 0)); };
+        QListWidget* options = picker->selector(share2::AddDialogTabBar::Addons)->optionList();
+        const QPoint listAt = placeOf(options);
+        const QPoint categoriesAt = placeOf(dialog->categoryGroup());
+        const QPoint titleAt = placeOf(dialog->titleEdit());
+        QTest::mouseClick(options->viewport(), Qt::LeftButton, {}, options->visualItemRect(options->item(0)).center());
+        QTest::qWait(50);
+        QVERIFY(window.grab().save(base + "publish_1c_ticked.png"));
+        QCOMPARE(picker->selector(share2::AddDialogTabBar::Addons)->pickedOptions(), QList<int>{0});
+        QCOMPARE(placeOf(options), listAt);
+        QCOMPARE(placeOf(dialog->categoryGroup()), categoriesAt);
+        QCOMPARE(placeOf(dialog->titleEdit()), titleAt);
         picker->selector(share2::AddDialogTabBar::Addons)->pick(3);
         picker->selector(share2::AddDialogTabBar::Addons)->pick(4);
         for (int i : {1, 6, 7})

@@ -121,7 +121,8 @@ private slots:
     void aSavedEditClosesTheDetailAndCallsBackOnce();
     void installRaisesItsNoticeWithTheDetailOpen();
     void installChecksForInstalledFolders();
-    void aRefusedInfoShowsOnlyTheTitleRow();
+    void anUnusableInfoShowsOnlyTheTitleRow_data();
+    void anUnusableInfoShowsOnlyTheTitleRow();
     void theLocalAddonsPageOpensTheDetail();
 
 private:
@@ -391,9 +392,32 @@ void TestShare2InfoDialog::installChecksForInstalledFolders()
     QCOMPARE(service().requestCountTo(kDetail2Count), 0);
 }
 
-void TestShare2InfoDialog::aRefusedInfoShowsOnlyTheTitleRow()
+void TestShare2InfoDialog::anUnusableInfoShowsOnlyTheTitleRow_data()
 {
-    service().on("POST", kDetail2Info, FakeReply::json(QJsonObject{{"code", 404}, {"msg", "分享不存在"}}));
+    QTest::addColumn<QByteArray>("reply");
+    const auto without = [](const char* key) {
+        QJsonObject record = detail2Record();
+        record.remove(QLatin1String(key));
+        return envelope(record);
+    };
+    const auto with = [](const char* key, const QJsonValue& value) {
+        QJsonObject record = detail2Record();
+        record.insert(QLatin1String(key), value);
+        return envelope(record);
+    };
+    QTest::newRow("refused") << envelope(QJsonValue(), 404, "分享不存在");
+    // A count cell would read "插件: " with nothing after it.
+    QTest::newRow("no addons_num") << without("addons_num");
+    QTest::newRow("no textures_num") << without("textures_num");
+    QTest::newRow("addons_num null") << with("addons_num", QJsonValue::Null);
+    QTest::newRow("textures_num not a number") << with("textures_num", "很多");
+    QTest::newRow("addons_num below 0") << with("addons_num", -1);
+}
+
+void TestShare2InfoDialog::anUnusableInfoShowsOnlyTheTitleRow()
+{
+    QFETCH(QByteArray, reply);
+    service().on("POST", kDetail2Info, FakeReply::json(reply));
     QPointer<share2::InfoDialog> dialog = open();
     QVERIFY(dialog);
     QCOMPARE(noticeTexts(*m_ui.errors), QStringList{"获取分享信息失败"});

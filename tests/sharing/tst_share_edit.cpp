@@ -187,6 +187,11 @@ void TestShareEdit::failedLoadsStillEnd_data()
     QTest::newRow("refused") << 1 << QStringLiteral("获取分享信息失败");
     QTest::newRow("no id") << 2 << QStringLiteral("获取分享信息失败");
     QTest::newRow("not a reply") << 3 << QStringLiteral("获取分享信息失败");
+    // The showcase list cannot be read: a save from an empty grid would drop the pictures.
+    QTest::newRow("images not JSON") << 4 << QStringLiteral("获取分享信息失败");
+    QTest::newRow("images a list, not a text") << 5 << QStringLiteral("获取分享信息失败");
+    QTest::newRow("images missing") << 6 << QStringLiteral("获取分享信息失败");
+    QTest::newRow("images holding a number") << 7 << QStringLiteral("获取分享信息失败");
 }
 
 void TestShareEdit::failedLoadsStillEnd()
@@ -197,7 +202,20 @@ void TestShareEdit::failedLoadsStillEnd()
     case 0: service().on("POST", kShareInfo, FakeReply::drop()); break;
     case 1: service().on("POST", kShareInfo, FakeReply::json(envelope(QJsonObject{}, 500))); break;
     case 2: service().on("POST", kShareInfo, FakeReply::json(envelope(QJsonObject{{"title", "x"}}))); break;
-    default: service().on("POST", kShareInfo, FakeReply::json(QByteArray(R"({"code":"200"})"))); break;
+    case 3: service().on("POST", kShareInfo, FakeReply::json(QByteArray(R"({"code":"200"})"))); break;
+    default: {
+        QJsonObject stored = record({storedKey("p.jpg")}, {});
+        if (kind == 4)
+            stored.insert("images", "[\"static0407/p.jpg\"");
+        else if (kind == 5)
+            stored.insert("images", QJsonArray{storedKey("p.jpg")});
+        else if (kind == 6)
+            stored.remove("images");
+        else
+            stored.insert("images", R"(["static0407/p.jpg", 7])");
+        answerInfo(stored);
+        break;
+    }
     }
     ShareEdit edit;
     load(edit);
@@ -206,10 +224,13 @@ void TestShareEdit::failedLoadsStillEnd()
     QVERIFY(edit.showcase().isEmpty());
     QVERIFY(!m_notices->isEmpty());
     const QString last = m_notices->constLast().value(0).toString();
-    if (notice.isEmpty())
+    QCOMPARE(edit.failedInTransport(), notice.isEmpty());
+    if (notice.isEmpty()) {
         QVERIFY2(last.startsWith(QStringLiteral("API网络错误")), qPrintable(last));
-    else
+    } else {
         QCOMPARE(last, notice);
+        QCOMPARE(m_notices->size(), 1);
+    }
     // Loading is over for this opening: no second request.
     const int asked = service().requestCountTo(kShareInfo);
     edit.load(infoOf(42), true);

@@ -1,6 +1,7 @@
 // The share image procedure against a fake service: naming, one signing call, uploads into
 // the service's storage, the rewritten description, stored images of edit dialogs, the
-// runs that must end without saving, and embeds that name files we must not send.
+// runs that must end without saving, and embeds that name files we must neither send nor
+// save.
 
 #include "core/files/paths.h"
 #include "core/log/notices.h"
@@ -21,6 +22,8 @@
 
 using namespace zorvu;
 using namespace zorvu::test;
+
+Q_DECLARE_METATYPE(zorvu::ShareImageUpload::Mode)
 
 namespace {
 
@@ -119,8 +122,8 @@ private slots:
     void failedRunsSaveNothing();
     void aPictureThatCannotBeShrunkEndsTheRun_data();
     void aPictureThatCannotBeShrunkEndsTheRun();
-    void embedsOutsideTheImageFolderAreNotSent_data();
-    void embedsOutsideTheImageFolderAreNotSent();
+    void embedsOutsideTheImageFolderEndTheRun_data();
+    void embedsOutsideTheImageFolderEndTheRun();
 
 private:
     // One press of a dialog's button.
@@ -409,26 +412,37 @@ void TestShareImageUpload::aPictureThatCannotBeShrunkEndsTheRun()
     QVERIFY2(m_notices->at(0).at(0).toString().contains(inNotice), qPrintable(m_notices->at(0).at(0).toString()));
 }
 
-void TestShareImageUpload::embedsOutsideTheImageFolderAreNotSent_data()
+void TestShareImageUpload::embedsOutsideTheImageFolderEndTheRun_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("a user's file") << "outside";
-    QTest::newRow("a link out of the folder") << "link";
-    QTest::newRow("dot-dot out of the folder") << "dotdot";
-    QTest::newRow("the image cache") << "cache";
-    QTest::newRow("a relative path") << "relative";
-    QTest::newRow("the folder itself") << "folder";
-    QTest::newRow("stored mark outside an edit") << "mark";
+    QTest::addColumn<ShareImageUpload::Mode>("mode");
+    const QList<std::pair<const char*, ShareImageUpload::Mode>> modes{{"publish", ShareImageUpload::Mode::Publish},
+                                                                       {"edit", ShareImageUpload::Mode::Edit}};
+    for (const auto& [modeName, mode] : modes) {
+        const QByteArray m(modeName);
+        QTest::newRow(m + ": a user's file") << "outside" << mode;
+        QTest::newRow(m + ": a pasted picture since deleted") << "gone" << mode;
+        QTest::newRow(m + ": a link out of the folder") << "link" << mode;
+        QTest::newRow(m + ": dot-dot out of the folder") << "dotdot" << mode;
+        QTest::newRow(m + ": the image cache") << "cache" << mode;
+        QTest::newRow(m + ": a relative path") << "relative" << mode;
+        QTest::newRow(m + ": the folder itself") << "folder" << mode;
+    }
+    QTest::newRow("publish: stored mark outside an edit") << "mark" << ShareImageUpload::Mode::Publish;
 }
 
-void TestShareImageUpload::embedsOutsideTheImageFolderAreNotSent()
+void TestShareImageUpload::embedsOutsideTheImageFolderEndTheRun()
 {
     QFETCH(QString, kind);
+    QFETCH(ShareImageUpload::Mode, mode);
     const QByteArray secret = "the user's private bytes";
     QString value;
     if (kind == "outside") {
         value = m_picked->filePath("secret.jpg");
         QVERIFY(writeFile(value, secret));
+    } else if (kind == "gone") {
+        value = pasted("gone.jpg", Qt::green);
+        QVERIFY(QFile::remove(value));
     } else if (kind == "link") {
         QVERIFY(writeFile(m_picked->filePath("secret.jpg"), secret));
         value = getTemImageDir() + "/link.jpg";
@@ -447,20 +461,34 @@ void TestShareImageUpload::embedsOutsideTheImageFolderAreNotSent()
         value = m_picked->filePath("static0407_secret.jpg");
         QVERIFY(writeFile(value, secret));
     }
-    const QString fresh = pasted("a.jpg", Qt::red);
+    // A good picture beside it, and a showcase picture: neither goes either.
+    const Delta description = document({pasted("a.jpg", Qt::red), value});
     Run run;
-    start(run, document({value, fresh}));
+    start(run, description, {picture("show.png", 40, 40, Qt::blue)}, mode);
     QVERIFY(ended(run));
-    QCOMPARE(run.saves.size(), 1);
-    // The embed keeps its value and takes no number; only the pasted image is sent.
-    QCOMPARE(signedNames(m_hosts->primary.requestsTo(kImageUploadSign)[0]), QStringList{"1.jpg"});
-    QCOMPARE(puts().size(), 1);
-    for (const QString& path : m_hosts->primary.objectPaths())
-        QVERIFY(*m_hosts->primary.object(path) != secret);
-    QCOMPARE(deltaImages(run.saves[0].delta), (QStringList{value, uploadKeyOf("1.jpg")}));
-    QCOMPARE(run.saves[0].deltaImages, QStringList{uploadKeyOf("1.jpg")});
+    QVERIFY(run.saves.isEmpty());
+    QVERIFY(!m_progress->isOpen());
+    QCOMPARE(m_hosts->primary.requestCount(), 0);
+    QStringList notices;
+    for (const auto& args : *m_notices)
+        notices << args.at(0).toString();
+    QCOMPARE(notices, QStringList{kUploadFailed});
+    QFile::remove(getTemImageDir() + "/link.jpg");
     QFile::remove(getTemDir() + "/secret.jpg");
     QFile::remove(getCacheImageDir() + "/someone_else.jpg");
+
+    // Without the embed the same press goes through.
+    Delta kept;
+    for (const DeltaOp& op : description) {
+        if (!(op.insert.isObject() && op.insert.toObject().value("image").toString() == value))
+            kept.append(op);
+    }
+    Run again;
+    start(again, kept, {picture("show.png", 40, 40, Qt::blue)}, mode);
+    QVERIFY(ended(again));
+    QCOMPARE(again.saves.size(), 1);
+    QCOMPARE(again.saves[0].deltaImages, QStringList{uploadKeyOf("1.jpg")});
+    QCOMPARE(again.saves[0].images, QStringList{uploadKeyOf("2.jpg")});
 }
 
 QTEST_MAIN(TestShareImageUpload)

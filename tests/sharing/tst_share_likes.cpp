@@ -172,21 +172,31 @@ void TestShareLikes::loveCheck()
 void TestShareLikes::signedOutTapSendsNothing_data()
 {
     addFamilyColumn();
-    for (const FamilyPaths& f : families())
-        QTest::newRow(f.name) << f.family;
+    QTest::addColumn<bool>("liked");
+    for (const FamilyPaths& f : families()) {
+        const QByteArray n(f.name);
+        QTest::newRow(n + " not liked") << f.family << false;
+        // Liked when the dialog opened, signed out since: nothing was withdrawn.
+        QTest::newRow(n + " liked") << f.family << true;
+    }
 }
 
 void TestShareLikes::signedOutTapSendsNothing()
 {
     QFETCH(ShareFamily, family);
+    QFETCH(bool, liked);
     QWidget window;
-    LikeButton* button = makeShareLikeButton(family, kShareId, false, QJsonObject{{"love_num", 2}}, &window);
+    LikeButton* button = makeShareLikeButton(family, kShareId, liked, QJsonObject{{"love_num", 2}}, &window);
+    const qint64 iconKey = button->heart()->icon().cacheKey();
     QSignalSpy errors(&errAlert(), &Notice::notified);
     QSignalSpy answered(button, &LikeButton::answered);
     button->tap();
     QCOMPARE(answered.size(), 1);
-    QVERIFY(!button->isLiked());
+    QCOMPARE(answered.at(0).at(1).toBool(), liked);
+    QCOMPARE(button->isLiked(), liked);
     QCOMPARE(button->countLabel()->text(), QStringLiteral("2"));
+    QCOMPARE(button->heart()->icon().cacheKey(), iconKey);
+    QVERIFY(!button->isAnimating());
     QTRY_COMPARE(likesTexts(errors), QStringList{"请先登录"});
     QCOMPARE(service().requestCount(), 0);
 }

@@ -227,6 +227,8 @@ void TestUpdateDialog::opensWithEverythingCachedAndNothingChosen()
     QCOMPARE(dialog->updatedLine()->text(), QStringLiteral("更新于: 2分钟前"));
     QCOMPARE(dialog->titleEdit()->text(), QStringLiteral("五个字标题"));
     QCOMPARE(dialog->titleEdit()->placeholderText(), QStringLiteral("请输入分享标题"));
+    QCOMPARE(dialog->privateButton()->text(), QStringLiteral(" 私密分享"));
+    QCOMPARE(dialog->publicButton()->text(), QStringLiteral(" 公开分享"));
     QVERIFY(dialog->privateButton()->isChecked());
     QCOMPARE(dialog->tabs()->tabText(0), QStringLiteral("修改图片与详情"));
     QCOMPARE(dialog->tabs()->tabText(1), QStringLiteral("修改分享配置"));

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace zorvu;
 
@@ -194,6 +195,46 @@ private slots:
         QVERIFY(box->noMatchLabel()->isVisible());
         QCOMPARE(picked.size(), 2);
         QCOMPARE(removed.size(), 2);
+    }
+
+    void selectPicksMoveNothing()
+    {
+        // What a pick must leave in place: the list under the pointer and whatever follows
+        // the box, however many picks there are and however long their names.
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* box = new MultiSelectBox;
+        auto* below = new QLabel(QStringLiteral("below"));
+        layout->addWidget(box);
+        layout->addWidget(below);
+        layout->addStretch(1);
+        window.resize(420, 500);
+        QStringList names;
+        for (int i = 0; i < 12; ++i)
+            names << QStringLiteral("Option number %1 with a rather long folder name").arg(i);
+        box->setOptions(names);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int listTop = box->optionList()->y();
+        const int belowTop = below->y();
+        for (int row = 0; row < 6; ++row) {
+            clickRow(box->optionList(), row);
+            QCoreApplication::processEvents();
+            QCOMPARE(box->optionList()->y(), listTop);
+            QCOMPARE(below->y(), belowTop);
+        }
+        QCOMPARE(box->pickedOptions(), (QList<int>{0, 1, 2, 3, 4, 5}));
+        // The newest pick is in sight on the line.
+        QLabel* newest = box->pickedLabels().last();
+        QTRY_VERIFY(!newest->visibleRegion().isEmpty());
+        QTRY_COMPARE(newest->visibleRegion().boundingRect(), newest->rect());
+        // Removing them all leaves the line's room.
+        while (!box->removeButtons().isEmpty())
+            QTest::mouseClick(box->removeButtons().first(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(box->pickedOptions(), QList<int>());
+        QCOMPARE(box->optionList()->y(), listTop);
+        QCOMPARE(below->y(), belowTop);
     }
 
     void selectPicksWithTheKeyboard()
