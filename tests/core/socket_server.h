@@ -29,6 +29,8 @@ public:
     QByteArray body = "{}";
     QByteArray contentType = "application/json";
     Framing framing = Framing::Length;
+    // The body repeats without end (Close or Chunked framing) until the client hangs up.
+    bool endless = false;
     // One per request in arrival order; the last one repeats.
     QList<Ending> endings{Ending::Complete};
 
@@ -49,6 +51,8 @@ public:
     }
     int connections() const { return m_connections; }
     int requests() const { return m_requests; }
+    // Bytes handed to the sockets of endless bodies.
+    qint64 sent() const { return m_sent; }
 
 private:
     void serve(QTcpSocket* socket)
@@ -68,14 +72,20 @@ private:
             else
                 head += "Connection: close\r\n";
             head += "\r\n";
+            if (endless) {
+                const auto feed = [this, socket] {
+                    if (socket->bytesToWrite() < 4 * kChunk)
+                        m_sent += socket->write(framing == Framing::Chunked ? chunked(body) : body);
+                };
+                socket->write(head);
+                connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+                feed();
+                return;
+            }
             if (ending == Ending::Complete) {
                 if (framing == Framing::Chunked) {
                     socket->write(head);
-                    for (qsizetype at = 0; at < body.size(); at += kChunk) {
-                        const QByteArray chunk = body.mid(at, kChunk);
-                        socket->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
-                    }
-                    socket->write("0\r\n\r\n");
+                    socket->write(chunked(body) + "0\r\n\r\n");
                     continue;
                 }
                 socket->write(head + body);
@@ -95,10 +105,21 @@ private:
 
     static constexpr qsizetype kChunk = 64 * 1024;
 
+    static QByteArray chunked(const QByteArray& bytes)
+    {
+        QByteArray out;
+        for (qsizetype at = 0; at < bytes.size(); at += kChunk) {
+            const QByteArray chunk = bytes.mid(at, kChunk);
+            out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        }
+        return out;
+    }
+
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     int m_connections = 0;
     int m_requests = 0;
+    qint64 m_sent = 0;
 };
 
 } // namespace zorvu::test

@@ -287,6 +287,7 @@ void TestNetStaticClient::downloadLongerThanItsCapFails_data()
     QTest::newRow("announced, one byte over") << SocketServer::Framing::Length << cap + 1 << false;
     QTest::newRow("no length, one byte over") << SocketServer::Framing::Close << cap + 1 << false;
     QTest::newRow("chunked, far over") << SocketServer::Framing::Chunked << 8 * cap << false;
+    QTest::newRow("chunked, without end") << SocketServer::Framing::Chunked << -1 << false;
     QTest::newRow("announced, exactly the cap") << SocketServer::Framing::Length << cap << true;
     QTest::newRow("no length, exactly the cap") << SocketServer::Framing::Close << cap << true;
     QTest::newRow("chunked, exactly the cap") << SocketServer::Framing::Chunked << cap << true;
@@ -300,7 +301,8 @@ void TestNetStaticClient::downloadLongerThanItsCapFails()
     QFETCH(int, size);
     QFETCH(bool, ok);
     SocketServer server;
-    server.body = payload(size);
+    server.body = payload(size < 0 ? 64 * 1024 : size);
+    server.endless = size < 0;
     server.contentType = "image/png";
     server.framing = framing;
     QTemporaryDir dir;

@@ -101,7 +101,9 @@ void pictureSizes_data(qint64 cap)
     QTest::addColumn<SocketServer::Framing>("framing");
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("shown");
+    // Size -1: the body never ends.
     QTest::newRow("announced, one byte over") << SocketServer::Framing::Length << cap + 1 << false;
+    QTest::newRow("no length, without end") << SocketServer::Framing::Close << qint64(-1) << false;
     QTest::newRow("no length, one byte over") << SocketServer::Framing::Close << cap + 1 << false;
     QTest::newRow("chunked, far over") << SocketServer::Framing::Chunked << 4 * cap << false;
     QTest::newRow("no length, exactly the cap") << SocketServer::Framing::Close << cap << true;
@@ -301,7 +303,8 @@ void TestStorageImage::saveTmpImageByUrlBeyondTheCapWritesNothing()
     QFETCH(qint64, size);
     QFETCH(bool, shown);
     SocketServer server;
-    server.body = paddedPng(size);
+    server.body = paddedPng(size < 0 ? 256 * 1024 : size);
+    server.endless = size < 0;
     server.contentType = "image/png";
     server.framing = framing;
     const QString address = server.url("/avatar.png");
@@ -363,7 +366,8 @@ void TestStorageImage::cacheImageBeyondTheCapFails()
     QFETCH(qint64, size);
     QFETCH(bool, shown);
     SocketServer server;
-    server.body = paddedPng(size);
+    server.body = paddedPng(size < 0 ? 256 * 1024 : size);
+    server.endless = size < 0;
     server.contentType = "image/png";
     server.framing = framing;
     const QString address = server.url(QStringLiteral("/banner-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
@@ -462,7 +466,8 @@ void TestStorageImage::awsImageBeyondTheCapKeepsTheRing()
     QFETCH(bool, shown);
     TwoHosts hosts;
     SocketServer server;
-    server.body = paddedPng(size);
+    server.body = paddedPng(size < 0 ? 256 * 1024 : size);
+    server.endless = size < 0;
     server.contentType = "image/png";
     server.framing = framing;
     hosts.primary.on("POST", kAddressPath, FakeReply::json(addressReply("big/p.png", server.url("/p.png?X-Sig=s"))));
@@ -479,6 +484,9 @@ void TestStorageImage::awsImageBeyondTheCapKeepsTheRing()
     QVERIFY(view.localPath().isEmpty());
     QVERIFY(!view.loadingIndicator()->isHidden());
     QCOMPARE(filesBelow(getCacheImageDir()), QStringList());
+    // A body without end is stopped soon after the cap, not at the download's time limit.
+    if (size < 0)
+        QVERIFY2(server.sent() < 512 * 1024 * 1024, qPrintable(QString::number(server.sent())));
     QCOMPARE(DownloadCallbackManager::instance().registrationCount(), 0);
     // A picture that will not show is no notice of its own.
     QCOMPARE(errors.size(), 0);
