@@ -96,6 +96,19 @@ QStringList filesBelow(const QString& dir)
     return files;
 }
 
+// Has the server send the data row's picture; gives the row's size and whether it shows.
+std::pair<qint64, bool> servePicture(SocketServer& server)
+{
+    QFETCH(SocketServer::Framing, framing);
+    QFETCH(qint64, size);
+    QFETCH(bool, shown);
+    server.body = paddedPng(size < 0 ? 256 * 1024 : size);
+    server.endless = size < 0;
+    server.contentType = "image/png";
+    server.framing = framing;
+    return {size, shown};
+}
+
 void pictureSizes_data(qint64 cap)
 {
     QTest::addColumn<SocketServer::Framing>("framing");
@@ -299,14 +312,8 @@ void TestStorageImage::saveTmpImageByUrlFailureGivesPlaceholder()
 
 void TestStorageImage::saveTmpImageByUrlBeyondTheCapWritesNothing()
 {
-    QFETCH(SocketServer::Framing, framing);
-    QFETCH(qint64, size);
-    QFETCH(bool, shown);
     SocketServer server;
-    server.body = paddedPng(size < 0 ? 256 * 1024 : size);
-    server.endless = size < 0;
-    server.contentType = "image/png";
-    server.framing = framing;
+    const auto [size, shown] = servePicture(server);
     const QString address = server.url("/avatar.png");
     QSignalSpy errors(&errAlert(), &Notice::notified);
     QString path;
@@ -362,14 +369,8 @@ void TestStorageImage::cacheImageShowsErrorMark()
 // kept in the disk cache, so the next view asks again.
 void TestStorageImage::cacheImageBeyondTheCapFails()
 {
-    QFETCH(SocketServer::Framing, framing);
-    QFETCH(qint64, size);
-    QFETCH(bool, shown);
     SocketServer server;
-    server.body = paddedPng(size < 0 ? 256 * 1024 : size);
-    server.endless = size < 0;
-    server.contentType = "image/png";
-    server.framing = framing;
+    const auto [size, shown] = servePicture(server);
     const QString address = server.url(QStringLiteral("/banner-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
     const QStringList before = filesBelow(dcm().cacheDirectory());
     for (int view = 1; view <= 2; ++view) {
@@ -461,15 +462,9 @@ void TestStorageImage::awsImageFailedDownloadKeepsRing()
 // away, never stands at its cache path, and the ring stays.
 void TestStorageImage::awsImageBeyondTheCapKeepsTheRing()
 {
-    QFETCH(SocketServer::Framing, framing);
-    QFETCH(qint64, size);
-    QFETCH(bool, shown);
     TwoHosts hosts;
     SocketServer server;
-    server.body = paddedPng(size < 0 ? 256 * 1024 : size);
-    server.endless = size < 0;
-    server.contentType = "image/png";
-    server.framing = framing;
+    const auto [size, shown] = servePicture(server);
     hosts.primary.on("POST", kAddressPath, FakeReply::json(addressReply("big/p.png", server.url("/p.png?X-Sig=s"))));
     QSignalSpy errors(&errAlert(), &Notice::notified);
 
