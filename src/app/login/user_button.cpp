@@ -27,7 +27,6 @@ namespace zorvu::app {
 namespace {
 
 constexpr int kAvatarSize = 20;
-// An avatar is a small picture; anything far larger is not one.
 constexpr int kAvatarTimeoutMs = 20000;
 
 QPixmap roundPicture(const QPixmap& source, qreal dpr)
