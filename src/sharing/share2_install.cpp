@@ -173,11 +173,23 @@ void AddonInstall::runEngine()
     request.backupFirst = false;
     request.overlay = true;
     request.install = true;
+    // The marker is staged with the folders it belongs to, so a marker that cannot be
+    // written fails the whole install like any other staging write: the engine swaps in
+    // everything or nothing, and no folder goes in without the share it came from.
     request.stagedFiles = {{QStringLiteral("version2.txt"),
                             version2Text(*shareInteger(m_share, "time"), *shareInteger(m_share, "id"))}};
+    request.requestErrorsToCaller = true;
     m_run = RestoreEngine::instance().start(request);
     connect(m_run, &RestoreRun::finished, this, [this](const RestoreResult& result) {
         m_run = nullptr;
+        if (!result.requestError.isEmpty() && !m_cancelled) {
+            // As with the count call: the API client has shown the failure, the dialog
+            // stays until closed, and closing it answers false.
+            ddErr(QStringLiteral("安装插件错误"), result.requestError);
+            errAlert().add(result.requestError);
+            emit stalled(result.requestError);
+            return;
+        }
         if (result.ok())
             AddonsCache::setAddonsCacheListRefreshTrue();
         // A failure's notice was raised by the engine.

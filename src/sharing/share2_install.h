@@ -52,7 +52,9 @@ public:
     bool isInstalling() const { return m_run != nullptr; }
 
 signals:
-    // The count call failed: the install waits (the caller may cancel or start again).
+    // The count call or the address request failed with an error: the install waits. After
+    // a failed count call the caller may start again; after the address request only
+    // cancel() is left, which answers false.
     void stalled(const QString& error);
     // The count call answered: the download and unpacking follow.
     void counted();

@@ -6,6 +6,7 @@
 #include "core/files/storage_path.h"
 #include "core/log/log.h"
 #include "core/net/api_client.h"
+#include "core/net/download_caps.h"
 #include "core/net/endpoints.h"
 #include "core/net/storage_calls.h"
 #include "ui/progress_ring.h"
@@ -15,6 +16,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QVector>
 
@@ -42,6 +44,49 @@ void finishFetch(const QString& path, bool ok)
         if (waiter.context)
             waiter.done(ok ? path : QString());
     }
+}
+
+// Where the download library writes a picture before it moves to its cache path: the
+// library renames a finished file over its target before its size can be checked, and a
+// file at the cache path is taken as the picture for good. Same folder, so the move is a
+// rename; a random name, so no key names it.
+QString stagingPathFor(const QString& path)
+{
+    return QFileInfo(path).absolutePath() + QStringLiteral("/.zorvu-fetch-")
+           + QString::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+QString tooLargeText()
+{
+    return QStringLiteral("the picture is larger than %1 bytes").arg(DownloadCap::StoragePicture);
+}
+
+// A progress text "<done>/<total>" (total 0 while unknown) beyond the cap.
+bool beyondCap(const QString& progress, qint64 cap)
+{
+    const QStringList figures = progress.split(QLatin1Char('/'));
+    for (const QString& figure : figures) {
+        if (figure.toLongLong() > cap)
+            return true;
+    }
+    return false;
+}
+
+// Moves a finished download into place when it is within the cap; false (and nothing
+// left behind) otherwise.
+bool settleStaged(const QString& staging, const QString& path, QString* why)
+{
+    const qint64 size = QFileInfo(staging).size();
+    if (size > DownloadCap::StoragePicture) {
+        *why = tooLargeText();
+    } else if (!QFileInfo::exists(path) && !QFile::rename(staging, path)) {
+        *why = QStringLiteral("cannot move the picture to ") + path;
+    } else {
+        QFile::remove(staging);
+        return true;
+    }
+    QFile::remove(staging);
+    return false;
 }
 
 } // namespace
@@ -116,17 +161,35 @@ void AwsImage::fetch(const QString& awsKey, QObject* context, std::function<void
         }
         startPolling();
         QString why;
-        const int id = startDownload(*address, getWithCustomIP(*address), path, DownloadLimit::StorageImage, owner,
-                                     [path](int type, int, const QString& message) {
-                                         if (type == DownloadEvent::Progress)
-                                             return;
-                                         const bool ok = isDownloadSuccess(type, message) && QFileInfo::exists(path);
-                                         if (!ok)
-                                             ddErr(QStringLiteral("AwsImage download"), message);
-                                         finishFetch(path, ok);
-                                     },
-                                     &why);
-        if (id == 0) {
+        const QString staging = stagingPathFor(path);
+        // Events come from the poll, after startDownload has returned the id.
+        auto id = std::make_shared<int>(0);
+        auto tooLarge = std::make_shared<bool>(false);
+        *id = startDownload(*address, getWithCustomIP(*address), staging, DownloadLimit::StorageImage, owner,
+                            [path, staging, id, tooLarge](int type, int, const QString& message) {
+                                if (type == DownloadEvent::Progress) {
+                                    // Announced or streamed, a picture beyond the cap stops here.
+                                    if (!*tooLarge && beyondCap(message, DownloadCap::StoragePicture)) {
+                                        *tooLarge = true;
+                                        goStopDownload(*id);
+                                    }
+                                    return;
+                                }
+                                QString reason = message;
+                                bool ok = false;
+                                if (*tooLarge) {
+                                    // It may have finished before the stop arrived.
+                                    QFile::remove(staging);
+                                    reason = tooLargeText();
+                                } else if (isDownloadSuccess(type, message)) {
+                                    ok = settleStaged(staging, path, &reason);
+                                }
+                                if (!ok)
+                                    ddErr(QStringLiteral("AwsImage download"), reason);
+                                finishFetch(path, ok);
+                            },
+                            &why);
+        if (*id == 0) {
             ddErr(QStringLiteral("AwsImage download"), why);
             finishFetch(path, false);
         }
@@ -156,7 +219,8 @@ void AwsImage::fetch(const QList<Download>& downloads, QObject* context,
             continue;
         // The static client writes beside the target and renames on success, so a failed
         // transfer leaves no file for the next asker to take as the picture.
-        getDownloadDio().download(download.address, path, owner, {}, [path](const HttpResult& result) {
+        getDownloadDio().download(download.address, path, DownloadCap::StoragePicture, owner, {},
+                                  [path](const HttpResult& result) {
             finishFetch(path, result.ok() && QFileInfo(path).isFile());
         });
     }

@@ -12,7 +12,8 @@ class ProgressRing;
 // A picture the service keeps in object storage, named by its storage key. The local copy
 // under the image cache folder is taken for good once it exists; a missing one is fetched
 // once through a signed address and the native download library, a ring showing meanwhile.
-// A failure leaves the ring; the next view of the key tries again.
+// A failure leaves the ring; the next view of the key tries again. A picture larger than
+// DownloadCap::StoragePicture fails, by either way of fetching, and leaves no file.
 class AwsImage : public QWidget {
     Q_OBJECT
 public:

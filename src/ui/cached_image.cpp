@@ -2,8 +2,10 @@
 
 #include "core/files/paths.h"
 #include "core/log/log.h"
+#include "core/net/download_caps.h"
 #include "core/net/http.h"
 #include "ui/icons.h"
+#include "ui/image_helpers.h"
 #include "ui/progress_ring.h"
 
 #include <QCoreApplication>
@@ -50,12 +52,9 @@ void DefaultCacheManager2::load(const QUrl& url, QObject* context, Progress prog
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(60000);
     QNetworkReply* reply = m_network->get(request);
+    capPictureReply(reply, DownloadCap::WebPicture);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, caller, progress](qint64 received, qint64 total) {
-        if (received > kMaxImageBytes || total > kMaxImageBytes) {
-            reply->abort();
-            return;
-        }
-        if (caller && progress)
+        if (caller && progress && received <= DownloadCap::WebPicture && total <= DownloadCap::WebPicture)
             progress(received, total);
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, url, caller, done] {
@@ -64,12 +63,17 @@ void DefaultCacheManager2::load(const QUrl& url, QObject* context, Progress prog
             ++m_networkRequests;
         QImage image;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status == 200)
-            image.loadFromData(reply->readAll());
+        bool tooLarge = false;
+        if (const std::optional<QByteArray> body = cappedBody(reply, DownloadCap::WebPicture, &tooLarge))
+            image.loadFromData(*body);
+        // A reply that was complete before its abort took effect went into the disk cache.
+        if (tooLarge && m_network->cache())
+            m_network->cache()->remove(url);
         if (image.isNull())
             // Qt's error text repeats the whole address, signed query and all: log only the kind.
             ddErr(QStringLiteral("cacheImage ") + redactedAddress(url),
-                  reply->error() != QNetworkReply::NoError
+                  tooLarge ? QStringLiteral("larger than %1 bytes").arg(DownloadCap::WebPicture)
+                  : reply->error() != QNetworkReply::NoError
                       ? QStringLiteral("error %1, status %2").arg(int(reply->error())).arg(status)
                       : QStringLiteral("status %1 or undecodable").arg(status));
         if (caller)

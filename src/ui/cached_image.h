@@ -16,11 +16,11 @@ namespace zorvu {
 class ProgressRing;
 
 // The one disk cache of network pictures ("libCachedImageData2" in the temporary tree),
-// shared by every cacheImage view. http and https only; a picture larger than the cap fails.
+// shared by every cacheImage view. http and https only; a picture larger than
+// DownloadCap::WebPicture fails, announced or streamed, and is not kept.
 class DefaultCacheManager2 : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 kMaxImageBytes = 16 * 1024 * 1024;
     static constexpr qint64 kMaxCacheBytes = 200 * 1024 * 1024;
 
     using Progress = std::function<void(qint64 received, qint64 total)>;

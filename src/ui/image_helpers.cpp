@@ -3,6 +3,7 @@
 #include "core/files/paths.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
+#include "core/net/download_caps.h"
 #include "core/net/http.h"
 
 #include <QBuffer>
@@ -23,7 +24,6 @@ namespace zorvu {
 
 namespace {
 
-constexpr qint64 kMaxImageBytes = 32 * 1024 * 1024;
 constexpr int kMaxFileNameBytes = 255;
 
 QNetworkAccessManager& plainNetwork()
@@ -108,6 +108,32 @@ QString tmpImageFileName(const QString& address)
     return name;
 }
 
+void capPictureReply(QNetworkReply* reply, qint64 cap)
+{
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 received, qint64 total) {
+        if (received > cap || total > cap) {
+            reply->setProperty("zorvuTooLarge", true);
+            reply->abort();
+        }
+    });
+}
+
+std::optional<QByteArray> cappedBody(QNetworkReply* reply, qint64 cap, bool* tooLarge)
+{
+    bool large = reply->property("zorvuTooLarge").toBool();
+    std::optional<QByteArray> body;
+    if (!large && reply->error() == QNetworkReply::NoError
+        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
+        body = reply->readAll();
+        large = body->size() > cap;
+        if (large)
+            body.reset();
+    }
+    if (tooLarge)
+        *tooLarge = large;
+    return body;
+}
+
 QString saveTmpImage()
 {
     const QString dir = getCacheImageDir();
@@ -151,18 +177,15 @@ void saveTmpImageByUrl(const QString& address, QObject* context, std::function<v
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(60000);
     QNetworkReply* reply = plainNetwork().get(request);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxImageBytes)
-            reply->abort();
-    });
+    capPictureReply(reply, DownloadCap::WebPicture);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, address, caller, done, fail] {
         reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status != 200) {
+        const std::optional<QByteArray> picture = cappedBody(reply, DownloadCap::WebPicture);
+        if (!picture) {
             fail();
             return;
         }
-        const QByteArray body = reply->readAll();
+        const QByteArray& body = *picture;
         const QString dir = getCacheImageDir();
         const QString path = dir.isEmpty() ? QString() : dir + QLatin1Char('/') + tmpImageFileName(address);
         if (path.isEmpty() || !writeNew(path, body)) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class QNetworkReply;
 class QObject;
 
 namespace zorvu {
@@ -16,10 +17,19 @@ namespace zorvu {
 QString tmpImageFileName(const QString& address);
 
 // Downloads an http or https address with a plain GET into the image cache folder (kept
-// when a file of that name is already there) and gives its path. Any other outcome raises
+// when a file of that name is already there) and gives its path. A picture larger than
+// DownloadCap::WebPicture fails and writes nothing. Any other outcome raises
 // "图片下载失败:" and the address (without its query) and gives the placeholder's path.
 // done runs while context lives.
 void saveTmpImageByUrl(const QString& address, QObject* context, std::function<void(const QString& path)> done);
+
+// Picture downloads on a QNetworkAccessManager. capPictureReply() ends the reply once its
+// announced or received size passes `cap` (bytes, see DownloadCap). A fast reply may be
+// complete before that takes effect, so cappedBody() checks the finished reply again: its
+// body when it succeeded with status 200 within the cap, else nullopt (`tooLarge` says
+// whether the size was the reason).
+void capPictureReply(QNetworkReply* reply, qint64 cap);
+std::optional<QByteArray> cappedBody(QNetworkReply* reply, qint64 cap, bool* tooLarge = nullptr);
 
 // The placeholder picture ("tmp.jpg" in the image cache folder), written when missing.
 // "" when it cannot be written.

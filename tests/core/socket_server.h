@@ -1,7 +1,8 @@
 #pragma once
 
 // A bare HTTP/1.1 server on raw sockets for what the fake service cannot show: how many
-// connections a client opened, and a reply that breaks off after its headers.
+// connections a client opened, a reply that breaks off after its headers, and a body
+// without a stated length (ended by closing, or chunked).
 
 #include <QHash>
 #include <QList>
@@ -18,8 +19,18 @@ public:
         StallMidBody,   // headers and half the body, then silence
     };
 
+    // How a complete body is delimited.
+    enum class Framing {
+        Length,    // Content-Length
+        Close,     // no length: the connection closes after the body
+        Chunked,   // Transfer-Encoding: chunked, 64 KiB chunks
+    };
+
     QByteArray body = "{}";
     QByteArray contentType = "application/json";
+    Framing framing = Framing::Length;
+    // The body repeats without end (Close or Chunked framing) until the client hangs up.
+    bool endless = false;
     // One per request in arrival order; the last one repeats.
     QList<Ending> endings{Ending::Complete};
 
@@ -40,6 +51,8 @@ public:
     }
     int connections() const { return m_connections; }
     int requests() const { return m_requests; }
+    // Bytes handed to the sockets of endless bodies.
+    qint64 sent() const { return m_sent; }
 
 private:
     void serve(QTcpSocket* socket)
@@ -51,10 +64,35 @@ private:
             buffer.remove(0, end + 4);
             const Ending ending = endings.value(m_requests, endings.last());
             ++m_requests;
-            const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType
-                                    + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\n";
+            if (framing == Framing::Length)
+                head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+            else if (framing == Framing::Chunked)
+                head += "Transfer-Encoding: chunked\r\n";
+            else
+                head += "Connection: close\r\n";
+            head += "\r\n";
+            if (endless) {
+                const auto feed = [this, socket] {
+                    if (socket->bytesToWrite() < 4 * kChunk)
+                        m_sent += socket->write(framing == Framing::Chunked ? chunked(body) : body);
+                };
+                socket->write(head);
+                connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+                feed();
+                return;
+            }
             if (ending == Ending::Complete) {
+                if (framing == Framing::Chunked) {
+                    socket->write(head);
+                    socket->write(chunked(body) + "0\r\n\r\n");
+                    continue;
+                }
                 socket->write(head + body);
+                if (framing == Framing::Close) {
+                    socket->disconnectFromHost();
+                    return;
+                }
                 continue;
             }
             socket->write(head + body.left(body.size() / 2));
@@ -65,10 +103,23 @@ private:
         }
     }
 
+    static constexpr qsizetype kChunk = 64 * 1024;
+
+    static QByteArray chunked(const QByteArray& bytes)
+    {
+        QByteArray out;
+        for (qsizetype at = 0; at < bytes.size(); at += kChunk) {
+            const QByteArray chunk = bytes.mid(at, kChunk);
+            out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        }
+        return out;
+    }
+
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     int m_connections = 0;
     int m_requests = 0;
+    qint64 m_sent = 0;
 };
 
 } // namespace zorvu::test

@@ -11,6 +11,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(zorvu::test::SocketServer::Ending)
+Q_DECLARE_METATYPE(zorvu::test::SocketServer::Framing)
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -37,6 +38,9 @@ QByteArray payload(int size)
     return bytes;
 }
 
+// Downloads whose size does not matter to the test.
+constexpr qint64 kAnySize = 64 * 1024 * 1024;
+
 bool readFile(const QString& path, QByteArray* out)
 {
     QFile file(path);
@@ -58,6 +62,8 @@ private slots:
     void downloadRestartsFromScratchOnRetry();
     void failedDownloadLeavesNothingBehind_data();
     void failedDownloadLeavesNothingBehind();
+    void downloadLongerThanItsCapFails_data();
+    void downloadLongerThanItsCapFails();
     void cancelledDownloadIsNotRetried();
     void replyBrokenOffAfterItsHeadersIsRetried_data();
     void replyBrokenOffAfterItsHeadersIsRetried();
@@ -128,7 +134,7 @@ void TestNetStaticClient::downloadWritesTheFileWithProgress()
     QList<QPair<qint64, qint64>> progress;
     Outcome outcome;
     // A signed address on another host: taken as it is.
-    getDownloadDio().download(hosts.primary.url("/bucket/a.bin?X-Sig=abc").toString(), target, nullptr,
+    getDownloadDio().download(hosts.primary.url("/bucket/a.bin?X-Sig=abc").toString(), target, kAnySize, nullptr,
                               [&](qint64 received, qint64 total) { progress.append({received, total}); },
                               outcome.callback());
     QVERIFY(outcome.wait());
@@ -147,7 +153,7 @@ void TestNetStaticClient::downloadWritesTheFileWithProgress()
     // A second download replaces the file.
     hosts.primary.on("/bucket/a.bin", FakeReply::bytes("short"));
     Outcome again;
-    getDownloadDio().download(hosts.primary.url("/bucket/a.bin").toString(), target, nullptr, {}, again.callback());
+    getDownloadDio().download(hosts.primary.url("/bucket/a.bin").toString(), target, kAnySize, nullptr, {}, again.callback());
     QVERIFY(again.wait());
     QVERIFY(readFile(target, &written));
     QCOMPARE(written, QByteArray("short"));
@@ -163,7 +169,7 @@ void TestNetStaticClient::downloadRestartsFromScratchOnRetry()
 
     qint64 largest = 0;
     Outcome outcome;
-    getDownloadDio().download("/pack.zip", target, nullptr,
+    getDownloadDio().download("/pack.zip", target, kAnySize, nullptr,
                               [&](qint64 received, qint64) { largest = qMax(largest, received); },
                               outcome.callback());
     QVERIFY(outcome.wait());
@@ -198,7 +204,7 @@ void TestNetStaticClient::failedDownloadLeavesNothingBehind()
 
     int progressCalls = 0;
     Outcome outcome;
-    getDownloadDio().download(hosts.primary.url("/bucket/b.bin?X-Sig=SIGNED-SECRET").toString(), target, nullptr,
+    getDownloadDio().download(hosts.primary.url("/bucket/b.bin?X-Sig=SIGNED-SECRET").toString(), target, kAnySize, nullptr,
                               [&](qint64, qint64) { ++progressCalls; }, outcome.callback());
     QVERIFY(outcome.wait(10000));
     QVERIFY(!outcome.result->ok());
@@ -221,7 +227,7 @@ void TestNetStaticClient::cancelledDownloadIsNotRetried()
 
     Outcome outcome;
     QPointer<HttpCall> call = getDownloadDio().download(hosts.primary.url("/bucket/c.bin").toString(), target,
-                                                        nullptr, {}, outcome.callback());
+                                                        kAnySize, nullptr, {}, outcome.callback());
     QVERIFY(hosts.primary.waitForRequestsTo("/bucket/c.bin", 1));
     QVERIFY(call);
     call->abort();
@@ -260,7 +266,7 @@ void TestNetStaticClient::replyBrokenOffAfterItsHeadersIsRetried()
 
     Outcome outcome;
     if (toFile)
-        getDownloadDio().download(server.url("/a.bin"), target, nullptr, {}, outcome.callback());
+        getDownloadDio().download(server.url("/a.bin"), target, kAnySize, nullptr, {}, outcome.callback());
     else
         getDownloadDio().get(server.url("/a.bin"), nullptr, outcome.callback());
     QVERIFY(outcome.wait());
@@ -270,6 +276,55 @@ void TestNetStaticClient::replyBrokenOffAfterItsHeadersIsRetried()
     if (toFile)
         QVERIFY(readFile(target, &received));
     QCOMPARE(received, server.body);
+}
+
+void TestNetStaticClient::downloadLongerThanItsCapFails_data()
+{
+    QTest::addColumn<SocketServer::Framing>("framing");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("ok");
+    const int cap = 256 * 1024;
+    QTest::newRow("announced, one byte over") << SocketServer::Framing::Length << cap + 1 << false;
+    QTest::newRow("no length, one byte over") << SocketServer::Framing::Close << cap + 1 << false;
+    QTest::newRow("chunked, far over") << SocketServer::Framing::Chunked << 8 * cap << false;
+    QTest::newRow("chunked, without end") << SocketServer::Framing::Chunked << -1 << false;
+    QTest::newRow("announced, exactly the cap") << SocketServer::Framing::Length << cap << true;
+    QTest::newRow("no length, exactly the cap") << SocketServer::Framing::Close << cap << true;
+    QTest::newRow("chunked, exactly the cap") << SocketServer::Framing::Chunked << cap << true;
+}
+
+// Whether the reply announced its length or not, no more than the cap reaches the disk,
+// and a longer reply leaves neither the file nor its partial copy.
+void TestNetStaticClient::downloadLongerThanItsCapFails()
+{
+    QFETCH(SocketServer::Framing, framing);
+    QFETCH(int, size);
+    QFETCH(bool, ok);
+    SocketServer server;
+    server.body = payload(size < 0 ? 64 * 1024 : size);
+    server.endless = size < 0;
+    server.contentType = "image/png";
+    server.framing = framing;
+    QTemporaryDir dir;
+    const QString target = dir.filePath("pictures/a.png");
+
+    Outcome outcome;
+    getDownloadDio().download(server.url("/a.png"), target, 256 * 1024, nullptr, {}, outcome.callback());
+    QVERIFY(outcome.wait());
+    QCOMPARE(outcome.result->ok(), ok);
+    if (ok) {
+        QByteArray written;
+        QVERIFY(readFile(target, &written));
+        QCOMPARE(written, server.body);
+        return;
+    }
+    QCOMPARE(outcome.result->failure, HttpFailureKind::BadResponse);
+    QVERIFY2(outcome.result->message.contains("larger than 262144 bytes"), qPrintable(outcome.result->message));
+    QCOMPARE(QDir(dir.filePath("pictures")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    // Asking again would bring the same bytes.
+    QTest::qWait(700);
+    QCOMPARE(server.requests(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestNetStaticClient)

@@ -26,8 +26,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -76,6 +78,23 @@ QStringList addonInstallTexts(const QSignalSpy& spy)
     return out;
 }
 
+// An add-on archive made by the system's tar from `entries` inside `in` (relative names,
+// "../" ones included as written): what another user's packer might send.
+QByteArray tarredAddon(const std::function<void(const QString& in)>& build, const QStringList& entries)
+{
+    QTemporaryDir tmp;
+    // Deep enough that "../../../x" from a staged folder would reach the game folder.
+    const QString in = tmp.path() + "/a/b/in";
+    writeBytes(in + "/Pack.toc", "## Title: Pack hostile\n");
+    build(in);
+    QProcess tar;
+    tar.setWorkingDirectory(in);
+    tar.start("tar", QStringList{"-cjPf", tmp.path() + "/out.tbz", "Pack.toc"} + entries);
+    if (!tar.waitForFinished(30000) || tar.exitCode() != 0)
+        return {};
+    return readAll(tmp.path() + "/out.tbz");
+}
+
 CompressClass item(int type, const QString& name, const QString& key)
 {
     CompressClass c;
@@ -102,6 +121,15 @@ private slots:
         m_tex = packItem({4, "PackTex", {}, {}, {}, {}, {{"t.blp", "new texture"}}});
         QVERIFY(!m_pack.isEmpty());
         QVERIFY(!m_tex.isEmpty());
+        m_linked = tarredAddon([](const QString& in) { QFile::link("/etc", in + "/etc"); }, {"etc"});
+        m_climbing = tarredAddon([](const QString& in) { writeBytes(in + "/../../../x", "escaped"); },
+                                 {"../../../x"});
+        // A folder where the marker goes: the marker cannot be written.
+        m_markerFolder = tarredAddon([](const QString& in) { writeBytes(in + "/version2.txt/inner.lua", "x"); },
+                                     {"version2.txt"});
+        QVERIFY(!m_linked.isEmpty());
+        QVERIFY(!m_climbing.isEmpty());
+        QVERIFY(!m_markerFolder.isEmpty());
     }
 
     void init()
@@ -122,6 +150,9 @@ private slots:
         m_hosts->primary.on(kCount, FakeReply::json(addonInstallEnvelope(QJsonValue())));
         m_hosts->primary.putObject("/store/k/pack.tbz", m_pack);
         m_hosts->primary.putObject("/store/k/tex.tbz", m_tex);
+        m_hosts->primary.putObject("/store/k/linked.tbz", m_linked);
+        m_hosts->primary.putObject("/store/k/climbing.tbz", m_climbing);
+        m_hosts->primary.putObject("/store/k/marker.tbz", m_markerFolder);
         QDir(getBackupRecoverTempDir()).removeRecursively();
 
         m_game = std::make_unique<GameFolder>();
@@ -175,6 +206,19 @@ private slots:
             << QList<CompressClass>{item(1, "Pack", "k/pack.tbz"), item(4, "PackTex", "k/broken.tbz")} << "安装失败，无法解压:";
         QTest::newRow("no add-on or texture folder")
             << QList<CompressClass>{item(5, "font.ttf", "k/pack.tbz")} << "安装失败，没有选择任何一项安装项目";
+        QTest::newRow("archive holding a link")
+            << QList<CompressClass>{item(4, "PackTex", "k/tex.tbz"), item(1, "Pack", "k/linked.tbz")}
+            << "安装失败，无法解压:Pack";
+        QTest::newRow("archive holding a ../ entry")
+            << QList<CompressClass>{item(4, "PackTex", "k/tex.tbz"), item(1, "Pack", "k/climbing.tbz")}
+            << "安装失败，无法解压:Pack";
+        // Where names do not tell case apart it would be the add-on folder itself.
+        QTest::newRow("texture folder named addons")
+            << QList<CompressClass>{item(1, "Pack", "k/pack.tbz"), item(4, "addons", "k/tex.tbz")}
+            << "安装失败，备份中有不安全的名称:addons";
+        QTest::newRow("version2.txt cannot be written")
+            << QList<CompressClass>{item(4, "PackTex", "k/tex.tbz"), item(1, "Pack", "k/marker.tbz")}
+            << "安装失败，无法写入游戏目录，原有数据未改动:";
     }
 
     void failedInstallChangesNothing()
@@ -191,6 +235,9 @@ private slots:
         QCOMPARE(snapshot(m_game->root()), before);
         QVERIFY(!QFileInfo::exists(m_game->root() + "/x"));
         QVERIFY(!QFileInfo::exists(m_game->path("Interface/x")));
+        QVERIFY(!QFileInfo(m_game->path("Interface/AddOns/Pack/etc")).isSymLink());
+        QVERIFY(!QFileInfo::exists(m_game->path("Interface/addons")));
+        QVERIFY(!QFileInfo::exists(m_game->path("Interface/PackTex")));
     }
 
     void refusedBeforeAnyRequest_data()
@@ -240,6 +287,77 @@ private slots:
         QCOMPARE(*answer, false);
         QCOMPARE(readAll(m_game->path("Interface/AddOns/Pack/version2.txt")), QByteArray("{\"id\":57,\"time\":100}"));
         QCOMPARE(m_hosts->primary.requestCountTo(kAddresses), 0);
+    }
+
+    // Escape while an archive is still on its way: nothing is unpacked and the callback
+    // hears false once the download has let go.
+    void escapeDuringTheDownloadsAnswersFalse()
+    {
+        m_hosts->primary.on("GET", "/store/k/pack.tbz", FakeReply::bytes(m_pack).delayed(1500));
+        const auto before = snapshot(m_game->root());
+        Opened opened = openDialog({item(1, "Pack", "k/pack.tbz")}, QVariantMap{{"id", 57}, {"time", 300}}, true);
+        QVERIFY(m_hosts->primary.waitForRequestsTo("/store/k/pack.tbz", 1, 20000));
+        QTest::keyClick(opened.dialog, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(opened.answers->size() == 1, 30000);
+        QCOMPARE(opened.answers->at(0), false);
+        QTRY_VERIFY(!opened.owner->findChild<share2::InstallDialog*>());
+        QTRY_COMPARE(RestoreEngine::instance().activeRuns(), 0);
+        QCOMPARE(opened.answers->size(), 1);
+        QCOMPARE(snapshot(m_game->root()), before);
+    }
+
+    // An address request that fails with an error leaves the dialog open, as a failed
+    // count call does; a reply without the addresses closes it with its notice.
+    void addressRequestFailures_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<bool>("staysOpen");
+        QTest::newRow("connection dropped") << FakeReply::drop() << true;
+        QTest::newRow("status 502") << FakeReply::withStatus(502, "bad gateway") << true;
+        QTest::newRow("reply not JSON") << FakeReply::bytes("<html>busy</html>", "text/html") << true;
+        QTest::newRow("code 500 without a list")
+            << FakeReply::json(addonInstallEnvelope(QJsonValue(), 500)) << false;
+        QTest::newRow("a key left out") << FakeReply::json(addonInstallEnvelope(QJsonArray{})) << false;
+    }
+
+    void addressRequestFailures()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(bool, staysOpen);
+        m_hosts->primary.onRequest("POST", kAddresses, [reply](const FakeRequest&) { return reply; });
+        const auto before = snapshot(m_game->root());
+        QSignalSpy errors(&errAlert(), &Notice::notified);
+        Opened opened = openDialog({item(1, "Pack", "k/pack.tbz")}, QVariantMap{{"id", 57}, {"time", 300}}, true);
+        QVERIFY(m_hosts->primary.waitForRequestsTo(kAddresses, 1, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(RestoreEngine::instance().activeRuns(), 0, 30000);
+        const QString missing = QStringLiteral("备份下载地址未获取完全，请关闭窗口重试");
+        if (!staysOpen) {
+            QTRY_COMPARE(opened.answers->size(), 1);
+            QCOMPARE(opened.answers->at(0), false);
+            QVERIFY(addonInstallTexts(errors).contains(missing));
+            QTRY_VERIFY(!opened.owner->findChild<share2::InstallDialog*>());
+            QCOMPARE(snapshot(m_game->root()), before);
+            return;
+        }
+        // The API client's notice, then the error's own text; logged under the install.
+        QTRY_VERIFY(errors.size() >= 2);
+        const QStringList texts = addonInstallTexts(errors);
+        QVERIFY2(texts.first().startsWith(QStringLiteral("API网络错误:")), qPrintable(texts.join('|')));
+        QVERIFY2(!texts.join('|').contains(missing), qPrintable(texts.join('|')));
+        logging::flushPending();
+        QVERIFY(readAll(logging::logFilePath()).contains("安装插件错误"));
+        QTest::qWait(300);
+        QVERIFY(opened.dialog && opened.dialog->isOpen());
+        QVERIFY(!opened.dialog->showsConflicts());
+        QVERIFY(opened.answers->isEmpty());
+        QCOMPARE(m_hosts->primary.requestCountTo("/store/k/pack.tbz"), 0);
+
+        // Only Escape leaves, and the callback hears false once.
+        QTest::keyClick(opened.dialog, Qt::Key_Escape);
+        QTRY_COMPARE(opened.answers->size(), 1);
+        QCOMPARE(opened.answers->at(0), false);
+        QTRY_VERIFY(!opened.owner->findChild<share2::InstallDialog*>());
+        QCOMPARE(snapshot(m_game->root()), before);
     }
 
     void conflictTextJoinsNames_data()
@@ -454,15 +572,16 @@ private:
         std::shared_ptr<QList<bool>> answers;
     };
 
-    // The dialog as the share pages open it: with the conflict check.
-    static Opened openDialog(const QList<CompressClass>& items, const QVariantMap& share)
+    // The dialog as the share pages open it: with the conflict check, unless skipped as the
+    // local add-ons page does.
+    static Opened openDialog(const QList<CompressClass>& items, const QVariantMap& share, bool skipConflicts = false)
     {
         Opened opened;
         opened.owner = std::make_unique<QWidget>();
         opened.owner->resize(800, 600);
         opened.owner->show();
         opened.answers = std::make_shared<QList<bool>>();
-        opened.dialog = share2::InstallDialog::openOver(opened.owner.get(), items, share, false,
+        opened.dialog = share2::InstallDialog::openOver(opened.owner.get(), items, share, skipConflicts,
                                                         [answers = opened.answers](bool ok) { *answers << ok; });
         return opened;
     }
@@ -504,6 +623,9 @@ private:
     std::unique_ptr<GameFolder> m_game;
     QByteArray m_pack;
     QByteArray m_tex;
+    QByteArray m_linked;
+    QByteArray m_climbing;
+    QByteArray m_markerFolder;
 };
 
 QTEST_MAIN(TestAddonInstall)

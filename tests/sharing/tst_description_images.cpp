@@ -1,9 +1,12 @@
 // Description pictures of a share: preparation against a temporary image cache, the one
 // address call, the downloads through the program-wide fetch table, and the refreshes.
 
+#include "../core/socket_server.h"
+
 #include "core/files/paths.h"
 #include "core/log/notices.h"
 #include "core/net/api_client.h"
+#include "core/net/download_caps.h"
 #include "core/net/endpoints.h"
 #include "core/text/delta.h"
 #include "sharing/description_images.h"
@@ -19,13 +22,13 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace zorvu;
 using namespace zorvu::test;
+
+Q_DECLARE_METATYPE(zorvu::test::SocketServer::Framing)
 
 namespace {
 
@@ -119,34 +122,6 @@ QStringList requestedKeys(const FakeRequest& request)
     return keys;
 }
 
-// Serves one body without a length, ended by closing the connection.
-class LengthlessServer : public QObject {
-public:
-    explicit LengthlessServer(QByteArray body) : m_body(std::move(body))
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (!socket->readAll().contains("\r\n\r\n"))
-                        return;
-                    ++m_requests;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n" + m_body);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/pic").arg(m_server.serverPort()); }
-    int requests() const { return m_requests; }
-
-private:
-    QTcpServer m_server;
-    QByteArray m_body;
-    int m_requests = 0;
-};
-
 } // namespace
 
 class TestDescriptionImages : public QObject {
@@ -162,6 +137,8 @@ private slots:
     void eitherCompletionOrderGivesTheSameText();
     void aDownloadWithoutLengthStillRefreshes();
     void aFailedDownloadLeavesNoFile();
+    void aPictureBeyondTheCapKeepsThePlaceholder_data();
+    void aPictureBeyondTheCapKeepsThePlaceholder();
     void onlyWebAddressesAreFetched();
     void aClosedDialogLeavesTheFileForTheNextOpening();
     void theNextOpeningJoinsADownloadUnderWay();
@@ -371,8 +348,11 @@ void TestDescriptionImages::eitherCompletionOrderGivesTheSameText()
 void TestDescriptionImages::aDownloadWithoutLengthStillRefreshes()
 {
     const QByteArray bytes = pictureBytes(Qt::yellow);
-    LengthlessServer server(bytes);
-    answerAddresses({}, server.url());
+    SocketServer server;
+    server.body = bytes;
+    server.contentType = "image/png";
+    server.framing = SocketServer::Framing::Close;
+    answerAddresses({}, server.url("/pic"));
     const QStringList keys{"s/nolength.jpg"};
     DescriptionImages images;
     QSignalSpy arrived(&images, &DescriptionImages::imageArrived);
@@ -399,6 +379,49 @@ void TestDescriptionImages::aFailedDownloadLeavesNoFile()
     QCOMPARE(arrived.size(), 0);
     QCOMPARE(embeds(images.shownText()), QStringList{placeholderImageBase64()});
     QCOMPARE(filesUnder(getCacheImageDir()), QStringList());
+}
+
+void TestDescriptionImages::aPictureBeyondTheCapKeepsThePlaceholder_data()
+{
+    QTest::addColumn<SocketServer::Framing>("framing");
+    QTest::addColumn<bool>("endless");
+    QTest::newRow("announced") << SocketServer::Framing::Length << false;
+    QTest::newRow("no length") << SocketServer::Framing::Close << false;
+    QTest::newRow("chunked without end") << SocketServer::Framing::Chunked << true;
+}
+
+// Another user's storage key may hold anything: a picture beyond the cap fails, writes
+// nothing into the cache and leaves the placeholder, while a small one beside it shows.
+void TestDescriptionImages::aPictureBeyondTheCapKeepsThePlaceholder()
+{
+    QFETCH(SocketServer::Framing, framing);
+    QFETCH(bool, endless);
+    SocketServer server;
+    server.body = pictureBytes(Qt::yellow);
+    server.body.append(QByteArray(endless ? 64 * 1024 : DownloadCap::StoragePicture + 1 - server.body.size(), '\0'));
+    server.endless = endless;
+    server.contentType = "image/png";
+    server.framing = framing;
+    const QStringList keys{"s/huge.png", "s/small.png"};
+    storeKeys({keys[1]});
+    const QString base = service().baseUrl() + kStore;
+    const QString hugeAddress = server.url("/huge.png");
+    service().onRequest("POST", kAddressPath, [base, keys, hugeAddress](const FakeRequest&) {
+        return FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""},
+                                           {"content", QJsonArray{QJsonObject{{"aws_key", keys[0]}, {"download_url", hugeAddress}},
+                                                                  QJsonObject{{"aws_key", keys[1]}, {"download_url", base + keys[1]}}}}});
+    });
+    DescriptionImages images;
+    QSignalSpy arrived(&images, &DescriptionImages::imageArrived);
+    QSignalSpy failed(&images, &DescriptionImages::imageFailed);
+    images.prepare(documentWith(keys), keys);
+    images.loadAwsImageDes();
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
+    QTRY_COMPARE(arrived.size(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), keys[0]);
+    QCOMPARE(embeds(images.shownText()), QStringList({placeholderImageBase64(), cacheFile(keys[1])}));
+    QCOMPARE(filesUnder(getCacheImageDir()), QStringList{keys[1]});
+    QCOMPARE(server.requests(), 1);
 }
 
 // The service names the addresses; one naming a local file must not copy it into the cache.

@@ -1,5 +1,6 @@
 // Image helpers and the storage image against a fake service and the real download library.
 
+#include "../core/socket_server.h"
 #include "support/download_fixture.h"
 #include "support/fake_service.h"
 #include "support/two_hosts.h"
@@ -7,6 +8,7 @@
 #include "core/files/paths.h"
 #include "core/files/storage_path.h"
 #include "core/log/notices.h"
+#include "core/net/download_caps.h"
 #include "ui/aws_image.h"
 #include "ui/cached_image.h"
 #include "ui/image_helpers.h"
@@ -14,6 +16,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -24,6 +27,8 @@
 
 using namespace zorvu;
 using namespace zorvu::test;
+
+Q_DECLARE_METATYPE(zorvu::test::SocketServer::Framing)
 
 namespace {
 
@@ -71,6 +76,52 @@ QJsonObject addressReply(const QString& key, const QString& url)
 
 const QString kAddressPath = QStringLiteral("/api/backup/get_aws_download_url_single");
 
+// A picture that decodes, padded with bytes its reader ignores up to `size`: a refusal can
+// only come from its size.
+QByteArray paddedPng(qint64 size)
+{
+    QByteArray bytes = pngBytes(4, 4, Qt::blue);
+    bytes.append(QByteArray(size - bytes.size(), '\0'));
+    return bytes;
+}
+
+// Every file below `dir` (partial and staged copies included).
+QStringList filesBelow(const QString& dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(dir).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// Has the server send the data row's picture; gives the row's size and whether it shows.
+std::pair<qint64, bool> servePicture(SocketServer& server)
+{
+    QFETCH(SocketServer::Framing, framing);
+    QFETCH(qint64, size);
+    QFETCH(bool, shown);
+    server.body = paddedPng(size < 0 ? 256 * 1024 : size);
+    server.endless = size < 0;
+    server.contentType = "image/png";
+    server.framing = framing;
+    return {size, shown};
+}
+
+void pictureSizes_data(qint64 cap)
+{
+    QTest::addColumn<SocketServer::Framing>("framing");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("shown");
+    // Size -1: the body never ends.
+    QTest::newRow("announced, one byte over") << SocketServer::Framing::Length << cap + 1 << false;
+    QTest::newRow("no length, without end") << SocketServer::Framing::Close << qint64(-1) << false;
+    QTest::newRow("no length, one byte over") << SocketServer::Framing::Close << cap + 1 << false;
+    QTest::newRow("chunked, far over") << SocketServer::Framing::Chunked << 4 * cap << false;
+    QTest::newRow("no length, exactly the cap") << SocketServer::Framing::Close << cap << true;
+}
+
 void clearImageCache()
 {
     QDir(getCacheImageDir()).removeRecursively();
@@ -96,13 +147,19 @@ private slots:
     void tmpImageNames();
     void saveTmpImageByUrlWritesOnce();
     void saveTmpImageByUrlFailureGivesPlaceholder();
+    void saveTmpImageByUrlBeyondTheCapWritesNothing_data() { pictureSizes_data(DownloadCap::WebPicture); }
+    void saveTmpImageByUrlBeyondTheCapWritesNothing();
 
     void cacheImageLoadsOnceThroughTheDiskCache();
     void cacheImageShowsErrorMark();
+    void cacheImageBeyondTheCapFails_data() { pictureSizes_data(DownloadCap::WebPicture); }
+    void cacheImageBeyondTheCapFails();
 
     void awsImageCachedKeyNeedsNoRequest();
     void awsImageFetchesMissingKeyOnce();
     void awsImageFailedDownloadKeepsRing();
+    void awsImageBeyondTheCapKeepsTheRing_data() { pictureSizes_data(DownloadCap::StoragePicture); }
+    void awsImageBeyondTheCapKeepsTheRing();
     void awsImageNewKeyKeepsOldPictureUntilReady();
     void awsImageHostileKeysFetchNothing_data();
     void awsImageHostileKeysFetchNothing();
@@ -253,6 +310,25 @@ void TestStorageImage::saveTmpImageByUrlFailureGivesPlaceholder()
     QTRY_COMPARE(path, getCacheImageDir() + "/tmp.jpg");
 }
 
+void TestStorageImage::saveTmpImageByUrlBeyondTheCapWritesNothing()
+{
+    SocketServer server;
+    const auto [size, shown] = servePicture(server);
+    const QString address = server.url("/avatar.png");
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    QString path;
+    saveTmpImageByUrl(address, this, [&](const QString& p) { path = p; });
+    QTRY_VERIFY_WITH_TIMEOUT(!path.isEmpty(), 20000);
+    if (shown) {
+        QCOMPARE(QFileInfo(path).fileName(), tmpImageFileName(address));
+        QCOMPARE(QFileInfo(path).size(), size);
+        return;
+    }
+    QCOMPARE(path, saveTmpImage());
+    QCOMPARE(filesBelow(getCacheImageDir()), QStringList{"tmp.jpg"});
+    QVERIFY(!errors.isEmpty() && errors.last().at(0).toString().startsWith("图片下载失败:"));
+}
+
 void TestStorageImage::cacheImageLoadsOnceThroughTheDiskCache()
 {
     FakeService service;
@@ -286,6 +362,27 @@ void TestStorageImage::cacheImageShowsErrorMark()
         QCOMPARE(done[0][0].toBool(), false);
         QVERIFY(view->hasFailed());
         QVERIFY(!view->errorMark()->isHidden());
+    }
+}
+
+// Banners, slides and avatars: a picture beyond the cap shows the error mark and is not
+// kept in the disk cache, so the next view asks again.
+void TestStorageImage::cacheImageBeyondTheCapFails()
+{
+    SocketServer server;
+    const auto [size, shown] = servePicture(server);
+    const QString address = server.url(QStringLiteral("/banner-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
+    const QStringList before = filesBelow(dcm().cacheDirectory());
+    for (int view = 1; view <= 2; ++view) {
+        std::unique_ptr<CachedImage> image(cacheImage(address));
+        QSignalSpy done(image.get(), &CachedImage::loadFinished);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 20000);
+        QCOMPARE(done[0][0].toBool(), shown);
+        QCOMPARE(image->errorMark()->isHidden(), shown);
+        if (shown)
+            return;
+        QCOMPARE(server.requests(), view);
+        QCOMPARE(filesBelow(dcm().cacheDirectory()), before);
     }
 }
 
@@ -359,6 +456,35 @@ void TestStorageImage::awsImageFailedDownloadKeepsRing()
     QTest::qWait(100);
     QVERIFY(other.localPath().isEmpty());
     QCOMPARE(hosts.primary.requestCountTo("/store/none.png"), 1);
+}
+
+// A storage picture through the download library: one beyond the cap is stopped or thrown
+// away, never stands at its cache path, and the ring stays.
+void TestStorageImage::awsImageBeyondTheCapKeepsTheRing()
+{
+    TwoHosts hosts;
+    SocketServer server;
+    const auto [size, shown] = servePicture(server);
+    hosts.primary.on("POST", kAddressPath, FakeReply::json(addressReply("big/p.png", server.url("/p.png?X-Sig=s"))));
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+
+    AwsImage view("big/p.png");
+    QTRY_VERIFY_WITH_TIMEOUT(server.requests() == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!AwsImage::isFetching("big/p.png"), 30000);
+    if (shown) {
+        QTRY_COMPARE(view.localPath(), getCacheImageDir() + "/big/p.png");
+        QCOMPARE(filesBelow(getCacheImageDir()), QStringList{"big/p.png"});
+        return;
+    }
+    QVERIFY(view.localPath().isEmpty());
+    QVERIFY(!view.loadingIndicator()->isHidden());
+    QCOMPARE(filesBelow(getCacheImageDir()), QStringList());
+    // A body without end is stopped soon after the cap, not at the download's time limit.
+    if (size < 0)
+        QVERIFY2(server.sent() < 512 * 1024 * 1024, qPrintable(QString::number(server.sent())));
+    QCOMPARE(DownloadCallbackManager::instance().registrationCount(), 0);
+    // A picture that will not show is no notice of its own.
+    QCOMPARE(errors.size(), 0);
 }
 
 void TestStorageImage::awsImageNewKeyKeepsOldPictureUntilReady()

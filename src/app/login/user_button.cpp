@@ -5,9 +5,11 @@
 #include "core/account/login_state.h"
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
+#include "core/net/download_caps.h"
 #include "core/net/http.h"
 #include "ui/app_theme.h"
 #include "ui/icons.h"
+#include "ui/image_helpers.h"
 #include "ui/menu_flyout.h"
 #include "ui/window_chrome.h"
 
@@ -25,8 +27,6 @@ namespace zorvu::app {
 namespace {
 
 constexpr int kAvatarSize = 20;
-// An avatar is a small picture; anything far larger is not one.
-constexpr qint64 kMaxAvatarBytes = 8 * 1024 * 1024;
 constexpr int kAvatarTimeoutMs = 20000;
 
 QPixmap roundPicture(const QPixmap& source, qreal dpr)
@@ -220,10 +220,7 @@ void UserButton::loadAvatar(const QString& address)
         m_network = new QNetworkAccessManager(this);
     QNetworkReply* reply = m_network->get(request);
     m_avatarReply = reply;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kMaxAvatarBytes || total > kMaxAvatarBytes)
-            reply->abort();
-    });
+    capPictureReply(reply, DownloadCap::WebPicture);
     connect(reply, &QNetworkReply::finished, this, [this, reply, address, url] {
         reply->deleteLater();
         // A newer user (or none) replaced this request.
@@ -237,9 +234,14 @@ void UserButton::loadAvatar(const QString& address)
                       + reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString() + QStringLiteral(")"));
             return;
         }
+        bool tooLarge = false;
+        const std::optional<QByteArray> body = cappedBody(reply, DownloadCap::WebPicture, &tooLarge);
         QPixmap picture;
-        if (!picture.loadFromData(reply->readAll())) {
-            ddErr(QStringLiteral("头像加载失败"), redactedAddress(url) + QStringLiteral(": not a picture"));
+        if (!body || !picture.loadFromData(*body)) {
+            ddErr(QStringLiteral("头像加载失败"),
+                  redactedAddress(url)
+                      + (tooLarge ? QStringLiteral(": larger than %1 bytes").arg(DownloadCap::WebPicture)
+                                  : QStringLiteral(": not a picture")));
             return;
         }
         m_avatarPicture = picture;

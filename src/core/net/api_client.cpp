@@ -144,12 +144,13 @@ QPointer<HttpCall> StaticClient::get(const QString& pathOrAddress, QObject* cont
     return send(std::move(r), context, std::move(done), std::move(progress));
 }
 
-QPointer<HttpCall> StaticClient::download(const QString& address, const QString& filePath, QObject* context,
-                                          HttpProgress progress, HttpCallback done)
+QPointer<HttpCall> StaticClient::download(const QString& address, const QString& filePath, qint64 maxBytes,
+                                          QObject* context, HttpProgress progress, HttpCallback done)
 {
     Request r;
     r.url = resolve(address);
     r.filePath = filePath;
+    r.maxBytes = maxBytes;
     if (filePath.isEmpty())
         r.refusal = QStringLiteral("no file to download into");
     return send(std::move(r), context, std::move(done), std::move(progress));

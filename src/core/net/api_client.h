@@ -53,9 +53,11 @@ public:
                            HttpProgress progress = {});
 
     // Downloads into filePath (folders created; written to "<filePath>.part" and renamed on
-    // success, so a failed transfer leaves nothing behind). progress gets the bytes so far
-    // and the total, -1 when the reply announces none; a retry starts again from 0.
-    QPointer<HttpCall> download(const QString& address, const QString& filePath, QObject* context,
+    // success, so a failed transfer leaves nothing behind). A reply longer than maxBytes
+    // (see DownloadCap), announced or not, fails unretried and leaves nothing either.
+    // progress gets the bytes so far and the total, -1 when the reply announces none; a
+    // retry starts again from 0.
+    QPointer<HttpCall> download(const QString& address, const QString& filePath, qint64 maxBytes, QObject* context,
                                 HttpProgress progress, HttpCallback done);
 
     QUrl resolve(const QString& pathOrAddress) const;

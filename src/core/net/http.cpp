@@ -112,6 +112,11 @@ QString tooLargeMessage(qint64 limit)
     return QStringLiteral("the reply is larger than %1 bytes").arg(limit);
 }
 
+qint64 bodyLimit(const HttpClient::Options& options, const HttpClient::Request& request)
+{
+    return request.maxBytes > 0 ? request.maxBytes : options.maxBodyBytes;
+}
+
 QByteArray multipartName(const QString& name)
 {
     QByteArray bytes = name.toUtf8();
@@ -256,6 +261,7 @@ struct HttpCall::State {
     int retriesDone = 0;
     QByteArray buffer;
     QFile part;
+    qint64 written = 0;    // bytes of this attempt in part
 
     // Why this attempt is being ended; None while it runs its course.
     HttpFailureKind abortKind = HttpFailureKind::None;
@@ -397,6 +403,7 @@ void HttpClient::startAttempt(HttpCall* call)
         if (!QDir().mkpath(target.absolutePath()))
             return failNow(HttpFailureKind::Other, QStringLiteral("cannot create the folder ") + target.absolutePath());
         s.part.close();
+        s.written = 0;
         // A retry starts the file from scratch.
         s.part.setFileName(s.request.filePath + QStringLiteral(".part"));
         if (!s.part.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -473,9 +480,9 @@ void HttpClient::startAttempt(HttpCall* call)
     connect(reply, &QNetworkReply::metaDataChanged, call, [this, call, reply, receiving] {
         receiving();
         HttpCall::State& st = *call->d;
-        const qint64 limit = m_options.maxBodyBytes;
+        const qint64 limit = bodyLimit(m_options, st.request);
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (st.request.filePath.isEmpty() && limit > 0 && length.isValid() && length.toLongLong() > limit) {
+        if (limit > 0 && length.isValid() && length.toLongLong() > limit) {
             st.markAbort(HttpFailureKind::BadResponse, tooLargeMessage(limit), false);
             reply->abort();
         }
@@ -488,15 +495,14 @@ void HttpClient::startAttempt(HttpCall* call)
             // An error page is no part of the file.
             if (!isSuccessStatus(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()))
                 return;
-            if (st.part.write(chunk) != chunk.size()) {
-                st.markAbort(HttpFailureKind::Other, QStringLiteral("cannot write ") + st.part.fileName(), false);
+            if (!writePart(st, chunk))
                 reply->abort();
-            }
             return;
         }
         st.buffer += chunk;
-        if (m_options.maxBodyBytes > 0 && st.buffer.size() > m_options.maxBodyBytes) {
-            st.markAbort(HttpFailureKind::BadResponse, tooLargeMessage(m_options.maxBodyBytes), false);
+        const qint64 limit = bodyLimit(m_options, st.request);
+        if (limit > 0 && st.buffer.size() > limit) {
+            st.markAbort(HttpFailureKind::BadResponse, tooLargeMessage(limit), false);
             st.buffer.clear();
             reply->abort();
         }
@@ -514,6 +520,22 @@ void HttpClient::startAttempt(HttpCall* call)
         s.phaseTimer.start(m_options.timeouts.connectMs);
 }
 
+bool HttpClient::writePart(HttpCall::State& s, const QByteArray& chunk) const
+{
+    // Checked before writing: the file never holds more than the limit.
+    const qint64 limit = bodyLimit(m_options, s.request);
+    if (limit > 0 && s.written + chunk.size() > limit) {
+        s.markAbort(HttpFailureKind::BadResponse, tooLargeMessage(limit), false);
+        return false;
+    }
+    if (s.part.write(chunk) != chunk.size()) {
+        s.markAbort(HttpFailureKind::Other, QStringLiteral("cannot write ") + s.part.fileName(), false);
+        return false;
+    }
+    s.written += chunk.size();
+    return true;
+}
+
 void HttpClient::finishAttempt(HttpCall* call)
 {
     HttpCall::State& s = *call->d;
@@ -528,13 +550,14 @@ void HttpClient::finishAttempt(HttpCall* call)
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (s.abortKind == HttpFailureKind::None && reply->isOpen()) {
         const QByteArray rest = reply->readAll();
+        const qint64 limit = bodyLimit(m_options, s.request);
         if (!s.request.filePath.isEmpty()) {
-            if (isSuccessStatus(result.status) && s.part.write(rest) != rest.size())
-                s.markAbort(HttpFailureKind::Other, QStringLiteral("cannot write ") + s.part.fileName(), false);
+            if (isSuccessStatus(result.status))
+                writePart(s, rest);
         } else {
             s.buffer += rest;
-            if (m_options.maxBodyBytes > 0 && s.buffer.size() > m_options.maxBodyBytes)
-                s.markAbort(HttpFailureKind::BadResponse, tooLargeMessage(m_options.maxBodyBytes), false);
+            if (limit > 0 && s.buffer.size() > limit)
+                s.markAbort(HttpFailureKind::BadResponse, tooLargeMessage(limit), false);
         }
     }
 

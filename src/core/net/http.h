@@ -115,7 +115,7 @@ public:
     struct Options {
         QString base;                 // "" for a client that only takes absolute addresses
         HttpTimeouts timeouts;
-        qint64 maxBodyBytes = 0;      // in-memory replies; 0: no limit
+        qint64 maxBodyBytes = 0;      // replies of requests without maxBytes; 0: no limit
         int maxReceiveMs = 0;         // whole reply, from the request being sent; 0: none
         QList<int> retryDelaysMs;     // one entry per retry
         bool sameOriginRedirectsOnly = false;
@@ -137,6 +137,9 @@ public:
         // stated (never chunked); body then gives only the content type.
         QString bodyFilePath;
         QString refusal;    // set: the request is not sent and fails with this reason
+        // The largest reply body taken, in memory or into filePath; 0: the client's
+        // maxBodyBytes. A longer one, announced or streamed, fails the request unretried.
+        qint64 maxBytes = 0;
     };
 
     QPointer<HttpCall> send(Request request, QObject* context, HttpCallback done,
@@ -158,6 +161,8 @@ private:
     friend class HttpCall;
     void startAttempt(HttpCall* call);
     void finishAttempt(HttpCall* call);
+    // Appends to the download's file within the limit; false (the attempt marked) otherwise.
+    bool writePart(HttpCall::State& s, const QByteArray& chunk) const;
     void complete(HttpCall* call, const HttpResult& result);
     bool shouldRetry(const HttpResult& result) const;
 

@@ -124,6 +124,7 @@ public:
     QList<CompressClass> selected;     // archivePath = cache path, preSignURL filled
     QStringList safetyCopies;
     restore::Plan plan;
+    QString requestError;
 
     explicit RestoreRunPrivate(RestoreRun* run) : q(run) {}
 
@@ -144,6 +145,7 @@ public:
         result.outcome = outcome;
         result.notice = notice;
         result.failedItems = failed;
+        result.requestError = requestError;
         if (!notice.isEmpty() && raise)
             errAlert().add(notice);
         if (outcome == RestoreResult::Outcome::Success)
@@ -377,6 +379,11 @@ void RestoreRunPrivate::fetchAddresses()
     httpGetAwsDownloadUrl(wanted, q, [this](const ServiceResult<HttpGetAwsDownloadUrlResp>& reply) {
         if (stopIfCancelled())
             return;
+        if (reply.failed && request.requestErrorsToCaller) {
+            requestError = reply.error.isEmpty() ? kAddressesMissing : reply.error;
+            finish(RestoreResult::Outcome::Failed);
+            return;
+        }
         if (reply.failed || !reply.data) {
             fail(kAddressesMissing);
             return;

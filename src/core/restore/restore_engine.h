@@ -60,6 +60,10 @@ struct RestoreRequest {
     std::optional<QList<WtfAccount>> localAccounts;
     // Notices say "安装" where a restore says "恢复".
     bool install = false;
+    // An address request that fails with an error (no reply, or one that cannot be read;
+    // not a reply that lacks addresses) ends the run without a notice of its own: the
+    // result's `requestError` holds the error for a caller that words it itself.
+    bool requestErrorsToCaller = false;
 };
 
 enum class RestorePhase {
@@ -81,6 +85,8 @@ struct RestoreResult {
     QString notice;
     // Items named in the notice: failed downloads, archives that did not unpack.
     QStringList failedItems;
+    // Set only with RestoreRequest::requestErrorsToCaller: the failed request's error.
+    QString requestError;
     bool ok() const { return outcome == Outcome::Success; }
 };
 
