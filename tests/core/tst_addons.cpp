@@ -288,7 +288,7 @@ private slots:
         QTest::newRow("upper-case run") << "|cFFFF0000Red|r text" << "Red text" << false;
         QTest::newRow("upper-case left-over start") << "|cFF112233Name" << "Name" << false;
         QTest::newRow("texture inside a run") << "|cffff0000|TIcon:12|t Hot|r" << " Hot" << false;
-        // Published titles and notes.
+        // Titles and notes as add-ons publish them.
         QTest::newRow("two coloured words") << "|cff39ff6bRaid|r|cff2de2e6Tools|r" << "RaidTools" << false;
         QTest::newRow("runs left open") << "|cff33ffccpf|cffffffffQuest |cffcccccc[Octo DB+]" << "pfQuest [Octo DB+]"
                                         << false;
@@ -303,6 +303,7 @@ private slots:
                                                   << false;
         QTest::newRow("upper-case end of a note")
             << "|cffffd200首领技能|R预警, |cFF00FF00语音|R提示" << "首领技能预警, 语音提示" << false;
+        QTest::newRow("upper-case end with no run open") << "Tools[2.09]|R" << "Tools[2.09]|R" << false;
         QTest::newRow("upper-case short run") << "|Cab|R" << "|Cab|R" << true;
         // A closed run's removal joins "|" and a letter into a new escape.
         QTest::newRow("escape made by a removal") << "||cff00ff00rest|r" << "|rest" << false;
@@ -353,17 +354,26 @@ private slots:
         QCOMPARE(AddonsClass::formatAddonsText(input), output);
     }
 
-    // A bad code is logged with the code, not with the whole text it stands in.
+    // A bad code is logged once, with the code, not with the whole text it stands in; a
+    // table of contents full of them is logged once too.
     void formatLogsTheBadCode()
     {
-        // Too short for its digits, and too short to be a left-over start: two bad codes.
+        const QString message = QStringLiteral("去除插件颜色代码异常");
+        // Too short for its digits, and too short to be a left-over start.
         const QString text = QString(400000, u'x') + QStringLiteral("|cffab|r");
-        const QString before = logText();
+        QString before = logText();
         QCOMPARE(AddonsClass::formatAddonsText(text), text);
-        const QString added = logText().mid(before.size());
-        QCOMPARE(added.count(QStringLiteral("去除插件颜色代码异常")), 2);
+        QString added = logText().mid(before.size());
+        QCOMPARE(added.count(message), 1);
         QVERIFY2(added.contains(QStringLiteral("|cffab|r")), qPrintable(added.left(2000)));
         QVERIFY2(added.size() < 10000, qPrintable(QString::number(added.size())));
+
+        Addons record;
+        before = logText();
+        QVERIFY(AddonsClass::readToc(QByteArray("## Title: |c|r\n").repeated(5000) + "## Notes: |cffab\n", record));
+        added = logText().mid(before.size());
+        QCOMPARE(added.count(message), 1);
+        QCOMPARE(record.notes, QStringLiteral("|cffab"));
     }
 
     void scanFolder()

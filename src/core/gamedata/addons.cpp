@@ -190,10 +190,18 @@ bool endsRun(QChar c)
     return c == u'r' || c == u'R';
 }
 
-void logBadColourCode(QStringView code)
+// Keeps the first damaged colour code met, to be logged once by whoever formats.
+void noteBadColourCode(QString* first, QStringView code)
+{
+    if (first->isEmpty())
+        *first = code.left(24).toString();
+}
+
+void logBadColourCode(const QString& code)
 {
     // The code alone: a long text logged whole once per bad code swamped the log.
-    ddErr(QStringLiteral("去除插件颜色代码异常"), code.left(24).toString());
+    if (!code.isEmpty())
+        ddErr(QStringLiteral("去除插件颜色代码异常"), code);
 }
 
 // Coloured runs in one pass. Each "|r" ends the earliest run still open, as pairing the first
@@ -204,7 +212,7 @@ void logBadColourCode(QStringView code)
 // span make an escape, as they would in the shortened text.
 class ColourRuns {
 public:
-    explicit ColourRuns(QStringView in) : m_in(in) { m_out.reserve(in.size()); }
+    ColourRuns(QStringView in, QString* badCode) : m_in(in), m_badCode(badCode) { m_out.reserve(in.size()); }
 
     QString result()
     {
@@ -231,7 +239,7 @@ public:
                 }
             }
         }
-        return kept();
+        return keptText();
     }
 
 private:
@@ -264,7 +272,8 @@ private:
         const Open run = m_open.at(m_first);
         const qsizetype inner = bar - run.letter - 1;
         if (inner < kColourDigits) {
-            logBadColourCode(QStringLiteral("|") + QStringView(m_out).mid(run.letter, inner + 1).toString() + u'|' + letter);
+            noteBadColourCode(m_badCode, QStringLiteral("|") + QStringView(m_out).mid(run.letter, inner + 1).toString()
+                                             + u'|' + letter);
             return false;
         }
         ++m_first;
@@ -312,7 +321,7 @@ private:
         }
     }
 
-    QString kept() const
+    QString keptText() const
     {
         QString text;
         text.reserve(m_out.size());
@@ -326,6 +335,7 @@ private:
     }
 
     QStringView m_in;
+    QString* m_badCode;
     QString m_out;
     QList<Open> m_open;        // in the order of their "|", earliest first
     qsizetype m_first = 0;     // m_open[m_first..] are still open
@@ -333,9 +343,9 @@ private:
     bool m_stopped = false;
 };
 
-QString removeColourRuns(QStringView text)
+QString removeColourRuns(QStringView text, QString* badCode)
 {
-    return ColourRuns(text).result();
+    return ColourRuns(text, badCode).result();
 }
 
 // Every run of three or more blanks becomes two.
@@ -355,7 +365,7 @@ QString shortenBlankRuns(QStringView text)
 // Colour starts left without an end, "|cff" and six more characters, in one pass; one that
 // meets the text before it once an earlier start is gone counts too. One with fewer than
 // six characters after it ends the step.
-QString removeColourStarts(QStringView text)
+QString removeColourStarts(QStringView text, QString* badCode)
 {
     QString out;
     out.reserve(text.size());
@@ -367,7 +377,7 @@ QString removeColourStarts(QStringView text)
             continue;
         const qsizetype after = text.size() - i - 1;
         if (after < kColourDigits - 2) {
-            logBadColourCode(QStringView(out).mid(at).toString() + text.mid(i + 1).toString());
+            noteBadColourCode(badCode, QStringView(out).mid(at).toString() + text.mid(i + 1).toString());
             out += text.mid(i + 1);
             break;
         }
@@ -375,6 +385,30 @@ QString removeColourStarts(QStringView text)
         i += kColourDigits - 2;
     }
     return out;
+}
+
+// The text without the game's markup; `badCode` gets the first damaged colour code met.
+QString removeMarkup(const QString& source, QString* badCode)
+{
+    // Texture escapes draw an icon in the game; an unclosed one is left as written.
+    QString text;
+    text.reserve(source.size());
+    qsizetype from = 0;
+    for (qsizetype at = source.indexOf(QLatin1String("|T")); at >= 0; at = source.indexOf(QLatin1String("|T"), from)) {
+        const qsizetype end = source.indexOf(QLatin1String("|t"), at + 2);
+        if (end < 0)
+            break;
+        text += QStringView(source).mid(from, at - from);
+        from = end + 2;
+    }
+    text += QStringView(source).mid(from);
+    text.replace(QLatin1String("|n"), QLatin1String("\n"));
+
+    text = removeColourRuns(text, badCode);
+    text = shortenBlankRuns(text);
+    text = removeColourStarts(text, badCode);
+    text.remove(QLatin1String("[B]|R"));
+    return text;
 }
 
 } // namespace
@@ -403,24 +437,9 @@ QString AddonsClass::getWTFDirPath()
 
 QString AddonsClass::formatAddonsText(const QString& source)
 {
-    // Texture escapes draw an icon in the game; an unclosed one is left as written.
-    QString text;
-    text.reserve(source.size());
-    qsizetype from = 0;
-    for (qsizetype at = source.indexOf(QLatin1String("|T")); at >= 0; at = source.indexOf(QLatin1String("|T"), from)) {
-        const qsizetype end = source.indexOf(QLatin1String("|t"), at + 2);
-        if (end < 0)
-            break;
-        text += QStringView(source).mid(from, at - from);
-        from = end + 2;
-    }
-    text += QStringView(source).mid(from);
-    text.replace(QLatin1String("|n"), QLatin1String("\n"));
-
-    text = removeColourRuns(text);
-    text = shortenBlankRuns(text);
-    text = removeColourStarts(text);
-    text.remove(QLatin1String("[B]|R"));
+    QString badCode;
+    QString text = removeMarkup(source, &badCode);
+    logBadColourCode(badCode);
     return text;
 }
 
@@ -434,6 +453,8 @@ bool AddonsClass::readToc(const QByteArray& bytes, Addons& record)
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     Addons read = record;
+    // One log line for the file, however many of its lines are damaged.
+    QString badCode;
     for (bool more = true; more;) {
         const qsizetype newline = rest.indexOf('\n');
         more = newline >= 0;
@@ -463,7 +484,7 @@ bool AddonsClass::readToc(const QByteArray& bytes, Addons& record)
                            || key == QLatin1String("RequiredDeps");
         if (!shown)
             continue;
-        const QString value = formatAddonsText(line.mid(colon + 1).trimmed()).trimmed();
+        const QString value = removeMarkup(line.mid(colon + 1).trimmed(), &badCode).trimmed();
         if (key == QLatin1String("Title")) {
             // An empty title would leave the row nameless; the folder name stays.
             if (!value.isEmpty())
@@ -479,6 +500,7 @@ bool AddonsClass::readToc(const QByteArray& bytes, Addons& record)
                 read.deps << dep.trimmed();
         }
     }
+    logBadColourCode(badCode);
     record = std::move(read);
     return true;
 }
