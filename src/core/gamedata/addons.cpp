@@ -220,7 +220,11 @@ public:
             const QChar ch = m_in.at(i);
             const qsizetype bar = m_out.size() - 1;
             if (bar < 0 || m_out.at(bar) != u'|' || !(startsRun(ch) || endsRun(ch))) {
-                m_out += ch;
+                // Up to the next "|", nothing can be an escape.
+                qsizetype next = m_in.indexOf(u'|', i);
+                next = next < 0 ? m_in.size() : next + 1;
+                m_out += m_in.mid(i, next - i);
+                i = next - 1;
             } else if (startsRun(ch)) {
                 m_open.append({bar, m_out.size()});
                 m_out += ch;
@@ -321,8 +325,10 @@ private:
         }
     }
 
-    QString keptText() const
+    QString keptText()
     {
+        if (m_cut.isEmpty())
+            return std::move(m_out);
         QString text;
         text.reserve(m_out.size());
         qsizetype from = 0;
@@ -343,14 +349,18 @@ private:
     bool m_stopped = false;
 };
 
-QString removeColourRuns(QStringView text, QString* badCode)
+QString removeColourRuns(const QString& text, QString* badCode)
 {
+    if (!text.contains(u'|'))
+        return text;
     return ColourRuns(text, badCode).result();
 }
 
 // Every run of three or more blanks becomes two.
-QString shortenBlankRuns(QStringView text)
+QString shortenBlankRuns(const QString& text)
 {
+    if (!text.contains(QLatin1String("   ")))
+        return text;
     QString out;
     out.reserve(text.size());
     qsizetype blanks = 0;
@@ -365,8 +375,10 @@ QString shortenBlankRuns(QStringView text)
 // Colour starts left without an end, "|cff" and six more characters, in one pass; one that
 // meets the text before it once an earlier start is gone counts too. One with fewer than
 // six characters after it ends the step.
-QString removeColourStarts(QStringView text, QString* badCode)
+QString removeColourStarts(const QString& text, QString* badCode)
 {
+    if (!text.contains(QLatin1String("|cff"), Qt::CaseInsensitive))
+        return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -377,7 +389,7 @@ QString removeColourStarts(QStringView text, QString* badCode)
             continue;
         const qsizetype after = text.size() - i - 1;
         if (after < kColourDigits - 2) {
-            noteBadColourCode(badCode, QStringView(out).mid(at).toString() + text.mid(i + 1).toString());
+            noteBadColourCode(badCode, QStringView(out).mid(at).toString() + text.mid(i + 1));
             out += text.mid(i + 1);
             break;
         }
