@@ -325,19 +325,19 @@ private:
         }
     }
 
+    // The output without its cut spans, closed up in place.
     QString keptText()
     {
-        if (m_cut.isEmpty())
-            return std::move(m_out);
-        QString text;
-        text.reserve(m_out.size());
+        QChar* const data = m_out.data();
+        qsizetype to = 0;
         qsizetype from = 0;
         for (const auto& [cutFrom, cutTo] : m_cut) {
-            text += QStringView(m_out).mid(from, cutFrom - from);
+            to = std::copy(data + from, data + cutFrom, data + to) - data;
             from = cutTo;
         }
-        text += QStringView(m_out).mid(from);
-        return text;
+        to = std::copy(data + from, data + m_out.size(), data + to) - data;
+        m_out.truncate(to);
+        return std::move(m_out);
     }
 
     QStringView m_in;
