@@ -117,6 +117,18 @@ private slots:
         QTest::newRow("utf-8 text") << QByteArray("## Title: 插件\n") << true << 2 << "插件" << "" << "" << none;
         QTest::newRow("later line wins") << QByteArray("## Title: A\n## Title: B\n") << true << 2 << "B" << "" << ""
                                          << none;
+        // The game keeps the first 1,024 bytes of a line.
+        const qsizetype valueBytes = AddonsClass::kTocLineBytes - qsizetype(sizeof("## Notes: ") - 1);
+        QTest::newRow("long line cut")
+            << QByteArray("## Notes: ") + QByteArray(2000, 'a') + "\n## Title: Next\n" << true << 2 << "Next" << ""
+            << QString(valueBytes, u'a') << none;
+        // "插" is three bytes: the cut falls in the middle of the 338th.
+        QTest::newRow("long line cut at a whole character")
+            << QByteArray("## Notes: a") + QString(QStringLiteral("插")).repeated(400).toUtf8() << true << 2 << dir
+            << "" << QStringLiteral("a") + QString(QStringLiteral("插")).repeated(337) << none;
+        QTest::newRow("bad bytes past the cut are not read")
+            << QByteArray("## Title: ") + QByteArray(1100, 'b') + "\xFF\xFE\n## Version: 2\n" << true << 2
+            << QString(valueBytes, u'b') << "2" << "" << none;
     }
 
     void toc()
@@ -136,6 +148,122 @@ private slots:
         QCOMPARE(record.version, version);
         QCOMPARE(record.notes, notes);
         QCOMPARE(record.deps, deps);
+    }
+
+    // Nothing past the bound is read; a character cut there is left out, not taken for bad text.
+    void tocBound_data()
+    {
+        QTest::addColumn<QByteArray>("atBound");   // the bound falls after its first `split` bytes
+        QTest::addColumn<int>("split");
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("value cut") << QByteArray("## Notes: abcdef\n") << 12 << "ab";
+        QTest::newRow("character cut") << QByteArray("## Notes: a插\n") << 12 << "a";
+        QTest::newRow("line ends at the bound") << QByteArray("## Notes: ab\n") << 13 << "ab";
+    }
+
+    void tocBound()
+    {
+        QFETCH(QByteArray, atBound);
+        QFETCH(int, split);
+        QFETCH(QString, notes);
+        QByteArray bytes("## Title: First\n");
+        const qsizetype target = AddonsClass::kTocBytes - split;
+        const QByteArray filler("# pad\n");
+        bytes += filler.repeated((target - bytes.size()) / filler.size());
+        if (const qsizetype rest = target - bytes.size(); rest > 0)
+            bytes += QByteArray(rest - 1, 'x') + '\n';
+        QCOMPARE(bytes.size(), target);
+        bytes += atBound + "## Version: 9\n## Title: Past the bound\n";
+
+        Addons record;
+        record.dirname = record.title = QStringLiteral("Folder");
+        QVERIFY(AddonsClass::readToc(bytes, record));
+        QCOMPARE(record.title, QStringLiteral("First"));
+        QCOMPARE(record.notes, notes);
+        QCOMPARE(record.version, QString());
+    }
+
+    // A table of contents of gigabytes (sparse: it costs no disk) is listed with what its
+    // first megabyte says.
+    void hugeToc()
+    {
+        GameFolder game;
+        game.addon(QStringLiteral("Huge"), QByteArray("## Title: Huge\n## Author: Me\n"))
+            .addon(QStringLiteral("Small"), GameFolder::toc({{"Title", "Small one"}}));
+        QFile toc(game.path(QStringLiteral("Interface/AddOns/Huge/Huge.toc")));
+        QVERIFY(toc.open(QIODevice::ReadWrite));
+        QVERIFY(toc.seek(AddonsClass::kTocBytes - 13));
+        toc.write("\n## Notes: abcdef\n");
+        QVERIFY(toc.seek(qint64(512) << 20));
+        toc.write("\n## Version: 9\n");
+        QVERIFY(toc.resize(qint64(3) << 30));
+        toc.close();
+        useClient(game);
+
+        const auto out = loadAddonsNow(true);
+        QVERIFY(out && out->error.isEmpty());
+        QCOMPARE(out->list->size(), 2);
+        const AddonsRef huge = byName(out->list, QStringLiteral("Huge"));
+        QVERIFY(huge);
+        QCOMPARE(huge->state, 2);
+        QCOMPARE(huge->title, QStringLiteral("Huge"));
+        QCOMPARE(huge->author, QStringLiteral("Me"));
+        QCOMPARE(huge->notes, QStringLiteral("ab"));
+        QCOMPARE(huge->version, QString());
+        QCOMPARE(byName(out->list, QStringLiteral("Small"))->title, QStringLiteral("Small one"));
+    }
+
+    // The game's file systems find names in any letter case.
+    void tocNameCase_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("files");   // each holds its own name as title; "/" at the end: a folder
+        QTest::addColumn<QString>("read");        // "" when none is read
+        QTest::newRow("folder renamed in lower case")
+            << int(ClientType::V112) << "pfquest" << QStringList{"pfQuest.toc"} << "pfQuest.toc";
+        QTest::newRow("name and extension in upper case")
+            << int(ClientType::V243) << "Atlas" << QStringList{"ATLAS.TOC"} << "ATLAS.TOC";
+        QTest::newRow("release name with a lower-case suffix")
+            << int(ClientType::V253) << "ShaguTweaks" << QStringList{"ShaguTweaks-tbc.toc", "ShaguTweaks.toc"}
+            << "ShaguTweaks-tbc.toc";
+        QTest::newRow("release name and fallback in other cases")
+            << int(ClientType::V343) << "Quests" << QStringList{"QUESTS.toc", "quests_WRATH.toc"} << "quests_WRATH.toc";
+        QTest::newRow("exact spelling first")
+            << int(ClientType::V112) << "Bags" << QStringList{"bags.toc", "Bags.toc", "BAGS.toc"} << "Bags.toc";
+        QTest::newRow("exact release spelling first")
+            << int(ClientType::V114) << "Map" << QStringList{"Map-classic.toc", "Map-Classic.toc", "map.toc"}
+            << "Map-Classic.toc";
+        QTest::newRow("earlier name in another case before a later exact one")
+            << int(ClientType::V253) << "Bar" << QStringList{"Bar_TBC.toc", "bar-bcc.toc"} << "bar-bcc.toc";
+        QTest::newRow("a folder named like the file")
+            << int(ClientType::V112) << "Dir" << QStringList{"Dir.toc/", "dir.TOC"} << "dir.TOC";
+        QTest::newRow("another release's name in another case")
+            << int(ClientType::V253) << "Only" << QStringList{"only-classic.toc", "ONLY-WOTLKC.toc"} << "";
+        QTest::newRow("a longer name") << int(ClientType::V112) << "Lib" << QStringList{"lib.toc.bak", "libs.toc"} << "";
+    }
+
+    void tocNameCase()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, files);
+        QFETCH(QString, read);
+        GameFolder game;
+        game.addon(folder, QByteArray());
+        for (const QString& file : files) {
+            const QString relative = QStringLiteral("Interface/AddOns/%1/%2").arg(folder, file);
+            if (file.endsWith(u'/'))
+                game.folder(relative);
+            else
+                game.file(relative, GameFolder::toc({{"Title", file}}));
+        }
+        const Scanned<AddonsList> scanned =
+            AddonsClass::scanAddonsFolder(game.path(QStringLiteral("Interface/AddOns")), type);
+        QVERIFY(scanned.ok());
+        QCOMPARE(scanned.value.size(), 1);
+        QCOMPARE(scanned.value.first()->title, read.isEmpty() ? folder : read);
+        QCOMPARE(scanned.value.first()->state, read.isEmpty() ? 0 : 2);
     }
 
     void formatText_data()
@@ -160,6 +288,26 @@ private slots:
         QTest::newRow("upper-case run") << "|cFFFF0000Red|r text" << "Red text" << false;
         QTest::newRow("upper-case left-over start") << "|cFF112233Name" << "Name" << false;
         QTest::newRow("texture inside a run") << "|cffff0000|TIcon:12|t Hot|r" << " Hot" << false;
+        // Titles and notes as add-ons publish them.
+        QTest::newRow("two coloured words") << "|cff39ff6bRaid|r|cff2de2e6Tools|r" << "RaidTools" << false;
+        QTest::newRow("runs left open") << "|cff33ffccpf|cffffffffQuest |cffcccccc[Octo DB+]" << "pfQuest [Octo DB+]"
+                                        << false;
+        QTest::newRow("end before any start stops the runs")
+            << "Loot rules.|n|r|cff1f1d1eby Someone|r" << "Loot rules.\n|rby Someone|r" << false;
+        QTest::newRow("run then a colon") << "|cff7fd4ffGlass|r Panel: GearScore" << "Glass Panel: GearScore" << false;
+        QTest::newRow("marker after a run start") << "|cffe6cc80Big Bags[B]|R" << "Big Bags" << false;
+        QTest::newRow("marker inside a run") << "|cffe6cc80Big[B]|R Bags|r" << "Big Bags" << false;
+        // The game takes "|C" and "|R" as it takes "|c" and "|r".
+        QTest::newRow("upper-case end") << "|cff00ccff团队工具BOSS技能预警[2.09]|R" << "团队工具BOSS技能预警[2.09]" << false;
+        QTest::newRow("upper-case start and end") << "|CFFFF0000Red|R and |Cff00ff00green|r" << "Red and green"
+                                                  << false;
+        QTest::newRow("upper-case end of a note")
+            << "|cffffd200首领技能|R预警, |cFF00FF00语音|R提示" << "首领技能预警, 语音提示" << false;
+        QTest::newRow("upper-case end with no run open") << "Tools[2.09]|R" << "Tools[2.09]|R" << false;
+        QTest::newRow("upper-case short run") << "|Cab|R" << "|Cab|R" << true;
+        // A closed run's removal joins "|" and a letter into a new escape.
+        QTest::newRow("escape made by a removal") << "||cff00ff00rest|r" << "|rest" << false;
+        QTest::newRow("start made by a removal") << "||cff00ff00c12345678x|r|r" << "x" << false;
     }
 
     void formatText()
@@ -171,6 +319,61 @@ private slots:
         QCOMPARE(AddonsClass::formatAddonsText(input), output);
         const QString added = logText().mid(before.size());
         QCOMPARE(added.contains(QStringLiteral("去除插件颜色代码异常")), logged);
+    }
+
+    // Texts far longer than any real one, each with many runs: the removal must stay one pass
+    // and pair them as the short ones are paired.
+    void formatLongText_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        constexpr int kRuns = 50000;
+        QString nested;
+        QString distinct;
+        QString open;
+        QString words;
+        for (int i = 0; i < kRuns; ++i) {
+            const QString colour = QStringLiteral("|cff%1").arg(i, 6, 16, QLatin1Char('0'));
+            nested += colour;
+            distinct += colour + QStringLiteral("w|r ");
+            open += colour + u'w';
+            words += QStringLiteral("w ");
+        }
+        nested += QStringLiteral("inside") + QString(QStringLiteral("|r")).repeated(kRuns);
+        QTest::newRow("nested runs") << nested << "inside";
+        QTest::newRow("runs of distinct colours") << distinct << words;
+        QTest::newRow("starts left open") << open << QString(QStringLiteral("w")).repeated(kRuns);
+        QTest::newRow("upper-case ends") << QString(distinct).replace(QLatin1String("|r"), QLatin1String("|R")) << words;
+        QTest::newRow("blanks") << QStringLiteral("a") + QString(kRuns, u' ') + u'b' << "a  b";
+    }
+
+    void formatLongText()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QCOMPARE(AddonsClass::formatAddonsText(input), output);
+    }
+
+    // A bad code is logged once, with the code, not with the whole text it stands in; a
+    // table of contents full of them is logged once too.
+    void formatLogsTheBadCode()
+    {
+        const QString message = QStringLiteral("去除插件颜色代码异常");
+        // Too short for its digits, and too short to be a left-over start.
+        const QString text = QString(400000, u'x') + QStringLiteral("|cffab|r");
+        QString before = logText();
+        QCOMPARE(AddonsClass::formatAddonsText(text), text);
+        QString added = logText().mid(before.size());
+        QCOMPARE(added.count(message), 1);
+        QVERIFY2(added.contains(QStringLiteral("|cffab|r")), qPrintable(added.left(2000)));
+        QVERIFY2(added.size() < 10000, qPrintable(QString::number(added.size())));
+
+        Addons record;
+        before = logText();
+        QVERIFY(AddonsClass::readToc(QByteArray("## Title: |c|r\n").repeated(5000) + "## Notes: |cffab\n", record));
+        added = logText().mid(before.size());
+        QCOMPARE(added.count(message), 1);
+        QCOMPARE(record.notes, QStringLiteral("|cffab"));
     }
 
     void scanFolder()

@@ -23,7 +23,9 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
+#include <dirent.h>
 
 namespace zorvu {
 
@@ -61,8 +63,10 @@ void readShareMarker(const QString& path, qint64* id, qint64* time)
         ddErr(QString(), file.errorString());
         return;
     }
+    // A marker holds two numbers; a larger file is not one and is read no further.
+    constexpr qint64 kMarkerBytes = 64 * 1024;
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMarkerBytes), &parseError);
     if (!doc.isObject()) {
         ddErr(QString(), path + QStringLiteral(": ") + parseError.errorString());
         return;
@@ -122,6 +126,303 @@ QHash<QString, int>& scannedRelease()
     return map;
 }
 
+// The length of the longest start of `bytes` within `limit` bytes that ends on a whole UTF-8
+// character; `bytes` may go on past the limit, which tells whether a character was cut.
+qsizetype utf8Prefix(QByteArrayView bytes, qsizetype limit)
+{
+    if (bytes.size() <= limit)
+        return bytes.size();
+    qsizetype end = limit;
+    // A character is at most four bytes: back over at most three continuation bytes.
+    for (int i = 0; i < 3 && end > 0 && (uchar(bytes.at(end)) & 0xC0) == 0x80; ++i)
+        --end;
+    return end;
+}
+
+// The first of `names` that is a file in `folder`, matched without regard to case as the
+// game's file systems match names; a name spelled exactly goes before others that differ from
+// it only in case. "" when there is none.
+QString findToc(const QString& folder, const QStringList& names)
+{
+    const auto isFile = [&folder](const QString& name) {
+        return QFileInfo(folder + QLatin1Char('/') + name).isFile();
+    };
+    if (names.isEmpty() || isFile(names.first()))
+        return names.value(0);
+    QList<QStringList> spellings(names.size());
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return {};
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView raw(entry->d_name);
+        if (raw.size() < 4 || qstrnicmp(raw.last(4).data(), ".toc", 4) != 0)
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (name.compare(names.at(i), Qt::CaseInsensitive) == 0)
+                spellings[i] << name;
+        }
+    }
+    ::closedir(dir);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QStringList& found = spellings[i];
+        // The exact spelling first, then the others in a fixed order, not the listing's.
+        std::sort(found.begin(), found.end(), [&exact = names.at(i)](const QString& a, const QString& b) {
+            return (a == exact) != (b == exact) ? a == exact : a < b;
+        });
+        for (const QString& name : found) {
+            if (isFile(name))
+                return name;
+        }
+    }
+    return {};
+}
+
+// The game's colour escapes, taken in either case: "|c" and eight colour digits start a run,
+// "|r" ends it.
+constexpr qsizetype kColourDigits = 8;
+bool startsRun(QChar c)
+{
+    return c == u'c' || c == u'C';
+}
+bool endsRun(QChar c)
+{
+    return c == u'r' || c == u'R';
+}
+
+// Keeps the first damaged colour code met, to be logged once by whoever formats.
+void noteBadColourCode(QString* first, QStringView code)
+{
+    if (first->isEmpty())
+        *first = code.left(24).toString();
+}
+
+void logBadColourCode(const QString& code)
+{
+    // The code alone: a long text logged whole once per bad code swamped the log.
+    if (!code.isEmpty())
+        ddErr(QStringLiteral("去除插件颜色代码异常"), code);
+}
+
+// Coloured runs in one pass. Each "|r" ends the earliest run still open, as pairing the first
+// "|c" with the first "|r" and starting over would; the run keeps its text without the colour
+// digits. A "|r" with no run open, or a run too short for its digits, ends the step with the
+// rest as written. Spans of the output taken out before its end are only marked and left out
+// when it is done, so no character is moved twice; "|" and a letter that meet across such a
+// span make an escape, as they would in the shortened text.
+class ColourRuns {
+public:
+    ColourRuns(QStringView in, QString* badCode) : m_in(in), m_badCode(badCode) { m_out.reserve(in.size()); }
+
+    QString result()
+    {
+        for (qsizetype i = 0; i < m_in.size(); ++i) {
+            const QChar ch = m_in.at(i);
+            const qsizetype bar = m_out.size() - 1;
+            if (bar < 0 || m_out.at(bar) != u'|' || !(startsRun(ch) || endsRun(ch))) {
+                // Up to the next "|", nothing can be an escape.
+                qsizetype next = m_in.indexOf(u'|', i);
+                next = next < 0 ? m_in.size() : next + 1;
+                m_out += m_in.mid(i, next - i);
+                i = next - 1;
+            } else if (startsRun(ch)) {
+                m_open.append({bar, m_out.size()});
+                m_out += ch;
+            } else if (isMarker(bar, ch)) {
+                m_out += ch;
+            } else {
+                m_out.chop(1);
+                if (!endRun(bar, ch)) {
+                    m_out += u'|';
+                    m_out += m_in.mid(i);
+                    break;
+                }
+                if (m_stopped) {
+                    m_out += m_in.mid(i + 1);
+                    break;
+                }
+            }
+        }
+        return keptText();
+    }
+
+private:
+    struct Open {
+        qsizetype bar;      // the "|"
+        qsizetype letter;   // the "c", right after it unless a cut span lay between
+    };
+
+    // "[B]|R" is removed whole by the last step; its "|R" ends no run.
+    bool isMarker(qsizetype bar, QChar letter) const
+    {
+        return letter == u'R' && bar >= 3 && QStringView(m_out).mid(bar - 3, 3) == QLatin1String("[B]")
+               && kept(bar - 3, bar);
+    }
+
+    // No cut span meets [from, to).
+    bool kept(qsizetype from, qsizetype to) const
+    {
+        const auto span = std::upper_bound(m_cut.cbegin(), m_cut.cend(), from,
+                                           [](qsizetype at, const auto& cut) { return at < cut.second; });
+        return span == m_cut.cend() || span->first >= to;
+    }
+
+    // The "|r" whose "|" stood at `bar` (taken off already) ends the earliest open run;
+    // false when there is none or it is too short, which ends the step.
+    bool endRun(qsizetype bar, QChar letter)
+    {
+        if (m_first == m_open.size())
+            return false;
+        const Open run = m_open.at(m_first);
+        const qsizetype inner = bar - run.letter - 1;
+        if (inner < kColourDigits) {
+            noteBadColourCode(m_badCode, QStringLiteral("|") + QStringView(m_out).mid(run.letter, inner + 1).toString()
+                                             + u'|' + letter);
+            return false;
+        }
+        ++m_first;
+        const qsizetype digitsEnd = run.letter + 1 + kColourDigits;
+        // A start whose "|" lay among the digits went with them.
+        while (m_first < m_open.size() && m_open.at(m_first).bar < digitsEnd)
+            ++m_first;
+        cut(run.bar, run.bar + 1);
+        if (cut(run.letter, digitsEnd))
+            joinAcrossCut();
+        return true;
+    }
+
+    // False when the span reached the end of the output and went at once.
+    bool cut(qsizetype from, qsizetype to)
+    {
+        if (!m_cut.isEmpty() && m_cut.last().second == from)
+            m_cut.last().second = to;
+        else if (!m_cut.isEmpty() && m_cut.last().first == to)
+            m_cut.last().first = from;
+        else
+            m_cut.append({from, to});
+        // A cut at the end goes at once, so the output always ends in a kept character.
+        if (m_cut.last().second < m_out.size())
+            return true;
+        m_out.truncate(m_cut.last().first);
+        m_cut.removeLast();
+        return false;
+    }
+
+    // The kept characters on either side of the last cut span may now make an escape.
+    void joinAcrossCut()
+    {
+        const qsizetype left = m_cut.last().first - 1;
+        const qsizetype right = m_cut.last().second;
+        if (left < 0 || right >= m_out.size() || m_out.at(left) != u'|')
+            return;
+        const QChar letter = m_out.at(right);
+        if (startsRun(letter)) {
+            // Before every open run: it becomes the earliest.
+            m_open[--m_first] = {left, right};
+        } else if (endsRun(letter) && !isMarker(left, letter)) {
+            // An end before every open run: the step is over.
+            m_stopped = true;
+        }
+    }
+
+    // The output without its cut spans, closed up in place.
+    QString keptText()
+    {
+        QChar* const data = m_out.data();
+        qsizetype to = 0;
+        qsizetype from = 0;
+        for (const auto& [cutFrom, cutTo] : m_cut) {
+            to = std::copy(data + from, data + cutFrom, data + to) - data;
+            from = cutTo;
+        }
+        to = std::copy(data + from, data + m_out.size(), data + to) - data;
+        m_out.truncate(to);
+        return std::move(m_out);
+    }
+
+    QStringView m_in;
+    QString* m_badCode;
+    QString m_out;
+    QList<Open> m_open;        // in the order of their "|", earliest first
+    qsizetype m_first = 0;     // m_open[m_first..] are still open
+    QList<std::pair<qsizetype, qsizetype>> m_cut;   // spans of m_out left out, ascending
+    bool m_stopped = false;
+};
+
+QString removeColourRuns(const QString& text, QString* badCode)
+{
+    if (!text.contains(u'|'))
+        return text;
+    return ColourRuns(text, badCode).result();
+}
+
+// Every run of three or more blanks becomes two.
+QString shortenBlankRuns(const QString& text)
+{
+    if (!text.contains(QLatin1String("   ")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype blanks = 0;
+    for (const QChar ch : text) {
+        blanks = ch == u' ' ? blanks + 1 : 0;
+        if (blanks <= 2)
+            out += ch;
+    }
+    return out;
+}
+
+// Colour starts left without an end, "|cff" and six more characters, in one pass; one that
+// meets the text before it once an earlier start is gone counts too. One with fewer than
+// six characters after it ends the step.
+QString removeColourStarts(const QString& text, QString* badCode)
+{
+    if (!text.contains(QLatin1String("|cff"), Qt::CaseInsensitive))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out += text.at(i);
+        const qsizetype at = out.size() - 4;
+        if (at < 0 || out.at(at) != u'|' || !startsRun(out.at(at + 1))
+            || out.at(at + 2).toLower() != u'f' || out.at(at + 3).toLower() != u'f')
+            continue;
+        const qsizetype after = text.size() - i - 1;
+        if (after < kColourDigits - 2) {
+            noteBadColourCode(badCode, QStringView(out).mid(at).toString() + text.mid(i + 1));
+            out += text.mid(i + 1);
+            break;
+        }
+        out.truncate(at);
+        i += kColourDigits - 2;
+    }
+    return out;
+}
+
+// The text without the game's markup; `badCode` gets the first damaged colour code met.
+QString removeMarkup(const QString& source, QString* badCode)
+{
+    // Texture escapes draw an icon in the game; an unclosed one is left as written.
+    QString text;
+    text.reserve(source.size());
+    qsizetype from = 0;
+    for (qsizetype at = source.indexOf(QLatin1String("|T")); at >= 0; at = source.indexOf(QLatin1String("|T"), from)) {
+        const qsizetype end = source.indexOf(QLatin1String("|t"), at + 2);
+        if (end < 0)
+            break;
+        text += QStringView(source).mid(from, at - from);
+        from = end + 2;
+    }
+    text += QStringView(source).mid(from);
+    text.replace(QLatin1String("|n"), QLatin1String("\n"));
+
+    text = removeColourRuns(text, badCode);
+    text = shortenBlankRuns(text);
+    text = removeColourStarts(text, badCode);
+    text.remove(QLatin1String("[B]|R"));
+    return text;
+}
+
 } // namespace
 
 QHash<QString, AddonsListRef>& AddonsClass::addonsClientPathMap()
@@ -148,68 +449,36 @@ QString AddonsClass::getWTFDirPath()
 
 QString AddonsClass::formatAddonsText(const QString& source)
 {
-    // Texture escapes draw an icon in the game; an unclosed one is left as written.
-    QString text;
-    text.reserve(source.size());
-    qsizetype from = 0;
-    for (qsizetype at = source.indexOf(QLatin1String("|T")); at >= 0; at = source.indexOf(QLatin1String("|T"), from)) {
-        const qsizetype end = source.indexOf(QLatin1String("|t"), at + 2);
-        if (end < 0)
-            break;
-        text += QStringView(source).mid(from, at - from);
-        from = end + 2;
-    }
-    text += QStringView(source).mid(from);
-    text.replace(QLatin1String("|n"), QLatin1String("\n"));
-
-    const QString open = QStringLiteral("|c");
-    const QString close = QStringLiteral("|r");
-
-    qsizetype start = text.indexOf(open);
-    qsizetype end = text.indexOf(close);
-    while (start >= 0 && end >= start + 2) {
-        const QString inner = text.mid(start + 2, end - start - 2);
-        if (inner.size() < 8) {
-            ddErr(QStringLiteral("去除插件颜色代码异常"), text);
-            break;
-        }
-        text.replace(open + inner + close, inner.mid(8));
-        start = text.indexOf(open);
-        end = text.indexOf(close);
-    }
-
-    for (qsizetype before = -1; before != text.size();) {
-        before = text.size();
-        text.replace(QStringLiteral("   "), QStringLiteral("  "));
-    }
-
-    // The game takes the colour digits in either case.
-    for (qsizetype at = text.indexOf(QLatin1String("|cff"), 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(QLatin1String("|cff"), 0, Qt::CaseInsensitive)) {
-        if (text.size() - at < 10) {
-            ddErr(QStringLiteral("去除插件颜色代码异常"), text);
-            break;
-        }
-        text.remove(text.mid(at, 10));
-    }
-
-    text.remove(QStringLiteral("[B]|R"));
+    QString badCode;
+    QString text = removeMarkup(source, &badCode);
+    logBadColourCode(badCode);
     return text;
 }
 
 bool AddonsClass::readToc(const QByteArray& bytes, Addons& record)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return false;
+    QByteArrayView rest = QByteArrayView(bytes).first(utf8Prefix(bytes, kTocBytes));
     // A leading byte-order mark would hide the first key line.
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+    // Only the part of each line the game keeps is decoded: the rest may hold anything.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    Addons read = record;
+    // One log line for the file, however many of its lines are damaged.
+    QString badCode;
+    for (bool more = true; more;) {
+        const qsizetype newline = rest.indexOf('\n');
+        more = newline >= 0;
+        QByteArrayView bytesOfLine = more ? rest.first(newline) : rest;
+        rest = more ? rest.sliced(newline + 1) : QByteArrayView();
+        bytesOfLine = bytesOfLine.first(utf8Prefix(bytesOfLine, kTocLineBytes));
+        QString line = decoder.decode(bytesOfLine);
+        if (decoder.hasError())
+            return false;
 
-    // As the game reads a key line: "##", the key up to the first colon, the value after it,
-    // both without surrounding blanks; a value may hold further colons.
-    for (QString line : text.split(QLatin1Char('\n'))) {
+        // As the game reads a key line: "##", the key up to the first colon, the value after
+        // it, both without surrounding blanks; a value may hold further colons.
         line.remove(QLatin1Char('\r'));
         if (!line.startsWith(QLatin1String("##")))
             continue;
@@ -219,25 +488,32 @@ bool AddonsClass::readToc(const QByteArray& bytes, Addons& record)
         QString key = line.mid(2, colon - 2).trimmed();
         if (key.isEmpty())
             continue;
-        const QString value = formatAddonsText(line.mid(colon + 1).trimmed()).trimmed();
+        read.state = 2;
         if (key == QLatin1String("Dependencies"))
             key = QStringLiteral("RequiredDeps");
+        const bool shown = key == QLatin1String("Title") || key == QLatin1String("Notes")
+                           || key == QLatin1String("Version") || key == QLatin1String("Author")
+                           || key == QLatin1String("RequiredDeps");
+        if (!shown)
+            continue;
+        const QString value = removeMarkup(line.mid(colon + 1).trimmed(), &badCode).trimmed();
         if (key == QLatin1String("Title")) {
             // An empty title would leave the row nameless; the folder name stays.
             if (!value.isEmpty())
-                record.title = value;
+                read.title = value;
         } else if (key == QLatin1String("Notes"))
-            record.notes = value;
+            read.notes = value;
         else if (key == QLatin1String("Version"))
-            record.version = value;
+            read.version = value;
         else if (key == QLatin1String("Author"))
-            record.author = value;
-        else if (key == QLatin1String("RequiredDeps")) {
+            read.author = value;
+        else {
             for (const QString& dep : value.split(QLatin1Char(',')))
-                record.deps << dep.trimmed();
+                read.deps << dep.trimmed();
         }
-        record.state = 2;
     }
+    logBadColourCode(badCode);
+    record = std::move(read);
     return true;
 }
 
@@ -255,39 +531,63 @@ QStringList AddonsClass::tocFileNames(const QString& dirname, int clientVersionT
     return names;
 }
 
+namespace {
+
+// Reads the share marker and the table of contents into the record; false when the add-on
+// has no table of contents that can be read.
+bool readAddon(Addons& record, int clientVersionType)
+{
+    try {
+        const QString marker = record.path + QStringLiteral("/version2.txt");
+        if (QFileInfo(marker).isFile())
+            readShareMarker(marker, &record.id, &record.time);
+
+        // The client reads the first file it finds, even one it then fails to read.
+        const QString tocName = findToc(record.path, AddonsClass::tocFileNames(record.dirname, clientVersionType));
+        if (tocName.isEmpty())
+            return false;
+        QFile toc(record.path + QLatin1Char('/') + tocName);
+        if (!toc.open(QIODevice::ReadOnly))
+            return false;
+        // One byte past the bound tells whether a character was cut there.
+        return AddonsClass::readToc(toc.read(std::min(toc.size(), AddonsClass::kTocBytes) + 1), record);
+    } catch (const std::exception& e) {
+        // A file that cannot be read as a table of contents leaves an add-on without one.
+        ddErr(QString(), record.path + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+}
+
+} // namespace
+
 Scanned<AddonsList> AddonsClass::scanAddonsFolder(const QString& addonsDir, int clientVersionType)
 {
     Scanned<AddonsList> result;
-    const auto names = listFolder(addonsDir, &result.error);
-    if (!names)
-        return result;
-    AddonsList withToc;
-    AddonsList withoutToc;
-    for (const QString& name : *names) {
-        if (name.startsWith(QLatin1String("Blizzard")))
-            continue;
-        auto record = std::make_shared<Addons>();
-        record->path = addonsDir + QLatin1Char('/') + name;
-        record->dirname = name;
-        record->title = name;
-
-        const QString marker = record->path + QStringLiteral("/version2.txt");
-        if (QFileInfo(marker).isFile())
-            readShareMarker(marker, &record->id, &record->time);
-
-        // The client reads the first file it finds, even one it then fails to read.
-        bool parsed = false;
-        for (const QString& tocName : tocFileNames(name, clientVersionType)) {
-            QFile toc(record->path + QLatin1Char('/') + tocName);
-            if (!QFileInfo(toc.fileName()).isFile())
+    // Nothing thrown here may reach the interface thread, where it would end the program.
+    try {
+        const auto names = listFolder(addonsDir, &result.error);
+        if (!names)
+            return result;
+        AddonsList withToc;
+        AddonsList withoutToc;
+        for (const QString& name : *names) {
+            if (name.startsWith(QLatin1String("Blizzard")))
                 continue;
-            if (toc.open(QIODevice::ReadOnly))
-                parsed = readToc(toc.readAll(), *record);
-            break;
+            auto record = std::make_shared<Addons>();
+            record->path = addonsDir + QLatin1Char('/') + name;
+            record->dirname = name;
+            record->title = name;
+            (readAddon(*record, clientVersionType) ? withToc : withoutToc) << record;
         }
-        (parsed ? withToc : withoutToc) << record;
+        result.value = withToc + withoutToc;
+    } catch (const std::exception& e) {
+        result = {};
+        result.error = S::current().folderListFailed() + addonsDir + QStringLiteral(" (") + QString::fromLocal8Bit(e.what())
+                       + QLatin1Char(')');
+    } catch (...) {
+        result = {};
+        result.error = S::current().folderListFailed() + addonsDir;
     }
-    result.value = withToc + withoutToc;
     return result;
 }
 

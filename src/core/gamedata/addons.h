@@ -55,9 +55,17 @@ public:
     // the records with a table of contents, then the rest, each in listing order.
     static Scanned<AddonsList> scanAddonsFolder(const QString& addonsDir, int clientVersionType);
     // The table-of-contents file names the release tries for a folder, the first existing one
-    // being read: the release's own names first, then "<folder>.toc".
+    // being read: the release's own names first, then "<folder>.toc". Each is found in any
+    // letter case, as the game's file systems find it; the exact spelling goes first.
     static QStringList tocFileNames(const QString& dirname, int clientVersionType);
-    // Reads one table of contents into the record; false when it is missing or not UTF-8.
+    // What of a table of contents is read: far above any real one (the largest seen were some
+    // 14 KB), it bounds what a huge or hostile file costs. The game keeps at most
+    // kTocLineBytes of a line.
+    static constexpr qint64 kTocBytes = 1024 * 1024;
+    static constexpr qsizetype kTocLineBytes = 1024;
+    // Reads the first kTocBytes of a table of contents into the record, each line cut to
+    // kTocLineBytes at a whole character; a byte beyond them tells whether a character was
+    // cut at the bound. False, the record untouched, when what is read is not UTF-8.
     static bool readToc(const QByteArray& bytes, Addons& record);
 
     static QString formatAddonsText(const QString& text);
