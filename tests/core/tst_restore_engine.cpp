@@ -8,6 +8,7 @@
 #include "support/failing_writer.h"
 #include "support/manifest.h"
 #include "support/stored_archives.h"
+#include "tar_bytes.h"
 
 #include "core/download/native_download.h"
 #include "core/files/atomic_file.h"
@@ -414,6 +415,11 @@ void TestRestoreEngine::failuresLeaveTheFolderUnchanged_data()
     QTest::newRow("download failing three times") << "download" << "文件下载失败:TexNew";
     QTest::newRow("corrupt cached archive") << "corrupt" << "恢复失败，无法解压:C";
     QTest::newRow("archive with a ../x entry") << "hostile" << "恢复失败，无法解压:C";
+    // Entries the archive itself makes impossible: its fault, not the disk's.
+    QTest::newRow("archive with a name segment of 300 bytes") << "long-segment" << "恢复失败，无法解压:C";
+    QTest::newRow("archive with a file and a folder of one name") << "clash" << "恢复失败，无法解压:C";
+    QTest::newRow("archive with a NUL in a name") << "nul" << "恢复失败，无法解压:C";
+    QTest::newRow("archive whose pax size contradicts its header") << "pax-size" << "恢复失败，无法解压:C";
     QTest::newRow("full disk while packing the safety copy") << "full-pack" << "恢复前备份失败，未做任何更改:No space left on device";
     QTest::newRow("full disk while staging") << "full-stage" << "恢复失败，无法写入游戏目录，原有数据未改动:No space left on device";
     QTest::newRow("no client path") << "no-path" << "游戏目录不正确";
@@ -444,6 +450,18 @@ void TestRestoreEngine::failuresLeaveTheFolderUnchanged()
         QVERIFY(QDir().mkpath(getBackupRecoverTempDir()));
         tar.waitForFinished(30000);
         QCOMPARE(tar.exitCode(), 0);
+    } else if (failure == "long-segment" || failure == "clash" || failure == "nul" || failure == "pax-size") {
+        QByteArray tar = entry("/C.toc", "## Title: C\n");
+        if (failure == "long-segment")
+            tar += longNamed("/sub/" + QByteArray(300, 'c') + ".lua", "x");
+        else if (failure == "clash")
+            tar += entry("/sub", "a file") + entry("/sub/c.lua", "new C");
+        else if (failure == "nul")
+            tar += paxEntry({QByteArray("path=/sub/c") + '\0' + ".lua"}, "/sub/c.lua", "new C");
+        else
+            tar += paxEntry({"size=0"}, "/sub/c.lua", "new C");
+        QVERIFY(QDir().mkpath(getBackupRecoverTempDir()));
+        writeBytes(cachePath("u/c.tbz"), bz2(tar + tarEnd()));
     } else if (failure == "full-pack") {
         r.backupFirst = true;
         full = std::make_unique<FullDisk>(10);
@@ -475,7 +493,8 @@ void TestRestoreEngine::failuresLeaveTheFolderUnchanged()
                 QCOMPARE(QFile(cachePath(item.key)).size(), qint64(m_archives.value(item.key).size()));
         }
     }
-    if (failure == "corrupt" || failure == "hostile") {
+    if (failure == "corrupt" || failure == "hostile" || failure == "long-segment" || failure == "clash"
+        || failure == "nul" || failure == "pax-size") {
         QVERIFY(!QFileInfo::exists(cachePath("u/c.tbz")));
         // The next attempt downloads it again and succeeds.
         full.reset();
@@ -730,8 +749,9 @@ void TestRestoreEngine::settingsGoToTheChosenLocalAccounts_data()
     QTest::addColumn<QList<int>>("kinds");
     QTest::addColumn<QStringList>("accounts");
     QTest::newRow("account and character settings, both accounts") << QList<int>{2, 3} << QStringList{"ACC1", "ACC2"};
-    QTest::newRow("account settings only: characters untouched") << QList<int>{2} << QStringList{"ACC1", "ACC2"};
-    QTest::newRow("character settings only: account folders untouched") << QList<int>{3} << QStringList{"ACC1", "ACC2"};
+    // The chosen accounts' settings are replaced whole: emptied where the share has none.
+    QTest::newRow("account settings only: characters' settings emptied") << QList<int>{2} << QStringList{"ACC1", "ACC2"};
+    QTest::newRow("character settings only: account settings emptied") << QList<int>{3} << QStringList{"ACC1", "ACC2"};
     QTest::newRow("one account chosen") << QList<int>{2, 3} << QStringList{"ACC2"};
 }
 
@@ -768,8 +788,11 @@ void TestRestoreEngine::settingsGoToTheChosenLocalAccounts()
     Manifest expected = m_before;
     for (const QString& account : accounts) {
         const QString base = "WTF/Account/" + account;
+        dropTree(expected, base + "/SavedVariables");
+        expected.insert(base + "/SavedVariables", "dir");
+        const QString character = base + "/" + (account == "ACC1" ? kRealm1 + "/" + kChar1 : kRealm2 + "/" + kChar2);
+        dropTree(expected, character + "/SavedVariables");
         if (kinds.contains(2)) {
-            dropTree(expected, base + "/SavedVariables");
             addFile(expected, base + "/SavedVariables/acc.lua", "shared acc sv");
             // The shared character's ElvUI profile, copied to the local one by name.
             const QString elv = base + "/SavedVariables/ElvUI.lua";
@@ -787,11 +810,8 @@ void TestRestoreEngine::settingsGoToTheChosenLocalAccounts()
             QVERIFY2(got == wanted || got == wanted + "\n", got.constData());
             addFile(expected, elv, got);
         }
-        if (kinds.contains(3)) {
-            const QString character = base + "/" + (account == "ACC1" ? kRealm1 + "/" + kChar1 : kRealm2 + "/" + kChar2);
-            dropTree(expected, character + "/SavedVariables");
+        if (kinds.contains(3))
             addFile(expected, character + "/SavedVariables/shared.lua", "shared char sv");
-        }
     }
     QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
     QVERIFY(!QFileInfo::exists(m_root + "/WTF/Account/SHARER"));

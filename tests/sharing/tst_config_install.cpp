@@ -688,7 +688,7 @@ void TestConfigInstall::aQueuedRunShowsTheWaitingText()
     share::InstallDialog* dialog = open(items({1}));
     dialog->backupFirstTick()->click();
     dialog->installButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(dialog->installButton()->text(), QStringLiteral("等待其他恢复结束"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->installButton()->text(), QStringLiteral("等待其他安装结束"), 30000);
     QVERIFY(!dialog->installButton()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 60000);
     QCOMPARE(fileBytes(m_game->path("Fonts/share.ttf")), QByteArray("shared font"));
