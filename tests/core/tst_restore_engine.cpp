@@ -23,6 +23,9 @@
 #include <QTest>
 
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QScopeGuard>
 
 #include <fcntl.h>
@@ -104,6 +107,8 @@ private slots:
     void aRepairWithoutAReadableJournalDeletesNothing();
     void anUndeletableOldCopyNeverBlocksLaterRestores_data();
     void anUndeletableOldCopyNeverBlocksLaterRestores();
+    void aHugeShareInstallsWithoutFreezing_data();
+    void aHugeShareInstallsWithoutFreezing();
 
 private:
     RestoreRequest request(const Selection& s = {}, bool backupFirst = false) const;
@@ -714,36 +719,6 @@ void TestRestoreEngine::anInstallLaysFoldersOverTheExistingOnes()
     QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
 }
 
-namespace {
-
-// A shared configuration's settings, taken from someone else's account and character.
-const QByteArray kSharedElvUI = "ElvDB = {\n[\"profileKeys\"] = {\n[\"Sharer - Realm S\"] = \"Sharer - Realm S\",\n},\n}\n";
-
-QList<BackupItem> sharedSettings()
-{
-    return {{2, "SavedVariables", "SHARER", {}, {}, "s/sv.tbz", {{"acc.lua", "shared acc sv"}, {"ElvUI.lua", kSharedElvUI}}},
-            {3, "Sharer", "SHARER", "Realm S", "Sharer", "s/ch.tbz",
-             {{"SavedVariables/shared.lua", "shared char sv"}, {"layout-local.txt", "shared layout"}}}};
-}
-
-// The fixture's accounts as the scan lists them (the second character counted as well).
-QList<WtfAccount> localAccounts(const QStringList& names)
-{
-    QList<WtfAccount> list;
-    for (const QString& name : names) {
-        WtfAccount account;
-        account.name = name;
-        if (name == "ACC1")
-            account.servers = {{kRealm1, {kChar1}}};
-        if (name == "ACC2")
-            account.servers = {{kRealm2, {kChar2}}};
-        list.append(account);
-    }
-    return list;
-}
-
-} // namespace
-
 void TestRestoreEngine::settingsGoToTheChosenLocalAccounts_data()
 {
     QTest::addColumn<QList<int>>("kinds");
@@ -1022,6 +997,101 @@ void TestRestoreEngine::anUndeletableOldCopyNeverBlocksLaterRestores()
         QVERIFY(restore::repairGameFolder(m_root));
         QVERIFY(!QFileInfo::exists(leftovers));
     }
+}
+
+namespace {
+
+// The longest time the interface thread went without turning its event loop.
+class StallProbe : public QObject {
+public:
+    StallProbe()
+    {
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 longestMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+} // namespace
+
+void TestRestoreEngine::aHugeShareInstallsWithoutFreezing_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("20,000 items") << 20000;
+    // Measurements on demand: ZORVU_STALL_ITEMS=12000,40000
+    for (const QString& n : qEnvironmentVariable("ZORVU_STALL_ITEMS").split(',', Qt::SkipEmptyParts))
+        QTest::newRow(qPrintable(n + " items, measured")) << n.toInt();
+}
+
+// A configuration share naming one small add-on archive under 20,000 names: each name is
+// installed, and the interface thread keeps turning while the run looks the items up,
+// downloads, stages and swaps.
+void TestRestoreEngine::aHugeShareInstallsWithoutFreezing()
+{
+    QFETCH(int, count);
+    const BackupItem addon{1, "x", {}, {}, {}, "h/one.tbz", {{"x.toc", "## Title: x\n"}, {"x.lua", "shared x"}}};
+    m_hosts->primary.putObject("/store/h/one.tbz", packItem(addon));
+    RestoreRequest r;
+    r.clientVersionType = ClientType::V112;
+    r.install = true;
+    r.backupFirst = false;
+    r.accountSettings = false;
+    r.localAccounts = localAccounts({"ACC1"});
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        CompressClass item = toCompressClass(addon);
+        item.name = QStringLiteral("Add%1").arg(i, 6, 10, QLatin1Char('0'));
+        names << item.name;
+        r.items.append(item);
+    }
+
+    StallProbe probe;
+    QEventLoop loop;
+    std::optional<RestoreResult> result;
+    RestoreRun* started = RestoreEngine::instance().start(r);
+    connect(started, &RestoreRun::finished, &loop, [&](const RestoreResult& res) {
+        result = res;
+        loop.quit();
+    });
+    QTimer::singleShot(240000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QVERIFY(result.has_value());
+    QVERIFY2(result->ok(), qPrintable(result->notice));
+    qInfo("longest interface stall with %d items: %lld ms", count, probe.longestMs());
+    // Far above what it takes (tens of milliseconds), far below what lists took (seconds).
+    QVERIFY2(probe.longestMs() < 1000, qPrintable(QString::number(probe.longestMs()) + " ms"));
+    QCOMPARE(m_hosts->primary.requestsTo("/store/h/one.tbz").size(), 1);
+
+    // Every name is one add-on folder holding the archive's files; nothing else changed.
+    const QString addOns = m_root + "/Interface/AddOns";
+    QStringList installed = QDir(addOns).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    installed.sort();
+    QCOMPARE(installed, names);
+    int files = 0;
+    QDirIterator it(addOns, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QCOMPARE(it.fileInfo().size(), qint64(path.endsWith("x.toc") ? 12 : 8));
+        ++files;
+    }
+    QCOMPARE(files, 2 * count);
+    Manifest rest = current();
+    Manifest before = m_before;
+    dropTree(rest, "Interface/AddOns");
+    dropTree(before, "Interface/AddOns");
+    QVERIFY2(rest == before, qPrintable(manifestDiff(before, rest)));
 }
 
 QTEST_GUILESS_MAIN(TestRestoreEngine)
