@@ -1029,10 +1029,13 @@ private:
 void TestRestoreEngine::aHugeShareInstallsWithoutFreezing_data()
 {
     QTest::addColumn<int>("count");
-    QTest::newRow("20,000 items") << 20000;
-    // Measurements on demand: ZORVU_STALL_ITEMS=12000,40000
+    QTest::addColumn<bool>("distinctKeys");   // each item its own storage key (and download)
+    QTest::newRow("20,000 items") << 20000 << false;
+    // Measurements on demand: ZORVU_STALL_ITEMS=12000,40000 ZORVU_STALL_KEYS=3000
     for (const QString& n : qEnvironmentVariable("ZORVU_STALL_ITEMS").split(',', Qt::SkipEmptyParts))
-        QTest::newRow(qPrintable(n + " items, measured")) << n.toInt();
+        QTest::newRow(qPrintable(n + " items, measured")) << n.toInt() << false;
+    for (const QString& n : qEnvironmentVariable("ZORVU_STALL_KEYS").split(',', Qt::SkipEmptyParts))
+        QTest::newRow(qPrintable(n + " items of their own keys, measured")) << n.toInt() << true;
 }
 
 // A configuration share naming one small add-on archive under 20,000 names: each name is
@@ -1041,8 +1044,10 @@ void TestRestoreEngine::aHugeShareInstallsWithoutFreezing_data()
 void TestRestoreEngine::aHugeShareInstallsWithoutFreezing()
 {
     QFETCH(int, count);
+    QFETCH(bool, distinctKeys);
     const BackupItem addon{1, "x", {}, {}, {}, "h/one.tbz", {{"x.toc", "## Title: x\n"}, {"x.lua", "shared x"}}};
-    m_hosts->primary.putObject("/store/h/one.tbz", packItem(addon));
+    const QByteArray archive = packItem(addon);
+    m_hosts->primary.putObject("/store/h/one.tbz", archive);
     RestoreRequest r;
     r.clientVersionType = ClientType::V112;
     r.install = true;
@@ -1053,6 +1058,10 @@ void TestRestoreEngine::aHugeShareInstallsWithoutFreezing()
     for (int i = 0; i < count; ++i) {
         CompressClass item = toCompressClass(addon);
         item.name = QStringLiteral("Add%1").arg(i, 6, 10, QLatin1Char('0'));
+        if (distinctKeys) {
+            item.awsKey = "h/" + item.name + ".tbz";
+            m_hosts->primary.putObject("/store/" + item.awsKey, archive);
+        }
         names << item.name;
         r.items.append(item);
     }
@@ -1072,7 +1081,7 @@ void TestRestoreEngine::aHugeShareInstallsWithoutFreezing()
     qInfo("longest interface stall with %d items: %lld ms", count, probe.longestMs());
     // Far above what it takes (tens of milliseconds), far below what lists took (seconds).
     QVERIFY2(probe.longestMs() < 1000, qPrintable(QString::number(probe.longestMs()) + " ms"));
-    QCOMPARE(m_hosts->primary.requestsTo("/store/h/one.tbz").size(), 1);
+    QCOMPARE(m_hosts->primary.requestsTo("/store/h/one.tbz").size(), distinctKeys ? 0 : 1);
 
     // Every name is one add-on folder holding the archive's files; nothing else changed.
     const QString addOns = m_root + "/Interface/AddOns";
