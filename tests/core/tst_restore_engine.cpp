@@ -377,6 +377,9 @@ void TestRestoreEngine::unsafeNamesAreRefusedBeforeAnyRequest_data()
     QTest::newRow("character C:x") << 3 << "charName" << "C:x" << "C:x";
     QTest::newRow("key ..") << 1 << "awsKey" << ".." << "..";
     QTest::newRow("keys sharing a file name") << 1 << "awsKey" << "u_c.tbz" << "u/c.tbz";
+    // Longer than any file system takes for one name.
+    const QString longName(86, QChar(0x6587));   // 258 bytes in UTF-8
+    QTest::newRow("add-on name of 258 bytes") << 1 << "name" << longName << longName;
 }
 
 void TestRestoreEngine::unsafeNamesAreRefusedBeforeAnyRequest()

@@ -100,7 +100,8 @@ public:
 
 signals:
     void phaseChanged(zorvu::RestorePhase phase);
-    // Counts of the current phase (BackingUp, Downloading, Staging, Swapping).
+    // Counts of the current phase (BackingUp, Downloading, Staging, Swapping); the swap's
+    // moves come too fast to show each, so it may skip to its latest count.
     void progress(zorvu::RestorePhase phase, int done, int total);
     void finished(const zorvu::RestoreResult& result);
 
