@@ -776,9 +776,12 @@ void TestConfigInstall::aQueuedRunShowsTheWaitingText()
     QPointer<RestoreRun> earlier = RestoreEngine::instance().start(first);
     QTRY_VERIFY_WITH_TIMEOUT(earlier && earlier->phase() == RestorePhase::Downloading, 30000);
     share::InstallDialog* dialog = open(items({1}));
+    QPointer<share::InstallDialog> guard(dialog);
     dialog->backupFirstTick()->click();
     dialog->installButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(dialog->installButton()->text(), QStringLiteral("等待其他安装结束"), 30000);
+    // The dialog closes once the install is through: read it only while it stands.
+    QTRY_COMPARE_WITH_TIMEOUT(guard ? guard->installButton()->text() : QString("<closed>"), QStringLiteral("等待其他安装结束"),
+                              30000);
     QVERIFY(!dialog->installButton()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 60000);
     QCOMPARE(fileBytes(m_game->path("Fonts/share.ttf")), QByteArray("shared font"));
