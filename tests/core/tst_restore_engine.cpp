@@ -99,6 +99,7 @@ private slots:
     void anInstallLaysFoldersOverTheExistingOnes();
     void settingsGoToTheChosenLocalAccounts_data();
     void settingsGoToTheChosenLocalAccounts();
+    void aProfileCopyTheDiskRefusesChangesNothing();
     void anInstallRefusesInItsOwnWords_data();
     void anInstallRefusesInItsOwnWords();
     void nothingMovesWithoutAJournalOnDisk_data();
@@ -793,6 +794,37 @@ void TestRestoreEngine::settingsGoToTheChosenLocalAccounts()
     }
     QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
     QVERIFY(!QFileInfo::exists(m_root + "/WTF/Account/SHARER"));
+}
+
+// The ElvUI profile copies are staged with the rest: a disk that refuses them leaves every
+// setting as it was.
+void TestRestoreEngine::aProfileCopyTheDiskRefusesChangesNothing()
+{
+    RestoreRequest r;
+    r.clientVersionType = ClientType::V112;
+    r.install = true;
+    r.backupFirst = false;
+    r.localAccounts = localAccounts({"ACC1", "ACC2"});
+    for (const BackupItem& item : sharedSettings()) {
+        m_hosts->primary.putObject("/store/" + item.key, packItem(item));
+        r.items.append(toCompressClass(item));
+    }
+    files::setWriteFunction([](int fd, const void* data, size_t size) -> ssize_t {
+        const QString path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+        if (path.contains(".ElvUI.lua.")) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, data, size);
+    });
+    NoticeWatch notices;
+    const RestoreResult result = run(r);
+    files::setWriteFunction({});
+    QCOMPARE(result.outcome, RestoreResult::Outcome::Failed);
+    QVERIFY2(result.notice.startsWith("安装失败，无法写入游戏目录，原有数据未改动:"), qPrintable(result.notice));
+    QVERIFY2(result.notice.contains("No space left on device"), qPrintable(result.notice));
+    QCOMPARE(notices.texts(), QStringList{result.notice});
+    QVERIFY2(current() == m_before, qPrintable(manifestDiff(m_before, current())));
 }
 
 void TestRestoreEngine::anInstallRefusesInItsOwnWords_data()

@@ -356,13 +356,19 @@ void TestRestoreKills::aKillWhileWritingLeavesNoTemporaryFile()
     const QString requestFile = writeRequest(r, "writing.json");
     QDir(m_root).removeRecursively();
     buildGameFolder(m_root);
-    const ChildEnd child = runChild({requestFile, m_root + "/Wow.exe", "none:0", "--kill-writing", writing});
-    QVERIFY(child.killed);
-    const bool inGameFolder = writing.startsWith("Zorvu");
-    if (inGameFolder)
-        QVERIFY(!temporaryFiles(m_root).isEmpty());
-    else
+    // Killed three times: each run clears what the one before left, so they do not pile up.
+    for (int kill = 0; kill < 3; ++kill) {
+        const ChildEnd child = runChild({requestFile, m_root + "/Wow.exe", "none:0", "--kill-writing", writing});
+        QVERIFY(child.killed);
+    }
+    if (writing.startsWith("Zorvu")) {
+        int partial = 0;
+        for (const QString& name : temporaryFiles(m_root))
+            partial += atomicTempTarget(name).startsWith(writing) ? 1 : 0;
+        QCOMPARE(partial, 1);
+    } else {
         QVERIFY(QFileInfo::exists(m_root + "/.zorvu-restore"));
+    }
 
     // What the program does at start.
     RestoreEngine::repairConfiguredClientsAsync();
