@@ -54,7 +54,7 @@ InstallController::InstallController(QList<CompressClass> items, qint64 shareId,
       m_shareId(shareId),
       m_clientVersionType(currentClientVersionType()),
       m_gamePath(Store::getInstance().getClientPathById(m_clientVersionType)),
-      m_status(kIdle)
+      m_status(kIdle, true)
 {
     for (InstallRow row : kInstallRows)
         m_ticked[int(row)] = kindCount(itemKindOf(row)) > 0;

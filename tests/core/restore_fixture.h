@@ -5,6 +5,7 @@
 // character names, macro caches) and a backup of every kind, with the archives' contents.
 
 #include "core/archive/archive_jobs.h"
+#include "core/gamedata/game_scan.h"
 #include "core/restore/restore_engine.h"
 
 #include <QDir>
@@ -128,15 +129,54 @@ inline CompressClass toCompressClass(const BackupItem& item)
     return c;
 }
 
+// A shared configuration's settings, taken from someone else's account and character.
+inline const QByteArray kSharedElvUI =
+    "ElvDB = {\n[\"profileKeys\"] = {\n[\"Sharer - Realm S\"] = \"Sharer - Realm S\",\n},\n}\n";
+
+inline QList<BackupItem> sharedSettings()
+{
+    return {{2, "SavedVariables", "SHARER", {}, {}, "s/sv.tbz", {{"acc.lua", "shared acc sv"}, {"ElvUI.lua", kSharedElvUI}}},
+            {3, "Sharer", "SHARER", "Realm S", "Sharer", "s/ch.tbz",
+             {{"SavedVariables/shared.lua", "shared char sv"}, {"layout-local.txt", "shared layout"}}}};
+}
+
+// The fixture's accounts as the scan lists them.
+inline QList<WtfAccount> localAccounts(const QStringList& names)
+{
+    QList<WtfAccount> list;
+    for (const QString& name : names) {
+        WtfAccount account;
+        account.name = name;
+        if (name == "ACC1")
+            account.servers = {{kRealm1, {kChar1}}};
+        if (name == "ACC2")
+            account.servers = {{kRealm2, {kChar2}}};
+        list.append(account);
+    }
+    return list;
+}
+
 inline QJsonObject requestToJson(const RestoreRequest& r)
 {
     QJsonArray items;
     for (const CompressClass& c : r.items)
         items.append(QJsonObject{{"type", int(c.type)}, {"name", c.name}, {"username", c.username},
                                  {"serverName", c.serverName}, {"charName", c.charName}, {"awsKey", c.awsKey}});
-    return QJsonObject{{"type", r.clientVersionType}, {"items", items}, {"addons", r.addons},
-                       {"accountSettings", r.accountSettings}, {"accounts", QJsonArray::fromStringList(r.accounts)},
-                       {"textures", r.textures}, {"fonts", r.fonts}, {"backupFirst", r.backupFirst}};
+    QJsonObject o{{"type", r.clientVersionType}, {"items", items}, {"addons", r.addons},
+                  {"accountSettings", r.accountSettings}, {"accounts", QJsonArray::fromStringList(r.accounts)},
+                  {"textures", r.textures}, {"fonts", r.fonts}, {"backupFirst", r.backupFirst},
+                  {"install", r.install}};
+    if (r.localAccounts) {
+        QJsonArray accounts;
+        for (const WtfAccount& account : *r.localAccounts) {
+            QJsonArray realms;
+            for (const WtfAccountServer& realm : account.servers)
+                realms.append(QJsonObject{{"name", realm.name}, {"characters", QJsonArray::fromStringList(realm.characters)}});
+            accounts.append(QJsonObject{{"name", account.name}, {"realms", realms}});
+        }
+        o.insert("localAccounts", accounts);
+    }
+    return o;
 }
 
 inline RestoreRequest requestFromJson(const QJsonObject& o)
@@ -161,6 +201,22 @@ inline RestoreRequest requestFromJson(const QJsonObject& o)
     r.textures = o.value("textures").toBool();
     r.fonts = o.value("fonts").toBool();
     r.backupFirst = o.value("backupFirst").toBool();
+    r.install = o.value("install").toBool();
+    if (o.contains("localAccounts")) {
+        QList<WtfAccount> accounts;
+        for (const QJsonValue& v : o.value("localAccounts").toArray()) {
+            WtfAccount account;
+            account.name = v.toObject().value("name").toString();
+            for (const QJsonValue& realm : v.toObject().value("realms").toArray()) {
+                QStringList characters;
+                for (const QJsonValue& c : realm.toObject().value("characters").toArray())
+                    characters << c.toString();
+                account.servers.append({realm.toObject().value("name").toString(), characters});
+            }
+            accounts.append(account);
+        }
+        r.localAccounts = accounts;
+    }
     return r;
 }
 

@@ -1,16 +1,19 @@
 // Runs one restore, or one repair, and kills itself (SIGKILL) at a given step, so a test
 // can check what the next repair makes of the folder.
 //     restore_kill_runner <request.json> <client path> <step>:<index> [--refuse N] [--reverse]
+//                         [--kill-writing TEXT]
 //     restore_kill_runner --repair <game folder> <step>:<index> [--reverse]
 // step is one of the engine's step hooks ("staged", "journal", "moved", "committed",
 // "undone", "reverted", "cleaned"); "none" never kills. --refuse N refuses the Nth swap
 // move (from 0), so the run undoes the moves before it; --reverse lists folders that are
-// cleared in reverse name order.
+// cleared in reverse name order; --kill-writing kills once an atomic write has put bytes
+// into a temporary file whose path holds TEXT.
 // Exits 0 when the restore (or repair) completed without reaching the step, 1 when it
 // failed.
 
 #include "restore_fixture.h"
 
+#include "core/files/atomic_file.h"
 #include "core/settings/store.h"
 
 #include <QCoreApplication>
@@ -35,6 +38,11 @@ int main(int argc, char** argv)
         refuse = args.at(at + 1).toInt();
         args.remove(at, 2);
     }
+    QString killWriting;
+    if (const int at = args.indexOf(QStringLiteral("--kill-writing")); at >= 0 && at + 1 < args.size()) {
+        killWriting = args.at(at + 1);
+        args.remove(at, 2);
+    }
     const bool repair = args.removeAll(QStringLiteral("--repair")) > 0;
     if (args.size() != (repair ? 2 : 3))
         return 2;
@@ -54,6 +62,15 @@ int main(int argc, char** argv)
                 return false;
             }
             return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+        });
+    }
+    if (!killWriting.isEmpty()) {
+        files::setWriteFunction([killWriting](int fd, const void* data, size_t size) -> ssize_t {
+            const ssize_t written = ::write(fd, data, size);
+            const QString path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+            if (path.contains(killWriting))
+                ::kill(::getpid(), SIGKILL);
+            return written;
         });
     }
     if (repair)

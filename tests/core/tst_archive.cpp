@@ -4,6 +4,7 @@
 #include "core/notifier.h"
 #include "support/failing_writer.h"
 #include "support/game_folder.h"
+#include "tar_bytes.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -31,46 +32,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// A header written from the format table, independently of the codec.
-QByteArray header(const QByteArray& name, qint64 size, qint64 time, char type = '0', const QByteArray& mode = "0000644",
-                  const QByteArray& link = {})
-{
-    QByteArray h(512, '\0');
-    h.replace(0, std::min<qsizetype>(name.size(), 100), name.left(100));
-    h.replace(100, 8, mode + '\0');
-    h.replace(108, 8, QByteArray("0000000") + '\0');
-    h.replace(116, 8, QByteArray("0000000") + '\0');
-    h.replace(124, 12, QByteArray::number(size, 8).rightJustified(11, '0') + '\0');
-    h.replace(136, 12, QByteArray::number(time, 8).rightJustified(11, '0') + '\0');
-    h.replace(148, 8, QByteArray(8, ' '));
-    h[156] = type;
-    if (!link.isEmpty())
-        h.replace(157, link.size(), link);
-    unsigned sum = 0;
-    for (char c : h)
-        sum += uchar(c);
-    h.replace(148, 8, QByteArray::number(sum, 8).rightJustified(6, '0') + '\0' + ' ');
-    return h;
-}
-
-QByteArray entry(const QByteArray& name, const QByteArray& content, char type = '0', const QByteArray& link = {})
-{
-    QByteArray out = header(name, content.size(), 1700000000, type, "0000644", link) + content;
-    out += QByteArray((512 - content.size() % 512) % 512, '\0');
-    return out;
-}
-
-QByteArray bz2(const QByteArray& data)
-{
-    QByteArray out(data.size() + data.size() / 100 + 1024, '\0');
-    unsigned length = unsigned(out.size());
-    if (BZ2_bzBuffToBuffCompress(out.data(), &length, const_cast<char*>(data.constData()), unsigned(data.size()), 9, 0, 0)
-        != BZ_OK)
-        return {};
-    out.resize(length);
-    return out;
 }
 
 QByteArray run(const QString& program, const QStringList& args, const QByteArray& input = {}, int* code = nullptr)
@@ -412,6 +373,80 @@ private slots:
         QCOMPARE(result.writeError, QStringLiteral("No space left on device"));
         QCOMPARE(filesBelow(dir.path() + "/out"), QStringList());
         QVERIFY(testTarBz2(dir.path() + "/a.tbz"));
+    }
+
+    // Entries no file system can hold as the archive names them are the archive's fault
+    // (refused), never a disk's; what stood there before it is the folder's.
+    void entriesTheArchiveMakesImpossible_data()
+    {
+        QTest::addColumn<QByteArray>("tar");
+        QTest::addColumn<bool>("archiveAtFault");
+        QTest::addColumn<QStringList>("files");   // below the output folder afterwards
+        const QByteArray segment(300, 'n');
+        QTest::newRow("a name segment of 300 bytes")
+            << longNamed("/Sub/" + segment + ".lua", "x") + entry("/ok.lua", "ok") << true << QStringList{"/ok.lua"};
+        QTest::newRow("a file, then a folder of its name")
+            << entry("/x", "file") + entry("/x/y.lua", "y") << true << QStringList{"/x"};
+        QTest::newRow("a folder, then a file of its name")
+            << entry("/x/y.lua", "y") + entry("/x", "file") << true << QStringList{"/x/y.lua"};
+        QTest::newRow("a folder entry over its own file")
+            << entry("/x", "file") + entry("/x/", {}, '5') << true << QStringList{"/x"};
+        QTest::newRow("a NUL in a pax name")
+            << paxEntry({QByteArray("path=/a") + '\0' + "b.lua"}, "/plain.lua", "z") << true << QStringList{};
+        QTest::newRow("a file where the folder held a file already")
+            << entry("/old/y.lua", "y") << false << QStringList{"/old"};
+    }
+
+    void entriesTheArchiveMakesImpossible()
+    {
+        QFETCH(QByteArray, tar);
+        QFETCH(bool, archiveAtFault);
+        QFETCH(QStringList, files);
+        QTemporaryDir dir;
+        const QString out = dir.path() + "/out";
+        QVERIFY(writeFile(out + "/old", "a file that was there"));
+        QVERIFY(writeFile(dir.path() + "/a.tbz", bz2(tar + tarEnd())));
+        const ExtractResult result = extractTarBz2ToDIr(dir.path() + "/a.tbz", out);
+        QCOMPARE(result.archiveAtFault(), archiveAtFault);
+        QCOMPARE(result.skippedCount, archiveAtFault ? 1 : 0);
+        QCOMPARE(result.failedCount, archiveAtFault ? 0 : 1);
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        files << "/old";
+        files.removeDuplicates();
+        files.sort();
+        QCOMPARE(filesBelow(out), files);
+    }
+
+    // Other readers take a pax record's size over the header's: where the two differ, the
+    // same archive unpacks to other files there, so it is damaged.
+    void aPaxSizeDifferentFromTheHeaderIsDamage_data()
+    {
+        QTest::addColumn<QByteArray>("size");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("equal") << QByteArray("5") << false;
+        QTest::newRow("smaller: the rest hides an entry") << QByteArray("0") << true;
+        QTest::newRow("larger") << QByteArray("1024") << true;
+        QTest::newRow("not a number") << QByteArray("5x") << true;
+    }
+
+    void aPaxSizeDifferentFromTheHeaderIsDamage()
+    {
+        QFETCH(QByteArray, size);
+        QFETCH(bool, damaged);
+        QTemporaryDir dir;
+        const QByteArray tar = paxEntry({"size=" + size}, "/a.lua", "hello") + entry("/b.lua", "b") + tarEnd();
+        QVERIFY(writeFile(dir.path() + "/a.tbz", bz2(tar)));
+        QString error;
+        QCOMPARE(testTarBz2(dir.path() + "/a.tbz", &error), !damaged);
+        const ExtractResult result = extractTarBz2ToDIr(dir.path() + "/a.tbz", dir.path() + "/out");
+        QCOMPARE(result.ok, !damaged);
+        QCOMPARE(result.archiveAtFault(), damaged);
+        if (damaged) {
+            QVERIFY2(result.error.contains("damaged"), qPrintable(result.error));
+            QCOMPARE(filesBelow(dir.path() + "/out"), QStringList());
+        } else {
+            QCOMPARE(filesBelow(dir.path() + "/out"), (QStringList{"/a.lua", "/b.lua"}));
+        }
     }
 
     void truncatedArchive()

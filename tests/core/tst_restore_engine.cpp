@@ -8,6 +8,7 @@
 #include "support/failing_writer.h"
 #include "support/manifest.h"
 #include "support/stored_archives.h"
+#include "tar_bytes.h"
 
 #include "core/download/native_download.h"
 #include "core/files/atomic_file.h"
@@ -22,6 +23,9 @@
 #include <QTest>
 
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QScopeGuard>
 
 #include <fcntl.h>
@@ -95,6 +99,7 @@ private slots:
     void anInstallLaysFoldersOverTheExistingOnes();
     void settingsGoToTheChosenLocalAccounts_data();
     void settingsGoToTheChosenLocalAccounts();
+    void aProfileCopyTheDiskRefusesChangesNothing();
     void anInstallRefusesInItsOwnWords_data();
     void anInstallRefusesInItsOwnWords();
     void nothingMovesWithoutAJournalOnDisk_data();
@@ -103,6 +108,8 @@ private slots:
     void aRepairWithoutAReadableJournalDeletesNothing();
     void anUndeletableOldCopyNeverBlocksLaterRestores_data();
     void anUndeletableOldCopyNeverBlocksLaterRestores();
+    void aHugeShareInstallsWithoutFreezing_data();
+    void aHugeShareInstallsWithoutFreezing();
 
 private:
     RestoreRequest request(const Selection& s = {}, bool backupFirst = false) const;
@@ -371,6 +378,9 @@ void TestRestoreEngine::unsafeNamesAreRefusedBeforeAnyRequest_data()
     QTest::newRow("character C:x") << 3 << "charName" << "C:x" << "C:x";
     QTest::newRow("key ..") << 1 << "awsKey" << ".." << "..";
     QTest::newRow("keys sharing a file name") << 1 << "awsKey" << "u_c.tbz" << "u/c.tbz";
+    // Longer than any file system takes for one name.
+    const QString longName(86, QChar(0x6587));   // 258 bytes in UTF-8
+    QTest::newRow("add-on name of 258 bytes") << 1 << "name" << longName << longName;
 }
 
 void TestRestoreEngine::unsafeNamesAreRefusedBeforeAnyRequest()
@@ -414,6 +424,11 @@ void TestRestoreEngine::failuresLeaveTheFolderUnchanged_data()
     QTest::newRow("download failing three times") << "download" << "文件下载失败:TexNew";
     QTest::newRow("corrupt cached archive") << "corrupt" << "恢复失败，无法解压:C";
     QTest::newRow("archive with a ../x entry") << "hostile" << "恢复失败，无法解压:C";
+    // Entries the archive itself makes impossible: its fault, not the disk's.
+    QTest::newRow("archive with a name segment of 300 bytes") << "long-segment" << "恢复失败，无法解压:C";
+    QTest::newRow("archive with a file and a folder of one name") << "clash" << "恢复失败，无法解压:C";
+    QTest::newRow("archive with a NUL in a name") << "nul" << "恢复失败，无法解压:C";
+    QTest::newRow("archive whose pax size contradicts its header") << "pax-size" << "恢复失败，无法解压:C";
     QTest::newRow("full disk while packing the safety copy") << "full-pack" << "恢复前备份失败，未做任何更改:No space left on device";
     QTest::newRow("full disk while staging") << "full-stage" << "恢复失败，无法写入游戏目录，原有数据未改动:No space left on device";
     QTest::newRow("no client path") << "no-path" << "游戏目录不正确";
@@ -444,6 +459,18 @@ void TestRestoreEngine::failuresLeaveTheFolderUnchanged()
         QVERIFY(QDir().mkpath(getBackupRecoverTempDir()));
         tar.waitForFinished(30000);
         QCOMPARE(tar.exitCode(), 0);
+    } else if (failure == "long-segment" || failure == "clash" || failure == "nul" || failure == "pax-size") {
+        QByteArray tar = entry("/C.toc", "## Title: C\n");
+        if (failure == "long-segment")
+            tar += longNamed("/sub/" + QByteArray(300, 'c') + ".lua", "x");
+        else if (failure == "clash")
+            tar += entry("/sub", "a file") + entry("/sub/c.lua", "new C");
+        else if (failure == "nul")
+            tar += paxEntry({QByteArray("path=/sub/c") + '\0' + ".lua"}, "/sub/c.lua", "new C");
+        else
+            tar += paxEntry({"size=0"}, "/sub/c.lua", "new C");
+        QVERIFY(QDir().mkpath(getBackupRecoverTempDir()));
+        writeBytes(cachePath("u/c.tbz"), bz2(tar + tarEnd()));
     } else if (failure == "full-pack") {
         r.backupFirst = true;
         full = std::make_unique<FullDisk>(10);
@@ -475,7 +502,8 @@ void TestRestoreEngine::failuresLeaveTheFolderUnchanged()
                 QCOMPARE(QFile(cachePath(item.key)).size(), qint64(m_archives.value(item.key).size()));
         }
     }
-    if (failure == "corrupt" || failure == "hostile") {
+    if (failure == "corrupt" || failure == "hostile" || failure == "long-segment" || failure == "clash"
+        || failure == "nul" || failure == "pax-size") {
         QVERIFY(!QFileInfo::exists(cachePath("u/c.tbz")));
         // The next attempt downloads it again and succeeds.
         full.reset();
@@ -695,43 +723,14 @@ void TestRestoreEngine::anInstallLaysFoldersOverTheExistingOnes()
     QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
 }
 
-namespace {
-
-// A shared configuration's settings, taken from someone else's account and character.
-const QByteArray kSharedElvUI = "ElvDB = {\n[\"profileKeys\"] = {\n[\"Sharer - Realm S\"] = \"Sharer - Realm S\",\n},\n}\n";
-
-QList<BackupItem> sharedSettings()
-{
-    return {{2, "SavedVariables", "SHARER", {}, {}, "s/sv.tbz", {{"acc.lua", "shared acc sv"}, {"ElvUI.lua", kSharedElvUI}}},
-            {3, "Sharer", "SHARER", "Realm S", "Sharer", "s/ch.tbz",
-             {{"SavedVariables/shared.lua", "shared char sv"}, {"layout-local.txt", "shared layout"}}}};
-}
-
-// The fixture's accounts as the scan lists them (the second character counted as well).
-QList<WtfAccount> localAccounts(const QStringList& names)
-{
-    QList<WtfAccount> list;
-    for (const QString& name : names) {
-        WtfAccount account;
-        account.name = name;
-        if (name == "ACC1")
-            account.servers = {{kRealm1, {kChar1}}};
-        if (name == "ACC2")
-            account.servers = {{kRealm2, {kChar2}}};
-        list.append(account);
-    }
-    return list;
-}
-
-} // namespace
-
 void TestRestoreEngine::settingsGoToTheChosenLocalAccounts_data()
 {
     QTest::addColumn<QList<int>>("kinds");
     QTest::addColumn<QStringList>("accounts");
     QTest::newRow("account and character settings, both accounts") << QList<int>{2, 3} << QStringList{"ACC1", "ACC2"};
-    QTest::newRow("account settings only: characters untouched") << QList<int>{2} << QStringList{"ACC1", "ACC2"};
-    QTest::newRow("character settings only: account folders untouched") << QList<int>{3} << QStringList{"ACC1", "ACC2"};
+    // The chosen accounts' settings are replaced whole: emptied where the share has none.
+    QTest::newRow("account settings only: characters' settings emptied") << QList<int>{2} << QStringList{"ACC1", "ACC2"};
+    QTest::newRow("character settings only: account settings emptied") << QList<int>{3} << QStringList{"ACC1", "ACC2"};
     QTest::newRow("one account chosen") << QList<int>{2, 3} << QStringList{"ACC2"};
 }
 
@@ -768,8 +767,11 @@ void TestRestoreEngine::settingsGoToTheChosenLocalAccounts()
     Manifest expected = m_before;
     for (const QString& account : accounts) {
         const QString base = "WTF/Account/" + account;
+        dropTree(expected, base + "/SavedVariables");
+        expected.insert(base + "/SavedVariables", "dir");
+        const QString character = base + "/" + (account == "ACC1" ? kRealm1 + "/" + kChar1 : kRealm2 + "/" + kChar2);
+        dropTree(expected, character + "/SavedVariables");
         if (kinds.contains(2)) {
-            dropTree(expected, base + "/SavedVariables");
             addFile(expected, base + "/SavedVariables/acc.lua", "shared acc sv");
             // The shared character's ElvUI profile, copied to the local one by name.
             const QString elv = base + "/SavedVariables/ElvUI.lua";
@@ -787,14 +789,42 @@ void TestRestoreEngine::settingsGoToTheChosenLocalAccounts()
             QVERIFY2(got == wanted || got == wanted + "\n", got.constData());
             addFile(expected, elv, got);
         }
-        if (kinds.contains(3)) {
-            const QString character = base + "/" + (account == "ACC1" ? kRealm1 + "/" + kChar1 : kRealm2 + "/" + kChar2);
-            dropTree(expected, character + "/SavedVariables");
+        if (kinds.contains(3))
             addFile(expected, character + "/SavedVariables/shared.lua", "shared char sv");
-        }
     }
     QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
     QVERIFY(!QFileInfo::exists(m_root + "/WTF/Account/SHARER"));
+}
+
+// The ElvUI profile copies are staged with the rest: a disk that refuses them leaves every
+// setting as it was.
+void TestRestoreEngine::aProfileCopyTheDiskRefusesChangesNothing()
+{
+    RestoreRequest r;
+    r.clientVersionType = ClientType::V112;
+    r.install = true;
+    r.backupFirst = false;
+    r.localAccounts = localAccounts({"ACC1", "ACC2"});
+    for (const BackupItem& item : sharedSettings()) {
+        m_hosts->primary.putObject("/store/" + item.key, packItem(item));
+        r.items.append(toCompressClass(item));
+    }
+    files::setWriteFunction([](int fd, const void* data, size_t size) -> ssize_t {
+        const QString path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+        if (path.contains(".ElvUI.lua.")) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, data, size);
+    });
+    NoticeWatch notices;
+    const RestoreResult result = run(r);
+    files::setWriteFunction({});
+    QCOMPARE(result.outcome, RestoreResult::Outcome::Failed);
+    QVERIFY2(result.notice.startsWith("安装失败，无法写入游戏目录，原有数据未改动:"), qPrintable(result.notice));
+    QVERIFY2(result.notice.contains("No space left on device"), qPrintable(result.notice));
+    QCOMPARE(notices.texts(), QStringList{result.notice});
+    QVERIFY2(current() == m_before, qPrintable(manifestDiff(m_before, current())));
 }
 
 void TestRestoreEngine::anInstallRefusesInItsOwnWords_data()
@@ -1002,6 +1032,110 @@ void TestRestoreEngine::anUndeletableOldCopyNeverBlocksLaterRestores()
         QVERIFY(restore::repairGameFolder(m_root));
         QVERIFY(!QFileInfo::exists(leftovers));
     }
+}
+
+namespace {
+
+// The longest time the interface thread went without turning its event loop.
+class StallProbe : public QObject {
+public:
+    StallProbe()
+    {
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 longestMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+} // namespace
+
+void TestRestoreEngine::aHugeShareInstallsWithoutFreezing_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("distinctKeys");   // each item its own storage key (and download)
+    QTest::newRow("20,000 items") << 20000 << false;
+    // Measurements on demand: ZORVU_STALL_ITEMS=12000,40000 ZORVU_STALL_KEYS=3000
+    for (const QString& n : qEnvironmentVariable("ZORVU_STALL_ITEMS").split(',', Qt::SkipEmptyParts))
+        QTest::newRow(qPrintable(n + " items, measured")) << n.toInt() << false;
+    for (const QString& n : qEnvironmentVariable("ZORVU_STALL_KEYS").split(',', Qt::SkipEmptyParts))
+        QTest::newRow(qPrintable(n + " items of their own keys, measured")) << n.toInt() << true;
+}
+
+// A configuration share naming one small add-on archive under 20,000 names: each name is
+// installed, and the interface thread keeps turning while the run looks the items up,
+// downloads, stages and swaps.
+void TestRestoreEngine::aHugeShareInstallsWithoutFreezing()
+{
+    QFETCH(int, count);
+    QFETCH(bool, distinctKeys);
+    const BackupItem addon{1, "x", {}, {}, {}, "h/one.tbz", {{"x.toc", "## Title: x\n"}, {"x.lua", "shared x"}}};
+    const QByteArray archive = packItem(addon);
+    m_hosts->primary.putObject("/store/h/one.tbz", archive);
+    RestoreRequest r;
+    r.clientVersionType = ClientType::V112;
+    r.install = true;
+    r.backupFirst = false;
+    r.accountSettings = false;
+    r.localAccounts = localAccounts({"ACC1"});
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        CompressClass item = toCompressClass(addon);
+        item.name = QStringLiteral("Add%1").arg(i, 6, 10, QLatin1Char('0'));
+        if (distinctKeys) {
+            item.awsKey = "h/" + item.name + ".tbz";
+            m_hosts->primary.putObject("/store/" + item.awsKey, archive);
+        }
+        names << item.name;
+        r.items.append(item);
+    }
+
+    StallProbe probe;
+    QEventLoop loop;
+    std::optional<RestoreResult> result;
+    RestoreRun* started = RestoreEngine::instance().start(r);
+    connect(started, &RestoreRun::finished, &loop, [&](const RestoreResult& res) {
+        result = res;
+        loop.quit();
+    });
+    QTimer::singleShot(240000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QVERIFY(result.has_value());
+    QVERIFY2(result->ok(), qPrintable(result->notice));
+    qInfo("longest interface stall with %d items: %lld ms", count, probe.longestMs());
+    // Far above what it takes (tens of milliseconds), far below what lists took (seconds).
+    QVERIFY2(probe.longestMs() < 1000, qPrintable(QString::number(probe.longestMs()) + " ms"));
+    QCOMPARE(m_hosts->primary.requestsTo("/store/h/one.tbz").size(), distinctKeys ? 0 : 1);
+
+    // Every name is one add-on folder holding the archive's files; nothing else changed.
+    const QString addOns = m_root + "/Interface/AddOns";
+    QStringList installed = QDir(addOns).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    installed.sort();
+    QCOMPARE(installed, names);
+    int files = 0;
+    QDirIterator it(addOns, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QCOMPARE(it.fileInfo().size(), qint64(path.endsWith("x.toc") ? 12 : 8));
+        ++files;
+    }
+    QCOMPARE(files, 2 * count);
+    Manifest rest = current();
+    Manifest before = m_before;
+    dropTree(rest, "Interface/AddOns");
+    dropTree(before, "Interface/AddOns");
+    QVERIFY2(rest == before, qPrintable(manifestDiff(before, rest)));
 }
 
 QTEST_GUILESS_MAIN(TestRestoreEngine)

@@ -7,6 +7,7 @@
 #include "restore_fixture.h"
 #include "support/manifest.h"
 
+#include "core/files/atomic_file.h"
 #include "core/files/paths.h"
 #include "core/restore/restore_engine.h"
 #include "core/settings/store.h"
@@ -15,6 +16,7 @@
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace zorvu;
@@ -74,9 +76,14 @@ private slots:
     void cleanup();
     void aKillAnywhereThenRepairsLeaveOldOrNew_data();
     void aKillAnywhereThenRepairsLeaveOldOrNew();
+    void aKilledInstallCommitsItsProfileCopiesWithTheRest();
+    void aKillWhileWritingLeavesNoTemporaryFile_data();
+    void aKillWhileWritingLeavesNoTemporaryFile();
 
 private:
     RestoreRequest request() const;
+    RestoreRequest installRequest() const;
+    QString writeRequest(const RestoreRequest& r, const QString& name);
     QString checkFolder(const Manifest& expected, const QString& what);
 
     QTemporaryDir m_dir;
@@ -99,6 +106,27 @@ RestoreRequest TestRestoreKills::request() const
     return r;
 }
 
+// A configuration install of someone's account and character settings into both local
+// accounts: the ElvUI profile of the shared character is copied to each local one.
+RestoreRequest TestRestoreKills::installRequest() const
+{
+    RestoreRequest r;
+    r.clientVersionType = ClientType::V112;
+    r.install = true;
+    r.backupFirst = false;
+    r.localAccounts = localAccounts({QStringLiteral("ACC1"), QStringLiteral("ACC2")});
+    for (const BackupItem& item : sharedSettings())
+        r.items.append(toCompressClass(item));
+    return r;
+}
+
+QString TestRestoreKills::writeRequest(const RestoreRequest& r, const QString& name)
+{
+    const QString path = m_dir.path() + "/" + name;
+    writeBytes(path, QJsonDocument(requestToJson(r)).toJson());
+    return path;
+}
+
 void TestRestoreKills::initTestCase()
 {
     QVERIFY(m_dir.isValid());
@@ -107,7 +135,7 @@ void TestRestoreKills::initTestCase()
     // Every archive in the restore cache: the runs need no service.
     const QString cache = getBackupRecoverTempDir();
     QVERIFY(!cache.isEmpty());
-    for (const BackupItem& item : std::as_const(m_items)) {
+    for (const BackupItem& item : m_items + sharedSettings()) {
         const QByteArray archive = packItem(item);
         QVERIFY(!archive.isEmpty());
         writeBytes(cache + "/" + awsKeyToFilename(item.key), archive);
@@ -231,6 +259,129 @@ void TestRestoreKills::aKillAnywhereThenRepairsLeaveOldOrNew()
     }
     // Every kind of step was reached: the swap's moves or the undo's steps, and the clean-up.
     QVERIFY2(kills >= (refused < 0 ? m_moves + 4 : refused + 3), qPrintable(QString::number(kills)));
+}
+
+namespace {
+
+RestoreResult runHere(const RestoreRequest& r)
+{
+    std::optional<RestoreResult> result;
+    QObject context;
+    RestoreRun* run = RestoreEngine::instance().start(r);
+    QObject::connect(run, &RestoreRun::finished, &context, [&result](const RestoreResult& res) { result = res; });
+    if (!QTest::qWaitFor([&result] { return result.has_value(); }, 60000)) {
+        RestoreResult timedOut;
+        timedOut.notice = QStringLiteral("no result in time");
+        return timedOut;
+    }
+    return *result;
+}
+
+// Names in a folder that a killed atomic write left behind.
+QStringList temporaryFiles(const QString& folder)
+{
+    QStringList found;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!atomicTempTarget(name).isEmpty())
+            found << name;
+    }
+    return found;
+}
+
+} // namespace
+
+// The ElvUI profile copies are part of what the swap commits: a kill before the commit gives
+// the old folder back whole, a kill at the commit or while clearing up gives exactly what an
+// uninterrupted install gives, the local characters' profile lines included.
+void TestRestoreKills::aKilledInstallCommitsItsProfileCopiesWithTheRest()
+{
+    if (qEnvironmentVariable("ZORVU_RESTORE_KILLS_ORDER") == QLatin1String("reverse"))
+        QSKIP("runs with the name order");
+    QDir(m_root).removeRecursively();
+    buildGameFolder(m_root);
+    const RestoreResult whole = runHere(installRequest());
+    QVERIFY2(whole.ok(), qPrintable(whole.notice));
+    const Manifest installed = manifestOf(m_root);
+    for (const QString& local : {kChar1 + " - " + kRealm1, kChar2 + " - " + kRealm2}) {
+        const QString account = local.startsWith(kChar1) ? "ACC1" : "ACC2";
+        QFile elv(m_root + "/WTF/Account/" + account + "/SavedVariables/ElvUI.lua");
+        QVERIFY(elv.open(QIODevice::ReadOnly));
+        QVERIFY2(elv.readAll().contains("[\"" + local.toUtf8() + "\"]=\"Sharer - Realm S\","), qPrintable(local));
+    }
+    const QString requestFile = writeRequest(installRequest(), "install.json");
+
+    QMap<QString, int> kills;
+    for (const QString step : {"staged", "journal", "moved", "committed", "cleaned"}) {
+        for (int index = 0; index < 64; ++index) {
+            QDir(m_root).removeRecursively();
+            buildGameFolder(m_root);
+            const ChildEnd child = runChild({requestFile, m_root + "/Wow.exe", step + ":" + QString::number(index)});
+            if (!child.killed) {
+                QCOMPARE(child.exitCode, 0);
+                break;
+            }
+            ++kills[step];
+            QVERIFY(restore::repairGameFolder(m_root));
+            const bool committed = step == "committed" || step == "cleaned";
+            const QString wrong = checkFolder(committed ? installed : m_old, QStringLiteral("killed at %1:%2").arg(step).arg(index));
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        }
+    }
+    const QString counted = QStringLiteral("committed %1, cleaned %2, moved %3")
+                                .arg(kills.value("committed"))
+                                .arg(kills.value("cleaned"))
+                                .arg(kills.value("moved"));
+    QVERIFY2(kills.value("committed") == 1 && kills.value("cleaned") >= 3 && kills.value("moved") >= 4, qPrintable(counted));
+}
+
+void TestRestoreKills::aKillWhileWritingLeavesNoTemporaryFile_data()
+{
+    QTest::addColumn<QString>("run");
+    QTest::addColumn<QString>("writing");
+    QTest::newRow("the safety copy of a restore") << "restore" << "Zorvu备份 Interface";
+    QTest::newRow("the safety copy of an install") << "install" << "Zorvu备份 WTF";
+    QTest::newRow("the ElvUI profile copies of an install") << "install" << "ElvUI.lua";
+}
+
+// A kill while a run writes a file through the atomic writer, then a start: the game folder
+// is as it was, with no temporary file of the writer left anywhere.
+void TestRestoreKills::aKillWhileWritingLeavesNoTemporaryFile()
+{
+    if (qEnvironmentVariable("ZORVU_RESTORE_KILLS_ORDER") == QLatin1String("reverse"))
+        QSKIP("runs with the name order");
+    QFETCH(QString, run);
+    QFETCH(QString, writing);
+    RestoreRequest r = run == "install" ? installRequest() : request();
+    r.backupFirst = writing.startsWith("Zorvu");
+    const QString requestFile = writeRequest(r, "writing.json");
+    QDir(m_root).removeRecursively();
+    buildGameFolder(m_root);
+    // Killed three times: each run clears what the one before left, so they do not pile up.
+    for (int kill = 0; kill < 3; ++kill) {
+        const ChildEnd child = runChild({requestFile, m_root + "/Wow.exe", "none:0", "--kill-writing", writing});
+        QVERIFY(child.killed);
+    }
+    if (writing.startsWith("Zorvu")) {
+        int partial = 0;
+        for (const QString& name : temporaryFiles(m_root))
+            partial += atomicTempTarget(name).startsWith(writing) ? 1 : 0;
+        QCOMPARE(partial, 1);
+    } else {
+        QVERIFY(QFileInfo::exists(m_root + "/.zorvu-restore"));
+    }
+
+    // What the program does at start.
+    RestoreEngine::repairConfiguredClientsAsync();
+    const auto settled = [this] {
+        return temporaryFiles(m_root).isEmpty() && !QFileInfo::exists(m_root + "/.zorvu-restore");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 30000);
+    // Safety copies that were whole stay; nothing else changed.
+    const Manifest now = manifestOf(m_root, isSafetyCopy);
+    QVERIFY2(now == m_old, qPrintable(manifestDiff(m_old, now)));
+    const QRegularExpression whole("^Zorvu备份 (Interface|Fonts|WTF) [0-9-]{10} [0-9-]{8}\\.tbz$");
+    for (const QString& name : QDir(m_root).entryList({"Zorvu备份 *"}, QDir::Files))
+        QVERIFY2(whole.match(name).hasMatch(), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TestRestoreKills)

@@ -10,6 +10,7 @@
 #include "support/stored_archives.h"
 #include "support/two_hosts.h"
 
+#include "core/archive/tar_bz2.h"
 #include "core/download/native_download.h"
 #include "core/l10n/l10n.h"
 #include "core/files/paths.h"
@@ -124,6 +125,8 @@ private slots:
     void aFullInstall();
     void theTicksDecideWhatIsInstalled_data();
     void theTicksDecideWhatIsInstalled();
+    void theWtfTickReplacesTheChosenSettings_data();
+    void theWtfTickReplacesTheChosenSettings();
     void failuresLeaveTheFolderUnchanged_data();
     void failuresLeaveTheFolderUnchanged();
     void aFailedCountLetsTheUserTryAgain();
@@ -368,9 +371,10 @@ void TestConfigInstall::theTicksDecideWhatIsInstalled_data()
     QTest::addColumn<QStringList>("unchanged");   // trees left as they were
     QTest::addColumn<QStringList>("copies");      // safety copies by folder
 
-    QTest::newRow("add-on items only; WTF ticked changes no settings")
+    QTest::newRow("add-on items only; WTF ticked empties the chosen settings")
         << QList<int>{1} << QList<bool>{true, true, false, false} << QList<bool>{true, false, false, false}
-        << QList<int>{1} << "" << "2/2" << QStringList{"WTF", "Fonts", "Interface/OldTex"} << QStringList{"Interface"};
+        << QList<int>{1} << "" << "2/2" << QStringList{"WTF/Config.wtf", "Fonts", "Interface/OldTex"}
+        << QStringList{"Interface", "WTF"};
     QTest::newRow("one account unticked")
         << QList<int>{1, 2, 3, 4, 5} << QList<bool>{true, true, true, true} << QList<bool>{true, true, true, true}
         << QList<int>{} << "ACC2" << "1/2" << QStringList{"WTF/Account/ACC2"} << QStringList{"Interface", "Fonts", "WTF"};
@@ -382,8 +386,7 @@ void TestConfigInstall::theTicksDecideWhatIsInstalled_data()
         << QList<int>{0, 1, 2} << "" << "2/2" << QStringList{"WTF", "Interface"} << QStringList{"Fonts"};
     QTest::newRow("account settings without character items")
         << QList<int>{2} << QList<bool>{false, true, false, false} << QList<bool>{false, false, false, false}
-        << QList<int>{1} << "" << "2/2" << QStringList{"Interface", "Fonts", "WTF/Account/ACC1/RealmA"}
-        << QStringList{"WTF"};
+        << QList<int>{1} << "" << "2/2" << QStringList{"Interface", "Fonts", "WTF/Config.wtf"} << QStringList{"WTF"};
 }
 
 void TestConfigInstall::theTicksDecideWhatIsInstalled()
@@ -435,6 +438,93 @@ void TestConfigInstall::theTicksDecideWhatIsInstalled()
     QStringList wanted = copies;
     wanted.sort();
     QCOMPARE(made, wanted);
+}
+
+void TestConfigInstall::theWtfTickReplacesTheChosenSettings_data()
+{
+    QTest::addColumn<QList<int>>("kinds");
+    QTest::addColumn<bool>("wtf");          // the WTF tick at install
+    QTest::addColumn<QString>("untick");    // the account left out ("" none)
+    QTest::addColumn<bool>("backupFirst");
+    QTest::newRow("add-on share, WTF ticked: both accounts emptied") << QList<int>{1} << true << "" << true;
+    QTest::newRow("add-on share, WTF ticked, one account left out") << QList<int>{1} << true << "ACC2" << true;
+    QTest::newRow("add-on share, WTF ticked, no copy first") << QList<int>{1} << true << "" << false;
+    QTest::newRow("add-on share, WTF left off") << QList<int>{1} << false << "" << true;
+    QTest::newRow("account settings only: the characters' emptied") << QList<int>{2} << true << "" << true;
+}
+
+// The WTF tick is the player's "overwrite": every chosen account's SavedVariables and its
+// characters' are replaced by what the share holds, which may be nothing, after a whole
+// copy of WTF when the player backs up first.
+void TestConfigInstall::theWtfTickReplacesTheChosenSettings()
+{
+    QFETCH(QList<int>, kinds);
+    QFETCH(bool, wtf);
+    QFETCH(QString, untick);
+    QFETCH(bool, backupFirst);
+    share::InstallDialog* dialog = open(items(kinds));
+    BackupGroupTable* table = dialog->table();
+    if (table->tick(1)->isChecked() != wtf)
+        table->tick(1)->click();
+    QCOMPARE(table->tick(1)->isChecked(), wtf);
+    if (!untick.isEmpty()) {
+        table->listButton(1)->click();
+        QTRY_VERIFY(table->listFlyout() && table->listFlyout()->isVisible());
+        table->listTicks().at(table->listTexts().indexOf(untick))->click();
+        table->listFlyout()->dismiss();
+    }
+    if (!backupFirst)
+        dialog->backupFirstTick()->click();
+    QSignalSpy notices(&errAlert(), &Notice::notified);
+    dialog->installButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 90000);
+    QVERIFY2(notices.isEmpty(), qPrintable(configInstallTexts(notices).join('\n')));
+
+    Manifest expected = m_before;
+    if (kinds.contains(1)) {
+        dropTree(expected, "Interface/AddOns");
+        addFile(expected, "Interface/AddOns/ShareA/ShareA.toc", "## Title: ShareA\n");
+        addFile(expected, "Interface/AddOns/ShareA/a.lua", "shared A");
+        addFile(expected, "Interface/AddOns/ShareB/ShareB.toc", "## Title: ShareB\n");
+    }
+    QStringList chosen;
+    if (wtf)
+        chosen = QStringList{"ACC1", "ACC2"};
+    chosen.removeAll(untick);
+    for (const QString& account : std::as_const(chosen)) {
+        const QString sv = "WTF/Account/" + account + "/SavedVariables";
+        dropTree(expected, sv);
+        expected.insert(sv, "dir");
+        if (kinds.contains(2)) {
+            addFile(expected, sv + "/acc.lua", "shared acc sv");
+            addFile(expected, sv + "/ElvUI.lua", kElvUI);
+        }
+    }
+    for (const LocalCharacter& c : kCharacters) {
+        if (chosen.contains(c.account))
+            dropTree(expected, "WTF/Account/" + c.account + "/" + c.realm + "/" + c.character + "/SavedVariables");
+    }
+    QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
+
+    // The copy of WTF holds every file WTF held before.
+    const QString copy = "Zorvu备份 WTF 2024-03-05 21-07-09.tbz";
+    const bool copied = backupFirst && !chosen.isEmpty();
+    QCOMPARE(safetyCopies().contains(copy), copied);
+    if (copied) {
+        QTemporaryDir out;
+        QVERIFY(extractTarBz2ToDIr(m_game->path(copy), out.path()).ok);
+        Manifest oldWtf;
+        for (auto it = m_before.cbegin(); it != m_before.cend(); ++it) {
+            if (it.key().startsWith("WTF/") && it.value().startsWith("file"))
+                oldWtf.insert(it.key().mid(4), it.value());
+        }
+        Manifest inCopy = manifestOf(out.path());
+        for (const QString& key : inCopy.keys()) {
+            if (!inCopy.value(key).startsWith("file"))
+                inCopy.remove(key);
+        }
+        QVERIFY2(inCopy == oldWtf, qPrintable(manifestDiff(oldWtf, inCopy)));
+    }
 }
 
 void TestConfigInstall::failuresLeaveTheFolderUnchanged_data()
@@ -686,9 +776,12 @@ void TestConfigInstall::aQueuedRunShowsTheWaitingText()
     QPointer<RestoreRun> earlier = RestoreEngine::instance().start(first);
     QTRY_VERIFY_WITH_TIMEOUT(earlier && earlier->phase() == RestorePhase::Downloading, 30000);
     share::InstallDialog* dialog = open(items({1}));
+    QPointer<share::InstallDialog> guard(dialog);
     dialog->backupFirstTick()->click();
     dialog->installButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(dialog->installButton()->text(), QStringLiteral("等待其他恢复结束"), 30000);
+    // The dialog closes once the install is through: read it only while it stands.
+    QTRY_COMPARE_WITH_TIMEOUT(guard ? guard->installButton()->text() : QString("<closed>"), QStringLiteral("等待其他安装结束"),
+                              30000);
     QVERIFY(!dialog->installButton()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 60000);
     QCOMPARE(fileBytes(m_game->path("Fonts/share.ttf")), QByteArray("shared font"));

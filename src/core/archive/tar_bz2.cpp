@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
@@ -290,6 +291,7 @@ public:
             return false;
         QByteArray longName;
         std::optional<QString> paxPath;
+        std::optional<QString> paxSize;
         for (;;) {
             char h[kBlock];
             if (!m_bz.readExact(h, kBlock))
@@ -327,12 +329,22 @@ public:
                     return false;
                 if (auto path = paxValue(content, "path"))
                     paxPath = *path;
+                if (auto recordedSize = paxValue(content, "size"))
+                    paxSize = *recordedSize;
                 continue;
             }
             if (type == 'g' || type == 'G' || type == 'K') {
                 if (!skipData(*size))
                     return false;
                 continue;
+            }
+            // Other readers take the record's size: where it differs from the header's, the
+            // same archive would unpack to other files there. Ours never write one.
+            if (paxSize) {
+                bool ok = false;
+                const qint64 recorded = paxSize->toLongLong(&ok);
+                if (!ok || recorded != *size)
+                    return fail(QStringLiteral("archive is damaged: pax size differs from the header"));
             }
             entry->type = type == '\0' ? '0' : type;
             entry->size = *size;
@@ -447,6 +459,9 @@ std::optional<QStringList> safeSegments(const QString& name)
             continue;
         if (segment == QLatin1String(".."))
             return std::nullopt;
+        // No file system takes these: the archive names what cannot exist.
+        if (segment.contains(QChar(0)) || QFile::encodeName(segment).size() > archive::kMaxSegmentBytes)
+            return std::nullopt;
         segments << segment;
     }
     if (segments.isEmpty())
@@ -469,9 +484,18 @@ Kind kindOf(const QString& path)
     return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
 }
 
+// Where the folders of an entry could not be made.
+enum class FolderFault {
+    None,
+    Refused,    // the file system refused (`systemError` says why)
+    Blocked,    // a link or a file stands in the way
+    OwnFile,    // a file that this archive wrote stands where its own folder goes
+};
+
 // Creates the folders one level at a time, refusing to pass through a link or a file.
-// `systemError` gets the reason when the file system refused a folder.
-bool makeFolders(const QString& root, const QStringList& segments, QString* folder, QString* systemError = nullptr)
+// `written` holds the paths this extraction has written files to.
+FolderFault makeFolders(const QString& root, const QStringList& segments, QString* folder,
+                        const QSet<QString>& written, QString* systemError = nullptr)
 {
     QString path = root;
     for (const QString& segment : segments) {
@@ -485,15 +509,18 @@ bool makeFolders(const QString& root, const QStringList& segments, QString* fold
                     break;
                 if (systemError)
                     *systemError = QString::fromLocal8Bit(std::strerror(error));
-                return false;
+                return FolderFault::Refused;
             }
             break;
-        case Kind::Link:
-        case Kind::Other: return false;
+        case Kind::Other:
+            if (written.contains(path))
+                return FolderFault::OwnFile;
+            return FolderFault::Blocked;
+        case Kind::Link: return FolderFault::Blocked;
         }
     }
     *folder = path;
-    return true;
+    return FolderFault::None;
 }
 
 QString consumePackingCheck(const QString& path, qint64 maxFileSize, qint64 size)
@@ -695,6 +722,14 @@ ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputD
     }
     TarReader tar(&file);
     std::unique_ptr<char[]> buffer(new char[kChunk]);
+    // What this archive has put in place so far, to tell its own clashes from the disk's.
+    QSet<QString> written;
+    QSet<QString> madeFolders;
+    const auto noteFolders = [&](const QString& folder) {
+        for (QString above = folder; above.size() > outputDirPath.size() && !madeFolders.contains(above);
+             above = above.section(QLatin1Char('/'), 0, -2))
+            madeFolders.insert(above);
+    };
     Entry entry;
     while (tar.next(&entry)) {
         if (!filePathMatchStr.isEmpty() && !QString::fromLatin1(entry.rawName).contains(filePathMatchStr)) {
@@ -708,11 +743,18 @@ ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputD
             skip(entry.name);
             continue;
         }
+        // A file, then a folder of the same name (or the other way round) cannot both
+        // exist: the archive is at fault, not the disk.
         if (folder) {
             QString made;
             QString reason;
-            if (!makeFolders(outputDirPath, *segments, &made, &reason))
+            const FolderFault fault = makeFolders(outputDirPath, *segments, &made, written, &reason);
+            if (fault == FolderFault::OwnFile)
+                skip(entry.name);
+            else if (fault != FolderFault::None)
                 failed(entry.name, reason);
+            else
+                noteFolders(made);
             continue;
         }
         QStringList target = *segments;
@@ -726,8 +768,19 @@ ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputD
         const QString leaf = target.takeLast();
         QString parent;
         QString reason;
-        if (!makeFolders(outputDirPath, target, &parent, &reason)) {
+        const FolderFault fault = makeFolders(outputDirPath, target, &parent, written, &reason);
+        if (fault == FolderFault::OwnFile) {
+            skip(entry.name);
+            continue;
+        }
+        if (fault != FolderFault::None) {
             failed(entry.name, reason);
+            continue;
+        }
+        noteFolders(parent);
+        const QString targetPath = parent + QLatin1Char('/') + leaf;
+        if (madeFolders.contains(targetPath) && kindOf(targetPath) == Kind::Folder) {
+            skip(entry.name);
             continue;
         }
         QTemporaryFile part(parent + QStringLiteral("/.zorvu-XXXXXX.part"));
@@ -754,7 +807,6 @@ ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputD
         }
         if (!tar.error().isEmpty())
             break;
-        const QString targetPath = parent + QLatin1Char('/') + leaf;
         part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                             | QFileDevice::ReadOther);
         if (whole && !part.flush()) {
@@ -771,6 +823,7 @@ ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputD
             continue;
         }
         part.setAutoRemove(false);
+        written.insert(targetPath);
         ++result.written;
     }
     result.error = tar.error();

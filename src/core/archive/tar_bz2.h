@@ -48,7 +48,8 @@ struct ExtractResult {
     bool ok = false;        // the whole archive was read and every wanted entry written
     QString error;          // what stopped the extraction, if anything
     // Entries that could not be written and entries refused (outside the folder, links,
-    // devices, names too long or too deep): the first few names, each cut short, and the
+    // devices, names too long or too deep, a segment no file system takes, a file and a
+    // folder of one name): the first few names, each cut short, and the
     // full counts. A hostile archive may hold millions of them.
     QStringList failed;
     QStringList skipped;
@@ -72,6 +73,8 @@ inline constexpr int kMaxListedNames = 16;
 inline constexpr int kListedNameLength = 160;
 inline constexpr int kMaxNameBytes = 4096;
 inline constexpr int kMaxDepth = 48;
+// The longest name segment a file system takes, in bytes.
+inline constexpr int kMaxSegmentBytes = 255;
 } // namespace archive
 
 // Unpacks into `outputDirPath` (created when missing): only regular files and folders inside

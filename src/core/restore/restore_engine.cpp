@@ -21,6 +21,8 @@
 #include <QMutex>
 #include <QSet>
 
+#include <atomic>
+
 namespace zorvu {
 
 namespace {
@@ -111,127 +113,17 @@ QList<CompressClass> restore::selectedItems(const RestoreRequest& r, bool log)
     return selected;
 }
 
-class RestoreRunPrivate {
-public:
-    RestoreRun* q;
-    RestoreRequest request;
-    QString gameFolder;
-    RestorePhase phase = RestorePhase::Waiting;
-    bool cancelled = false;
-    bool begun = false;      // left the queue of its game folder
-    bool finished = false;
+namespace {
 
-    QList<CompressClass> selected;     // archivePath = cache path, preSignURL filled
-    QStringList safetyCopies;
-    restore::Plan plan;
-    QString requestError;
-
-    explicit RestoreRunPrivate(RestoreRun* run) : q(run) {}
-
-    void setPhase(RestorePhase p)
-    {
-        phase = p;
-        emit q->phaseChanged(p);
-    }
-
-    // `raise`: false when the notice is up already (the repair raises its own).
-    void finish(RestoreResult::Outcome outcome, const QString& notice = {}, const QStringList& failed = {},
-                bool raise = true)
-    {
-        if (finished)
-            return;
-        finished = true;
-        RestoreResult result;
-        result.outcome = outcome;
-        result.notice = notice;
-        result.failedItems = failed;
-        result.requestError = requestError;
-        if (!notice.isEmpty() && raise)
-            errAlert().add(notice);
-        if (outcome == RestoreResult::Outcome::Success)
-            setPhase(RestorePhase::Done);
-        emit q->finished(result);
-        RestoreEngine::instance().m_runs.removeAll(QPointer<RestoreRun>(q));
-        RestoreEngine::instance().launchNext(gameFolder);
-        q->deleteLater();
-    }
-    void fail(const QString& notice, const QStringList& failed = {})
-    {
-        // An install reports in its own words.
-        QString text = notice;
-        if (request.install)
-            text.replace(QStringLiteral("恢复"), QStringLiteral("安装"));
-        finish(RestoreResult::Outcome::Failed, text, failed);
-    }
-    bool stopIfCancelled()
-    {
-        if (!cancelled)
-            return false;
-        finish(RestoreResult::Outcome::Cancelled);
-        return true;
-    }
-
-    // Reports a worker's counts on the run's thread.
-    std::function<void(int, int)> progressFromWorker(RestorePhase p) const
-    {
-        QPointer<RestoreRun> run(q);
-        return [run, p](int done, int total) {
-            QMetaObject::invokeMethod(run, [run, p, done, total] {
-                if (run)
-                    emit run->progress(p, done, total);
-            }, Qt::QueuedConnection);
-        };
-    }
-
-    void begin();
-    bool check(QString* notice);
-    void backUp();
-    void fetchAddresses();
-    void download();
-    void stage();
-    void swap();
-    void copyElvUIProfiles();
-    bool toLocalAccounts() const { return request.localAccounts.has_value(); }
-};
-
-// ---------------------------------------------------------------------------------------
-
-void RestoreRunPrivate::begin()
+// The items a request selects into `selected`; the notice that refuses the request, empty
+// when it may go on.
+QString checkRequest(const RestoreRequest& r, QList<CompressClass>* selectedOut)
 {
-    setPhase(RestorePhase::Checking);
-    if (stopIfCancelled())
-        return;
-    if (gameFolder.isEmpty() || !QFileInfo(gameFolder).isDir()) {
-        fail(kWrongFolder);
-        return;
-    }
-    // A journal left by a killed run is replayed before anything else touches the folder.
-    const QString folder = gameFolder;
-    whenFinished(runInBackground([folder] { return restore::repairGameFolder(folder); }), q, [this](bool repaired) {
-        if (!repaired) {
-            finish(RestoreResult::Outcome::Failed, kRepairFailed, {}, false);
-            return;
-        }
-        if (stopIfCancelled())
-            return;
-        QString notice;
-        if (!check(&notice)) {
-            fail(notice);
-            return;
-        }
-        backUp();
-    });
-}
-
-bool RestoreRunPrivate::check(QString* notice)
-{
-    const RestoreRequest& r = request;
-    const bool local = toLocalAccounts();
+    const bool local = r.localAccounts.has_value();
+    QList<CompressClass>& selected = *selectedOut;
     selected = restore::selectedItems(r, true);
-    if (selected.isEmpty()) {
-        *notice = kNothingSelected;
-        return false;
-    }
+    if (selected.isEmpty())
+        return kNothingSelected;
 
     // Every name that becomes a path is one plain segment; a texture may not pose as the
     // add-on folder; every key names its own cache file.
@@ -246,21 +138,15 @@ bool RestoreRunPrivate::check(QString* notice)
         if (!local && item.type == 3)
             names << item.serverName << item.charName;
         for (const QString& name : std::as_const(names)) {
-            if (!restore::isPlainSegment(name)) {
-                *notice = kUnsafeName + name;
-                return false;
-            }
+            if (!restore::isPlainSegment(name))
+                return kUnsafeName + name;
         }
-        if (item.type == 4 && item.name.compare(QLatin1String("AddOns"), Qt::CaseInsensitive) == 0) {
-            *notice = kUnsafeName + item.name;
-            return false;
-        }
+        if (item.type == 4 && item.name.compare(QLatin1String("AddOns"), Qt::CaseInsensitive) == 0)
+            return kUnsafeName + item.name;
         const QString file = awsKeyToFilename(item.awsKey);
         if (file.isEmpty() || !restore::isPlainSegment(file)
-            || (keyOfFile.contains(file) && keyOfFile.value(file) != item.awsKey)) {
-            *notice = kUnsafeName + item.awsKey;
-            return false;
-        }
+            || (keyOfFile.contains(file) && keyOfFile.value(file) != item.awsKey))
+            return kUnsafeName + item.awsKey;
         keyOfFile.insert(file, item.awsKey);
     }
     if (local) {
@@ -270,226 +156,44 @@ bool RestoreRunPrivate::check(QString* notice)
             for (const WtfAccountServer& realm : account.servers)
                 names << realm.name << realm.characters;
             for (const QString& name : std::as_const(names)) {
-                if (!restore::isPlainSegment(name)) {
-                    *notice = kUnsafeName + name;
-                    return false;
-                }
+                if (!restore::isPlainSegment(name))
+                    return kUnsafeName + name;
             }
         }
     }
-    return true;
+    return {};
 }
 
-void RestoreRunPrivate::backUp()
+// The names a notice lists: the first few, and a mark when there are more.
+QString listedNames(const QStringList& names)
 {
-    if (!request.backupFirst) {
-        fetchAddresses();
-        return;
-    }
-    setPhase(RestorePhase::BackingUp);
-    bool interface = false, fonts = false, wtf = false;
-    for (const CompressClass& item : std::as_const(selected)) {
-        interface = interface || item.type == 1 || item.type == 4;
-        fonts = fonts || item.type == 5;
-        wtf = wtf || item.type == 2 || item.type == 3 || item.type == 6;
-    }
-    const QString date = now().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    QList<CompressClass> jobs;
-    const auto add = [&](bool wanted, const QString& folder) {
-        const QString source = gameFolder + QLatin1Char('/') + folder;
-        if (!wanted || !QFileInfo(source).isDir())
-            return;
-        CompressClass job;
-        job.sourcePath = source;
-        job.archiveName = QStringLiteral("Zorvu备份 ") + folder + QLatin1Char(' ') + date + QStringLiteral(".tbz");
-        job.archivePath = gameFolder + QLatin1Char('/') + job.archiveName;
-        jobs.append(job);
-    };
-    add(interface, QStringLiteral("Interface"));
-    add(fonts, QStringLiteral("Fonts"));
-    add(wtf, QStringLiteral("WTF"));
-    if (jobs.isEmpty()) {
-        fetchAddresses();
-        return;
-    }
-    auto* counter = new IntNotifier(0, q);
-    const int total = jobs.size();
-    emit q->progress(RestorePhase::BackingUp, 0, total);
-    QObject::connect(counter, &IntNotifier::valueChanged, q, [this, total](int n) {
-        printConsoleLine(QStringLiteral("Counter changed to %1").arg(n));
-        emit q->progress(RestorePhase::BackingUp, n, total);
-    });
-    compressFolderToTarBz2(jobs, counter, q, [this, jobs, counter](const QList<PackResult>& results) {
-        counter->deleteLater();
-        bool ok = true;
-        QString reason;
-        for (int i = 0; i < results.size(); ++i) {
-            if (results.at(i).ok)
-                safetyCopies << jobs.at(i).archivePath;
-            else {
-                if (ok)
-                    reason = results.at(i).error;
-                ok = false;
-                ddErr(QStringLiteral("恢复前备份失败") + jobs.at(i).archivePath, results.at(i).error);
-            }
-        }
-        if (!ok) {
-            // A partial set of safety copies would suggest a change; the packer left no
-            // partial archive, and the complete ones of this attempt go too.
-            for (const QString& path : std::as_const(safetyCopies))
-                QFile::remove(path);
-            safetyCopies.clear();
-            fail(kBackupFailed + QStringLiteral(":") + reason);
-            return;
-        }
-        if (stopIfCancelled())
-            return;
-        fetchAddresses();
-    });
+    constexpr int kListed = 16;
+    QString text = names.mid(0, kListed).join(QStringLiteral(", "));
+    if (names.size() > kListed)
+        text += QStringLiteral(", …");
+    return text;
 }
 
-void RestoreRunPrivate::fetchAddresses()
+// What the staging builds and the swap replaces, from the selected items (`archivePath`
+// filled).
+restore::Plan buildPlan(const RestoreRequest& request, const QList<CompressClass>& selected, const QString& gameFolder)
 {
-    setPhase(RestorePhase::Preparing);
-    if (stopIfCancelled())
-        return;
-    const QString cacheDir = getBackupRecoverTempDir();
-    if (cacheDir.isEmpty()) {
-        QStringList names;
-        for (const CompressClass& item : std::as_const(selected))
-            names << item.name;
-        fail(kDownloadFailed + names.join(QStringLiteral(", ")), names);
-        return;
-    }
-    // Cached archives are used as they are: only the others need an address.
-    QList<HttpGetAwsDownloadUrlReq> wanted;
-    QSet<QString> asked;
-    for (CompressClass& item : selected) {
-        item.archivePath = cacheDir + QLatin1Char('/') + awsKeyToFilename(item.awsKey);
-        item.preSignURL.clear();
-        if (!QFileInfo::exists(item.archivePath) && !asked.contains(item.awsKey)) {
-            asked.insert(item.awsKey);
-            wanted.append({item.awsKey});
-        }
-    }
-    if (wanted.isEmpty()) {
-        download();
-        return;
-    }
-    httpGetAwsDownloadUrl(wanted, q, [this](const ServiceResult<HttpGetAwsDownloadUrlResp>& reply) {
-        if (stopIfCancelled())
-            return;
-        if (reply.failed && request.requestErrorsToCaller) {
-            requestError = reply.error.isEmpty() ? kAddressesMissing : reply.error;
-            finish(RestoreResult::Outcome::Failed);
-            return;
-        }
-        if (reply.failed || !reply.data) {
-            fail(kAddressesMissing);
-            return;
-        }
-        // One address per key, taken in reply order.
-        QList<bool> used(reply.data->size(), false);
-        QHash<QString, QString> urlOfKey;
-        for (const CompressClass& item : std::as_const(selected)) {
-            if (QFileInfo::exists(item.archivePath) || urlOfKey.contains(item.awsKey))
-                continue;
-            for (int i = 0; i < reply.data->size(); ++i) {
-                const auto& entry = reply.data->at(i);
-                if (!used[i] && entry.awsKey == item.awsKey && !entry.downloadUrl.isEmpty()) {
-                    used[i] = true;
-                    urlOfKey.insert(item.awsKey, entry.downloadUrl);
-                    break;
-                }
-            }
-            if (!urlOfKey.contains(item.awsKey)) {
-                fail(kAddressesMissing);
-                return;
-            }
-        }
-        for (CompressClass& item : selected)
-            item.preSignURL = urlOfKey.value(item.awsKey);
-        download();
-    });
-}
-
-void RestoreRunPrivate::download()
-{
-    setPhase(RestorePhase::Downloading);
-    // One download per cache file, all started at once; the permits bound them.
-    QStringList files;
-    QHash<QString, QString> urlOf;
-    for (const CompressClass& item : std::as_const(selected)) {
-        if (!files.contains(item.archivePath)) {
-            files << item.archivePath;
-            if (!QFileInfo::exists(item.archivePath))
-                urlOf.insert(item.archivePath, item.preSignURL);
-        }
-    }
-    struct State {
-        int finished = 0;
-        QSet<QString> failedFiles;
-    };
-    auto state = std::make_shared<State>();
-    const int total = files.size();
-    const auto settle = [this, state, total] {
-        emit q->progress(RestorePhase::Downloading, state->finished, total);
-        if (state->finished < total)
-            return;
-        if (stopIfCancelled())
-            return;
-        if (!state->failedFiles.isEmpty()) {
-            QStringList names;
-            for (const CompressClass& item : std::as_const(selected)) {
-                if (state->failedFiles.contains(item.archivePath))
-                    names << item.name;
-            }
-            fail(kDownloadFailed + names.join(QStringLiteral(", ")), names);
-            return;
-        }
-        stage();
-    };
-    emit q->progress(RestorePhase::Downloading, 0, total);
-    for (const QString& file : std::as_const(files)) {
-        if (!urlOf.contains(file)) {
-            printConsoleLine(QStringLiteral("有缓存跳过下载"));
-            ++state->finished;
-        }
-    }
-    if (urlOf.isEmpty()) {
-        settle();
-        return;
-    }
-    for (auto it = urlOf.cbegin(); it != urlOf.cend(); ++it) {
-        const QString file = it.key();
-        downloadFile(it.value(), file, q, [state, file, settle](bool ok) {
-            ++state->finished;
-            if (!ok)
-                state->failedFiles.insert(file);
-            settle();
-        });
-    }
-}
-
-void RestoreRunPrivate::stage()
-{
-    setPhase(RestorePhase::Staging);
-    restore::Plan& p = plan;
-    p = {};
+    restore::Plan p;
     p.gameFolder = gameFolder;
     p.workDir = gameFolder + QLatin1Char('/') + QLatin1String(restore::kWorkDirName);
     p.newDir = p.workDir + QStringLiteral("/new");
     p.stagedFiles = request.stagedFiles;
     QHash<QString, int> targetOf;
     const auto targetFor = [&](const QString& rel) -> restore::Target& {
-        if (!targetOf.contains(rel)) {
-            targetOf.insert(rel, p.targets.size());
-            restore::Target t;
-            t.relPath = rel;
-            t.staged = p.newDir + QLatin1Char('/') + QString::number(p.targets.size());
-            p.targets.append(t);
-        }
-        return p.targets[targetOf.value(rel)];
+        const auto at = targetOf.constFind(rel);
+        if (at != targetOf.cend())
+            return p.targets[*at];
+        targetOf.insert(rel, p.targets.size());
+        restore::Target t;
+        t.relPath = rel;
+        t.staged = p.newDir + QLatin1Char('/') + QString::number(p.targets.size());
+        p.targets.append(t);
+        return p.targets.last();
     };
     const auto job = [&](int item, const QString& dest, const QString& fileName = {}, const QString& match = {}) {
         restore::StageJob j;
@@ -501,9 +205,12 @@ void RestoreRunPrivate::stage()
         j.serial = dest + QLatin1Char('\n') + fileName;
         p.jobs.append(j);
     };
+    QSet<QString> marked;
     const auto mark = [&](const QString& folder) {
-        if (!p.markedFolders.contains(folder))
+        if (!marked.contains(folder)) {
+            marked.insert(folder);
             p.markedFolders << folder;
+        }
     };
     const auto characterTarget = [&](const QString& rel) -> restore::Target& {
         restore::Target& t = targetFor(rel);
@@ -511,21 +218,38 @@ void RestoreRunPrivate::stage()
         t.copyExcept = {QStringLiteral("SavedVariables")};
         return t;
     };
+    const bool local = request.localAccounts.has_value();
     const QList<WtfAccount> localAccounts = request.localAccounts.value_or(QList<WtfAccount>());
+    const auto accountBase = [](const WtfAccount& account) { return QStringLiteral("WTF/Account/") + account.name; };
+    const auto characterRel = [&](const WtfAccount& account, const WtfAccountServer& realm, const QString& character) {
+        return accountBase(account) + QLatin1Char('/') + realm.name + QLatin1Char('/') + character;
+    };
+    if (local && request.accountSettings) {
+        // The chosen accounts' settings are replaced, emptied where the share holds none.
+        for (const WtfAccount& account : localAccounts) {
+            targetFor(accountBase(account) + QStringLiteral("/SavedVariables"));
+            for (const WtfAccountServer& realm : account.servers) {
+                for (const QString& character : realm.characters)
+                    characterTarget(characterRel(account, realm, character));
+            }
+        }
+    }
     for (int i = 0; i < selected.size(); ++i) {
         const CompressClass& item = selected.at(i);
         const QString account = QStringLiteral("WTF/Account/") + item.username;
-        if (toLocalAccounts() && (item.type == 2 || item.type == 3)) {
-            for (const WtfAccount& local : localAccounts) {
-                const QString base = QStringLiteral("WTF/Account/") + local.name;
+        if (local && (item.type == 2 || item.type == 3)) {
+            for (const WtfAccount& localAccount : localAccounts) {
+                const QString settings = targetFor(accountBase(localAccount) + QStringLiteral("/SavedVariables")).staged;
                 if (item.type == 2) {
-                    job(i, targetFor(base + QStringLiteral("/SavedVariables")).staged);
+                    job(i, settings);
                     continue;
                 }
-                for (const WtfAccountServer& realm : local.servers) {
+                for (const WtfAccountServer& realm : localAccount.servers) {
                     for (const QString& character : realm.characters) {
-                        const QString rel = base + QLatin1Char('/') + realm.name + QLatin1Char('/') + character;
-                        job(i, characterTarget(rel).staged, {}, QStringLiteral("SavedVariables"));
+                        job(i, characterTarget(characterRel(localAccount, realm, character)).staged, {},
+                            QStringLiteral("SavedVariables"));
+                        // The shared character's ElvUI profile, for this character too.
+                        p.profileCopies.append({settings, character, realm.name, item.charName, item.serverName});
                     }
                 }
             }
@@ -577,11 +301,397 @@ void RestoreRunPrivate::stage()
             break;
         }
     }
-    emit q->progress(RestorePhase::Staging, 0, p.jobs.size());
+    return p;
+}
+
+} // namespace
+
+class RestoreRunPrivate {
+public:
+    RestoreRun* q;
+    RestoreRequest request;
+    QString gameFolder;
+    RestorePhase phase = RestorePhase::Waiting;
+    bool cancelled = false;
+    bool begun = false;      // left the queue of its game folder
+    bool finished = false;
+
+    QList<CompressClass> selected;     // archivePath = cache path, preSignURL filled
+    QStringList safetyCopies;
+    QSet<QString> cachedFiles;   // archive paths in the cache when the run looked
+    restore::Plan plan;
+    QString requestError;
+
+    explicit RestoreRunPrivate(RestoreRun* run) : q(run) {}
+
+    void setPhase(RestorePhase p)
+    {
+        phase = p;
+        emit q->phaseChanged(p);
+    }
+
+    // `raise`: false when the notice is up already (the repair raises its own).
+    void finish(RestoreResult::Outcome outcome, const QString& notice = {}, const QStringList& failed = {},
+                bool raise = true)
+    {
+        if (finished)
+            return;
+        finished = true;
+        RestoreResult result;
+        result.outcome = outcome;
+        result.notice = notice;
+        result.failedItems = failed;
+        result.requestError = requestError;
+        if (!notice.isEmpty() && raise)
+            errAlert().add(notice);
+        if (outcome == RestoreResult::Outcome::Success)
+            setPhase(RestorePhase::Done);
+        emit q->finished(result);
+        RestoreEngine::instance().m_runs.removeAll(QPointer<RestoreRun>(q));
+        RestoreEngine::instance().launchNext(gameFolder);
+        q->deleteLater();
+    }
+    void fail(const QString& notice, const QStringList& failed = {})
+    {
+        // An install reports in its own words.
+        QString text = notice;
+        if (request.install)
+            text.replace(QStringLiteral("恢复"), QStringLiteral("安装"));
+        finish(RestoreResult::Outcome::Failed, text, failed);
+    }
+    bool stopIfCancelled()
+    {
+        if (!cancelled)
+            return false;
+        finish(RestoreResult::Outcome::Cancelled);
+        return true;
+    }
+
+    // Reports a worker's counts on the run's thread. `latestOnly`: the steps are renames,
+    // thousands a second, which no label counts; only the latest counts wait to be
+    // reported, never a queue of them.
+    std::function<void(int, int)> progressFromWorker(RestorePhase p, bool latestOnly = false) const
+    {
+        struct Latest {
+            std::atomic<quint64> counts{0};
+            std::atomic<bool> posted{false};
+        };
+        QPointer<RestoreRun> run(q);
+        if (!latestOnly) {
+            return [run, p](int done, int total) {
+                QMetaObject::invokeMethod(run, [run, p, done, total] {
+                    if (run)
+                        emit run->progress(p, done, total);
+                }, Qt::QueuedConnection);
+            };
+        }
+        auto latest = std::make_shared<Latest>();
+        return [run, p, latest](int done, int total) {
+            latest->counts.store((quint64(quint32(done)) << 32) | quint32(total));
+            if (latest->posted.exchange(true))
+                return;
+            QMetaObject::invokeMethod(run, [run, p, latest] {
+                latest->posted.store(false);
+                const quint64 counts = latest->counts.load();
+                if (run)
+                    emit run->progress(p, int(counts >> 32), int(counts & 0xFFFFFFFFu));
+            }, Qt::QueuedConnection);
+        };
+    }
+
+    void begin();
+    void backUp();
+    void fetchAddresses();
+    void requestAddresses();
+    void download();
+    void stage();
+    void swap();
+    bool toLocalAccounts() const { return request.localAccounts.has_value(); }
+};
+
+// ---------------------------------------------------------------------------------------
+
+void RestoreRunPrivate::begin()
+{
+    setPhase(RestorePhase::Checking);
+    if (stopIfCancelled())
+        return;
+    if (gameFolder.isEmpty() || !QFileInfo(gameFolder).isDir()) {
+        fail(kWrongFolder);
+        return;
+    }
+    // A journal left by a killed run is replayed before anything else touches the folder;
+    // the checks, which grow with the item count, run there as well.
+    struct Checked {
+        bool repaired = false;
+        QString notice;
+        QList<CompressClass> selected;
+    };
+    const QString folder = gameFolder;
+    const RestoreRequest r = request;
+    whenFinished(runInBackground([folder, r] {
+                     Checked checked;
+                     checked.repaired = restore::repairGameFolder(folder);
+                     if (checked.repaired)
+                         checked.notice = checkRequest(r, &checked.selected);
+                     return checked;
+                 }),
+                 q, [this](const Checked& checked) {
+                     if (!checked.repaired) {
+                         finish(RestoreResult::Outcome::Failed, kRepairFailed, {}, false);
+                         return;
+                     }
+                     if (stopIfCancelled())
+                         return;
+                     if (!checked.notice.isEmpty()) {
+                         fail(checked.notice);
+                         return;
+                     }
+                     selected = checked.selected;
+                     backUp();
+                 });
+}
+
+void RestoreRunPrivate::backUp()
+{
+    if (!request.backupFirst) {
+        fetchAddresses();
+        return;
+    }
+    setPhase(RestorePhase::BackingUp);
+    bool interface = false, fonts = false, wtf = false;
+    for (const CompressClass& item : std::as_const(selected)) {
+        interface = interface || item.type == 1 || item.type == 4;
+        fonts = fonts || item.type == 5;
+        wtf = wtf || item.type == 2 || item.type == 3 || item.type == 6;
+    }
+    // An install replaces the chosen accounts' settings whether or not the share holds any.
+    if (toLocalAccounts())
+        wtf = request.accountSettings && !request.localAccounts->isEmpty();
+    const QString date = now().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    QList<CompressClass> jobs;
+    const auto add = [&](bool wanted, const QString& folder) {
+        const QString source = gameFolder + QLatin1Char('/') + folder;
+        if (!wanted || !QFileInfo(source).isDir())
+            return;
+        CompressClass job;
+        job.sourcePath = source;
+        job.archiveName = QStringLiteral("Zorvu备份 ") + folder + QLatin1Char(' ') + date + QStringLiteral(".tbz");
+        job.archivePath = gameFolder + QLatin1Char('/') + job.archiveName;
+        jobs.append(job);
+    };
+    add(interface, QStringLiteral("Interface"));
+    add(fonts, QStringLiteral("Fonts"));
+    add(wtf, QStringLiteral("WTF"));
+    if (jobs.isEmpty()) {
+        fetchAddresses();
+        return;
+    }
+    auto* counter = new IntNotifier(0, q);
+    const int total = jobs.size();
+    emit q->progress(RestorePhase::BackingUp, 0, total);
+    QObject::connect(counter, &IntNotifier::valueChanged, q, [this, total](int n) {
+        printConsoleLine(QStringLiteral("Counter changed to %1").arg(n));
+        emit q->progress(RestorePhase::BackingUp, n, total);
+    });
+    // A repair meanwhile (the one at start-up) must not take the copies being written for
+    // the leftovers of a killed one.
+    restore::setSafetyCopyUnderWay(gameFolder, true);
+    compressFolderToTarBz2(jobs, counter, q, [this, jobs, counter](const QList<PackResult>& results) {
+        restore::setSafetyCopyUnderWay(gameFolder, false);
+        counter->deleteLater();
+        bool ok = true;
+        QString reason;
+        for (int i = 0; i < results.size(); ++i) {
+            if (results.at(i).ok)
+                safetyCopies << jobs.at(i).archivePath;
+            else {
+                if (ok)
+                    reason = results.at(i).error;
+                ok = false;
+                ddErr(QStringLiteral("恢复前备份失败") + jobs.at(i).archivePath, results.at(i).error);
+            }
+        }
+        if (!ok) {
+            // A partial set of safety copies would suggest a change; the packer left no
+            // partial archive, and the complete ones of this attempt go too.
+            for (const QString& path : std::as_const(safetyCopies))
+                QFile::remove(path);
+            safetyCopies.clear();
+            fail(kBackupFailed + QStringLiteral(":") + reason);
+            return;
+        }
+        if (stopIfCancelled())
+            return;
+        fetchAddresses();
+    });
+}
+
+void RestoreRunPrivate::fetchAddresses()
+{
+    setPhase(RestorePhase::Preparing);
+    if (stopIfCancelled())
+        return;
+    const QString cacheDir = getBackupRecoverTempDir();
+    if (cacheDir.isEmpty()) {
+        QStringList names;
+        for (const CompressClass& item : std::as_const(selected))
+            names << item.name;
+        fail(kDownloadFailed + listedNames(names), names);
+        return;
+    }
+    // Which archives the cache holds, looked up off the interface thread: a share may
+    // name thousands.
+    struct Cached {
+        QList<CompressClass> items;
+        QSet<QString> files;
+    };
+    whenFinished(runInBackground([items = selected, cacheDir]() mutable {
+                     Cached cached;
+                     for (CompressClass& item : items) {
+                         item.archivePath = cacheDir + QLatin1Char('/') + awsKeyToFilename(item.awsKey);
+                         item.preSignURL.clear();
+                         if (!cached.files.contains(item.archivePath) && QFileInfo::exists(item.archivePath))
+                             cached.files.insert(item.archivePath);
+                     }
+                     cached.items = std::move(items);
+                     return cached;
+                 }),
+                 q, [this](const Cached& cached) {
+                     if (stopIfCancelled())
+                         return;
+                     selected = cached.items;
+                     cachedFiles = cached.files;
+                     requestAddresses();
+                 });
+}
+
+void RestoreRunPrivate::requestAddresses()
+{
+    // Cached archives are used as they are: only the others need an address.
+    QList<HttpGetAwsDownloadUrlReq> wanted;
+    QSet<QString> asked;
+    for (const CompressClass& item : std::as_const(selected)) {
+        if (!cachedFiles.contains(item.archivePath) && !asked.contains(item.awsKey)) {
+            asked.insert(item.awsKey);
+            wanted.append({item.awsKey});
+        }
+    }
+    if (wanted.isEmpty()) {
+        download();
+        return;
+    }
+    httpGetAwsDownloadUrl(wanted, q, [this](const ServiceResult<HttpGetAwsDownloadUrlResp>& reply) {
+        if (stopIfCancelled())
+            return;
+        if (reply.failed && request.requestErrorsToCaller) {
+            requestError = reply.error.isEmpty() ? kAddressesMissing : reply.error;
+            finish(RestoreResult::Outcome::Failed);
+            return;
+        }
+        if (reply.failed || !reply.data) {
+            fail(kAddressesMissing);
+            return;
+        }
+        // One address per key, the first usable entry in reply order.
+        QHash<QString, QString> urlOfKey;
+        for (const auto& entry : std::as_const(*reply.data)) {
+            if (!entry.downloadUrl.isEmpty() && !urlOfKey.contains(entry.awsKey))
+                urlOfKey.insert(entry.awsKey, entry.downloadUrl);
+        }
+        for (CompressClass& item : selected) {
+            if (cachedFiles.contains(item.archivePath))
+                continue;
+            item.preSignURL = urlOfKey.value(item.awsKey);
+            if (item.preSignURL.isEmpty()) {
+                fail(kAddressesMissing);
+                return;
+            }
+        }
+        download();
+    });
+}
+
+void RestoreRunPrivate::download()
+{
+    setPhase(RestorePhase::Downloading);
+    // One download per cache file, all started at once; the permits bound them.
+    QStringList files;
+    QSet<QString> listed;
+    QHash<QString, QString> urlOf;
+    for (const CompressClass& item : std::as_const(selected)) {
+        if (!listed.contains(item.archivePath)) {
+            listed.insert(item.archivePath);
+            files << item.archivePath;
+            if (!cachedFiles.contains(item.archivePath))
+                urlOf.insert(item.archivePath, item.preSignURL);
+        }
+    }
+    struct State {
+        int finished = 0;
+        QSet<QString> failedFiles;
+    };
+    auto state = std::make_shared<State>();
+    const int total = files.size();
+    const auto settle = [this, state, total] {
+        emit q->progress(RestorePhase::Downloading, state->finished, total);
+        if (state->finished < total)
+            return;
+        if (stopIfCancelled())
+            return;
+        if (!state->failedFiles.isEmpty()) {
+            QStringList names;
+            for (const CompressClass& item : std::as_const(selected)) {
+                if (state->failedFiles.contains(item.archivePath))
+                    names << item.name;
+            }
+            fail(kDownloadFailed + listedNames(names), names);
+            return;
+        }
+        stage();
+    };
+    emit q->progress(RestorePhase::Downloading, 0, total);
+    for (const QString& file : std::as_const(files)) {
+        if (!urlOf.contains(file)) {
+            printConsoleLine(QStringLiteral("有缓存跳过下载"));
+            ++state->finished;
+        }
+    }
+    if (urlOf.isEmpty()) {
+        settle();
+        return;
+    }
+    for (auto it = urlOf.cbegin(); it != urlOf.cend(); ++it) {
+        const QString file = it.key();
+        downloadFile(it.value(), file, q, [state, file, settle](bool ok) {
+            ++state->finished;
+            if (!ok)
+                state->failedFiles.insert(file);
+            settle();
+        });
+    }
+}
+
+void RestoreRunPrivate::stage()
+{
+    setPhase(RestorePhase::Staging);
+    // The plan grows with the item count: it is made beside the staging, off the
+    // interface thread.
+    struct Staged {
+        restore::Plan plan;
+        restore::StageOutcome outcome;
+    };
     const auto progress = progressFromWorker(RestorePhase::Staging);
-    const restore::Plan planCopy = p;
-    whenFinished(runInBackground([planCopy, progress] { return restore::stage(planCopy, progress); }), q,
-                 [this](const restore::StageOutcome& outcome) {
+    whenFinished(runInBackground([r = request, items = selected, folder = gameFolder, progress] {
+                     Staged staged;
+                     staged.plan = buildPlan(r, items, folder);
+                     progress(0, staged.plan.jobs.size());
+                     staged.outcome = restore::stage(staged.plan, progress);
+                     return staged;
+                 }),
+                 q, [this](const Staged& staged) {
+                     plan = staged.plan;
+                     const restore::StageOutcome& outcome = staged.outcome;
                      if (!outcome.ok) {
                          // A damaged archive goes from the cache so the next attempt
                          // downloads it; whole ones stay.
@@ -592,13 +702,16 @@ void RestoreRunPrivate::stage()
                              return;
                          }
                          QStringList names;
+                         QSet<QString> named;
                          for (const int i : outcome.failedItems) {
-                             if (!names.contains(selected.at(i).name))
+                             if (!named.contains(selected.at(i).name)) {
+                                 named.insert(selected.at(i).name);
                                  names << selected.at(i).name;
+                             }
                          }
                          if (names.isEmpty())
                              names << outcome.error;
-                         fail(kUnpackFailed + names.join(QStringLiteral(", ")), names);
+                         fail(kUnpackFailed + listedNames(names), names);
                          return;
                      }
                      if (cancelled) {
@@ -614,7 +727,7 @@ void RestoreRunPrivate::stage()
 void RestoreRunPrivate::swap()
 {
     setPhase(RestorePhase::Swapping);
-    const auto progress = progressFromWorker(RestorePhase::Swapping);
+    const auto progress = progressFromWorker(RestorePhase::Swapping, true);
     const restore::Plan planCopy = plan;
     whenFinished(runInBackground([planCopy, progress] { return restore::swap(planCopy, progress); }), q,
                  [this](const restore::SwapOutcome& outcome) {
@@ -627,42 +740,8 @@ void RestoreRunPrivate::swap()
                      }
                      AddonsCache::setAddonsCacheListRefreshTrue(request.clientVersionType);
                      AddonsCache::setAddonsCacheListRefreshTrue();
-                     copyElvUIProfiles();
+                     finish(RestoreResult::Outcome::Success);
                  });
-}
-
-void RestoreRunPrivate::copyElvUIProfiles()
-{
-    // The swap is done and stays: a cancel no longer stops this step.
-    struct Copy {
-        QString folder, newName, newRealm, oldName, oldRealm;
-    };
-    QList<Copy> copies;
-    if (toLocalAccounts()) {
-        for (const CompressClass& item : std::as_const(selected)) {
-            if (item.type != 3)
-                continue;
-            for (const WtfAccount& account : std::as_const(*request.localAccounts)) {
-                const QString folder = gameFolder + QStringLiteral("/WTF/Account/") + account.name + QStringLiteral("/SavedVariables");
-                for (const WtfAccountServer& realm : account.servers) {
-                    for (const QString& character : realm.characters)
-                        copies.append({folder, character, realm.name, item.charName, item.serverName});
-                }
-            }
-        }
-    }
-    if (copies.isEmpty()) {
-        finish(RestoreResult::Outcome::Success);
-        return;
-    }
-    whenFinished(runInBackground([copies] {
-                     for (const Copy& c : copies) {
-                         QString error;
-                         if (!WtfClass::elvUI(c.folder, c.newName, c.newRealm, c.oldName, c.oldRealm, &error))
-                             ddErr(QStringLiteral("ElvUI配置复制失败") + c.folder, error);
-                     }
-                 }),
-                 q, [this] { finish(RestoreResult::Outcome::Success); });
 }
 
 // ---------------------------------------------------------------------------------------

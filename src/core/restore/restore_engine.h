@@ -52,11 +52,13 @@ struct RestoreRequest {
 
     // Install of a shared configuration: kinds 2 and 3 go to these local accounts (realms
     // and characters as scanned) instead of each item's own account, and `accounts` is not
-    // read; none given, they take none. Each account's SavedVariables is rebuilt from the
-    // kind-2 archives in item order; each of its characters keeps its files and takes its
-    // SavedVariables from the kind-3 archives' entries holding "SavedVariables". After the
-    // swap every kind-3 item's ElvUI profile is copied to each local character. Kind 6
-    // is left out.
+    // read; none given, they take none. With `accountSettings`, each account's
+    // SavedVariables is rebuilt from the kind-2 archives in item order, and each of its
+    // characters keeps its files and takes its SavedVariables from the kind-3 archives'
+    // entries holding "SavedVariables": emptied where the share holds no such archive.
+    // Every kind-3 item's ElvUI profile is copied to each local character in the staged
+    // account settings, so the swap commits it with the rest. The safety copy of WTF is
+    // made whenever accounts are given. Kind 6 is left out.
     std::optional<QList<WtfAccount>> localAccounts;
     // Notices say "安装" where a restore says "恢复".
     bool install = false;
@@ -104,7 +106,8 @@ public:
 
 signals:
     void phaseChanged(zorvu::RestorePhase phase);
-    // Counts of the current phase (BackingUp, Downloading, Staging, Swapping).
+    // Counts of the current phase (BackingUp, Downloading, Staging, Swapping); the swap's
+    // moves come too fast to show each, so it may skip to its latest count.
     void progress(zorvu::RestorePhase phase, int done, int total);
     void finished(const zorvu::RestoreResult& result);
 

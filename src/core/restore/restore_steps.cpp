@@ -2,6 +2,7 @@
 
 #include "core/archive/tar_bz2.h"
 #include "core/files/atomic_file.h"
+#include "core/gamedata/game_scan.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
 #include "core/restore/restore_engine.h"
@@ -15,6 +16,7 @@
 #include <QDateTime>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThreadPool>
 
@@ -413,7 +415,8 @@ void callStepHook(const char* step, int index)
 
 bool isPlainSegment(const QString& name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || QFile::encodeName(name).size() > archive::kMaxSegmentBytes)
         return false;
     for (const QChar c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20
@@ -426,6 +429,49 @@ bool isPlainSegment(const QString& name)
 bool removeTree(const QString& path)
 {
     return removeForce(path, nullptr);
+}
+
+bool isSafetyCopyName(const QString& name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^Zorvu备份 (Interface|Fonts|WTF) [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2}\\.tbz$"));
+    return pattern.match(name).hasMatch();
+}
+
+namespace {
+QMutex& underWayMutex()
+{
+    static QMutex m;
+    return m;
+}
+QHash<QString, int>& safetyCopiesUnderWay()
+{
+    static QHash<QString, int> folders;
+    return folders;
+}
+} // namespace
+
+void setSafetyCopyUnderWay(const QString& gameFolder, bool on)
+{
+    QMutexLocker lock(&underWayMutex());
+    int& count = safetyCopiesUnderWay()[gameFolder];
+    count += on ? 1 : -1;
+    if (count <= 0)
+        safetyCopiesUnderWay().remove(gameFolder);
+}
+
+void removeInterruptedWrites(const QString& gameFolder)
+{
+    {
+        QMutexLocker lock(&underWayMutex());
+        if (!safetyCopiesUnderWay().contains(gameFolder))
+            removeStaleAtomicTemps(gameFolder, isSafetyCopyName);
+    }
+    const QString accounts = gameFolder + QStringLiteral("/WTF/Account");
+    for (const QString& account : QDir(accounts).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        removeStaleAtomicTemps(accounts + QLatin1Char('/') + account + QStringLiteral("/SavedVariables"),
+                               [](const QString& target) { return target.endsWith(QLatin1String("ElvUI.lua")); });
+    }
 }
 
 StageOutcome stage(const Plan& plan, const std::function<void(int, int)>& progress)
@@ -523,6 +569,40 @@ StageOutcome stage(const Plan& plan, const std::function<void(int, int)>& progre
                 outcome.writeError = error;
                 return failWith(error);
             }
+        }
+    }
+
+    // Every copy of one ElvUI file in order: read once, written once. A folder without
+    // the file takes none.
+    QStringList profileFiles;
+    QHash<QString, std::optional<QString>> fileOf;   // staged folder -> its ElvUI file
+    QHash<QString, QString> textOf;                  // file -> rewritten text
+    for (const ProfileCopy& copy : plan.profileCopies) {
+        if (!fileOf.contains(copy.folder)) {
+            const std::optional<QString> file = findFile(copy.folder);
+            fileOf.insert(copy.folder, file);
+            if (file && !textOf.contains(*file)) {
+                QFile in(*file);
+                if (!in.open(QIODevice::ReadOnly)) {
+                    outcome.writeError = *file + QStringLiteral(": ") + in.errorString();
+                    ddErr(QStringLiteral("ElvUI配置复制失败"), outcome.writeError);
+                    return failWith(outcome.writeError);
+                }
+                textOf.insert(*file, QString::fromUtf8(in.readAll()));
+                profileFiles << *file;
+            }
+        }
+        if (const std::optional<QString> file = fileOf.value(copy.folder)) {
+            QString& text = textOf[*file];
+            text = WtfClass::elvUIText(text, copy.newName, copy.newRealm, copy.oldName, copy.oldRealm);
+        }
+    }
+    for (const QString& file : std::as_const(profileFiles)) {
+        QString error;
+        if (!writeFile(file, textOf.value(file).toUtf8(), &error)) {
+            ddErr(QStringLiteral("ElvUI配置复制失败"), error);
+            outcome.writeError = error;
+            return failWith(error);
         }
     }
     outcome.ok = true;
@@ -663,6 +743,7 @@ bool repairGameFolder(const QString& gameFolder)
     static QMutex repairing;
     QMutexLocker lock(&repairing);
     clearLeftovers(gameFolder);
+    removeInterruptedWrites(gameFolder);
     const QString workDir = gameFolder + QLatin1Char('/') + QLatin1String(kWorkDirName);
     if (!lexists(workDir))
         return true;

@@ -37,6 +37,13 @@ struct StageJob {
     QString serial;
 };
 
+// The shared character's ElvUI profile lines copied for one local character, in the staged
+// account settings, so that the swap brings them in with everything else.
+struct ProfileCopy {
+    QString folder;   // the staged SavedVariables
+    QString newName, newRealm, oldName, oldRealm;
+};
+
 struct Plan {
     QString gameFolder;
     QString workDir;
@@ -48,6 +55,8 @@ struct Plan {
     QList<QPair<QString, QByteArray>> stagedFiles;
     // Kind 4 replaces every folder directly in Interface but the add-on folder.
     bool replaceTextures = false;
+    // Made once every archive has unpacked, in this order.
+    QList<ProfileCopy> profileCopies;
 };
 
 struct StageOutcome {
@@ -58,8 +67,9 @@ struct StageOutcome {
     QString error;
 };
 
-// Builds every staged target (copies, then the archives, at most 8 at once). Removes the
-// working folder on failure. `progress` gets each finished archive, from any thread.
+// Builds every staged target (copies, then the archives, at most 8 at once, then the
+// staged files and the profile copies). Removes the working folder on failure. `progress`
+// gets each finished archive, from any thread.
 StageOutcome stage(const Plan& plan, const std::function<void(int done, int total)>& progress);
 
 struct SwapOutcome {
@@ -79,8 +89,21 @@ SwapOutcome swap(const Plan& plan, const std::function<void(int done, int total)
 // Removes a folder tree, links as links.
 bool removeTree(const QString& path);
 
-// One plain path segment: not empty, not "." or "..", no "/", "\", ":" or control character.
+// One plain path segment: not empty, not "." or "..", no "/", "\", ":" or control character,
+// and short enough for a file system.
 bool isPlainSegment(const QString& name);
+
+// A safety copy's name: "Zorvu备份 " + Interface, Fonts or WTF + " yyyy-MM-dd HH-mm-ss.tbz".
+bool isSafetyCopyName(const QString& name);
+
+// While a run packs the safety copies of a game folder, a repair leaves the temporary files
+// there alone: they are being written.
+void setSafetyCopyUnderWay(const QString& gameFolder, bool on);
+
+// Removes what a killed write left in the places a run writes: the temporary files of the
+// safety copies in the game folder and those of an ElvUI rewrite in the accounts'
+// SavedVariables, matched by the writer's exact name pattern.
+void removeInterruptedWrites(const QString& gameFolder);
 
 // Hooks for tests (see restore_engine.h).
 void callStepHook(const char* step, int index);

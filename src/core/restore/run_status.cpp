@@ -11,7 +11,7 @@ QString counted(const QString& text, int done, int total)
 
 } // namespace
 
-RunStatus::RunStatus(const QString& idle) : m_main(idle)
+RunStatus::RunStatus(const QString& idle, bool install) : m_main(idle), m_install(install)
 {
     m_groups.fill(QStringLiteral("等待下载"));
 }
@@ -29,7 +29,7 @@ bool RunStatus::phase(RestorePhase phase, const Ticks& ticked)
     switch (phase) {
     case RestorePhase::Waiting:
         // Another run of the same game folder is under way.
-        return setMainText(QStringLiteral("等待其他恢复结束"));
+        return setMainText(m_install ? QStringLiteral("等待其他安装结束") : QStringLiteral("等待其他恢复结束"));
     case RestorePhase::BackingUp:
         return setMainText(QStringLiteral("备份原有数据中"));
     case RestorePhase::Preparing:

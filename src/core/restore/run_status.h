@@ -17,8 +17,9 @@ public:
     static constexpr int kGroups = 4;
     using Ticks = std::array<bool, kGroups>;
 
-    // `idle`: the main label before a run ("开始恢复", "开始安装").
-    explicit RunStatus(const QString& idle);
+    // `idle`: the main label before a run ("开始恢复", "开始安装"); `install`: the run installs
+    // a share and says so.
+    explicit RunStatus(const QString& idle, bool install = false);
 
     const QString& main() const { return m_main; }
     const QString& group(int row) const { return m_groups.at(row); }
@@ -36,6 +37,7 @@ private:
     bool setMainText(const QString& text);
     QString m_main;
     std::array<QString, kGroups> m_groups;
+    bool m_install = false;
 };
 
 } // namespace zorvu
