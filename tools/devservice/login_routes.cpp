@@ -52,9 +52,14 @@ QJsonObject demoUser(const QString& avatar)
 
 } // namespace
 
+QString demoAvatarAddress(const FakeService& service)
+{
+    return service.baseUrl() + kAvatarPath;
+}
+
 void registerLoginRoutes(FakeService& service)
 {
-    const QString avatar = service.baseUrl() + kAvatarPath;
+    const QString avatar = demoAvatarAddress(service);
 
     service.on("POST", QStringLiteral("/api/wx/create_wx_ewm"),
                FakeReply::json(envelope({{"ewm", QString::fromLatin1(kQrPngBase64)}})));
@@ -67,6 +72,9 @@ void registerLoginRoutes(FakeService& service)
                FakeReply::json(envelope({{"name", QStringLiteral("演示用户")}, {"homepage_url", ""}, {"avatar", avatar}})));
     service.on("POST", QStringLiteral("/api/afdian/member/set_info2"),
                FakeReply::json(QJsonObject{{"code", 200}, {"msg", "ok"}}));
+    // Where the sign-in site sends the browser back; the launcher's own poll signs in.
+    service.on("GET", QStringLiteral("/api/afdian/redirect"),
+               FakeReply::bytes(QStringLiteral("演示服务：登录已完成，请回到启动器。").toUtf8(), "text/plain; charset=utf-8"));
     service.on("GET", kAvatarPath,
                FakeReply::bytes(QByteArray::fromBase64(QByteArray(kAvatarPngBase64)), "image/png"));
 }
