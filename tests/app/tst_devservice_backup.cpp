@@ -23,11 +23,10 @@
 #include "core/net/storage_calls.h"
 #include "core/restore/restore_engine.h"
 #include "core/settings/store.h"
-#include "demo_routes.h"
+#include "dev_service.h"
 #include "launch/family_nav.h"
 #include "launch/section_pages.h"
 #include "launch/start_page.h"
-#include "login_routes.h"
 #include "support/download_fixture.h"
 #include "support/fake_service.h"
 #include "support/game_folder.h"
@@ -175,9 +174,7 @@ private slots:
 
         m_service = std::make_unique<FakeService>();
         QVERIFY(m_service->isListening());
-        registerDemoRoutes(*m_service, m_service->baseUrl());
-        registerLoginRoutes(*m_service);
-        registerBackupRoutes(*m_service, m_service->baseUrl(), m_storageFolder);
+        registerDevService(*m_service, m_service->baseUrl(), m_storageFolder);
         NetSettings s = fakeNetSettings(*m_service, *m_service);
         // Generous: packing and uploads share a machine that may be busy.
         s.apiTimeouts = {20000, 20000};
