@@ -76,6 +76,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStackedLayout>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -241,14 +242,24 @@ class TestDevServiceSharing : public QObject {
         return f.open(QIODevice::WriteOnly) && f.write(showcasePng(colour)) > 0 ? path : QString();
     }
 
-    // The shown page, at both sizes, with what is open over it.
+    static bool settled()
+    {
+        return getApiDio().activeCalls() == 0 && getDownloadDio().activeCalls() == 0
+               && backgroundPool().activeThreadCount() == 0;
+    }
+
+    // The shown page, at both sizes, with what is open over it, once its pictures are in.
     void shoot(const QString& flow)
     {
         for (const QSize& size : {QSize(1920, 1080), QSize(1200, 800)}) {
             m_ui.window->resize(size);
             QTRY_COMPARE(m_ui.window->size(), size);
-            for (int i = 0; i < 5; ++i)
+            QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+            // Layouts settle over a few rounds of posted events, a level of nesting each.
+            for (int i = 0; i < 20; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 QCoreApplication::processEvents();
+            }
             saveScreenshot(m_ui.window.get(), QStringLiteral("devservice_%1_%2x%3.png").arg(flow).arg(size.width()).arg(size.height()));
         }
     }
@@ -287,6 +298,7 @@ private slots:
     {
         S::load(QLocale(QLocale::Chinese, QLocale::China));
         AppTheme::instance().setLocale(QLocale(QLocale::Chinese));
+        AppTheme::instance().apply(*qApp);
         setFilePickers(&m_pickers);
         m_program = std::make_unique<ProgramFolder>(QStringLiteral(ZORVU_GO_UTIL_LIB));
         QVERIFY(m_program->isValid());
@@ -412,10 +424,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(info->frame()->likeButton()->isLiked(), 20000);
         QCOMPARE(info->frame()->likeButton()->count(), std::optional<qint64>(1));
         QCOMPARE(info->frame()->record().value("comment_num").toInteger(), 1);
+        info->frame()->tabs()->setCurrentIndex(1);
         QTRY_COMPARE_WITH_TIMEOUT(info->frame()->commentPage()->comments().size(), 1, 20000);
         QCOMPARE(info->frame()->commentPage()->comments().first().value("content").toString(), QStringLiteral("很实用的配置，谢谢分享！"));
         expectNoFailure();
         shoot(QStringLiteral("config_commented"));
+        info->frame()->tabs()->setCurrentIndex(0);
 
         // Installed into the game folder: its add-ons and fonts are the share's archives.
         const QJsonArray items = info->frame()->record().value("infos").toArray();
