@@ -145,7 +145,14 @@ class TestDevServiceBackup : public QObject {
         return QJsonDocument::fromJson(reply->readAll()).object();
     }
 
-    QStringList storedFiles() const { return QDir(m_storageFolder).entryList(QDir::Files); }
+    // What the storage holds beyond the demo pictures and archives the service starts with.
+    QStringList storedFiles() const
+    {
+        QStringList files = QDir(m_storageFolder).entryList(QDir::Files);
+        files.removeIf([this](const QString& name) { return m_startFiles.contains(name); });
+        return files;
+    }
+    QStringList m_startFiles;
 
     // Backs the game folder up through the upload controller; true once the record is saved.
     bool backUp(const QString& root)
@@ -192,6 +199,7 @@ private slots:
             call("/api/backup/delete", "backup_id=" + QByteArray::number(row->value("id").toInteger()),
                  "application/x-www-form-urlencoded");
         QVERIFY(listed().isEmpty());
+        m_startFiles = QDir(m_storageFolder).entryList(QDir::Files);
     }
 
     void aBackupComesBackWholeThroughARestore()
