@@ -318,7 +318,7 @@ private slots:
         Store::getInstance().setInt(StoreKeys::showCase, 5);
 
         m_game = std::make_unique<GameFolder>();
-        m_game->addon(QStringLiteral("OldAddon")).font(QStringLiteral("old.ttf"), "old font").account(QStringLiteral("ACC1"));
+        m_game->addon(QStringLiteral("OldAddon")).addon(QStringLiteral("WeakAuras")).font(QStringLiteral("old.ttf"), "old font").account(QStringLiteral("ACC1"));
         Store::getInstance().setString(StoreKeys::clientPath_114, m_game->exePath());
         signInAs(10001, 1);
         setBackupListDirty(true);
@@ -347,6 +347,15 @@ private slots:
             signInAs(10001, 1);
         m_ui.errors->clear();
         m_ui.successes->clear();
+    }
+
+    // A flow that failed half-way leaves no dialog behind for the next to find.
+    void cleanup()
+    {
+        for (ContentDialog* dialog : m_ui.window->findChildren<ContentDialog*>())
+            dialog->deleteLater();
+        QTRY_VERIFY(m_ui.window->findChildren<ContentDialog*>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 30000);
     }
 
     void aConfigurationShareFromPublishToInstall()
@@ -504,11 +513,12 @@ private slots:
         QCOMPARE(record.value("addons_num").toInt(), 1);
         QCOMPARE(record.value("textures_num").toInt(), 1);
         info->installButton()->click();
-        // The configuration installed above brought WeakAuras already: the conflict view
-        // names it, and the install goes on when forced.
+        // WeakAuras is installed already: the conflict view names it, and the install goes
+        // on when forced.
         QPointer<share2::InstallDialog> install = opened<share2::InstallDialog>();
         QVERIFY(install);
-        QTRY_VERIFY_WITH_TIMEOUT(install->showsConflicts(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!install || install->showsConflicts(), 20000);
+        QVERIFY(install);
         QCOMPARE(install->conflictViewText(), QStringLiteral("冲突插件: WeakAuras"));
         shoot(QStringLiteral("addon_conflict"));
         install->button(ContentDialog::Result::Primary)->click();
