@@ -63,7 +63,6 @@
 #include "ui/toggle_button_group.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QImage>
 #include <QDirIterator>
 #include <QJsonArray>
@@ -99,17 +98,6 @@ struct PicturePickers : FilePickers {
     void openFolder(QWidget*, const QString&, PickHandler done) override { done({}); }
     void openFiles(QWidget*, const FileTypeGroup&, MultiPickHandler done) override { done(answer); }
 };
-
-QByteArray showcasePng(const QColor& colour)
-{
-    QImage image(640, 400, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QString compact(const QJsonArray& ops)
 {
@@ -222,6 +210,16 @@ class TestDevServiceSharing : public QObject {
         return dialog && dialog->isOpen() ? dialog : nullptr;
     }
 
+    // The dialog opened last, once it has loaded.
+    template <typename Dialog>
+    Dialog* loaded()
+    {
+        Dialog* dialog = opened<Dialog>();
+        if (!dialog || !QTest::qWaitFor([dialog] { return dialog->isLoaded(); }, 20000))
+            return nullptr;
+        return dialog;
+    }
+
     void choose(ComboBox* box, const QString& text)
     {
         box->click();
@@ -237,9 +235,10 @@ class TestDevServiceSharing : public QObject {
 
     QString picture(const QString& name, const QColor& colour)
     {
+        QImage image(640, 400, QImage::Format_RGB32);
+        image.fill(colour);
         const QString path = m_pictures.filePath(name);
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(showcasePng(colour)) > 0 ? path : QString();
+        return image.save(path) ? path : QString();
     }
 
     static bool settled()
@@ -362,9 +361,8 @@ private slots:
     {
         showPage(m_configList);
         m_configList->publish();
-        QPointer<share::AddDialog> add = opened<share::AddDialog>();
+        QPointer<share::AddDialog> add = loaded<share::AddDialog>();
         QVERIFY(add);
-        QTRY_VERIFY_WITH_TIMEOUT(add->isLoaded(), 20000);
         choose(add->backupBox(), kDemoBackup);
         share::AddDialogTabBar* picker = add->contentPicker();
         QVERIFY(picker);
@@ -391,14 +389,12 @@ private slots:
 
         // The title edited.
         m_configList->openShare(m_configId);
-        QPointer<share::InfoDialog> info = opened<share::InfoDialog>();
+        QPointer<share::InfoDialog> info = loaded<share::InfoDialog>();
         QVERIFY(info);
-        QTRY_VERIFY_WITH_TIMEOUT(info->isLoaded(), 20000);
         QCOMPARE(info->frame()->titleLabel()->fullText(), kConfigTitle);
         info->frame()->editButton()->click();
-        QPointer<share::UpdateDialog> edit = opened<share::UpdateDialog>();
+        QPointer<share::UpdateDialog> edit = loaded<share::UpdateDialog>();
         QVERIFY(edit);
-        QTRY_VERIFY_WITH_TIMEOUT(edit->isLoaded(), 20000);
         QCOMPARE(edit->titleEdit()->text(), kConfigTitle);
         QCOMPARE(edit->pictures()->images().size(), 1);
         edit->titleEdit()->setText(kEditedTitle);
@@ -410,9 +406,8 @@ private slots:
 
         // A comment and a like, kept by the service for the next opening.
         m_configList->openShare(m_configId);
-        info = opened<share::InfoDialog>();
+        info = loaded<share::InfoDialog>();
         QVERIFY(info);
-        QTRY_VERIFY_WITH_TIMEOUT(info->isLoaded(), 20000);
         QCOMPARE(info->frame()->titleLabel()->fullText(), kEditedTitle);
         InfoDialogCommentPage* comments = info->frame()->commentPage();
         QTRY_VERIFY(comments->isReady());
@@ -427,9 +422,8 @@ private slots:
         info->frame()->closeCross()->click();
         QTRY_VERIFY(!info);
         m_configList->openShare(m_configId);
-        info = opened<share::InfoDialog>();
+        info = loaded<share::InfoDialog>();
         QVERIFY(info);
-        QTRY_VERIFY_WITH_TIMEOUT(info->isLoaded(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(info->frame()->likeButton()->isLiked(), 20000);
         QCOMPARE(info->frame()->likeButton()->count(), std::optional<qint64>(1));
         QCOMPARE(info->frame()->record().value("comment_num").toInteger(), 1);
@@ -467,9 +461,8 @@ private slots:
         info->frame()->closeCross()->click();
         QTRY_VERIFY(!info);
         m_configList->openShare(m_configId);
-        info = opened<share::InfoDialog>();
+        info = loaded<share::InfoDialog>();
         QVERIFY(info);
-        QTRY_VERIFY_WITH_TIMEOUT(info->isLoaded(), 20000);
         QCOMPARE(info->frame()->record().value("download_num").toInteger(), 1);
         expectNoFailure();
         shoot(QStringLiteral("config_installed"));
@@ -482,9 +475,8 @@ private slots:
         showPage(m_addonList);
         QTRY_VERIFY_WITH_TIMEOUT(m_addonList->addonsTable(), 20000);
         m_addonList->publish();
-        QPointer<share2::AddDialog> add = opened<share2::AddDialog>();
+        QPointer<share2::AddDialog> add = loaded<share2::AddDialog>();
         QVERIFY(add);
-        QTRY_VERIFY_WITH_TIMEOUT(add->isLoaded(), 20000);
         choose(add->backupBox(), kDemoBackup);
         share2::AddDialogTabBar* picker = add->contentPicker();
         QVERIFY(picker);
@@ -506,9 +498,8 @@ private slots:
         QCOMPARE(row.value("category_list").toArray().size(), 1);
 
         m_addonList->addonsTable()->openShare(m_addonId);
-        QPointer<share2::InfoDialog> info = opened<share2::InfoDialog>();
+        QPointer<share2::InfoDialog> info = loaded<share2::InfoDialog>();
         QVERIFY(info);
-        QTRY_VERIFY_WITH_TIMEOUT(info->isLoaded(), 20000);
         const QJsonObject record = info->frame()->record();
         QCOMPARE(record.value("addons_num").toInt(), 1);
         QCOMPARE(record.value("textures_num").toInt(), 1);
@@ -553,9 +544,8 @@ private slots:
         showPage(m_macroList);
         QTRY_VERIFY_WITH_TIMEOUT(m_macroList->macroTable(), 20000);
         m_macroList->publish();
-        QPointer<macro::AddDialog> add = opened<macro::AddDialog>();
+        QPointer<macro::AddDialog> add = loaded<macro::AddDialog>();
         QVERIFY(add);
-        QTRY_VERIFY_WITH_TIMEOUT(add->isLoaded(), 20000);
         add->categoryGroup()->button(2)->click();
         add->titleEdit()->setText(kMacroTitle);
         add->editor()->setDeltaJson(compact({QJsonObject{{"insert", QStringLiteral("焦点打断：\n")}},
@@ -571,13 +561,11 @@ private slots:
         QCOMPARE(row.value("category_id").toInteger(), 63);
 
         m_macroList->macroTable()->openShare(m_macroId, row);
-        QPointer<macro::InfoDialog> info = opened<macro::InfoDialog>();
+        QPointer<macro::InfoDialog> info = loaded<macro::InfoDialog>();
         QVERIFY(info);
-        QTRY_VERIFY_WITH_TIMEOUT(info->isLoaded(), 20000);
         info->frame()->editButton()->click();
-        QPointer<macro::UpdateDialog> edit = opened<macro::UpdateDialog>();
+        QPointer<macro::UpdateDialog> edit = loaded<macro::UpdateDialog>();
         QVERIFY(edit);
-        QTRY_VERIFY_WITH_TIMEOUT(edit->isLoaded(), 20000);
         QCOMPARE(edit->titleEdit()->text(), kMacroTitle);
         QCOMPARE(edit->categoryId(), 63);
         edit->titleEdit()->setText(kEditedMacroTitle);
@@ -595,9 +583,8 @@ private slots:
         // A title another share has.
         showPage(m_configList);
         m_configList->publish();
-        QPointer<share::AddDialog> add = opened<share::AddDialog>();
+        QPointer<share::AddDialog> add = loaded<share::AddDialog>();
         QVERIFY(add);
-        QTRY_VERIFY_WITH_TIMEOUT(add->isLoaded(), 20000);
         choose(add->backupBox(), kDemoBackup);
         add->contentPicker()->ticks(share::AddDialogTabBar::Addons).first()->click();
         m_pickers.answer = {picture(QStringLiteral("again.png"), QColor("#16a34a"))};
@@ -624,9 +611,8 @@ private slots:
         m_ui.errors->clear();
         signInAs(20002, 0);
         m_configList->openShare(m_configId);
-        info = opened<share::InfoDialog>();
+        info = loaded<share::InfoDialog>();
         QVERIFY(info);
-        QTRY_VERIFY_WITH_TIMEOUT(info->isLoaded(), 20000);
         QVERIFY(!info->frame()->deleteButton() || !info->frame()->deleteButton()->isVisible());
         ContentDialog* confirm = info->frame()->confirmDelete();
         confirm->button(ContentDialog::Result::Primary)->click();
@@ -642,9 +628,8 @@ private slots:
         QVERIFY(m_configId > 0 && m_addonId > 0 && m_macroId > 0);
         showPage(m_configList);
         m_configList->openShare(m_configId);
-        QPointer<share::InfoDialog> config = opened<share::InfoDialog>();
+        QPointer<share::InfoDialog> config = loaded<share::InfoDialog>();
         QVERIFY(config);
-        QTRY_VERIFY_WITH_TIMEOUT(config->isLoaded(), 20000);
         deleteThrough(config->frame());
         QTRY_VERIFY(!config);
         QTRY_VERIFY_WITH_TIMEOUT(m_configList->loader()->hasAnswered()
@@ -652,9 +637,8 @@ private slots:
 
         showPage(m_addonList);
         m_addonList->addonsTable()->openShare(m_addonId);
-        QPointer<share2::InfoDialog> addon = opened<share2::InfoDialog>();
+        QPointer<share2::InfoDialog> addon = loaded<share2::InfoDialog>();
         QVERIFY(addon);
-        QTRY_VERIFY_WITH_TIMEOUT(addon->isLoaded(), 20000);
         deleteThrough(addon->frame());
         QTRY_VERIFY(!addon);
         QTRY_VERIFY_WITH_TIMEOUT(m_addonList->addonsTable() && m_addonList->addonsTable()->loader()->hasAnswered()
@@ -664,9 +648,8 @@ private slots:
         const QJsonObject row = rowTitled(m_macroList->macroTable()->loader()->rows(), kEditedMacroTitle);
         QVERIFY(!row.isEmpty());
         m_macroList->macroTable()->openShare(m_macroId, row);
-        QPointer<macro::InfoDialog> macro = opened<macro::InfoDialog>();
+        QPointer<macro::InfoDialog> macro = loaded<macro::InfoDialog>();
         QVERIFY(macro);
-        QTRY_VERIFY_WITH_TIMEOUT(macro->isLoaded(), 20000);
         deleteThrough(macro->frame());
         QTRY_VERIFY(!macro);
         QTRY_VERIFY_WITH_TIMEOUT(m_macroList->macroTable() && m_macroList->macroTable()->loader()->hasAnswered()

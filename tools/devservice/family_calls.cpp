@@ -2,6 +2,7 @@
 
 #include "backup_routes.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QTextBoundaryFinder>
 
@@ -114,25 +115,69 @@ void registerRecordCalls(FakeService& service, const Store& store, const FamilyC
     }
 }
 
-Change startSave(const ShareStore& store, const FamilyCalls& calls, const FakeRequest& request)
+namespace {
+
+std::optional<QJsonObject> jsonBody(const FakeRequest& request)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(request.body);
     if (!doc.isObject())
-        return {{}, 0, refusal(400, QStringLiteral("请求格式错误"))};
-    return {doc.object(), 0, titleRefusal(store, calls.family, doc.object().value("title").toString())};
+        return std::nullopt;
+    return doc.object();
 }
 
-Change startEdit(const ShareStore& store, const FamilyCalls& calls, const Member& member, const FakeRequest& request, bool title)
+FakeReply malformed()
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(request.body);
-    if (!doc.isObject())
-        return {{}, 0, refusal(400, QStringLiteral("请求格式错误"))};
-    const QJsonObject body = doc.object();
-    const qint64 id = body.value(calls.idField).toInteger();
-    std::optional<FakeReply> refused = changeRefused(store, calls, id, member);
-    if (!refused && title)
-        refused = titleRefusal(store, calls.family, body.value("title").toString(), id);
-    return {body, id, refused};
+    return refusal(400, QStringLiteral("请求格式错误"));
+}
+
+} // namespace
+
+void registerSave(FakeService& service, const Store& store, const FamilyCalls& calls, const QString& avatarAddress,
+                  MakeRecord make)
+{
+    service.onRequest("POST", calls.prefix + QStringLiteral("save"),
+                      signedIn([store, calls, avatarAddress, make](const Member& m, const FakeRequest& r) {
+                          const std::optional<QJsonObject> body = jsonBody(r);
+                          if (!body)
+                              return malformed();
+                          if (auto refused = titleRefusal(*store, calls.family, body->value("title").toString()))
+                              return *refused;
+                          auto made = make(m, *body);
+                          if (const FakeReply* refused = std::get_if<FakeReply>(&made))
+                              return *refused;
+                          QJsonObject record = std::get<QJsonObject>(made);
+                          record.insert("member", memberRecord(m, avatarAddress));
+                          record.insert("member_id", m.id);
+                          record.insert("time", QDateTime::currentSecsSinceEpoch());
+                          store->add(calls.family, record);
+                          return done();
+                      }));
+}
+
+void registerEdit(FakeService& service, const Store& store, const FamilyCalls& calls, const QString& name, bool title,
+                  MakeChange make)
+{
+    service.onRequest("POST", calls.prefix + name, signedIn([store, calls, title, make](const Member& m, const FakeRequest& r) {
+        const std::optional<QJsonObject> body = jsonBody(r);
+        if (!body)
+            return malformed();
+        const qint64 id = body->value(calls.idField).toInteger();
+        if (auto refused = changeRefused(*store, calls, id, m))
+            return *refused;
+        if (title) {
+            if (auto refused = titleRefusal(*store, calls.family, body->value("title").toString(), id))
+                return *refused;
+        }
+        auto made = make(m, *body);
+        if (const FakeReply* refused = std::get_if<FakeReply>(&made))
+            return *refused;
+        const Change change = std::get<Change>(made);
+        const bool changed = store->change(calls.family, id, [&change](QJsonObject& record) {
+            change(record);
+            record.insert("time", QDateTime::currentSecsSinceEpoch());
+        });
+        return changed ? done() : missing();
+    }));
 }
 
 std::optional<FakeReply> changeRefused(const ShareStore& store, const FamilyCalls& calls, qint64 id, const Member& member)

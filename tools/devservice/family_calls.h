@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace devservice {
 
@@ -39,17 +40,23 @@ zorvu::test::FakeReply listPage(const ShareStore& store, const FamilyCalls& call
 // also "add_download_num".
 void registerRecordCalls(zorvu::test::FakeService& service, const Store& store, const FamilyCalls& calls, bool downloads);
 
-// A save or edit as it arrives: its JSON body and, for an edit, the id under the family's
-// id field; `refused` when the body is not a JSON object, the title is refused (when
-// `title`), or the edited record is not there or not the caller's to change.
-struct Change {
-    QJsonObject body;
-    qint64 id = 0;
-    std::optional<zorvu::test::FakeReply> refused;
-};
-Change startSave(const ShareStore& store, const FamilyCalls& calls, const zorvu::test::FakeRequest& request);
-Change startEdit(const ShareStore& store, const FamilyCalls& calls, const Member& member,
-                 const zorvu::test::FakeRequest& request, bool title);
+// The record a save makes from its body, or the refusal.
+using MakeRecord = std::function<std::variant<zorvu::test::FakeReply, QJsonObject>(const Member&, const QJsonObject& body)>;
+// "save" below the family's prefix, for a signed-in caller: a JSON body whose title the
+// service takes, then the record `make` makes from it joins the store with the caller as
+// its author and the time of the save.
+void registerSave(zorvu::test::FakeService& service, const Store& store, const FamilyCalls& calls,
+                  const QString& avatarAddress, MakeRecord make);
+
+// The change an edit makes to its record, or the refusal.
+using Change = std::function<void(QJsonObject& record)>;
+using MakeChange = std::function<std::variant<zorvu::test::FakeReply, Change>(const Member&, const QJsonObject& body)>;
+// `name` ("update1", "update2") below the family's prefix, for a signed-in caller: a JSON
+// body naming by the family's id field a record the caller may change, its title taken
+// when `title`, then the change `make` makes is applied with the time of the edit.
+void registerEdit(zorvu::test::FakeService& service, const Store& store, const FamilyCalls& calls, const QString& name,
+                  bool title, MakeChange make);
+
 // Why the caller may not change or delete record `id`, or nullopt when they may: the
 // author and a level-1 member may (no such record: 404; someone else's: 403).
 std::optional<zorvu::test::FakeReply> changeRefused(const ShareStore& store, const FamilyCalls& calls, qint64 id,

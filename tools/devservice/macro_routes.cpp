@@ -2,10 +2,9 @@
 
 #include "family_calls.h"
 
-#include <QDateTime>
-
 #include <algorithm>
 
+using zorvu::test::FakeReply;
 using zorvu::test::FakeRequest;
 using zorvu::test::FakeService;
 using namespace devservice;
@@ -29,7 +28,11 @@ void takeDetails(QJsonObject& record, const QJsonObject& body)
     record.insert("delta_json", body.value("delta_json").toString());
     record.insert("delta_images", compactText(pictures));
     record.insert("category_id", body.value("category_id").toInteger());
-    record.insert("time", QDateTime::currentSecsSinceEpoch());
+}
+
+FakeReply categoryRefused()
+{
+    return refusal(400, QStringLiteral("请选择宏的分类"));
 }
 
 } // namespace
@@ -56,32 +59,18 @@ void registerMacroRoutes(FakeService& service, const std::shared_ptr<ShareStore>
     });
     registerRecordCalls(service, store, kCalls, false);
 
-    service.onRequest("POST", kCalls.prefix + QStringLiteral("save"),
-                      signedIn([store, avatarAddress](const Member& m, const FakeRequest& r) {
-                          const Change save = startSave(*store, kCalls, r);
-                          if (save.refused)
-                              return *save.refused;
-                          const QJsonObject& body = save.body;
-                          if (!knownCategory(body.value("category_id").toInteger()))
-                              return refusal(400, QStringLiteral("请选择宏的分类"));
-                          QJsonObject record{{"member", memberRecord(m, avatarAddress)},
-                                             {"member_id", m.id},
-                                             {"client_version_id", body.value("client_version_id").toInt()},
-                                             {"share_type", 2}};
-                          takeDetails(record, body);
-                          store->add(kCalls.family, record);
-                          return done();
-                      }));
-
-    service.onRequest("POST", kCalls.prefix + QStringLiteral("update1"), signedIn([store](const Member& m, const FakeRequest& r) {
-        const Change edit = startEdit(*store, kCalls, m, r, true);
-        if (edit.refused)
-            return *edit.refused;
-        const QJsonObject& body = edit.body;
-        const qint64 id = edit.id;
+    registerSave(service, store, kCalls, avatarAddress, [](const Member&, const QJsonObject& body) -> std::variant<FakeReply, QJsonObject> {
         if (!knownCategory(body.value("category_id").toInteger()))
-            return refusal(400, QStringLiteral("请选择宏的分类"));
-        store->change(kCalls.family, id, [&](QJsonObject& record) { takeDetails(record, body); });
-        return done();
-    }));
+            return categoryRefused();
+        QJsonObject record{{"client_version_id", body.value("client_version_id").toInt()}, {"share_type", 2}};
+        takeDetails(record, body);
+        return record;
+    });
+
+    registerEdit(service, store, kCalls, QStringLiteral("update1"), true,
+                 [](const Member&, const QJsonObject& body) -> std::variant<FakeReply, Change> {
+                     if (!knownCategory(body.value("category_id").toInteger()))
+                         return categoryRefused();
+                     return [body](QJsonObject& record) { takeDetails(record, body); };
+                 });
 }

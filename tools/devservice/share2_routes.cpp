@@ -3,8 +3,6 @@
 #include "backup_routes.h"
 #include "family_calls.h"
 
-#include <QDateTime>
-
 #include <algorithm>
 
 using zorvu::test::FakeReply;
@@ -89,58 +87,32 @@ void registerShare2Routes(FakeService& service, const std::shared_ptr<ShareStore
     // An id this service never gave (a version2.txt from elsewhere) names no share.
     registerRecordCalls(service, store, kCalls, true);
 
-    service.onRequest("POST", kCalls.prefix + QStringLiteral("save"),
-                      signedIn([store, avatarAddress](const Member& m, const FakeRequest& r) {
-                          const Change save = startSave(*store, kCalls, r);
-                          if (save.refused)
-                              return *save.refused;
-                          const QJsonObject& body = save.body;
-                          const std::optional<QJsonArray> categories = categoryList(body.value("category_ids"));
-                          if (!categories)
-                              return categoriesRefused();
-                          const PickedItems picked = pickedItems(*store, m, body, {1, 4});
-                          if (picked.refused)
-                              return *picked.refused;
-                          QJsonObject record{{"member", memberRecord(m, avatarAddress)},
-                                             {"member_id", m.id},
-                                             {"time", QDateTime::currentSecsSinceEpoch()},
-                                             {"download_num", 0},
-                                             {"share_type", 2}};
-                          takeDetails(record, body, *categories);
-                          takeContents(record, picked, body);
-                          store->add(kCalls.family, record);
-                          return done();
-                      }));
-
-    service.onRequest("POST", kCalls.prefix + QStringLiteral("update1"), signedIn([store](const Member& m, const FakeRequest& r) {
-        const Change edit = startEdit(*store, kCalls, m, r, true);
-        if (edit.refused)
-            return *edit.refused;
-        const QJsonObject& body = edit.body;
-        const qint64 id = edit.id;
+    registerSave(service, store, kCalls, avatarAddress, [store](const Member& m, const QJsonObject& body) -> std::variant<FakeReply, QJsonObject> {
         const std::optional<QJsonArray> categories = categoryList(body.value("category_ids"));
         if (!categories)
             return categoriesRefused();
-        store->change(kCalls.family, id, [&](QJsonObject& record) {
-            takeDetails(record, body, *categories);
-            record.insert("time", QDateTime::currentSecsSinceEpoch());
-        });
-        return done();
-    }));
-
-    service.onRequest("POST", kCalls.prefix + QStringLiteral("update2"), signedIn([store](const Member& m, const FakeRequest& r) {
-        const Change edit = startEdit(*store, kCalls, m, r, false);
-        if (edit.refused)
-            return *edit.refused;
-        const QJsonObject& body = edit.body;
-        const qint64 id = edit.id;
         const PickedItems picked = pickedItems(*store, m, body, {1, 4});
         if (picked.refused)
             return *picked.refused;
-        store->change(kCalls.family, id, [&](QJsonObject& record) {
-            takeContents(record, picked, body);
-            record.insert("time", QDateTime::currentSecsSinceEpoch());
-        });
-        return done();
-    }));
+        QJsonObject record{{"download_num", 0}, {"share_type", 2}};
+        takeDetails(record, body, *categories);
+        takeContents(record, picked, body);
+        return record;
+    });
+
+    registerEdit(service, store, kCalls, QStringLiteral("update1"), true,
+                 [](const Member&, const QJsonObject& body) -> std::variant<FakeReply, Change> {
+                     const std::optional<QJsonArray> categories = categoryList(body.value("category_ids"));
+                     if (!categories)
+                         return categoriesRefused();
+                     return [body, categories = *categories](QJsonObject& record) { takeDetails(record, body, categories); };
+                 });
+
+    registerEdit(service, store, kCalls, QStringLiteral("update2"), false,
+                 [store](const Member& m, const QJsonObject& body) -> std::variant<FakeReply, Change> {
+                     const PickedItems picked = pickedItems(*store, m, body, {1, 4});
+                     if (picked.refused)
+                         return *picked.refused;
+                     return [picked, body](QJsonObject& record) { takeContents(record, picked, body); };
+                 });
 }

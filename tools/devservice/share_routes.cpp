@@ -3,8 +3,8 @@
 #include "backup_routes.h"
 #include "family_calls.h"
 
-#include <QDateTime>
 
+using zorvu::test::FakeReply;
 using zorvu::test::FakeRequest;
 using zorvu::test::FakeService;
 using namespace devservice;
@@ -37,6 +37,14 @@ void takeDetails(QJsonObject& record, const QJsonObject& body)
     record.insert("share_type", body.value("share_type").toInt() == 2 ? 2 : 1);
 }
 
+// A configuration share shows at least one picture.
+std::optional<FakeReply> showcaseRefusal(const QJsonObject& body)
+{
+    if (body.value("images").toArray().isEmpty())
+        return refusal(400, QStringLiteral("请上传展示图片，最少上传一张"));
+    return std::nullopt;
+}
+
 } // namespace
 
 void registerShareRoutes(FakeService& service, const std::shared_ptr<ShareStore>& store, const QString& avatarAddress)
@@ -49,55 +57,30 @@ void registerShareRoutes(FakeService& service, const std::shared_ptr<ShareStore>
     }
     registerRecordCalls(service, store, kCalls, true);
 
-    service.onRequest("POST", kCalls.prefix + QStringLiteral("save"),
-                      signedIn([store, avatarAddress](const Member& m, const FakeRequest& r) {
-                          const Change save = startSave(*store, kCalls, r);
-                          if (save.refused)
-                              return *save.refused;
-                          const QJsonObject& body = save.body;
-                          if (body.value("images").toArray().isEmpty())
-                              return refusal(400, QStringLiteral("请上传展示图片，最少上传一张"));
-                          const PickedItems picked = pickedItems(*store, m, body);
-                          if (picked.refused)
-                              return *picked.refused;
-                          QJsonObject record{{"member", memberRecord(m, avatarAddress)},
-                                             {"member_id", m.id},
-                                             {"time", QDateTime::currentSecsSinceEpoch()},
-                                             {"download_num", 0}};
-                          takeDetails(record, body);
-                          takeContents(record, picked, body);
-                          store->add(kCalls.family, record);
-                          return done();
-                      }));
-
-    service.onRequest("POST", kCalls.prefix + QStringLiteral("update1"), signedIn([store](const Member& m, const FakeRequest& r) {
-        const Change edit = startEdit(*store, kCalls, m, r, true);
-        if (edit.refused)
-            return *edit.refused;
-        const QJsonObject& body = edit.body;
-        const qint64 id = edit.id;
-        if (body.value("images").toArray().isEmpty())
-            return refusal(400, QStringLiteral("请上传展示图片，最少上传一张"));
-        store->change(kCalls.family, id, [&](QJsonObject& record) {
-            takeDetails(record, body);
-            record.insert("time", QDateTime::currentSecsSinceEpoch());
-        });
-        return done();
-    }));
-
-    service.onRequest("POST", kCalls.prefix + QStringLiteral("update2"), signedIn([store](const Member& m, const FakeRequest& r) {
-        const Change edit = startEdit(*store, kCalls, m, r, false);
-        if (edit.refused)
-            return *edit.refused;
-        const QJsonObject& body = edit.body;
-        const qint64 id = edit.id;
+    registerSave(service, store, kCalls, avatarAddress, [store](const Member& m, const QJsonObject& body) -> std::variant<FakeReply, QJsonObject> {
+        if (const auto refused = showcaseRefusal(body))
+            return *refused;
         const PickedItems picked = pickedItems(*store, m, body);
         if (picked.refused)
             return *picked.refused;
-        store->change(kCalls.family, id, [&](QJsonObject& record) {
-            takeContents(record, picked, body);
-            record.insert("time", QDateTime::currentSecsSinceEpoch());
-        });
-        return done();
-    }));
+        QJsonObject record{{"download_num", 0}};
+        takeDetails(record, body);
+        takeContents(record, picked, body);
+        return record;
+    });
+
+    registerEdit(service, store, kCalls, QStringLiteral("update1"), true,
+                 [](const Member&, const QJsonObject& body) -> std::variant<FakeReply, Change> {
+                     if (const auto refused = showcaseRefusal(body))
+                         return *refused;
+                     return [body](QJsonObject& record) { takeDetails(record, body); };
+                 });
+
+    registerEdit(service, store, kCalls, QStringLiteral("update2"), false,
+                 [store](const Member& m, const QJsonObject& body) -> std::variant<FakeReply, Change> {
+                     const PickedItems picked = pickedItems(*store, m, body);
+                     if (picked.refused)
+                         return *picked.refused;
+                     return [picked, body](QJsonObject& record) { takeContents(record, picked, body); };
+                 });
 }
