@@ -42,6 +42,7 @@
 #include "sharing/share_install.h"
 #include "sharing/share_list.h"
 #include "sharing/share_page_loader.h"
+#include "sharing/share_toolbar.h"
 #include "sharing/update_dialog.h"
 #include "support/download_fixture.h"
 #include "support/fake_service.h"
@@ -276,6 +277,86 @@ class TestDevServiceSharing : public QObject {
         QVERIFY2(r.ok, qPrintable(r.summary()));
     }
 
+    // Whether `done` came true before a notice of a failure did.
+    bool finishes(const std::function<bool()>& done)
+    {
+        QTest::qWaitFor([&] { return done() || !m_ui.errors->isEmpty(); }, 120000);
+        return done();
+    }
+
+    // Installs the configuration share the detail dialog shows, into the game folder.
+    void installConfiguration(share::InfoDialog* info)
+    {
+        info->installButton()->click();
+        QPointer<share::InstallDialog> install = opened<share::InstallDialog>();
+        QVERIFY(install);
+        QTRY_VERIFY_WITH_TIMEOUT(install->controller()->isLoaded(), 20000);
+        install->installButton()->click();
+        QVERIFY2(finishes([&] { return noticeTexts(*m_ui.successes).contains("配置分享安装成功"); }),
+                 qPrintable(noticeTexts(*m_ui.errors).join('\n')));
+        QTRY_VERIFY(!install);
+    }
+
+    // Installs the add-on share of the detail dialog: forced over what `conflicts` names.
+    void installAddon(share2::InfoDialog* info, const QString& conflicts = {})
+    {
+        info->installButton()->click();
+        if (!conflicts.isEmpty()) {
+            QPointer<share2::InstallDialog> install = opened<share2::InstallDialog>();
+            QVERIFY(install);
+            QTRY_VERIFY_WITH_TIMEOUT(!install || install->showsConflicts(), 20000);
+            QVERIFY(install);
+            QCOMPARE(install->conflictViewText(), conflicts);
+            shoot(QStringLiteral("addon_conflict"));
+            install->button(ContentDialog::Result::Primary)->click();
+        }
+        QVERIFY2(finishes([&] { return noticeTexts(*m_ui.successes).contains("插件安装成功"); }),
+                 qPrintable(noticeTexts(*m_ui.errors).join('\n')));
+        QTRY_VERIFY(!m_ui.window->findChild<share2::InstallDialog*>());
+    }
+
+    // The game's add-on and font folders hold what the share's archives hold, nothing else.
+    void checkConfigurationInstalled(const QJsonArray& items)
+    {
+        QTemporaryDir expected;
+        for (const QJsonValue& v : items) {
+            const QJsonObject item = v.toObject();
+            if (item.value("type").toInt() == 1)
+                unpackAs(item.value("aws_key").toString(), expected.filePath("Interface/AddOns/" + item.value("name").toString()));
+            else
+                unpackAs(item.value("aws_key").toString(), expected.filePath("Fonts"), item.value("name").toString());
+        }
+        const QStringList trees{QStringLiteral("Interface/AddOns"), QStringLiteral("Fonts")};
+        const Manifest want = treesOf(expected.path(), trees);
+        const Manifest got = treesOf(m_game->root(), trees);
+        QVERIFY2(got == want, qPrintable(manifestDiff(want, got)));
+    }
+
+    // Each folder of the add-on share `record` (named `trees`) as its archive holds it, with
+    // the link to the share beside.
+    void checkAddonInstalled(const QJsonObject& record, const QStringList& trees)
+    {
+        QTemporaryDir expected;
+        QStringList installed;
+        for (const QJsonValue& v : record.value("infos").toArray()) {
+            const QJsonObject item = v.toObject();
+            const QString tree = (item.value("type").toInt() == 1 ? QStringLiteral("Interface/AddOns/") : QStringLiteral("Interface/"))
+                                 + item.value("name").toString();
+            unpackAs(item.value("aws_key").toString(), expected.filePath(tree));
+            QFile marker(expected.filePath(tree + "/version2.txt"));
+            QVERIFY(marker.open(QIODevice::WriteOnly));
+            marker.write(QStringLiteral("{\"time\":%1,\"id\":%2}")
+                             .arg(record.value("time").toInteger())
+                             .arg(record.value("id").toInteger())
+                             .toUtf8());
+            installed << tree;
+        }
+        QCOMPARE(installed, trees);
+        const Manifest want = treesOf(expected.path(), trees);
+        const Manifest got = treesOf(m_game->root(), trees);
+        QVERIFY2(got == want, qPrintable(manifestDiff(want, got)));
+    }
+
     void expectNoFailure()
     {
         QVERIFY2(m_ui.errors->isEmpty(), qPrintable(noticeTexts(*m_ui.errors).join('\n')));
@@ -314,6 +395,9 @@ private slots:
         setTokenStore(std::make_unique<MemoryTokenStore>(std::make_shared<MemoryTokenStore::Shared>()));
         // The demo backup is of the release the launcher starts with.
         setCurrentClientVersionType(ClientType::V114);
+        // Every archive and picture comes from this run's service, none from a cache.
+        QDir(getBackupRecoverTempDir()).removeRecursively();
+        QDir(getCacheImageDir()).removeRecursively();
         Store::getInstance().setInt(StoreKeys::showCase, 5);
 
         m_game = std::make_unique<GameFolder>();
@@ -437,26 +521,11 @@ private slots:
         // Installed into the game folder: its add-ons and fonts are the share's archives.
         const QJsonArray items = info->frame()->record().value("infos").toArray();
         QCOMPARE(items.size(), 4);   // three add-ons and the font
-        info->installButton()->click();
-        QPointer<share::InstallDialog> install = opened<share::InstallDialog>();
-        QVERIFY(install);
-        QTRY_VERIFY_WITH_TIMEOUT(install->controller()->isLoaded(), 20000);
-        install->installButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!install, 120000);
-        QTRY_VERIFY(noticeTexts(*m_ui.successes).contains("配置分享安装成功"));
-        QTemporaryDir expected;
-        for (const QJsonValue& v : items) {
-            const QJsonObject item = v.toObject();
-            if (item.value("type").toInt() == 1)
-                unpackAs(item.value("aws_key").toString(), expected.filePath("Interface/AddOns/" + item.value("name").toString()));
-            else
-                unpackAs(item.value("aws_key").toString(), expected.filePath("Fonts"), item.value("name").toString());
-        }
-        const QStringList trees{QStringLiteral("Interface/AddOns"), QStringLiteral("Fonts")};
-        const Manifest want = treesOf(expected.path(), trees);
-        const Manifest got = treesOf(m_game->root(), trees);
-        QVERIFY2(got == want, qPrintable(manifestDiff(want, got)));
-        QVERIFY(want.contains(QStringLiteral("Interface/AddOns/WeakAuras/WeakAuras.toc")));
+        installConfiguration(info);
+        if (QTest::currentTestFailed())
+            return;
+        checkConfigurationInstalled(items);
+        QVERIFY(treesOf(m_game->root(), {"Interface/AddOns"}).contains(QStringLiteral("Interface/AddOns/WeakAuras/WeakAuras.toc")));
         // The download was counted.
         info->frame()->closeCross()->click();
         QTRY_VERIFY(!info);
@@ -503,36 +572,12 @@ private slots:
         const QJsonObject record = info->frame()->record();
         QCOMPARE(record.value("addons_num").toInt(), 1);
         QCOMPARE(record.value("textures_num").toInt(), 1);
-        info->installButton()->click();
         // WeakAuras is installed already: the conflict view names it, and the install goes
         // on when forced.
-        QPointer<share2::InstallDialog> install = opened<share2::InstallDialog>();
-        QVERIFY(install);
-        QTRY_VERIFY_WITH_TIMEOUT(!install || install->showsConflicts(), 20000);
-        QVERIFY(install);
-        QCOMPARE(install->conflictViewText(), QStringLiteral("冲突插件: WeakAuras"));
-        shoot(QStringLiteral("addon_conflict"));
-        install->button(ContentDialog::Result::Primary)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(noticeTexts(*m_ui.successes).contains("插件安装成功"), 120000);
-        QTRY_VERIFY(!m_ui.window->findChild<share2::InstallDialog*>());
-
-        // Each folder as its archive holds it, with the link to the share beside.
-        QTemporaryDir expected;
-        QStringList trees;
-        for (const QJsonValue& v : record.value("infos").toArray()) {
-            const QJsonObject item = v.toObject();
-            const QString tree = (item.value("type").toInt() == 1 ? QStringLiteral("Interface/AddOns/") : QStringLiteral("Interface/"))
-                                 + item.value("name").toString();
-            unpackAs(item.value("aws_key").toString(), expected.filePath(tree));
-            QFile marker(expected.filePath(tree + "/version2.txt"));
-            QVERIFY(marker.open(QIODevice::WriteOnly));
-            marker.write(QStringLiteral("{\"time\":%1,\"id\":%2}").arg(record.value("time").toInteger()).arg(m_addonId).toUtf8());
-            trees << tree;
-        }
-        QCOMPARE(trees, (QStringList{"Interface/AddOns/WeakAuras", "Interface/DemoTexture"}));
-        const Manifest want = treesOf(expected.path(), trees);
-        const Manifest got = treesOf(m_game->root(), trees);
-        QVERIFY2(got == want, qPrintable(manifestDiff(want, got)));
+        installAddon(info, QStringLiteral("冲突插件: WeakAuras"));
+        if (QTest::currentTestFailed())
+            return;
+        checkAddonInstalled(record, {"Interface/AddOns/WeakAuras", "Interface/DemoTexture"});
         expectNoFailure();
         shoot(QStringLiteral("addon_installed"));
         info->frame()->closeCross()->click();
@@ -577,6 +622,45 @@ private slots:
         shoot(QStringLiteral("macro_edited"));
     }
 
+    // Someone else's shares from the demo data install as the player's own do.
+    void theDemoSharesInstall()
+    {
+        showPage(m_configList);
+        m_configList->setMine(2);
+        const QString configTitle = QStringLiteral("演示配置分享 2 - 团队副本界面");
+        QTRY_VERIFY_WITH_TIMEOUT(!rowTitled(m_configList->loader()->rows(), configTitle).isEmpty(), 20000);
+        m_configList->openShare(rowTitled(m_configList->loader()->rows(), configTitle).value("id").toInteger());
+        QPointer<share::InfoDialog> config = loaded<share::InfoDialog>();
+        QVERIFY(config);
+        QVERIFY(config->frame()->record().value("member_id").toInteger() != 10001);
+        const QJsonArray items = config->frame()->record().value("infos").toArray();
+        installConfiguration(config);
+        if (QTest::currentTestFailed())
+            return;
+        checkConfigurationInstalled(items);
+        QVERIFY(QFileInfo::exists(m_game->path("Fonts/fzxh.ttf")));
+        config->frame()->closeCross()->click();
+        QTRY_VERIFY(!config);
+
+        showPage(m_addonList);
+        QTRY_VERIFY_WITH_TIMEOUT(m_addonList->addonsTable(), 20000);
+        m_addonList->toolbar()->setMine(2);
+        const QString addonTitle = QStringLiteral("极简单体框架与施法条");
+        QTRY_VERIFY_WITH_TIMEOUT(m_addonList->addonsTable() && m_addonList->mine() == 2
+                                     && !rowTitled(m_addonList->addonsTable()->loader()->rows(), addonTitle).isEmpty(), 20000);
+        m_addonList->addonsTable()->openShare(rowTitled(m_addonList->addonsTable()->loader()->rows(), addonTitle).value("id").toInteger());
+        QPointer<share2::InfoDialog> addon = loaded<share2::InfoDialog>();
+        QVERIFY(addon);
+        // Nothing of it is installed: no conflict to settle.
+        installAddon(addon);
+        if (QTest::currentTestFailed())
+            return;
+        checkAddonInstalled(addon->frame()->record(), {"Interface/AddOns/DemoAddon2", "Interface/AddOns/DemoAddon2_Options"});
+        expectNoFailure();
+        addon->frame()->closeCross()->click();
+        QTRY_VERIFY(!addon);
+    }
+
     void refusalsShowTheLaunchersOwnNotices()
     {
         QVERIFY(m_configId > 0);
@@ -614,6 +698,9 @@ private slots:
         info = loaded<share::InfoDialog>();
         QVERIFY(info);
         QVERIFY(!info->frame()->deleteButton() || !info->frame()->deleteButton()->isVisible());
+        // The demo user's like counts, but is not this member's.
+        QVERIFY(!info->frame()->likeButton()->isLiked());
+        QCOMPARE(info->frame()->likeButton()->count(), std::optional<qint64>(1));
         ContentDialog* confirm = info->frame()->confirmDelete();
         confirm->button(ContentDialog::Result::Primary)->click();
         QTRY_COMPARE_WITH_TIMEOUT(noticeTexts(*m_ui.errors), QStringList{"只能修改或删除自己发布的分享"}, 20000);
