@@ -81,10 +81,8 @@ int main(int argc, char** argv)
         return 1;
     }
     service.setRecording(false);
-    const QString publicBase = QStringLiteral("http://127.0.0.1:%1").arg(primaryPort);
-    registerDevService(service, publicBase, storage.filePath(QStringLiteral("storage")));
-    quitOnSignals(app);
-
+    // The ports first: a service already running there ends this one before it packs the
+    // demo archives. Nothing is answered before "ready".
     for (const quint16 port : {primaryPort, fallbackPort}) {
         auto* relay = new PortRelay(quint16(service.port()), &app);
         if (!relay->listen(port)) {
@@ -93,6 +91,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    const QString publicBase = QStringLiteral("http://127.0.0.1:%1").arg(primaryPort);
+    registerDevService(service, publicBase, storage.filePath(QStringLiteral("storage")));
+    quitOnSignals(app);
     std::printf("zorvu-devservice ready on 127.0.0.1:%u and 127.0.0.1:%u\n", unsigned(primaryPort),
                 unsigned(fallbackPort));
     std::fflush(stdout);
