@@ -14,6 +14,7 @@
 #include "core/archive/tar_bz2.h"
 #include "core/background_work.h"
 #include "core/files/paths.h"
+#include "core/gamedata/addons.h"
 #include "core/l10n/l10n.h"
 #include "core/log/notices.h"
 #include "core/net/api_client.h"
@@ -656,6 +657,21 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         checkAddonInstalled(addon->frame()->record(), {"Interface/AddOns/DemoAddon2", "Interface/AddOns/DemoAddon2_Options"});
+        // The local add-ons, scanned anew as their page does after an install, know the
+        // share they came from.
+        bool rescanned = false;
+        AddonsClass::loadAddons(true, this, [&rescanned](const AddonsListRef&, const QString&) { rescanned = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(rescanned, 20000);
+        AddonsListRef local;
+        AddonsClass::checkAddonsState2(this, [&local](const AddonsListRef& list, const QString&) { local = list; });
+        QTRY_VERIFY_WITH_TIMEOUT(local, 20000);
+        QStringList linked;
+        for (const AddonsRef& record : *local) {
+            if (record->online)
+                linked << record->dirname + QLatin1Char(':') + record->title;
+        }
+        linked.sort();
+        QCOMPARE(linked, (QStringList{"DemoAddon2:" + addonTitle, "DemoAddon2_Options:" + addonTitle}));
         expectNoFailure();
         addon->frame()->closeCross()->click();
         QTRY_VERIFY(!addon);

@@ -130,9 +130,6 @@ void registerDemoRoutes(FakeService& service, const QString& publicBase)
         return FakeReply::json(envelope(QJsonObject{{"list", list}}));
     });
 
-    // The player's installed add-ons are all local ones to this service.
-    service.on("POST", QStringLiteral("/api/share2/check_version"), FakeReply::json(envelope(QJsonArray())));
-
     // The level-80 practice realm's registration code.
     service.on("POST", QStringLiteral("/api/member/authorization_code"),
                FakeReply::json(envelope(QJsonObject{{"authorization_code", QStringLiteral("DEMO-8K2Q-7XWA")}})));

@@ -87,6 +87,19 @@ void registerShare2Routes(FakeService& service, const std::shared_ptr<ShareStore
     // An id this service never gave (a version2.txt from elsewhere) names no share.
     registerRecordCalls(service, store, kCalls, true);
 
+    // The installed add-ons that came from shares ask for their shares, to show them and
+    // offer what was updated since.
+    service.onRequest("POST", QStringLiteral("/api/share2/check_version"), [store](const FakeRequest& r) {
+        QJsonArray shares;
+        for (const auto& [name, value] : r.fields) {
+            if (name != u"share2_ids")
+                continue;
+            if (const std::optional<QJsonObject> record = store->find(kCalls.family, value.toLongLong()))
+                shares.append(*record);
+        }
+        return envelope(shares);
+    });
+
     registerSave(service, store, kCalls, avatarAddress, [store](const Member& m, const QJsonObject& body) -> std::variant<FakeReply, QJsonObject> {
         const std::optional<QJsonArray> categories = categoryList(body.value("category_ids"));
         if (!categories)
