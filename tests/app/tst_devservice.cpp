@@ -146,8 +146,10 @@ private slots:
                      .object().value("code").toInt(), 200);
         const QJsonArray rows = QJsonDocument::fromJson(send("POST", base + "api/backup/list", {}, token).body)
                                     .object().value("content").toArray();
-        QCOMPARE(rows.size(), 1);
+        // Newest first, above the demo backup the service made at start.
+        QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.first().toObject().value("addons_num").toInt(), 1);
+        QCOMPARE(rows.last().toObject().value("name").toString(), QStringLiteral("演示备份"));
         const QJsonArray addresses = QJsonDocument::fromJson(
             send("POST", base + "api/backup/get_aws_download_url?open_zorvu_aws_proxy=0",
                  QJsonDocument(QJsonArray{QJsonObject{{"aws_key", item.value("awsKey")}}}).toJson(), token).body)

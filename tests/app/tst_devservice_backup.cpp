@@ -23,11 +23,10 @@
 #include "core/net/storage_calls.h"
 #include "core/restore/restore_engine.h"
 #include "core/settings/store.h"
-#include "demo_routes.h"
+#include "dev_service.h"
 #include "launch/family_nav.h"
 #include "launch/section_pages.h"
 #include "launch/start_page.h"
-#include "login_routes.h"
 #include "support/download_fixture.h"
 #include "support/fake_service.h"
 #include "support/game_folder.h"
@@ -146,7 +145,14 @@ class TestDevServiceBackup : public QObject {
         return QJsonDocument::fromJson(reply->readAll()).object();
     }
 
-    QStringList storedFiles() const { return QDir(m_storageFolder).entryList(QDir::Files); }
+    // What the storage holds beyond the demo pictures and archives the service starts with.
+    QStringList storedFiles() const
+    {
+        QStringList files = QDir(m_storageFolder).entryList(QDir::Files);
+        files.removeIf([this](const QString& name) { return m_startFiles.contains(name); });
+        return files;
+    }
+    QStringList m_startFiles;
 
     // Backs the game folder up through the upload controller; true once the record is saved.
     bool backUp(const QString& root)
@@ -175,9 +181,7 @@ private slots:
 
         m_service = std::make_unique<FakeService>();
         QVERIFY(m_service->isListening());
-        registerDemoRoutes(*m_service, m_service->baseUrl());
-        registerLoginRoutes(*m_service);
-        registerBackupRoutes(*m_service, m_service->baseUrl(), m_storageFolder);
+        registerDevService(*m_service, m_service->baseUrl(), m_storageFolder);
         NetSettings s = fakeNetSettings(*m_service, *m_service);
         // Generous: packing and uploads share a machine that may be busy.
         s.apiTimeouts = {20000, 20000};
@@ -195,6 +199,7 @@ private slots:
             call("/api/backup/delete", "backup_id=" + QByteArray::number(row->value("id").toInteger()),
                  "application/x-www-form-urlencoded");
         QVERIFY(listed().isEmpty());
+        m_startFiles = QDir(m_storageFolder).entryList(QDir::Files);
     }
 
     void aBackupComesBackWholeThroughARestore()

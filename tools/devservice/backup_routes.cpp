@@ -1,72 +1,29 @@
 #include "backup_routes.h"
 
+#include "replies.h"
 #include "support/fake_service.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSaveFile>
-#include <QSet>
 #include <QUrl>
-
-#include <memory>
-#include <mutex>
 
 using zorvu::test::FakeReply;
 using zorvu::test::FakeRequest;
 using zorvu::test::FakeService;
+using namespace devservice;
 
 namespace {
 
 const QString kStoragePrefix = QStringLiteral("/storage/");
-constexpr int kSlots = 6;
 constexpr qint64 kAddressLifetimeSecs = 3600;
-constexpr int kMemberId = 10001;
 constexpr int kMaxNameLength = 64;
-
-struct Record {
-    qint64 id = 0;
-    QString name;
-    qint64 time = 0;
-    int clientVersionId = 0;
-    QJsonArray infos;
-};
-
-struct Backups {
-    std::mutex mutex;
-    QList<Record> records;
-    qint64 nextId = 1;
-    QByteArray secret;
-    QString folder;
-    QString publicBase;
-
-    QString archivePath(const QString& awsKey) const { return folder + QLatin1Char('/') + storedArchiveName(awsKey); }
-};
-
-FakeReply envelope(const QJsonValue& content, int code = 200, const QString& msg = QStringLiteral("ok"))
-{
-    QJsonObject o{{"code", code}, {"msg", msg}};
-    if (!content.isUndefined())
-        o.insert("content", content);
-    return FakeReply::json(o);
-}
-
-FakeReply refusal(int code, const QString& msg)
-{
-    return envelope(QJsonValue(QJsonValue::Undefined), code, msg);
-}
-
-// What the service would say to a request without a sign-in.
-bool signedIn(const FakeRequest& request)
-{
-    return !request.header("authorization").trimmed().isEmpty();
-}
 
 // A name the service turns into part of a storage key: one plain path segment.
 bool plainSegment(const QString& name)
@@ -80,47 +37,37 @@ bool plainSegment(const QString& name)
     return true;
 }
 
-QByteArray signature(const Backups& b, const QByteArray& method, const QString& awsKey, qint64 expires)
+} // namespace
+
+QString storedArchiveName(const QString& awsKey)
 {
-    const QByteArray text = method + '\n' + awsKey.toUtf8() + '\n' + QByteArray::number(expires);
-    return QMessageAuthenticationCode::hash(text, b.secret, QCryptographicHash::Sha256).toHex();
+    return QString::fromLatin1(QCryptographicHash::hash(awsKey.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-QString signedAddress(const Backups& b, const QByteArray& method, const QString& awsKey)
+CloudBackups::CloudBackups(const QString& publicBase, const QString& storageFolder)
+    : m_folder(storageFolder), m_publicBase(publicBase)
 {
-    const qint64 expires = QDateTime::currentSecsSinceEpoch() + kAddressLifetimeSecs;
-    return b.publicBase + kStoragePrefix + QString::fromLatin1(QUrl::toPercentEncoding(awsKey, "/"))
-           + QStringLiteral("?X-Amz-Expires=%1&X-Amz-Signature=").arg(expires)
-           + QString::fromLatin1(signature(b, method, awsKey, expires));
+    m_secret.resize(32);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(m_secret.data()),
+                                         reinterpret_cast<quint32*>(m_secret.data() + m_secret.size()));
+    QDir().mkpath(storageFolder);
 }
 
-// The storage key a request's address was signed for, when it was signed for this method
-// and has not expired.
-std::optional<QString> verifiedKey(const Backups& b, const FakeRequest& request, const QByteArray& method)
+QString CloudBackups::archivePath(const QString& awsKey) const
 {
-    const QString key = request.path.mid(kStoragePrefix.size());
-    bool ok = false;
-    const qint64 expires = request.queryValue(QStringLiteral("X-Amz-Expires")).toLongLong(&ok);
-    if (key.isEmpty() || !ok || expires < QDateTime::currentSecsSinceEpoch())
-        return std::nullopt;
-    const QByteArray given = request.queryValue(QStringLiteral("X-Amz-Signature")).toLatin1();
-    const QByteArray expected = signature(b, method, key, expires);
-    // Same length always (hex of one digest); compare every byte.
-    if (given.size() != expected.size())
-        return std::nullopt;
-    int diff = 0;
-    for (qsizetype i = 0; i < given.size(); ++i)
-        diff |= given.at(i) ^ expected.at(i);
-    if (diff != 0)
-        return std::nullopt;
-    return key;
+    return m_folder + QLatin1Char('/') + storedArchiveName(awsKey);
 }
 
-QJsonObject rowOf(const Record& r)
+bool CloudBackups::isStored(const QString& awsKey) const
+{
+    return !awsKey.isEmpty() && QFile::exists(archivePath(awsKey));
+}
+
+QJsonObject contentCounts(const QJsonArray& infos)
 {
     int addons = 0, textures = 0, fonts = 0;
     QSet<QString> accounts;
-    for (const QJsonValue& v : r.infos) {
+    for (const QJsonValue& v : infos) {
         const QJsonObject info = v.toObject();
         switch (info.value("type").toInt()) {
         case 1: ++addons; break;
@@ -132,18 +79,95 @@ QJsonObject rowOf(const Record& r)
         default: break;
         }
     }
-    return {{"id", r.id},
-            {"name", r.name},
-            {"time", r.time},
-            {"client_version_id", r.clientVersionId},
-            {"addons_num", addons},
-            {"wtf_num", int(accounts.size())},
-            {"textures_num", textures},
-            {"fonts_num", fonts},
-            {"infos", r.infos}};
+    return {{"addons_num", addons}, {"wtf_num", int(accounts.size())}, {"textures_num", textures}, {"fonts_num", fonts}};
 }
 
-QSet<QString> keysOf(const QList<Record>& records)
+namespace {
+
+QByteArray signature(const QByteArray& secret, const QByteArray& method, const QString& awsKey, qint64 expires)
+{
+    const QByteArray text = method + '\n' + awsKey.toUtf8() + '\n' + QByteArray::number(expires);
+    return QMessageAuthenticationCode::hash(text, secret, QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
+
+QString CloudBackups::signedAddress(const QByteArray& method, const QString& awsKey) const
+{
+    const qint64 expires = QDateTime::currentSecsSinceEpoch() + kAddressLifetimeSecs;
+    return m_publicBase + kStoragePrefix + QString::fromLatin1(QUrl::toPercentEncoding(awsKey, "/"))
+           + QStringLiteral("?X-Amz-Expires=%1&X-Amz-Signature=").arg(expires)
+           + QString::fromLatin1(signature(m_secret, method, awsKey, expires));
+}
+
+std::optional<QString> CloudBackups::verifiedKey(const QString& path, const QString& expiresText, const QByteArray& given,
+                                                 const QByteArray& method) const
+{
+    const QString key = path.mid(kStoragePrefix.size());
+    bool ok = false;
+    const qint64 expires = expiresText.toLongLong(&ok);
+    if (key.isEmpty() || !ok || expires < QDateTime::currentSecsSinceEpoch())
+        return std::nullopt;
+    const QByteArray expected = signature(m_secret, method, key, expires);
+    // Same length always (hex of one digest); compare every byte.
+    if (given.size() != expected.size())
+        return std::nullopt;
+    int diff = 0;
+    for (qsizetype i = 0; i < given.size(); ++i)
+        diff |= given.at(i) ^ expected.at(i);
+    if (diff != 0)
+        return std::nullopt;
+    return key;
+}
+
+std::optional<qint64> CloudBackups::add(qint64 memberId, int clientVersionId, const QString& name, const QJsonArray& infos)
+{
+    std::lock_guard lock(m_mutex);
+    const auto own = std::count_if(m_records.cbegin(), m_records.cend(),
+                                   [memberId](const Record& r) { return r.memberId == memberId; });
+    if (own >= kSlots)
+        return std::nullopt;
+    Record r;
+    r.id = m_nextId++;
+    r.memberId = memberId;
+    r.name = name;
+    r.time = QDateTime::currentSecsSinceEpoch();
+    r.clientVersionId = clientVersionId;
+    for (const QJsonValue& v : infos) {
+        QJsonObject item = v.toObject();
+        item.insert("id", m_nextItemId++);
+        r.infos.append(item);
+    }
+    m_records.append(r);
+    return r.id;
+}
+
+std::optional<CloudBackups::Picked> CloudBackups::items(qint64 memberId, qint64 backupId, const QList<qint64>& itemIds) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const Record& r : m_records) {
+        if (r.id != backupId || r.memberId != memberId)
+            continue;
+        Picked picked{r.clientVersionId, {}};
+        QSet<qint64> wanted(itemIds.cbegin(), itemIds.cend());
+        for (const QJsonValue& v : r.infos) {
+            if (wanted.remove(v.toObject().value("id").toInteger()))
+                picked.items.append(v);
+        }
+        if (!wanted.isEmpty())
+            return std::nullopt;
+        return picked;
+    }
+    return std::nullopt;
+}
+
+void CloudBackups::setKeysInUse(std::function<QSet<QString>()> keysInUse)
+{
+    std::lock_guard lock(m_mutex);
+    m_keysInUse = std::move(keysInUse);
+}
+
+QSet<QString> CloudBackups::keysOf(const QList<Record>& records)
 {
     QSet<QString> keys;
     for (const Record& r : records) {
@@ -153,46 +177,44 @@ QSet<QString> keysOf(const QList<Record>& records)
     return keys;
 }
 
-} // namespace
+namespace {
 
-QString storedArchiveName(const QString& awsKey)
+QJsonObject rowOf(qint64 id, const QString& name, qint64 time, int clientVersionId, const QJsonArray& infos)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(awsKey.toUtf8(), QCryptographicHash::Sha256).toHex());
+    QJsonObject row{{"id", id}, {"name", name}, {"time", time}, {"client_version_id", clientVersionId}, {"infos", infos}};
+    const QJsonObject counts = contentCounts(infos);
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        row.insert(it.key(), it.value());
+    return row;
 }
 
-void registerBackupRoutes(FakeService& service, const QString& publicBase, const QString& storageFolder)
+} // namespace
+
+void registerBackupRoutes(FakeService& service, const std::shared_ptr<CloudBackups>& backups)
 {
-    auto b = std::make_shared<Backups>();
-    b->folder = storageFolder;
-    b->publicBase = publicBase;
-    b->secret.resize(32);
-    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(b->secret.data()),
-                                         reinterpret_cast<quint32*>(b->secret.data() + b->secret.size()));
-    QDir().mkpath(storageFolder);
+    const auto b = backups;
 
-    const auto guarded = [](FakeService::Responder responder) {
-        return [responder = std::move(responder)](const FakeRequest& request) {
-            if (!signedIn(request))
-                return refusal(1001, QStringLiteral("请先登录"));
-            return responder(request);
-        };
-    };
-
-    service.onRequest("POST", QStringLiteral("/api/backup/check_slot_count"), guarded([b](const FakeRequest&) {
-        std::lock_guard lock(b->mutex);
-        return envelope(QJsonObject{{"count", int(b->records.size())}});
+    service.onRequest("POST", QStringLiteral("/api/backup/check_slot_count"), signedIn([b](const Member& m, const FakeRequest&) {
+        std::lock_guard lock(b->m_mutex);
+        const auto own = std::count_if(b->m_records.cbegin(), b->m_records.cend(),
+                                       [&m](const CloudBackups::Record& r) { return r.memberId == m.id; });
+        return envelope(QJsonObject{{"count", int(own)}});
     }));
 
-    service.onRequest("POST", QStringLiteral("/api/backup/list"), guarded([b](const FakeRequest&) {
-        std::lock_guard lock(b->mutex);
+    service.onRequest("POST", QStringLiteral("/api/backup/list"), signedIn([b](const Member& m, const FakeRequest&) {
+        std::lock_guard lock(b->m_mutex);
         QJsonArray rows;
         // Newest first.
-        for (auto it = b->records.crbegin(); it != b->records.crend(); ++it)
-            rows.append(rowOf(*it));
+        for (auto it = b->m_records.crbegin(); it != b->m_records.crend(); ++it) {
+            if (it->memberId == m.id)
+                rows.append(rowOf(it->id, it->name, it->time, it->clientVersionId, it->infos));
+        }
         return envelope(rows);
     }));
 
-    service.onRequest("POST", QStringLiteral("/api/backup/upload_sign"), guarded([b](const FakeRequest& request) {
+    // Pictures and archives alike: their keys carry the marker by which the launcher knows a
+    // picture that is stored already.
+    service.onRequest("POST", QStringLiteral("/api/backup/upload_sign"), signedIn([b](const Member& m, const FakeRequest& request) {
         const QJsonDocument doc = QJsonDocument::fromJson(request.body);
         if (!doc.isArray())
             return refusal(400, QStringLiteral("请求格式错误"));
@@ -203,8 +225,8 @@ void registerBackupRoutes(FakeService& service, const QString& publicBase, const
             const QString key = item.value("key").toString();
             if (!plainSegment(timeKey) || !plainSegment(key))
                 return refusal(400, QStringLiteral("无效的文件名"));
-            const QString awsKey = QStringLiteral("u%1/%2/%3").arg(kMemberId).arg(timeKey, key);
-            signedItems.append(QJsonObject{{"preSignURL", signedAddress(*b, "PUT", awsKey)},
+            const QString awsKey = QStringLiteral("static0407/u%1/%2/%3").arg(m.id).arg(timeKey, key);
+            signedItems.append(QJsonObject{{"preSignURL", b->signedAddress("PUT", awsKey)},
                                            {"key", key},
                                            {"awsKey", awsKey},
                                            {"md5_root", 1}});
@@ -212,86 +234,88 @@ void registerBackupRoutes(FakeService& service, const QString& publicBase, const
         return envelope(signedItems);
     }));
 
-    service.onRequest("POST", QStringLiteral("/api/backup/save"), guarded([b](const FakeRequest& request) {
+    service.onRequest("POST", QStringLiteral("/api/backup/save"), signedIn([b](const Member& m, const FakeRequest& request) {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
         const QJsonValue version = body.value("client_version_id");
         const QJsonValue infos = body.value("infos");
         if (!version.isDouble() || !infos.isArray() || infos.toArray().isEmpty())
             return refusal(400, QStringLiteral("请求格式错误"));
         for (const QJsonValue& v : infos.toArray()) {
-            const QString key = v.toObject().value("aws_key").toString();
-            if (key.isEmpty() || !QFile::exists(b->archivePath(key)))
+            if (!b->isStored(v.toObject().value("aws_key").toString()))
                 return refusal(400, QStringLiteral("备份文件没有上传完整"));
         }
-        std::lock_guard lock(b->mutex);
-        if (b->records.size() >= kSlots)
+        if (!b->add(m.id, version.toInt(), QString(), infos.toArray()))
             return refusal(400, QStringLiteral("您已经到达了备份的上限"));
-        Record r;
-        r.id = b->nextId++;
-        r.time = QDateTime::currentSecsSinceEpoch();
-        r.clientVersionId = version.toInt();
-        r.infos = infos.toArray();
-        b->records.append(r);
-        return envelope(QJsonValue(QJsonValue::Undefined));
+        return done();
     }));
 
-    service.onRequest("POST", QStringLiteral("/api/backup/update_name"), guarded([b](const FakeRequest& request) {
+    service.onRequest("POST", QStringLiteral("/api/backup/update_name"), signedIn([b](const Member& m, const FakeRequest& request) {
         const qint64 id = request.field(QStringLiteral("backup_id")).toLongLong();
         const QString name = request.field(QStringLiteral("name"));
         if (name.size() > kMaxNameLength)
             return refusal(400, QStringLiteral("名字太长"));
-        std::lock_guard lock(b->mutex);
-        for (Record& r : b->records) {
-            if (r.id == id) {
+        std::lock_guard lock(b->m_mutex);
+        for (CloudBackups::Record& r : b->m_records) {
+            if (r.id == id && r.memberId == m.id) {
                 r.name = name;
-                return envelope(QJsonValue(QJsonValue::Undefined));
+                return done();
             }
         }
         return refusal(404, QStringLiteral("备份不存在"));
     }));
 
-    service.onRequest("POST", QStringLiteral("/api/backup/delete"), guarded([b](const FakeRequest& request) {
+    service.onRequest("POST", QStringLiteral("/api/backup/delete"), signedIn([b](const Member& m, const FakeRequest& request) {
         const qint64 id = request.field(QStringLiteral("backup_id")).toLongLong();
-        std::lock_guard lock(b->mutex);
-        for (qsizetype i = 0; i < b->records.size(); ++i) {
-            if (b->records.at(i).id != id)
-                continue;
-            const Record gone = b->records.takeAt(i);
-            // Archives no other backup names go with it.
-            const QSet<QString> kept = keysOf(b->records);
-            for (const QString& key : keysOf({gone})) {
-                if (!kept.contains(key))
-                    QFile::remove(b->archivePath(key));
-            }
-            return envelope(QJsonValue(QJsonValue::Undefined));
+        QSet<QString> unnamed;
+        std::function<QSet<QString>()> keysInUse;
+        {
+            std::lock_guard lock(b->m_mutex);
+            const auto gone = std::find_if(b->m_records.begin(), b->m_records.end(),
+                                           [&](const CloudBackups::Record& r) { return r.id == id && r.memberId == m.id; });
+            if (gone == b->m_records.end())
+                return refusal(404, QStringLiteral("备份不存在"));
+            unnamed = CloudBackups::keysOf({*gone});
+            b->m_records.erase(gone);
+            unnamed.subtract(CloudBackups::keysOf(b->m_records));
+            keysInUse = b->m_keysInUse;
         }
-        return refusal(404, QStringLiteral("备份不存在"));
+        // Asked outside the lock: the shares' store asks the backups too.
+        if (keysInUse)
+            unnamed.subtract(keysInUse());
+        for (const QString& key : unnamed)
+            QFile::remove(b->archivePath(key));
+        return done();
     }));
 
     // Addresses only for archives that are stored; the restore reports the rest missing.
-    service.onRequest("POST", QStringLiteral("/api/backup/get_aws_download_url"), guarded([b](const FakeRequest& request) {
+    service.onRequest("POST", QStringLiteral("/api/backup/get_aws_download_url"), signedIn([b](const Member&, const FakeRequest& request) {
         const QJsonDocument doc = QJsonDocument::fromJson(request.body);
         if (!doc.isArray())
             return refusal(400, QStringLiteral("请求格式错误"));
         QJsonArray addresses;
         for (const QJsonValue& v : doc.array()) {
             const QString key = v.toObject().value("aws_key").toString();
-            if (!key.isEmpty() && QFile::exists(b->archivePath(key)))
-                addresses.append(QJsonObject{{"aws_key", key}, {"download_url", signedAddress(*b, "GET", key)}});
+            if (b->isStored(key))
+                addresses.append(QJsonObject{{"aws_key", key}, {"download_url", b->signedAddress("GET", key)}});
         }
         return envelope(addresses);
     }));
 
     service.onRequest("POST", QStringLiteral("/api/backup/get_aws_download_url_single"),
-                      guarded([b](const FakeRequest& request) {
+                      signedIn([b](const Member&, const FakeRequest& request) {
                           const QString key = request.field(QStringLiteral("aws_key"));
-                          if (key.isEmpty() || !QFile::exists(b->archivePath(key)))
+                          if (!b->isStored(key))
                               return refusal(404, QStringLiteral("文件不存在"));
-                          return envelope(QJsonObject{{"aws_key", key}, {"download_url", signedAddress(*b, "GET", key)}});
+                          return envelope(QJsonObject{{"aws_key", key}, {"download_url", b->signedAddress("GET", key)}});
                       }));
 
-    service.onPrefix("PUT", kStoragePrefix, [b](const FakeRequest& request) {
-        const std::optional<QString> key = verifiedKey(*b, request, "PUT");
+    const auto verified = [b](const FakeRequest& request, const QByteArray& method) {
+        return b->verifiedKey(request.path, request.queryValue(QStringLiteral("X-Amz-Expires")),
+                              request.queryValue(QStringLiteral("X-Amz-Signature")).toLatin1(), method);
+    };
+
+    service.onPrefix("PUT", kStoragePrefix, [b, verified](const FakeRequest& request) {
+        const std::optional<QString> key = verified(request, "PUT");
         if (!key)
             return FakeReply::withStatus(403, "signature does not match");
         QSaveFile file(b->archivePath(*key));
@@ -301,8 +325,8 @@ void registerBackupRoutes(FakeService& service, const QString& publicBase, const
         return FakeReply::bytes({}, {}, 200).withHeader("ETag", etag);
     });
 
-    service.onPrefix("GET", kStoragePrefix, [b](const FakeRequest& request) {
-        const std::optional<QString> key = verifiedKey(*b, request, "GET");
+    service.onPrefix("GET", kStoragePrefix, [b, verified](const FakeRequest& request) {
+        const std::optional<QString> key = verified(request, "GET");
         if (!key)
             return FakeReply::withStatus(403, "signature does not match");
         QFile file(b->archivePath(*key));

@@ -1,5 +1,6 @@
 #include "login_routes.h"
 
+#include "replies.h"
 #include "support/fake_service.h"
 
 #include <QDateTime>
@@ -40,10 +41,10 @@ QJsonObject envelope(const QJsonObject& content)
 QJsonObject demoUser(const QString& avatar)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    return {{"member_id", 10001},
+    return {{"member_id", devservice::kDemoMemberId},
             {"uuid", "6f1c2d3e-0000-4000-8000-00000000d3e0"},
-            {"token", "dev-token-10001"},
-            {"name", QStringLiteral("演示用户")},
+            {"token", QStringLiteral("dev-token-%1").arg(devservice::kDemoMemberId)},
+            {"name", devservice::kDemoMemberName},
             {"avatar", avatar},
             {"level", 1},
             {"expire", now + 7 * 24 * 3600},
@@ -52,9 +53,14 @@ QJsonObject demoUser(const QString& avatar)
 
 } // namespace
 
+QString demoAvatarAddress(const FakeService& service)
+{
+    return service.baseUrl() + kAvatarPath;
+}
+
 void registerLoginRoutes(FakeService& service)
 {
-    const QString avatar = service.baseUrl() + kAvatarPath;
+    const QString avatar = demoAvatarAddress(service);
 
     service.on("POST", QStringLiteral("/api/wx/create_wx_ewm"),
                FakeReply::json(envelope({{"ewm", QString::fromLatin1(kQrPngBase64)}})));
@@ -64,9 +70,12 @@ void registerLoginRoutes(FakeService& service)
                FakeReply::json(envelope(demoUser(avatar))).delayed(kApprovalDelayMs));
     service.on("POST", QStringLiteral("/api/afdian/refresh_token"), FakeReply::json(envelope(demoUser(avatar))));
     service.on("POST", QStringLiteral("/api/afdian/member/info"),
-               FakeReply::json(envelope({{"name", QStringLiteral("演示用户")}, {"homepage_url", ""}, {"avatar", avatar}})));
+               FakeReply::json(envelope({{"name", devservice::kDemoMemberName}, {"homepage_url", ""}, {"avatar", avatar}})));
     service.on("POST", QStringLiteral("/api/afdian/member/set_info2"),
                FakeReply::json(QJsonObject{{"code", 200}, {"msg", "ok"}}));
+    // Where the sign-in site sends the browser back; the launcher's own poll signs in.
+    service.on("GET", QStringLiteral("/api/afdian/redirect"),
+               FakeReply::bytes(QStringLiteral("演示服务：登录已完成，请回到启动器。").toUtf8(), "text/plain; charset=utf-8"));
     service.on("GET", kAvatarPath,
                FakeReply::bytes(QByteArray::fromBase64(QByteArray(kAvatarPngBase64)), "image/png"));
 }

@@ -4,12 +4,11 @@
 //   zorvu_devservice [--primary-port N] [--fallback-port N]
 //
 // Prints "zorvu-devservice ready" once both ports listen; ends with code 1 when a port
-// cannot be taken (another service already runs there). Backups are kept in a temporary
-// folder for as long as the service runs; SIGTERM and SIGINT end it and remove the folder.
+// cannot be taken (another service already runs there). Backups, shares and comments live
+// as long as the service runs, their pictures and archives in a temporary folder; SIGTERM
+// and SIGINT end it and remove the folder.
 
-#include "backup_routes.h"
-#include "demo_routes.h"
-#include "login_routes.h"
+#include "dev_service.h"
 #include "port_relay.h"
 #include "support/fake_service.h"
 
@@ -82,13 +81,8 @@ int main(int argc, char** argv)
         return 1;
     }
     service.setRecording(false);
-    const QString publicBase = QStringLiteral("http://127.0.0.1:%1").arg(primaryPort);
-    registerDemoRoutes(service, publicBase);
-    registerLoginRoutes(service);
-    registerBackupRoutes(service, publicBase, storage.filePath(QStringLiteral("storage")));
-    storeDemoSharePictures(storage.filePath(QStringLiteral("storage")));
-    quitOnSignals(app);
-
+    // The ports first: a service already running there ends this one before it packs the
+    // demo archives. Nothing is answered before "ready".
     for (const quint16 port : {primaryPort, fallbackPort}) {
         auto* relay = new PortRelay(quint16(service.port()), &app);
         if (!relay->listen(port)) {
@@ -97,6 +91,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    const QString publicBase = QStringLiteral("http://127.0.0.1:%1").arg(primaryPort);
+    registerDevService(service, publicBase, storage.filePath(QStringLiteral("storage")));
+    quitOnSignals(app);
     std::printf("zorvu-devservice ready on 127.0.0.1:%u and 127.0.0.1:%u\n", unsigned(primaryPort),
                 unsigned(fallbackPort));
     std::fflush(stdout);
