@@ -205,11 +205,11 @@ class TestDevServiceSharing : public QObject {
     Dialog* opened()
     {
         Dialog* dialog = nullptr;
-        QTest::qWaitFor([&] {
+        const bool open = QTest::qWaitFor([&] {
             dialog = m_ui.window->findChild<Dialog*>();
             return dialog && dialog->isOpen();
         }, 20000);
-        return dialog && dialog->isOpen() ? dialog : nullptr;
+        return open ? dialog : nullptr;
     }
 
     // The dialog opened last, once it has loaded.
@@ -281,7 +281,8 @@ class TestDevServiceSharing : public QObject {
     // Whether `done` came true before a notice of a failure did.
     bool finishes(const std::function<bool()>& done)
     {
-        QTest::qWaitFor([&] { return done() || !m_ui.errors->isEmpty(); }, 120000);
+        // A notice ends the wait early; which came first is read again below.
+        static_cast<void>(QTest::qWaitFor([&] { return done() || !m_ui.errors->isEmpty(); }, 120000));
         return done();
     }
 
