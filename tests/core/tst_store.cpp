@@ -2,6 +2,7 @@
 #include "core/log/log.h"
 #include "core/notifier.h"
 #include "core/settings/store.h"
+#include "support/deletion_lock.h"
 #include "support/test_main.h"
 
 #include <QCoreApplication>
@@ -23,8 +24,6 @@
 #include <mutex>
 #include <thread>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +62,25 @@ QStringList staleCopies()
     }
     return copies;
 }
+
+// What the log file gains from its creation on.
+class LogSince {
+public:
+    LogSince()
+    {
+        logging::flushPending();
+        m_start = std::max<qint64>(QFileInfo(logging::logFilePath()).size(), 0);
+    }
+    QString text() const
+    {
+        logging::flushPending();
+        QFile log(logging::logFilePath());
+        return log.open(QIODevice::ReadOnly) && log.seek(m_start) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
+private:
+    qint64 m_start = 0;
+};
 
 // The child half of the round trip: writes or prints settings in a separate process.
 int childMain(const QString& mode)
@@ -411,8 +429,7 @@ private slots:
         struct stat made;
         QVERIFY(::lstat(name.constData(), &made) == 0);
 
-        logging::flushPending();
-        const qint64 logStart = QFileInfo(logging::logFilePath()).size();
+        const LogSince log;
         Store::reload();
         Store store = Store::getInstance();
         QCOMPARE(store.getAppWidth(), 1440);
@@ -422,10 +439,7 @@ private slots:
         QVERIFY(::lstat(QFile::encodeName(settings.dir().filePath(aside.first())).constData(), &moved) == 0);
         QCOMPARE(moved.st_ino, made.st_ino);
         QVERIFY(!QFileInfo::exists(path));
-        logging::flushPending();
-        QFile log(logging::logFilePath());
-        QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(std::max<qint64>(logStart, 0)));
-        const QString logged = QString::fromUtf8(log.readAll());
+        const QString logged = log.text();
         QVERIFY2(logged.contains(QStringLiteral("设置文件无法读取，已移至 ") + settings.dir().filePath(aside.first())),
                  qPrintable(logged));
 
@@ -471,15 +485,11 @@ private slots:
         if (!lockFolder(folder, true))
             QSKIP("the settings folder cannot be locked here");
 
-        logging::flushPending();
-        const qint64 logStart = QFileInfo(logging::logFilePath()).size();
+        const LogSince log;
         Store::reload();
         QCOMPARE(Store::getInstance().getAppWidth(), 1440);
         QVERIFY(QFileInfo(path).exists());
-        logging::flushPending();
-        QFile log(logging::logFilePath());
-        QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(std::max<qint64>(logStart, 0)));
-        const QString logged = QString::fromUtf8(log.readAll());
+        const QString logged = log.text();
         QVERIFY2(logged.contains(QStringLiteral("设置文件无法读取，也无法移开，使用默认设置: ") + path), qPrintable(logged));
         QVERIFY2(logged.contains(QStringLiteral("named pipe")), qPrintable(logged));
     }
@@ -497,18 +507,9 @@ private:
     // not stop, the file system's immutable flag.
     static bool lockFolder(const QString& folder, bool on)
     {
-        const QByteArray name = QFile::encodeName(folder);
         if (::geteuid() != 0)
-            return ::chmod(name.constData(), on ? 0500 : 0700) == 0;
-        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return ok;
+            return ::chmod(QFile::encodeName(folder).constData(), on ? 0500 : 0700) == 0;
+        return test::setImmutableFlag(folder, on);
     }
 
     static QString fileContentsUnflushed()
