@@ -174,9 +174,9 @@ void TestLoginState::rejectedRenewalSignsOutAndStopsTheProxy()
         killProcessByPort(p).then(context, [&, done](PortKillResult) { done(); });
     });
     QObject::connect(&f.login, &TokenUserNotifier::changed, &f.listener, [&] {
-        // Asked to end before the listeners hear of the logout; on a busy machine the proxy
-        // may take a while to get there.
-        proxyEndedBeforeListeners = proxy.waitForFinished(30000);
+        // Asked to end before the listeners hear of the logout: it has ended, or ends soon
+        // (waitForFinished is false for a process already seen to end).
+        proxyEndedBeforeListeners = proxy.state() == QProcess::NotRunning || proxy.waitForFinished(30000);
     });
     f.hosts.primary.on("POST", kRefresh, FakeReply::json(renewal(R"("token":"still-here",)", code)));
     NoticeWatch watch;
