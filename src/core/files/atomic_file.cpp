@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
@@ -246,6 +247,13 @@ bool AtomicFile::commit()
     // Bytes accepted and not kept, as a full disk can do.
     if (st.st_size != m_written)
         return fail(ENOSPC);
+    // The lock lives on in a second descriptor until the rename, so no sweep takes the file
+    // between its close and its rename.
+    const int lockHolder = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    const auto releaseLock = qScopeGuard([lockHolder] {
+        if (lockHolder >= 0)
+            ::close(lockHolder);
+    });
     if (::close(m_fd) != 0) {
         m_fd = -1;
         return fail(errno);
