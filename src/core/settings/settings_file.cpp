@@ -37,13 +37,12 @@ ReadResult readSettingsBytes(const QString& path, QByteArray* bytes, QString* pr
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
     if (::stat(name.constData(), &st) != 0) {
-        if (errno == ENOENT) {
-            struct stat link;
-            // A link to nothing is no settings file, and the writer would replace it anyway.
-            if (::lstat(name.constData(), &link) != 0)
-                return ReadResult::Missing;
-        }
-        *problem = QString::fromLocal8Bit(std::strerror(errno));
+        const int error = errno;
+        struct stat link;
+        // Nothing there at all; a link to nothing is moved aside like any other odd entry.
+        if (error == ENOENT && ::lstat(name.constData(), &link) != 0)
+            return ReadResult::Missing;
+        *problem = QString::fromLocal8Bit(std::strerror(error));
         return ReadResult::Refused;
     }
     const auto notRegular = [problem](mode_t mode) {
