@@ -50,8 +50,8 @@ int freePortRange(int count)
     // Not the system's pick: that comes from the ephemeral range, where the connections of
     // the tests running beside this one may take a port between this check and the bind of
     // the program under test. Below that range nothing takes a port unasked, and a random
-    // pick keeps parallel tests apart.
-    constexpr int kLowest = 20000;
+    // pick keeps parallel tests apart. The tools' default ports (13146 and below) stay clear.
+    constexpr int kLowest = 14000;
     const int highest = ephemeralStart() - count;
     for (int attempt = 0; highest > kLowest && attempt < 200; ++attempt) {
         const int base = kLowest + int(QRandomGenerator::global()->bounded(quint32(highest - kLowest)));
