@@ -9,10 +9,13 @@
 #include <openssl/x509.h>
 
 #include <arpa/inet.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -32,8 +35,10 @@ namespace {
 
 constexpr int kProgressEvery = 100; // ms between two progress events of one download
 constexpr int kExitWaitMs = 3000;   // how long process exit waits for running downloads
-// A server that stops sending would otherwise hold a download without a limit for ever.
+// A server that stops sending, or sends a trickle, would otherwise hold a download without a
+// limit for ever: below this rate for the whole stall window, a download fails.
 constexpr long kDefaultStallSeconds = 120;
+constexpr long kFloorBytesPerSecond = 1024;
 
 struct Event {
     int32_t id;
@@ -159,11 +164,23 @@ CURLcode addExtraTrust(CURL*, void* sslctx, void* path)
     return added ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
+// What the final answer's headers say of its length. Redirects and interim answers come
+// first: each status line starts the record afresh.
+struct DeclaredLength {
+    bool present = false;
+    bool usable = true;      // one value, a decimal number a signed 64-bit size can hold
+    bool chunked = false;    // a chunked body's length is its chunks', whatever is declared
+    curl_off_t value = -1;
+};
+
 struct Transfer {
     int32_t id;
     std::shared_ptr<Job> job;
     FILE* file = nullptr;
     bool writeFailed = false;
+    curl_off_t received = 0;
+    std::chrono::steady_clock::time_point lastByte{};
+    DeclaredLength declared;
     std::chrono::steady_clock::time_point lastProgress{};
     bool reported = false;
     curl_off_t reportedDone = -1;
@@ -179,6 +196,62 @@ size_t onData(char* data, size_t size, size_t count, void* user)
         t->writeFailed = true;
         return 0;
     }
+    t->received += curl_off_t(bytes);
+    if (bytes > 0)
+        t->lastByte = std::chrono::steady_clock::now();
+    return bytes;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+bool startsWithNoCase(const std::string& text, const char* prefix)
+{
+    const size_t n = std::strlen(prefix);
+    return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
+}
+
+// libcurl ignores a Content-Length it cannot hold (2^63 and up) and reads to the end of the
+// connection, which would pass whatever arrived as the whole file: the headers are read here.
+size_t onHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    const std::string line(data, bytes);
+    if (startsWithNoCase(line, "HTTP/")) {
+        t->declared = {};
+        return bytes;
+    }
+    if (startsWithNoCase(line, "Transfer-Encoding:")) {
+        std::string value = trimmed(line.substr(std::strlen("Transfer-Encoding:")));
+        for (char& c : value)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (value.find("chunked") != std::string::npos)
+            t->declared.chunked = true;
+        return bytes;
+    }
+    if (!startsWithNoCase(line, "Content-Length:"))
+        return bytes;
+    const std::string value = trimmed(line.substr(std::strlen("Content-Length:")));
+    curl_off_t parsed = -1;
+    bool ok = !value.empty() && value.size() <= 19 && value.find_first_not_of("0123456789") == std::string::npos;
+    if (ok) {
+        errno = 0;
+        char* end = nullptr;
+        const long long number = std::strtoll(value.c_str(), &end, 10);
+        ok = errno == 0 && *end == '\0' && number >= 0;
+        parsed = curl_off_t(number);
+    }
+    if (!ok || (t->declared.present && parsed != t->declared.value))
+        t->declared.usable = false;
+    t->declared.present = true;
+    t->declared.value = parsed;
     return bytes;
 }
 
@@ -211,6 +284,13 @@ struct Outcome {
     int32_t type;
     std::string message;
 };
+
+// How long the transfer had gone without a byte when it ended.
+std::chrono::steady_clock::duration stalledSince(const Transfer& t, std::chrono::steady_clock::time_point started)
+{
+    const auto last = t.received > 0 ? t.lastByte : started;
+    return std::chrono::steady_clock::now() - last;
+}
 
 // ZORVU_DOWNLOAD_STALL_SECONDS shortens the window for tests; anything but a positive
 // number keeps the default.
@@ -298,13 +378,15 @@ Outcome download(int32_t id, const std::shared_ptr<Job>& job, const std::string&
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     if (limitMs > 0)
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(limitMs));
-    // Whatever the limit: a download that receives nothing for the window fails.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    // Whatever the limit: a download slower than the floor for the whole window fails.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kFloorBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSec);
 
     const auto started = std::chrono::steady_clock::now();
@@ -326,17 +408,30 @@ Outcome download(int32_t id, const std::shared_ptr<Job>& job, const std::string&
         outcome = {2, where + "refused a redirect away from https"};
     else if (code == CURLE_OPERATION_TIMEDOUT && limitMs > 0 && elapsedMs >= limitMs)
         outcome = {2, where + "not finished within " + std::to_string(limitMs) + " ms"};
-    else if (code == CURLE_OPERATION_TIMEDOUT)
+    else if (code == CURLE_OPERATION_TIMEDOUT && stalledSince(t, started) >= std::chrono::seconds(stallSec))
         outcome = {2, where + "no data received for " + std::to_string(stallSec) + " s"};
+    else if (code == CURLE_OPERATION_TIMEDOUT)
+        outcome = {2, where + "slower than " + std::to_string(kFloorBytesPerSecond) + " bytes/s for "
+                          + std::to_string(stallSec) + " s (" + std::to_string(t.received) + " bytes received)"};
     else if (t.writeFailed || (code == CURLE_OK && !closed))
         outcome = {2, where + "cannot write " + partName};
     else if (code != CURLE_OK)
         outcome = {2, where + (errorText[0] ? errorText : curl_easy_strerror(code))};
+    else if (t.declared.present && !t.declared.chunked && !t.declared.usable)
+        outcome = {2, where + "the server declared a length that cannot be used"};
+    else if (t.declared.present && !t.declared.chunked && t.received != t.declared.value)
+        outcome = {2, where + "received " + std::to_string(t.received) + " of the " + std::to_string(t.declared.value)
+                          + " bytes declared"};
     else if (std::rename(partName.c_str(), target.c_str()) != 0)
         outcome = {2, where + "cannot move the download to " + target + ": " + std::strerror(errno)};
 
+    if (t.received > t.done)
+        t.done = t.received;
     if (outcome.type != 0 || outcome.message != "success") {
         ::unlink(partName.c_str());
+        // The figures before the failure may have fallen to the throttle: end on what arrived.
+        if (t.done > 0 && t.reportedDone != t.done)
+            reportProgress(t);
     } else if (t.reportedDone != t.done || t.total <= 0) {
         // The last figures may have fallen to the throttle: end on the whole size.
         if (t.total <= 0)

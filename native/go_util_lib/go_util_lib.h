@@ -20,8 +20,13 @@
  * redirect to http. Error texts carry the address without its query.
  *
  * limit_ms: the whole download, from the call to the last byte, must end within it or
- * fails; 0 (or less) means no limit. Whatever the limit, a download that receives no byte
- * for 120 s fails (ZORVU_DOWNLOAD_STALL_SECONDS, read at each start, shortens that window).
+ * fails; 0 (or less) means no limit. Whatever the limit, a download that receives less than
+ * 1024 bytes a second for 120 s fails (ZORVU_DOWNLOAD_STALL_SECONDS, read at each start,
+ * shortens that window); its error says whether nothing came or only a trickle.
+ *
+ * A download whose answer declares a length it cannot hold (2^63 and up, or two different
+ * lengths), or whose body differs from the length declared, fails. The last progress
+ * event before a failure gives the bytes that did arrive.
  *
  * ZORVU_DOWNLOAD_EXTRA_CA may name a PEM file whose certificates are trusted in addition
  * to the system's (tests with a local https server).

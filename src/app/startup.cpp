@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "app/shell.h"
+#include "app/tray.h"
 #include "core/account/login_state.h"
 #include "core/account/token_store.h"
 #include "core/background_work.h"
@@ -14,6 +15,7 @@
 #include "core/when_finished.h"
 #include "platform/ports.h"
 #include "platform/single_instance.h"
+#include "platform/termination.h"
 #include "ui/app_theme.h"
 #include "ui/first_paint.h"
 #include "ui/qt_translations.h"
@@ -151,6 +153,10 @@ int runMain(int argc, char** argv)
     case SingleInstance::Role::Primary:
         break;
     }
+
+    // Logout and shutdown ask with SIGTERM: the settings are written and the workers end as
+    // when the user exits from the tray, rather than the process dying mid-write.
+    onTerminationRequest(&application, [] { closeApp(true); });
 
     AppTheme::captureSystemAccent();
 

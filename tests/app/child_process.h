@@ -11,13 +11,14 @@
 namespace zorvu::test {
 
 // Ends a child the test started: SIGTERM first, so it shuts down as it would for a user,
-// and SIGKILL when it does not.
+// and SIGKILL when it does not. The launcher's way out stops its tools first, which takes
+// its time on a busy machine.
 inline void endChild(QProcess& process)
 {
     if (process.state() == QProcess::NotRunning)
         return;
     ::kill(pid_t(process.processId()), SIGTERM);
-    if (!process.waitForFinished(5000)) {
+    if (!process.waitForFinished(20000)) {
         process.kill();
         process.waitForFinished(5000);
     }

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "child_process.h"
 #include "core/account/login_state.h"
+#include "core/files/atomic_file.h"
 #include "core/net/api_client.h"
 #include "core/settings/store.h"
 #include "support/memory_token_store.h"
@@ -19,6 +20,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/stat.h>
 
 using namespace zorvu;
 
@@ -275,6 +278,94 @@ private slots:
         const QFileInfo settings(env.settingsFile());
         const QStringList copies = settings.dir().entryList({settings.fileName() + ".*.bad"}, QDir::Files);
         QCOMPARE(copies.size(), 1);
+    }
+
+    // Logout and shutdown send SIGTERM, a terminal SIGINT: the launcher ends as through the
+    // tray's exit, with its settings written and no temporary copy of them left; the copy a
+    // killed write left before this start is gone as well.
+    void terminationSignalEndsTheLauncherAsItsExitDoes_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void terminationSignalEndsTheLauncherAsItsExitDoes()
+    {
+        QFETCH(int, signal);
+        LauncherEnv env;
+        env.writeSettings(R"({"StoreKeys.appWidth": 1600, "StoreKeys.showCase": 5})");
+        const QFileInfo settings(env.settingsFile());
+        const QString stale = settings.dir().filePath(QStringLiteral(".settings.json.3k9x0q.tmp"));
+        {
+            QFile copy(stale);
+            QVERIFY(copy.open(QIODevice::WriteOnly));
+            copy.write(R"({"StoreKeys.token": "secret-token"})");
+        }
+        // The initial configuration it imports gives the launcher settings to write.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        {
+            QFile init(folder.filePath(QStringLiteral("zorvu_init.yaml")));
+            QVERIFY(init.open(QIODevice::WriteOnly));
+            init.write("realmlist: r60\n");
+        }
+        QProcess launcher;
+        launcher.setWorkingDirectory(folder.path());
+        QVERIFY(startLauncher(launcher, env, {}));
+        QVERIFY(!QFileInfo::exists(stale));
+
+        QVERIFY(::kill(pid_t(launcher.processId()), signal) == 0);
+        QVERIFY(launcher.waitForFinished(30000));
+        QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(launcher.exitCode(), 0);
+        QFile file(env.settingsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(stored.value("StoreKeys.appWidth").toInt(), 1600);
+        QCOMPARE(stored.value("StoreKeys.realmlist").toString(), QStringLiteral("r60"));
+        const QStringList entries = settings.dir().entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : entries)
+            QVERIFY2(atomicTempTarget(name).isEmpty(), qPrintable(name));
+    }
+
+    // A settings path that is no regular file must not hold the start before its window and
+    // before the hand-over to it: the launcher moves it aside, says so in its log and runs.
+    void oddSettingsPathDoesNotStopTheLauncher_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("named pipe") << true;
+        QTest::newRow("link to /dev/zero") << false;
+    }
+
+    void oddSettingsPathDoesNotStopTheLauncher()
+    {
+        QFETCH(bool, pipe);
+        LauncherEnv env;
+        const QFileInfo settings(env.settingsFile());
+        QVERIFY(QDir().mkpath(settings.absolutePath()));
+        const QByteArray name = QFile::encodeName(settings.filePath());
+        QVERIFY(pipe ? ::mkfifo(name.constData(), 0600) == 0 : ::symlink("/dev/zero", name.constData()) == 0);
+
+        QProcess launcher;
+        QVERIFY(startLauncher(launcher, env, {}));
+        QProcess second;
+        second.setProcessEnvironment(env.env);
+        second.start(QStringLiteral(ZORVU_EXE), {});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(!second.readAllStandardOutput().contains("zorvu-window-shown"));
+        test::endChild(launcher);
+
+        const QStringList aside = settings.dir().entryList({settings.fileName() + ".*.bad"}, QDir::AllEntries | QDir::System);
+        QCOMPARE(aside.size(), 1);
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(settings.dir().filePath(aside.first())).constData(), &st) == 0);
+        QVERIFY(pipe ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+        const QString log = QString::fromUtf8(launcher.readAllStandardError());
+        QVERIFY2(log.contains(QStringLiteral("设置文件无法读取，已移至 ") + settings.dir().filePath(aside.first())),
+                 qPrintable(log));
     }
 
     void aBadInitialConfigurationDoesNotStopTheLauncher()

@@ -164,7 +164,8 @@ class TestTrayExit : public QObject {
 
     void verifyEndedCleanly(LauncherRun& run)
     {
-        QVERIFY(run.launcher().waitForFinished(20000));
+        // Waiting for its output may already have seen it end, and waitForFinished() is false then.
+        QVERIFY(run.launcher().state() == QProcess::NotRunning || run.launcher().waitForFinished(20000));
         QCOMPARE(run.launcher().exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.launcher().exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(run.proxy().state(), QProcess::NotRunning, 5000);

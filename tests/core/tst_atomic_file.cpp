@@ -253,6 +253,22 @@ private slots:
         QCOMPARE(left, expected);
         QCOMPARE(readBack(elsewhere), QByteArray("target"));
     }
+
+    // A second start sweeps while the first one may be writing: that write goes on and
+    // lands whole.
+    void sweepLeavesAWriteUnderWay()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/settings.json";
+        AtomicFile file(path);
+        QVERIFY(file.open());
+        QCOMPARE(file.write("new"), qint64(3));
+        QCOMPARE(removeStaleAtomicTemps(dir.path(), [](const QString&) { return true; }), 0);
+        QCOMPARE(namesIn(dir.path()).size(), 1);
+        QVERIFY2(file.commit(), qPrintable(file.errorString()));
+        QCOMPARE(readBack(path), QByteArray("new"));
+        QCOMPARE(namesIn(dir.path()), QStringList{"settings.json"});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

@@ -19,6 +19,11 @@
 
 #include <memory>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace zorvu;
 
 namespace {
@@ -64,6 +69,47 @@ void setClient(int type, const QString& exePath, const QString& realm)
     case ClientType::V343: store.setString(StoreKeys::clientPath_343, exePath); store.setString(StoreKeys::realmlist80, realm); break;
     default: break;
     }
+}
+
+// While it lives, file modes bind this thread as they bind an ordinary user: a superuser's
+// thread gives up, from its effective set only, the capabilities that override them. The
+// writers under test run on the calling thread.
+class FileModesBind {
+public:
+    FileModesBind()
+    {
+        if (::geteuid() != 0) {
+            m_ok = true;
+            return;
+        }
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_ok = m_dropped = ::syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~FileModesBind()
+    {
+        if (m_dropped)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    FileModesBind(const FileModesBind&) = delete;
+    FileModesBind& operator=(const FileModesBind&) = delete;
+
+    bool ok() const { return m_ok; }
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_ok = false;
+    bool m_dropped = false;
+};
+
+mode_t fileModeBits(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 } // namespace
@@ -272,6 +318,72 @@ private slots:
         QVERIFY(!QFileInfo(link).isSymLink());
         QVERIFY(QFileInfo(link).isFile());
         QCOMPARE(contentOf(link), after);
+    }
+
+    // A client file the player made read-only stays as it is, byte for byte and read-only:
+    // the writer fails with its own notice, as the plain write it replaced did. File modes
+    // do not stop the superuser, so a test run as root sets its override aside meanwhile.
+    void writersLeaveAReadOnlyFile_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("file");  // relative to the client folder, or "realm.txt"
+        QTest::addColumn<QString>("notice");
+        const QString realmList = QStringLiteral("realmlist.wft文件写入失败");
+        QTest::newRow("realmlist.wtf") << "realmlist112" << "realmlist.wtf" << realmList;
+        QTest::newRow("3.3.5 realmlist.wtf") << "realmlist335" << "realmlist.wtf" << realmList;
+        QTest::newRow("3.3.5 Data copy") << "realmlist335" << "Data/zhCN/realmlist.wtf" << realmList;
+        QTest::newRow("realm.txt") << "modifier112" << "realm.txt" << QStringLiteral("realm.txt文件写入失败");
+        QTest::newRow("Config.wtf, portal") << "portal" << "WTF/Config.wtf" << QStringLiteral("Config.wtf文件写入失败");
+        QTest::newRow("Config.wtf, account") << "account" << "WTF/Config.wtf"
+                                             << QStringLiteral("默认账号设置失败，请不要设置为中文");
+    }
+
+    void writersLeaveAReadOnlyFile()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, file);
+        QFETCH(QString, notice);
+        const QString path = file == "realm.txt" ? m_program + "/tools/velmo-proxy/realm.txt" : m_client + '/' + file;
+        const QByteArray before = "SET portal \"eu\"\nSET accountName \"old\"\n";
+        QVERIFY(put(path, before));
+        QVERIFY(QDir().mkpath(m_client + "/Data/zhCN"));
+        if (writer == "realmlist112" || writer == "modifier112")
+            setClient(1, m_exe, QStringLiteral("r.example"));
+        else if (writer == "realmlist335")
+            setClient(7, m_exe, QStringLiteral("r.example"));
+        else
+            setCurrentClientVersionType(2);
+        if (writer == "modifier112")
+            m_listening << 13146;
+        Store::flush();
+        const auto write = [&] {
+            if (writer == "realmlist112" || writer == "modifier112")
+                return writeRealmListFile112(true);
+            if (writer == "realmlist335")
+                return writeRealmListFile335();
+            if (writer == "portal")
+                return checkConfigWtf(m_exe, 9123);
+            setConfigAccountName(m_exe, QStringLiteral("bob"));
+            return contentOf(path).contains("bob");
+        };
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+
+        FileModesBind asUser;
+        QVERIFY2(asUser.ok(), "cannot drop the superuser's override of file modes");
+        QSignalSpy errors(&errAlert(), &Notice::notified);
+        QVERIFY(!write());
+        QCOMPARE(texts(errors), QStringList{notice});
+        QCOMPARE(contentOf(path), before);
+        QCOMPARE(fileModeBits(path), mode_t(0444));
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(path).fileName()});
+
+        // The same writer, the same user: a file the user may write is written.
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+        errors.clear();
+        QVERIFY(write());
+        QCOMPARE(texts(errors), QStringList{});
+        QVERIFY(contentOf(path) != before);
     }
 
     void accountName_data()

@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -51,6 +53,46 @@ QStringList downloadedFiles(const QString& dir)
     files.sort();
     return files;
 }
+
+// The bytes done of the last progress event before the final one; -1 without one.
+qint64 lastProgressDone(const Events& events)
+{
+    for (qsizetype i = events.list.size() - 1; i >= 0; --i) {
+        if (events.list[i].type == DownloadEvent::Progress)
+            return events.list[i].message.section('/', 0, 0).toLongLong();
+    }
+    return -1;
+}
+
+// Answers every request with `head` and `body` as raw bytes, then closes the connection:
+// lengths that no well-behaved server library would declare.
+class RawServer : public QObject {
+public:
+    RawServer(QByteArray head, QByteArray body) : m_reply(std::move(head) + "\r\n" + body)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_request += socket->readAll();
+                    if (!m_request.contains("\r\n\r\n") || m_answered)
+                        return;
+                    m_answered = true;
+                    socket->write(m_reply);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/file.bin").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_reply;
+    QByteArray m_request;
+    bool m_answered = false;
+};
 
 // A local https server whose certificate names `host`, made at test time.
 class TlsServer {
@@ -166,6 +208,8 @@ private slots:
     void stopEndsOneOfTwoDownloads();
     void silenceEndsADownloadWhateverItsLimit_data();
     void silenceEndsADownloadWhateverItsLimit();
+    void bodyMustMatchItsDeclaredLength_data();
+    void bodyMustMatchItsDeclaredLength();
     void connectAddressReachesAnUnresolvableHost();
     void tlsChecksTheAddressHostThroughTheConnectAddress_data();
     void tlsChecksTheAddressHostThroughTheConnectAddress();
@@ -302,14 +346,19 @@ void TestDownloadNative::silenceEndsADownloadWhateverItsLimit_data()
     QTest::addColumn<int>("sentPercent");
     QTest::addColumn<int>("pieces");
     QTest::addColumn<int>("gapMs");
-    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<int>("windowSec");
+    QTest::addColumn<QString>("failure"); // empty: it succeeds
 
-    // The update downloads with limit 0: only the silence can end it.
-    QTest::newRow("half the body, no limit") << 0 << 50 << 1 << 0 << false;
-    QTest::newRow("half the body, long limit") << int(DownloadLimit::Archive) << 50 << 1 << 0 << false;
-    QTest::newRow("nothing after the headers, no limit") << 0 << 0 << 1 << 0 << false;
-    // Slow but never silent for the window: it goes on past the window and completes.
-    QTest::newRow("steady trickle, no limit") << 0 << 100 << 8 << 400 << true;
+    const QString silence = QStringLiteral("no data received for 1 s");
+    // The update downloads with limit 0: only the stall window can end it.
+    QTest::newRow("half the body, no limit") << 0 << 50 << 1 << 0 << 1 << silence;
+    QTest::newRow("half the body, long limit") << int(DownloadLimit::Archive) << 50 << 1 << 0 << 1 << silence;
+    QTest::newRow("nothing after the headers, no limit") << 0 << 0 << 1 << 0 << 1 << silence;
+    // About 20 KiB/s, above the floor: it goes on past the window and completes.
+    QTest::newRow("steady trickle, no limit") << 0 << 100 << 8 << 400 << 1 << QString();
+    // 50 bytes every 100 ms, never silent and never done: the floor ends it.
+    QTest::newRow("trickle under the floor, no limit")
+        << 0 << 100 << 64 * 1024 / 50 << 100 << 3 << QStringLiteral("slower than 1024 bytes/s for 3 s");
 }
 
 void TestDownloadNative::silenceEndsADownloadWhateverItsLimit()
@@ -318,9 +367,10 @@ void TestDownloadNative::silenceEndsADownloadWhateverItsLimit()
     QFETCH(int, sentPercent);
     QFETCH(int, pieces);
     QFETCH(int, gapMs);
-    QFETCH(bool, succeeds);
-    constexpr int kWindowSec = 1;
-    qputenv("ZORVU_DOWNLOAD_STALL_SECONDS", QByteArray::number(kWindowSec));
+    QFETCH(int, windowSec);
+    QFETCH(QString, failure);
+    const bool succeeds = failure.isEmpty();
+    qputenv("ZORVU_DOWNLOAD_STALL_SECONDS", QByteArray::number(windowSec));
     auto restore = qScopeGuard([] { qunsetenv("ZORVU_DOWNLOAD_STALL_SECONDS"); });
 
     const QByteArray body = randomBytes(64 * 1024);
@@ -337,16 +387,60 @@ void TestDownloadNative::silenceEndsADownloadWhateverItsLimit()
     QCOMPARE(events.finalCount(), 1);
     QCOMPARE(events.succeeded(), succeeds);
     if (succeeds) {
-        QVERIFY2(clock.elapsed() > kWindowSec * 1000, "the trickle must outlast the window to show anything");
+        QVERIFY2(clock.elapsed() > windowSec * 1000, "the trickle must outlast the window to show anything");
         QCOMPARE(readDownload(target), body);
         return;
     }
     QCOMPARE(events.list.last().type, DownloadEvent::Failed);
-    QVERIFY2(events.last().contains("no data received"), qPrintable(events.last()));
+    QVERIFY2(events.last().contains(failure), qPrintable(events.last()));
+    // The last progress event gives the bytes that did arrive, as the failure counts them.
+    const qint64 arrived = sentPercent > 0 ? lastProgressDone(events) : 0;
+    if (sentPercent > 0) {
+        QVERIFY(arrived > 0);
+        if (failure.startsWith("slower"))
+            QVERIFY2(events.last().contains(QStringLiteral("(%1 bytes received)").arg(arrived)), qPrintable(events.last()));
+        else
+            QCOMPARE(arrived, qint64(body.size() * sentPercent / 100));
+    }
     // libcurl measures the speed over its last few seconds, so the end comes a little after
     // the window; far sooner than the default window or the long limit would allow.
     QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(downloadedFiles(root), QStringList{});
+}
+
+void TestDownloadNative::bodyMustMatchItsDeclaredLength_data()
+{
+    QTest::addColumn<QByteArray>("lengths");   // the Content-Length header lines
+    QTest::addColumn<QString>("failure");
+    // libcurl cannot hold it and would read to the end of the connection.
+    QTest::newRow("2^63") << QByteArray("Content-Length: 9223372036854775808\r\n")
+                          << QStringLiteral("declared a length that cannot be used");
+    QTest::newRow("body shorter than its length") << QByteArray("Content-Length: 2097152\r\n") << QString();
+    // libcurl takes the last, which the body matches; the first says otherwise.
+    QTest::newRow("two lengths") << QByteArray("Content-Length: 2097152\r\nContent-Length: 1048576\r\n")
+                                 << QStringLiteral("declared a length that cannot be used");
+}
+
+void TestDownloadNative::bodyMustMatchItsDeclaredLength()
+{
+    QFETCH(QByteArray, lengths);
+    QFETCH(QString, failure);
+    const QByteArray body = randomBytes(1024 * 1024);
+    RawServer server("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" + lengths, body);
+    const QString root = m_targets.filePath(QString("length-%1").arg(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(root));
+
+    Events events;
+    QVERIFY(startDownload(server.url(), "", root + "/update.bin", 0, nullptr, events.callback()) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(events.ended(), 30000);
+    QCOMPARE(events.finalCount(), 1);
+    QVERIFY2(!events.succeeded(), qPrintable(events.last()));
+    QCOMPARE(events.list.last().type, DownloadEvent::Failed);
+    if (!failure.isEmpty())
+        QVERIFY2(events.last().contains(failure), qPrintable(events.last()));
+    QCOMPARE(downloadedFiles(root), QStringList{});
+    // The last progress event gives what did arrive.
+    QCOMPARE(lastProgressDone(events), qint64(body.size()));
 }
 
 void TestDownloadNative::connectAddressReachesAnUnresolvableHost()

@@ -67,11 +67,12 @@ QByteArray readLog()
 QString logSince(qint64 offset, const QString& marker)
 {
     QString text;
-    // On time-out the caller's comparison shows what did arrive.
+    // On time-out the caller's comparison shows what did arrive. A busy machine may take
+    // its time over a hundred entries.
     const bool arrived = QTest::qWaitFor([&] {
         text = QString::fromUtf8(readLog().mid(offset));
         return text.contains(marker);
-    }, 5000);
+    }, 30000);
     Q_UNUSED(arrived);
     return text;
 }

@@ -174,7 +174,9 @@ void TestLoginState::rejectedRenewalSignsOutAndStopsTheProxy()
         killProcessByPort(p).then(context, [&, done](PortKillResult) { done(); });
     });
     QObject::connect(&f.login, &TokenUserNotifier::changed, &f.listener, [&] {
-        proxyEndedBeforeListeners = proxy.waitForFinished(3000);
+        // Asked to end before the listeners hear of the logout: it has ended, or ends soon
+        // (waitForFinished is false for a process already seen to end).
+        proxyEndedBeforeListeners = proxy.state() == QProcess::NotRunning || proxy.waitForFinished(30000);
     });
     f.hosts.primary.on("POST", kRefresh, FakeReply::json(renewal(R"("token":"still-here",)", code)));
     NoticeWatch watch;

@@ -1,5 +1,8 @@
+#include "core/files/atomic_file.h"
+#include "core/log/log.h"
 #include "core/notifier.h"
 #include "core/settings/store.h"
+#include "support/deletion_lock.h"
 #include "support/test_main.h"
 
 #include <QCoreApplication>
@@ -12,6 +15,17 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zorvu;
 
@@ -37,9 +51,54 @@ QJsonObject fileContents()
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+// The settings folder's temporary copies, as a killed write leaves them.
+QStringList staleCopies()
+{
+    const QFileInfo settings(Store::settingsFilePath());
+    QStringList copies;
+    for (const QString& name : settings.dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (atomicTempTarget(name) == settings.fileName())
+            copies << settings.dir().filePath(name);
+    }
+    return copies;
+}
+
+// What the log file gains from its creation on.
+class LogSince {
+public:
+    LogSince()
+    {
+        logging::flushPending();
+        m_start = std::max<qint64>(QFileInfo(logging::logFilePath()).size(), 0);
+    }
+    QString text() const
+    {
+        logging::flushPending();
+        QFile log(logging::logFilePath());
+        return log.open(QIODevice::ReadOnly) && log.seek(m_start) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
+private:
+    qint64 m_start = 0;
+};
+
 // The child half of the round trip: writes or prints settings in a separate process.
 int childMain(const QString& mode)
 {
+    if (mode == QLatin1String("--hang-in-write")) {
+        // Stops the write between its temporary file and its rename, for the parent to kill.
+        files::setWriteFunction([](int fd, const void* data, size_t size) {
+            const ssize_t written = ::write(fd, data, size);
+            std::fputs("in-write\n", stdout);
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
+            return written;
+        });
+        Store::getInstance().setString(StoreKeys::token, QStringLiteral("secret-token"));
+        for (;;)
+            ::pause();
+    }
     Store store = Store::getInstance();
     if (mode == QLatin1String("--write")) {
         store.setString(StoreKeys::clientPath_turtle, QStringLiteral("C:/游戏/Wow.exe"));
@@ -287,7 +346,172 @@ private slots:
         QCOMPARE(store.getInt(StoreKeys::clientVersionType), 8);
     }
 
+    // A write killed after its temporary file was made and before its rename leaves a whole
+    // copy of the settings, the sign-in token with them. The next start of the store, and
+    // "clear", take it away.
+    void killedWriteLeavesNoCopy_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("next start") << false;
+        QTest::newRow("clear") << true;
+    }
+
+    void killedWriteLeavesNoCopy()
+    {
+        QFETCH(bool, clear);
+        Store::getInstance().setString(StoreKeys::clientPath_114, QStringLiteral("kept"));
+        Store::flush();
+        const QByteArray before = fileContentsUnflushed().toUtf8();
+        QVERIFY(before.contains("kept"));
+
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hang-in-write")});
+        QByteArray said;
+        while (!said.contains("in-write")) {
+            QVERIFY2(writer.waitForReadyRead(20000), said.constData());
+            said += writer.readAllStandardOutput();
+        }
+        writer.kill();
+        QVERIFY(writer.waitForFinished(20000));
+        const QStringList left = staleCopies();
+        QCOMPARE(left.size(), 1);
+        QFile copy(left.first());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QVERIFY(copy.readAll().contains("secret-token"));
+
+        if (clear) {
+            QVERIFY(Store::erase());
+            QVERIFY(!QFileInfo::exists(Store::settingsFilePath()));
+        } else {
+            Store::reload();
+            QCOMPARE(Store::getInstance().string(StoreKeys::clientPath_114), QStringLiteral("kept"));
+            QCOMPARE(fileContentsUnflushed().toUtf8(), before);
+        }
+        QCOMPARE(staleCopies(), QStringList{});
+    }
+
+    // Only a regular file of a sane size is read: a named pipe would block the start before
+    // the window and the hand-over, a device never ends. Each is moved aside and logged,
+    // and the store goes on with defaults.
+    void oddSettingsPathsAreMovedAside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("file past the size bound") << "huge";
+    }
+
+    void oddSettingsPathsAreMovedAside()
+    {
+        QFETCH(QString, kind);
+        Store::reload();
+        const QString path = Store::settingsFilePath();
+        const QByteArray name = QFile::encodeName(path);
+        const QFileInfo settings(path);
+        const QStringList pattern{settings.fileName() + QStringLiteral(".*.bad")};
+        for (const QString& old : settings.dir().entryList(pattern, QDir::AllEntries | QDir::System))
+            removeEntry(settings.dir().filePath(old));
+        QVERIFY(QFile::remove(path));
+        if (kind == "fifo") {
+            QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+        } else if (kind == "zero") {
+            QVERIFY(::symlink("/dev/zero", name.constData()) == 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            // Well-formed, and larger than any settings file should be.
+            QFile huge(path);
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.write("{\"StoreKeys.appWidth\": 1600, \"pad\": \"") > 0);
+            QVERIFY(huge.write(QByteArray(33 * 1024 * 1024, 'a') + "\"}") > 0);
+        }
+        struct stat made;
+        QVERIFY(::lstat(name.constData(), &made) == 0);
+
+        const LogSince log;
+        Store::reload();
+        Store store = Store::getInstance();
+        QCOMPARE(store.getAppWidth(), 1440);
+        const QStringList aside = settings.dir().entryList(pattern, QDir::AllEntries | QDir::System);
+        QCOMPARE(aside.size(), 1);
+        struct stat moved;
+        QVERIFY(::lstat(QFile::encodeName(settings.dir().filePath(aside.first())).constData(), &moved) == 0);
+        QCOMPARE(moved.st_ino, made.st_ino);
+        QVERIFY(!QFileInfo::exists(path));
+        const QString logged = log.text();
+        QVERIFY2(logged.contains(QStringLiteral("设置文件无法读取，已移至 ") + settings.dir().filePath(aside.first())),
+                 qPrintable(logged));
+
+        // Writes work again.
+        store.setInt(StoreKeys::showCase, 5);
+        QCOMPARE(fileContents().value(QStringLiteral("StoreKeys.showCase")).toInt(), 5);
+        removeEntry(settings.dir().filePath(aside.first()));
+    }
+
+    // A named pipe that cannot be moved aside (its folder is locked): defaults, a log line
+    // saying why, and no wait on the pipe.
+    void oddSettingsPathThatCannotBeMoved()
+    {
+        Store::reload();
+        const QString path = Store::settingsFilePath();
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        // Should the store wait on the pipe after all, this opens its other end and unlocks
+        // the folder, so the test fails rather than hangs with the folder locked for good.
+        std::mutex mutex;
+        std::condition_variable over;
+        bool done = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            if (over.wait_for(lock, std::chrono::seconds(20), [&] { return done; }))
+                return;
+            lockFolder(folder, false);
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        auto unlock = qScopeGuard([&] {
+            {
+                std::lock_guard lock(mutex);
+                done = true;
+            }
+            over.notify_all();
+            watchdog.join();
+            lockFolder(folder, false);
+            QFile::remove(path);
+        });
+        if (!lockFolder(folder, true))
+            QSKIP("the settings folder cannot be locked here");
+
+        const LogSince log;
+        Store::reload();
+        QCOMPARE(Store::getInstance().getAppWidth(), 1440);
+        QVERIFY(QFileInfo(path).exists());
+        const QString logged = log.text();
+        QVERIFY2(logged.contains(QStringLiteral("设置文件无法读取，也无法移开，使用默认设置: ") + path), qPrintable(logged));
+        QVERIFY2(logged.contains(QStringLiteral("named pipe")), qPrintable(logged));
+    }
+
 private:
+    static void removeEntry(const QString& path)
+    {
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+
+    // An ordinary user gets a folder without write permission; the superuser, whom that does
+    // not stop, the file system's immutable flag.
+    static bool lockFolder(const QString& folder, bool on)
+    {
+        if (::geteuid() != 0)
+            return ::chmod(QFile::encodeName(folder).constData(), on ? 0500 : 0700) == 0;
+        return test::setImmutableFlag(folder, on);
+    }
+
     static QString fileContentsUnflushed()
     {
         QFile file(Store::settingsFilePath());
@@ -297,7 +521,8 @@ private:
 
 ZORVU_TEST_MAIN(argc, argv)
 {
-    if (argc == 2 && (qstrcmp(argv[1], "--read") == 0 || qstrcmp(argv[1], "--write") == 0)) {
+    if (argc == 2 && (qstrcmp(argv[1], "--read") == 0 || qstrcmp(argv[1], "--write") == 0
+                      || qstrcmp(argv[1], "--hang-in-write") == 0)) {
         QCoreApplication app(argc, argv);
         return childMain(QString::fromLatin1(argv[1]));
     }

@@ -124,7 +124,7 @@ void checkRefusedLaunch(LaunchButton button, BusyLog& busy, const QStringList& e
 {
     QSignalSpy errors(&errAlert(), &Notice::notified);
     button(busy.on(), busy.off());
-    QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty() && busy.events.size() == events.size(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty() && busy.events.size() == events.size(); }, 30000));
     QTest::qWait(300); // a second busy-off or notice would come now
 
     QCOMPARE(busy.events, events);

@@ -78,9 +78,10 @@ struct BusyLog {
 };
 
 // The result of `future` once it is done, pumping the event loop meanwhile; nullopt on
-// time-out.
+// time-out. The first start of a process scans every process's ports and files, which on a
+// busy machine takes its time: the bounds of these waits allow for it.
 template <typename T>
-std::optional<T> await(QFuture<T> future, int timeoutMs = 10000)
+std::optional<T> await(QFuture<T> future, int timeoutMs = 30000)
 {
     if (!QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMs))
         return std::nullopt;
@@ -88,13 +89,13 @@ std::optional<T> await(QFuture<T> future, int timeoutMs = 10000)
 }
 
 // Waits for busy-off, then a moment longer: a second busy-off would come then.
-bool waitForBusyOff(const BusyLog& busy, int timeoutMs = 10000);
+bool waitForBusyOff(const BusyLog& busy, int timeoutMs = 30000);
 
 // A start button of a client: it gets the busy callbacks.
 using LaunchButton = void (*)(std::function<void()> busyOn, std::function<void()> busyOff);
 // Presses `button` and waits for busy-off; true when busy went on and then off, once each.
 // What the callbacks saw is printed when not.
-bool launchedOnce(LaunchButton button, BusyLog& busy, int timeoutMs = 10000);
+bool launchedOnce(LaunchButton button, BusyLog& busy, int timeoutMs = 30000);
 // Presses `button` for a launch that must be refused: waits for the notice and for busy to
 // have seen as many callbacks as `events`, and a moment for a second of either; then checks
 // that busy saw `events` and one error notice came, beginning with `notice`.

@@ -350,6 +350,9 @@ void TestProxyPages::consoleSwitchReusesOurListener()
     const qint64 pid = waitForListeningCall(1);
     QVERIFY(pid > 0);
 
+    // All the proxy prints has come in, so nothing arrives after the switch clears the console.
+    QTRY_VERIFY(console().text().endsWith("velmo ready\n"));
+
     auto page = makePage();
     QVERIFY(waitForRunning(page.get(), true));
     console().add("output\n");

@@ -12,6 +12,23 @@
 
 namespace zorvu::test {
 
+// Sets or clears the file system's immutable flag of a file or folder, which stops even the
+// superuser from changing it. False where the file system has no such flag.
+inline bool setImmutableFlag(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
 // Makes one file impossible to delete, also for root (which ignores folder permissions):
 // an ordinary user gets a read-only folder, root the file system's immutable flag.
 // locked() says whether it worked here (some file systems have no such flag).
@@ -39,20 +56,7 @@ public:
     bool locked() const { return m_locked; }
 
 private:
-    bool setImmutable(bool on)
-    {
-        const int fd = ::open(QFile::encodeName(m_file).constData(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return ok;
-    }
+    bool setImmutable(bool on) { return setImmutableFlag(m_file, on); }
 
     QString m_file;
     QString m_folder;

@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QTest>
 
+#include <cstdio>
+
 namespace zorvu::test {
 
 namespace {
@@ -79,16 +81,25 @@ QString installFakeTool(const QString& dir, const QString& exeName, const FakeTo
         return {};
     }
     const QString target = QFileInfo(QDir(dir).filePath(exeName)).absoluteFilePath();
-    QFile::remove(target);
-    if (!QFile::copy(fakeToolBinary(), target)) {
-        qWarning() << "cannot copy fake_tool to" << target;
-        return {};
-    }
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                      | QFileDevice::ExeGroup);
+    // The script first, then the program under its name in one rename, executable and closed:
+    // a start that comes while the tool is being installed (a launch still under way, a
+    // retry) meets either no program or the whole one, never a copy still open for writing
+    // or not yet executable, nor a program without its script.
     if (!writeFakeToolScript(target, script))
         return {};
+    const QString staging = QFileInfo(target).path() + QStringLiteral("/.") + exeName + QStringLiteral(".installing");
+    QFile::remove(staging);
+    if (!QFile::copy(fakeToolBinary(), staging)) {
+        qWarning() << "cannot copy fake_tool to" << staging;
+        return {};
+    }
+    if (!QFile::setPermissions(staging, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                            | QFileDevice::ReadGroup | QFileDevice::ExeGroup)
+        || ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) != 0) {
+        qWarning() << "cannot install fake_tool as" << target;
+        QFile::remove(staging);
+        return {};
+    }
     return target;
 }
 

@@ -2,7 +2,7 @@
 
 namespace zorvu::test {
 
-// A TCP port that was free a moment ago (the system's pick, so never a default tool port).
+// A TCP port that was free a moment ago, below the ephemeral range (never a default tool port).
 int freePort();
 // First of count consecutive free ports (a login proxy listens on its base port and the ports
 // after it); 0 when none was found.

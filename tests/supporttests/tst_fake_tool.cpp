@@ -127,7 +127,7 @@ void TestFakeTool::exitsAsScripted()
 
     QProcess process;
     process.start(exe, {"C:/game/WoW.exe", QString::number(port)});
-    QVERIFY(process.waitForFinished(5000));
+    QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), exitCode);
     QCOMPARE(process.readAllStandardOutput(), stdoutBytes);

@@ -5,10 +5,12 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +70,16 @@ mode_t currentUmask()
     return mask;
 }
 
+// The rename needs only the folder's write permission; a plain write would have needed the
+// file's own. A file the player made read-only (or, for the superuser, immutable) stays.
+// A link whose target is missing is no such file: it is replaced as any link is.
+int refusedReplacement(const QString& path)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0 || errno == ENOENT)
+        return 0;
+    return errno;
+}
+
 } // namespace
 
 QString atomicTempTarget(const QString& entryName)
@@ -103,8 +115,13 @@ int removeStaleAtomicTemps(const QString& folder, const std::function<bool(const
         // lstat: a link of that shape is somebody else's, never what the writer made.
         if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        if (::unlink(path.constData()) == 0)
+        // A writer still at work (another start of the program) holds its file locked.
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0)
             ++removed;
+        ::close(fd);
     }
     return removed;
 }
@@ -153,6 +170,8 @@ bool AtomicFile::open(OpenMode mode)
         fileMode = modeOf(*m_permissions);
     else if (::lstat(QFile::encodeName(m_path).constData(), &st) == 0 && S_ISREG(st.st_mode))
         fileMode = st.st_mode & 07777;
+    if (const int refused = refusedReplacement(m_path))
+        return failWith(m_path, refused);
     const QString folder = info.absolutePath();
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_temp = folder + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
@@ -166,6 +185,9 @@ bool AtomicFile::open(OpenMode mode)
         m_temp.clear();
         return failWith(m_path, error);
     }
+    // Tells a sweep of stale temporary files that this one is still being written; the lock
+    // ends with the process, so a killed writer's file is free to go.
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
     // Set after creation: the umask must not narrow a mode asked for or kept.
     if (::fchmod(m_fd, fileMode) != 0) {
         const int error = errno;
@@ -225,11 +247,20 @@ bool AtomicFile::commit()
     // Bytes accepted and not kept, as a full disk can do.
     if (st.st_size != m_written)
         return fail(ENOSPC);
+    // The lock lives on in a second descriptor until the rename, so no sweep takes the file
+    // between its close and its rename.
+    const int lockHolder = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    const auto releaseLock = qScopeGuard([lockHolder] {
+        if (lockHolder >= 0)
+            ::close(lockHolder);
+    });
     if (::close(m_fd) != 0) {
         m_fd = -1;
         return fail(errno);
     }
     m_fd = -1;
+    if (const int refused = refusedReplacement(m_path))
+        return fail(refused);
     if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0)
         return fail(errno);
     m_temp.clear();

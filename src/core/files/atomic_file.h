@@ -22,7 +22,8 @@ class AtomicFile : public QIODevice {
 public:
     // `permissions`: the new file's mode; without it an existing file's mode is kept, and a
     // new file gets 0666 less the umask. A link standing at `path` is replaced by the file,
-    // never written through.
+    // never written through. An existing file the process may not write (read-only, or
+    // immutable) is refused as a plain write would refuse it: open() or commit() fails.
     explicit AtomicFile(const QString& path, std::optional<QFileDevice::Permissions> permissions = std::nullopt);
     ~AtomicFile() override;   // an uncommitted file is discarded
 
@@ -65,7 +66,8 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 QString atomicTempTarget(const QString& entryName);
 // Removes the temporary files of interrupted writes in `folder` whose target name `isTarget`
 // accepts. Only regular files are removed; a link or a folder of that shape is left, and
-// nothing is followed. Returns how many were removed.
+// nothing is followed. A file whose writer still runs (it holds the file locked) stays.
+// Returns how many were removed.
 int removeStaleAtomicTemps(const QString& folder, const std::function<bool(const QString& target)>& isTarget);
 
 // Syncs a folder, so that a rename or a new entry in it survives a crash.

@@ -9,12 +9,94 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zorvu {
 
 namespace {
 constexpr auto kSettingsFileName = "settings.json";
 constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Far above any real settings file, which holds a few kilobytes.
+constexpr qint64 kMaxSettingsBytes = 32 * 1024 * 1024;
+
+enum class ReadResult { Missing, Read, Refused };
+
+// Reads the settings only from a regular file of a sane size. A named pipe would block the
+// start before the window and the hand-over to a running launcher, and a device such as
+// /dev/zero never ends: neither is opened for reading.
+ReadResult readSettingsBytes(const QString& path, QByteArray* bytes, QString* problem)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0) {
+        const int error = errno;
+        struct stat link;
+        // Nothing there at all; a link to nothing is moved aside like any other odd entry.
+        if (error == ENOENT && ::lstat(name.constData(), &link) != 0)
+            return ReadResult::Missing;
+        *problem = QString::fromLocal8Bit(std::strerror(error));
+        return ReadResult::Refused;
+    }
+    const auto notRegular = [problem](mode_t mode) {
+        const char* kind = S_ISFIFO(mode) ? "a named pipe"
+                           : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                           : S_ISDIR(mode) ? "a folder"
+                           : S_ISSOCK(mode) ? "a socket" : "not a regular file";
+        *problem = QStringLiteral("the settings path is %1").arg(QLatin1String(kind));
+        return ReadResult::Refused;
+    };
+    if (!S_ISREG(st.st_mode))
+        return notRegular(st.st_mode);
+    // O_NONBLOCK: should a pipe have taken the file's place since, opening it does not wait.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *problem = QString::fromLocal8Bit(std::strerror(errno));
+        return ReadResult::Refused;
+    }
+    const auto done = qScopeGuard([fd] { ::close(fd); });
+    if (::fstat(fd, &st) != 0) {
+        *problem = QString::fromLocal8Bit(std::strerror(errno));
+        return ReadResult::Refused;
+    }
+    if (!S_ISREG(st.st_mode))
+        return notRegular(st.st_mode);
+    if (st.st_size > kMaxSettingsBytes) {
+        *problem = QStringLiteral("the settings file holds %1 bytes, more than %2").arg(st.st_size).arg(kMaxSettingsBytes);
+        return ReadResult::Refused;
+    }
+    // Read to the end, up to the bound: a file that grows while it is read stops there.
+    bytes->resize(qsizetype(st.st_size));
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes->size()) {
+            if (got > kMaxSettingsBytes) {
+                *problem = QStringLiteral("the settings file holds more than %1 bytes").arg(kMaxSettingsBytes);
+                return ReadResult::Refused;
+            }
+            bytes->resize(std::min<qsizetype>(got + 64 * 1024, kMaxSettingsBytes + 1));
+        }
+        const ssize_t n = ::read(fd, bytes->data() + got, size_t(bytes->size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *problem = QString::fromLocal8Bit(std::strerror(errno));
+            return ReadResult::Refused;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes->truncate(got);
+    return ReadResult::Read;
+}
 
 // "settings.json.20261214-170913.bad", with a counter where that name is taken.
 QString asideName(const QString& path)
@@ -64,28 +146,46 @@ void SettingsFile::ensureLoaded()
         ddErr(QStringLiteral("无法打开设置文件夹"));
         return;
     }
-    QFile file(m_path);
-    if (!file.exists())
-        return;
+    removeStaleCopies();
     QByteArray bytes;
-    bool readable = file.open(QIODevice::ReadOnly);
-    if (readable)
-        bytes = file.readAll();
-    file.close();
-    if (readable && bytes.trimmed().isEmpty())
+    QString problem;
+    switch (readSettingsBytes(m_path, &bytes, &problem)) {
+    case ReadResult::Missing:
         return;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (readable && error.error == QJsonParseError::NoError && doc.isObject()) {
-        m_values = doc.object();
-        return;
+    case ReadResult::Read: {
+        if (bytes.trimmed().isEmpty())
+            return;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject()) {
+            m_values = doc.object();
+            return;
+        }
+        problem = error.errorString();
+        break;
+    }
+    case ReadResult::Refused:
+        break;
     }
     // Keep the damaged file for the user to inspect and carry on with defaults. An earlier
     // copy may hold the user's real settings, so each copy gets a name of its own.
     const QString aside = asideName(m_path);
-    QFile::rename(m_path, aside);
-    ddErr(QStringLiteral("设置文件无法读取，已移至 ") + aside,
-          readable ? error.errorString() : file.errorString());
+    if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) == 0) {
+        ddErr(QStringLiteral("设置文件无法读取，已移至 ") + aside, problem);
+        return;
+    }
+    const QString notMoved = QString::fromLocal8Bit(std::strerror(errno));
+    ddErr(QStringLiteral("设置文件无法读取，也无法移开，使用默认设置: ") + m_path,
+          problem + QStringLiteral("; ") + notMoved);
+}
+
+void SettingsFile::removeStaleCopies()
+{
+    if (m_path.isEmpty())
+        return;
+    const QFileInfo file(m_path);
+    const QString name = file.fileName();
+    removeStaleAtomicTemps(file.absolutePath(), [&name](const QString& target) { return target == name; });
 }
 
 QJsonValue SettingsFile::value(const QString& key)
@@ -161,6 +261,8 @@ bool SettingsFile::erase()
     m_dirty = false;
     m_loaded = true;
     m_path = location();
+    // The copies a killed write left hold the values "clear" promises to forget.
+    removeStaleCopies();
     if (m_path.isEmpty() || !QFileInfo::exists(m_path))
         return true;
     return QFile::remove(m_path);

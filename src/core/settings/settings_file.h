@@ -32,6 +32,7 @@ private:
     void ensureLoaded();       // with m_mutex held
     void scheduleWrite();      // with m_mutex held
     void writeSnapshot();
+    void removeStaleCopies();  // the temporary files of writes that were killed
 
     QMutex m_mutex;
     QJsonObject m_values;
