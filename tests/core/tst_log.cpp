@@ -70,7 +70,12 @@ QString logSince(qint64 offset, const QString& marker)
     // On time-out the caller's comparison shows what did arrive. A busy machine may take
     // its time over a hundred entries.
     const bool arrived = QTest::qWaitFor([&] {
-        text = QString::fromUtf8(readLog().mid(offset));
+        QByteArray bytes = readLog();
+        // The file grew full on the way (runs of the tests in one build folder add up to
+        // that) and was moved aside: what came before the move is in the moved file.
+        if (bytes.size() < offset)
+            bytes = readLog(logging::logFilePath() + QStringLiteral(".1")) + bytes;
+        text = QString::fromUtf8(bytes.mid(offset));
         return text.contains(marker);
     }, 30000);
     Q_UNUSED(arrived);

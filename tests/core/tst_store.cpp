@@ -74,11 +74,20 @@ public:
     QString text() const
     {
         logging::flushPending();
-        QFile log(logging::logFilePath());
-        return log.open(QIODevice::ReadOnly) && log.seek(m_start) ? QString::fromUtf8(log.readAll()) : QString();
+        QByteArray bytes = readAll(logging::logFilePath());
+        // A full log file is moved aside and started afresh: the start of what came is there.
+        if (bytes.size() < m_start)
+            bytes = readAll(logging::logFilePath() + QStringLiteral(".1")) + bytes;
+        return QString::fromUtf8(bytes.mid(m_start));
     }
 
 private:
+    static QByteArray readAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     qint64 m_start = 0;
 };
 
