@@ -4,6 +4,7 @@
 
 #include "net_fixture.h"
 #include "restore_fixture.h"
+#include "support/deletion_lock.h"
 #include "support/download_fixture.h"
 #include "support/failing_writer.h"
 #include "support/manifest.h"
@@ -29,8 +30,6 @@
 #include <QScopeGuard>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace zorvu;
@@ -961,21 +960,6 @@ void TestRestoreEngine::aRepairWithoutAReadableJournalDeletesNothing()
     QDir(workDir).removeRecursively();
 }
 
-namespace {
-// Sets or clears the immutable flag, which stops even the superuser from deleting a file.
-bool setImmutable(const QString& path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
-}
-} // namespace
 
 void TestRestoreEngine::anUndeletableOldCopyNeverBlocksLaterRestores_data()
 {
@@ -994,7 +978,7 @@ void TestRestoreEngine::anUndeletableOldCopyNeverBlocksLaterRestores()
             QSKIP("permissions do not stop the superuser");
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     } else {
-        if (::geteuid() != 0 || !setImmutable(file, true))
+        if (::geteuid() != 0 || !setImmutableFlag(file, true))
             QSKIP("the immutable flag needs the superuser and a file system that keeps it");
     }
     // Wherever the old copy ends up, the flag comes off at the end.
@@ -1002,8 +986,8 @@ void TestRestoreEngine::anUndeletableOldCopyNeverBlocksLaterRestores()
     auto release = qScopeGuard([&] {
         QDirIterator it(leftovers, {"B.toc"}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
-            setImmutable(it.next(), false);
-        setImmutable(file, false);
+            setImmutableFlag(it.next(), false);
+        setImmutableFlag(file, false);
     });
     m_before = manifestOf(m_root, [](const QString& rel) { return isSafetyCopy(rel) || rel.startsWith(".zorvu-leftovers"); });
     const auto now = [&] {
@@ -1028,7 +1012,7 @@ void TestRestoreEngine::anUndeletableOldCopyNeverBlocksLaterRestores()
         release.dismiss();
         QDirIterator it(leftovers, {"B.toc"}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
-            QVERIFY(setImmutable(it.next(), false));
+            QVERIFY(setImmutableFlag(it.next(), false));
         QVERIFY(restore::repairGameFolder(m_root));
         QVERIFY(!QFileInfo::exists(leftovers));
     }

@@ -39,7 +39,8 @@ int racerMain(const QString& goFile, const QString& stopFile)
     int heard = 0;
     QObject::connect(&instance, &SingleInstance::messageReceived, [&heard] { ++heard; });
     // Sleeps between looks: six racers spinning here would starve the others on a busy machine.
-    QTest::qWaitFor([&] { return heard >= kRacers - 1 || QFileInfo::exists(stopFile); }, 30000);
+    // Reports what it heard either way: the test decides what counts as enough.
+    static_cast<void>(QTest::qWaitFor([&] { return heard >= kRacers - 1 || QFileInfo::exists(stopFile); }, 30000));
     std::printf("heard %d\n", heard);
     return 11;
 }
