@@ -2,6 +2,8 @@
 
 #include "family_calls.h"
 
+#include "core/text/text_helpers.h"
+
 using zorvu::test::FakeRequest;
 using zorvu::test::FakeService;
 using namespace devservice;
@@ -40,7 +42,7 @@ void registerCommentRoutes(FakeService& service, const std::shared_ptr<ShareStor
         if (!family)
             return refusal(400, QStringLiteral("参数错误"));
         const QString content = r.field(QStringLiteral("content"));
-        const int length = graphemes(content);
+        const int length = zorvu::graphemeCount(content);
         if (length < 2)
             return refusal(1002, QStringLiteral("内容长度不可以小于2"));
         if (length > 500)

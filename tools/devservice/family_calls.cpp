@@ -1,10 +1,10 @@
 #include "family_calls.h"
 
 #include "backup_routes.h"
+#include "core/text/text_helpers.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -27,15 +27,6 @@ bool mayChange(const Member& member, const QJsonObject& record)
 }
 
 } // namespace
-
-int graphemes(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
 
 FakeReply listPage(const ShareStore& store, const FamilyCalls& calls, const FakeRequest& request, const RecordFilter& keep,
                    const char* otherOrder)
@@ -195,7 +186,7 @@ std::optional<FakeReply> titleRefusal(const ShareStore& store, ShareStore::Famil
     constexpr int kRefused = 1002;
     if (title.trimmed().isEmpty())
         return refusal(kRefused, QStringLiteral("标题不能为空"));
-    const int length = graphemes(title);
+    const int length = zorvu::graphemeCount(title);
     if (length < 5)
         return refusal(kRefused, QStringLiteral("标题最少为5个字符"));
     if (length > 70)

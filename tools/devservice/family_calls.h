@@ -70,9 +70,6 @@ std::optional<zorvu::test::FakeReply> titleRefusal(const ShareStore& store, Shar
 // The caller as a share's "member" shows them.
 QJsonObject memberRecord(const Member& member, const QString& avatarAddress);
 
-// Characters as the reader sees them (grapheme clusters), as the launcher counts them.
-int graphemes(const QString& text);
-
 // A JSON array as the text the service stores it as ("images", "delta_images").
 QString compactText(const QJsonArray& array);
 QList<qint64> idList(const QJsonValue& array);
