@@ -494,11 +494,7 @@ void RestoreRunPrivate::backUp()
         printConsoleLine(QStringLiteral("Counter changed to %1").arg(n));
         emit q->progress(RestorePhase::BackingUp, n, total);
     });
-    // A repair meanwhile (the one at start-up) must not take the copies being written for
-    // the leftovers of a killed one.
-    restore::setSafetyCopyUnderWay(gameFolder, true);
     compressFolderToTarBz2(jobs, counter, q, [this, jobs, counter](const QList<PackResult>& results) {
-        restore::setSafetyCopyUnderWay(gameFolder, false);
         counter->deleteLater();
         bool ok = true;
         QString reason;

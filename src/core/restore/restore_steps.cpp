@@ -438,35 +438,10 @@ bool isSafetyCopyName(const QString& name)
     return pattern.match(name).hasMatch();
 }
 
-namespace {
-QMutex& underWayMutex()
-{
-    static QMutex m;
-    return m;
-}
-QHash<QString, int>& safetyCopiesUnderWay()
-{
-    static QHash<QString, int> folders;
-    return folders;
-}
-} // namespace
-
-void setSafetyCopyUnderWay(const QString& gameFolder, bool on)
-{
-    QMutexLocker lock(&underWayMutex());
-    int& count = safetyCopiesUnderWay()[gameFolder];
-    count += on ? 1 : -1;
-    if (count <= 0)
-        safetyCopiesUnderWay().remove(gameFolder);
-}
-
 void removeInterruptedWrites(const QString& gameFolder)
 {
-    {
-        QMutexLocker lock(&underWayMutex());
-        if (!safetyCopiesUnderWay().contains(gameFolder))
-            removeStaleAtomicTemps(gameFolder, isSafetyCopyName);
-    }
+    // A copy being packed right now holds its temporary file locked, and the sweep leaves it.
+    removeStaleAtomicTemps(gameFolder, isSafetyCopyName);
     const QString accounts = gameFolder + QStringLiteral("/WTF/Account");
     for (const QString& account : QDir(accounts).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         removeStaleAtomicTemps(accounts + QLatin1Char('/') + account + QStringLiteral("/SavedVariables"),

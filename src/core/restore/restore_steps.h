@@ -96,10 +96,6 @@ bool isPlainSegment(const QString& name);
 // A safety copy's name: "Zorvu备份 " + Interface, Fonts or WTF + " yyyy-MM-dd HH-mm-ss.tbz".
 bool isSafetyCopyName(const QString& name);
 
-// While a run packs the safety copies of a game folder, a repair leaves the temporary files
-// there alone: they are being written.
-void setSafetyCopyUnderWay(const QString& gameFolder, bool on);
-
 // Removes what a killed write left in the places a run writes: the temporary files of the
 // safety copies in the game folder and those of an ElvUI rewrite in the accounts'
 // SavedVariables, matched by the writer's exact name pattern.
