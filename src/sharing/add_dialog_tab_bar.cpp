@@ -6,6 +6,7 @@
 #include "ui/combo_box.h"
 #include "ui/elided_label.h"
 #include "ui/plain_text.h"
+#include "ui/tab_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -15,7 +16,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTabBar>
 
 namespace zorvu::share {
 
@@ -95,7 +95,7 @@ QScrollArea* scrolling(QWidget* content)
 } // namespace
 
 AddDialogTabBar::AddDialogTabBar(BackupRow row, OnChange onChange, int characterId, QWidget* parent)
-    : QWidget(parent), m_onChange(std::move(onChange)), m_tabBar(new QTabBar), m_pages(new QStackedWidget)
+    : QWidget(parent), m_onChange(std::move(onChange)), m_tabBar(new TabBar), m_pages(new QStackedWidget)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

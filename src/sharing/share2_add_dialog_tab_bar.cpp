@@ -2,10 +2,10 @@
 
 #include "sharing/backup_rows.h"
 #include "ui/multi_select_box.h"
+#include "ui/tab_bar.h"
 
 #include <QJsonArray>
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace zorvu::share2 {
@@ -21,7 +21,7 @@ constexpr std::array<int, 2> kTabKinds{1, 4};
 } // namespace
 
 AddDialogTabBar::AddDialogTabBar(BackupRow row, QWidget* parent)
-    : QWidget(parent), m_tabBar(new QTabBar), m_pages(new QStackedWidget)
+    : QWidget(parent), m_tabBar(new TabBar), m_pages(new QStackedWidget)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

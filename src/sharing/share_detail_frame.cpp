@@ -15,13 +15,13 @@
 #include "ui/member_name.h"
 #include "ui/progress_ring.h"
 #include "ui/quill_view.h"
+#include "ui/tab_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -223,7 +223,7 @@ void ShareDetailFrame::showParts(const Parts& parts, bool liked)
     if (parts.head)
         layout->addWidget(parts.head);
 
-    m_tabs = new QTabBar;
+    m_tabs = new TabBar;
     m_tabs->setObjectName(QStringLiteral("detailTabs"));
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);

@@ -10,6 +10,7 @@
 #include "ui/progress_dialog.h"
 #include "ui/progress_ring.h"
 #include "ui/quill_edit.h"
+#include "ui/tab_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -18,7 +19,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace zorvu::share {
@@ -115,7 +115,7 @@ ShareEditDialog::ShareEditDialog(QWidget* owner, Callback callback, const QStrin
     // Shown as a link, as elsewhere; a click leads nowhere here.
     m_member->setCursor(Qt::PointingHandCursor);
 
-    m_tabs = new QTabBar;
+    m_tabs = new TabBar;
     m_tabs->setObjectName(QStringLiteral("updateTabs"));
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);

@@ -3,12 +3,12 @@
 #include "ui/app_theme.h"
 #include "ui/buttons.h"
 #include "ui/icons.h"
+#include "ui/tab_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace zorvu {
@@ -19,9 +19,9 @@ constexpr int kCompactIconWidth = 48;
 }
 
 // A tab bar whose tab widths follow the view's width behaviour.
-class TabStrip : public QTabBar {
+class TabStrip : public TabBar {
 public:
-    explicit TabStrip(TabView* view) : QTabBar(view), m_view(view) {}
+    explicit TabStrip(TabView* view) : TabBar(view), m_view(view) {}
 
 protected:
     QSize tabSizeHint(int index) const override

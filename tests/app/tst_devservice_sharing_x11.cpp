@@ -1,9 +1,10 @@
 // The development service, run in this process, against the launcher's sharing pages and
 // dialogs as a newcomer uses them: a configuration share published from the demo backup
-// with a picture, found among the user's own, edited, commented, liked and installed into
-// a game folder; an add-on share published and installed; a macro published and edited;
-// each deleted again; the service's refusals shown as the launcher's own notices. No notice
-// of a failed call is raised on the way. Every service path the launcher's code names is
+// with a picture and a character's settings, found among the user's own, edited, commented,
+// liked and installed into a game folder; an add-on share published and installed; a macro
+// published and edited; a share of each family read signed out; each deleted again; the
+// service's refusals shown as the launcher's own notices, and what it makes of any
+// character id a client sends. No notice of a failed call is raised on the way. Every service path the launcher's code names is
 // answered with something other than 404, and every call made here is one of them. The
 // pictures of each finished flow, at 1920x1080 and 1200x800, stay in the build folder.
 
@@ -61,6 +62,7 @@
 #include "ui/menu_flyout.h"
 #include "ui/multi_select_box.h"
 #include "ui/progress_dialog.h"
+#include "ui/quill_document.h"
 #include "ui/quill_edit.h"
 #include "ui/toggle_button_group.h"
 
@@ -76,11 +78,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTabBar>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <limits>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -93,6 +99,8 @@ const QString kAddonTitle = QStringLiteral("WeakAuras 与材质整合包");
 const QString kMacroTitle = QStringLiteral("新人的一键打断宏");
 const QString kEditedMacroTitle = QStringLiteral("新人的一键打断宏 改进版");
 const QString kDemoBackup = QStringLiteral("演示备份");
+// The game folder's one character, whose settings a configuration install replaces.
+const QString kLocalCharacter = QStringLiteral("WTF/Account/ACC1/本地服务器/本地角色");
 
 struct PicturePickers : FilePickers {
     QStringList answer;
@@ -272,9 +280,9 @@ class TestDevServiceSharing : public QObject {
     }
 
     // The archive of a storage key, unpacked as an install lays it out below `root`.
-    void unpackAs(const QString& awsKey, const QString& target, const QString& fileName = {})
+    void unpackAs(const QString& awsKey, const QString& target, const QString& fileName = {}, const QString& filter = {})
     {
-        const ExtractResult r = extractTarBz2ToDIr(storageFolder() + QLatin1Char('/') + storedArchiveName(awsKey), target, {}, fileName);
+        const ExtractResult r = extractTarBz2ToDIr(storageFolder() + QLatin1Char('/') + storedArchiveName(awsKey), target, filter, fileName);
         QVERIFY2(r.ok, qPrintable(r.summary()));
     }
 
@@ -286,13 +294,17 @@ class TestDevServiceSharing : public QObject {
         return done();
     }
 
-    // Installs the configuration share the detail dialog shows, into the game folder.
+    // Installs the configuration share the detail dialog shows, into the game folder, its
+    // character's settings over the one local account's.
     void installConfiguration(share::InfoDialog* info)
     {
         info->installButton()->click();
         QPointer<share::InstallDialog> install = opened<share::InstallDialog>();
         QVERIFY(install);
         QTRY_VERIFY_WITH_TIMEOUT(install->controller()->isLoaded(), 20000);
+        QVERIFY(install->controller()->isTicked(share::InstallRow::Wtf));
+        QCOMPARE(install->controller()->names(share::InstallRow::Wtf), QStringList{"ACC1"});
+        QCOMPARE(install->controller()->selectedAccounts(), 1);
         install->installButton()->click();
         QVERIFY2(finishes([&] { return noticeTexts(*m_ui.successes).contains("配置分享安装成功"); }),
                  qPrintable(noticeTexts(*m_ui.errors).join('\n')));
@@ -317,18 +329,22 @@ class TestDevServiceSharing : public QObject {
         QTRY_VERIFY(!m_ui.window->findChild<share2::InstallDialog*>());
     }
 
-    // The game's add-on and font folders hold what the share's archives hold, nothing else.
+    // The game's add-on and font folders and the local character's settings hold what the
+    // share's archives hold, nothing else.
     void checkConfigurationInstalled(const QJsonArray& items)
     {
         QTemporaryDir expected;
         for (const QJsonValue& v : items) {
             const QJsonObject item = v.toObject();
-            if (item.value("type").toInt() == 1)
-                unpackAs(item.value("aws_key").toString(), expected.filePath("Interface/AddOns/" + item.value("name").toString()));
-            else
-                unpackAs(item.value("aws_key").toString(), expected.filePath("Fonts"), item.value("name").toString());
+            const QString key = item.value("aws_key").toString();
+            switch (item.value("type").toInt()) {
+            case 1: unpackAs(key, expected.filePath("Interface/AddOns/" + item.value("name").toString())); break;
+            case 3: unpackAs(key, expected.filePath(kLocalCharacter), {}, QStringLiteral("SavedVariables")); break;
+            case 5: unpackAs(key, expected.filePath("Fonts"), item.value("name").toString()); break;
+            default: QFAIL(qPrintable("an item of kind " + QString::number(item.value("type").toInt())));
+            }
         }
-        const QStringList trees{QStringLiteral("Interface/AddOns"), QStringLiteral("Fonts")};
+        const QStringList trees{QStringLiteral("Interface/AddOns"), QStringLiteral("Fonts"), kLocalCharacter + QStringLiteral("/SavedVariables")};
         const Manifest want = treesOf(expected.path(), trees);
         const Manifest got = treesOf(m_game->root(), trees);
         QVERIFY2(got == want, qPrintable(manifestDiff(want, got)));
@@ -357,6 +373,69 @@ class TestDevServiceSharing : public QObject {
         const Manifest want = treesOf(expected.path(), trees);
         const Manifest got = treesOf(m_game->root(), trees);
         QVERIFY2(got == want, qPrintable(manifestDiff(want, got)));
+    }
+
+    // A call straight to the service as `member`, as any client may make it: a JSON body, or
+    // form fields. The reply's envelope; an empty object when there was none.
+    QJsonObject callAs(qint64 member, const QString& path, const QJsonObject& json, const QByteArray& form = {})
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(m_service->url(path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, form.isNull() ? "application/json" : "application/x-www-form-urlencoded");
+        request.setRawHeader("authorization", "dev-token-" + QByteArray::number(member));
+        QNetworkReply* reply = network.post(request, form.isNull() ? QJsonDocument(json).toJson(QJsonDocument::Compact) : form);
+        static_cast<void>(QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000));
+        const QJsonObject envelope = QJsonDocument::fromJson(reply->readAll()).object();
+        reply->deleteLater();
+        return envelope;
+    }
+
+    // The member's first backup row; an empty object when they have none.
+    QJsonObject firstBackupOf(qint64 member)
+    {
+        const QJsonArray rows = callAs(member, QStringLiteral("/api/backup/list"), {}, "").value("content").toArray();
+        return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
+    }
+
+    // The id of the first item of `kind` in a backup row.
+    static qint64 itemOfKind(const QJsonObject& backup, int kind)
+    {
+        for (const QJsonValue& v : backup.value("infos").toArray()) {
+            if (v.toObject().value("type").toInt() == kind)
+                return v.toObject().value("id").toInteger();
+        }
+        return 0;
+    }
+
+    // The demo user's own configuration share titled `title`, as the service lists it.
+    QJsonObject ownShareTitled(const QString& title)
+    {
+        const QJsonObject reply = callAs(10001, QStringLiteral("/api/share/page_my"), {},
+                                         "my=1&orderBy=3&page_num=0&page_size=30&client_version_id=0&ss=" + QUrl::toPercentEncoding(title));
+        return rowTitled([&reply] {
+            QList<QJsonObject> rows;
+            for (const QJsonValue& v : reply.value("content").toObject().value("list").toArray())
+                rows << v.toObject();
+            return rows;
+        }(), title);
+    }
+
+    // The detail `frame` shows, opened by someone signed out: it asked whether they like the
+    // share (the `likeCheck` calls grew) and raised no notice; a tap on the heart asks them
+    // to sign in and likes nothing. Closes it.
+    void checkSignedOutDetail(ShareDetailFrame* frame, const QString& likeCheck, int likeChecksBefore)
+    {
+        QVERIFY(m_service->requestCountTo(likeCheck) > likeChecksBefore);
+        expectNoFailure();
+        LikeButton* like = frame->likeButton();
+        QVERIFY(like);
+        QTRY_VERIFY(!like->isWaiting() && !like->isAnimating());
+        QVERIFY(!like->isLiked());
+        like->heart()->click();
+        QTRY_COMPARE(noticeTexts(*m_ui.errors), QStringList{"请先登录"});
+        QVERIFY(!like->isLiked());
+        m_ui.errors->clear();
+        frame->closeCross()->click();
     }
 
     void expectNoFailure()
@@ -403,7 +482,12 @@ private slots:
         Store::getInstance().setInt(StoreKeys::showCase, 5);
 
         m_game = std::make_unique<GameFolder>();
-        m_game->addon(QStringLiteral("OldAddon")).addon(QStringLiteral("WeakAuras")).font(QStringLiteral("old.ttf"), "old font").account(QStringLiteral("ACC1"));
+        m_game->addon(QStringLiteral("OldAddon"))
+            .addon(QStringLiteral("WeakAuras"))
+            .font(QStringLiteral("old.ttf"), "old font")
+            .account(QStringLiteral("ACC1"))
+            .character(QStringLiteral("ACC1"), QStringLiteral("本地服务器"), QStringLiteral("本地角色"))
+            .file(kLocalCharacter + QStringLiteral("/SavedVariables/Old.lua"), "OldCharacter = {}\n");
         Store::getInstance().setString(StoreKeys::clientPath_114, m_game->exePath());
         signInAs(10001, 1);
         setBackupListDirty(true);
@@ -454,12 +538,22 @@ private slots:
         QVERIFY(picker);
         for (CheckBox* tick : picker->ticks(share::AddDialogTabBar::Addons) + picker->ticks(share::AddDialogTabBar::Fonts))
             tick->click();
+        // The demo backup's one character, as its settings.
+        QCOMPARE(picker->tabText(share::AddDialogTabBar::Wtf), QStringLiteral("WTF配置 1"));
+        QCOMPARE(picker->characters().size(), 1);
+        QCOMPARE(picker->characters().first()->text(), QStringLiteral("DEMO - 演示服务器 - 演示角色"));
+        picker->characters().first()->click();
+        QVERIFY(add->characterId() > 0);
         m_pickers.answer = {picture(QStringLiteral("showcase.png"), QColor("#2563eb"))};
         add->pictureGrid()->pickTile()->click();
         QCOMPARE(add->pictures()->images().size(), 1);
         add->titleEdit()->setText(kConfigTitle);
         add->editor()->setDeltaJson(compact({QJsonObject{{"insert", QStringLiteral("从演示备份分享的插件和字体。\n")}}}));
         add->publicButton()->click();
+        // The picker shows the character chosen.
+        picker->tabBar()->setCurrentIndex(share::AddDialogTabBar::Wtf);
+        add->findChild<QScrollArea*>(QStringLiteral("shareAddBody"))->ensureWidgetVisible(picker);
+        shoot(QStringLiteral("config_publish"));
         add->publishButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!add, 30000);
         QVERIFY(noticeTexts(*m_ui.successes).contains("发布成功"));
@@ -520,9 +614,15 @@ private slots:
         shoot(QStringLiteral("config_commented"));
         info->frame()->tabs()->setCurrentIndex(0);
 
-        // Installed into the game folder: its add-ons and fonts are the share's archives.
+        // Installed into the game folder: its add-ons, fonts and character's settings are the
+        // share's archives.
         const QJsonArray items = info->frame()->record().value("infos").toArray();
-        QCOMPARE(items.size(), 4);   // three add-ons and the font
+        QCOMPARE(items.size(), 5);   // three add-ons, the font and the character's settings
+        const QJsonObject character = items.last().toObject();
+        QCOMPARE(character.value("type").toInt(), 3);
+        QCOMPARE(character.value("char_name").toString(), QStringLiteral("演示角色"));
+        QCOMPARE(info->frame()->record().value("wtf_num").toInt(), 1);
+        QCOMPARE(info->countLabel(1)->text(), QStringLiteral("WTF配置: 1"));
         installConfiguration(info);
         if (QTest::currentTestFailed())
             return;
@@ -676,6 +776,173 @@ private slots:
         expectNoFailure();
         addon->frame()->closeCross()->click();
         QTRY_VERIFY(!addon);
+    }
+
+    // Someone signed out reads a share of each family without a notice of a failure.
+    void signedOutReadersSeeNoFailure()
+    {
+        bool out = false;
+        tokenUserNotifier().logout(this, [&out] { out = true; });
+        QTRY_VERIFY(out);
+        QVERIFY(currentToken().isEmpty());
+
+        showPage(m_configList);
+        const QString configTitle = QStringLiteral("演示配置分享 2 - 团队副本界面");
+        QTRY_VERIFY_WITH_TIMEOUT(m_configList->mine() == 2 && !rowTitled(m_configList->loader()->rows(), configTitle).isEmpty(), 20000);
+        int checks = m_service->requestCountTo(QStringLiteral("/api/share/love_check"));
+        m_configList->openShare(rowTitled(m_configList->loader()->rows(), configTitle).value("id").toInteger());
+        QPointer<share::InfoDialog> config = loaded<share::InfoDialog>();
+        QVERIFY(config);
+        QCOMPARE(config->countLabel(1)->text(), QStringLiteral("WTF配置: 1"));
+        shoot(QStringLiteral("config_signed_out"));
+        checkSignedOutDetail(config->frame(), QStringLiteral("/api/share/love_check"), checks);
+        QTRY_VERIFY(!config);
+
+        showPage(m_addonList);
+        const QString addonTitle = QStringLiteral("极简单体框架与施法条");
+        QTRY_VERIFY_WITH_TIMEOUT(m_addonList->addonsTable() && m_addonList->mine() == 2
+                                     && !rowTitled(m_addonList->addonsTable()->loader()->rows(), addonTitle).isEmpty(), 20000);
+        checks = m_service->requestCountTo(QStringLiteral("/api/share2/love_check"));
+        m_addonList->addonsTable()->openShare(rowTitled(m_addonList->addonsTable()->loader()->rows(), addonTitle).value("id").toInteger());
+        QPointer<share2::InfoDialog> addon = loaded<share2::InfoDialog>();
+        QVERIFY(addon);
+        checkSignedOutDetail(addon->frame(), QStringLiteral("/api/share2/love_check"), checks);
+        QTRY_VERIFY(!addon);
+
+        showPage(m_macroList);
+        QTRY_VERIFY_WITH_TIMEOUT(m_macroList->macroTable() && m_macroList->mine() == 2
+                                     && !m_macroList->macroTable()->loader()->rows().isEmpty(), 20000);
+        const QJsonObject row = m_macroList->macroTable()->loader()->rows().first();
+        checks = m_service->requestCountTo(QStringLiteral("/api/macro/love_check"));
+        m_macroList->macroTable()->openShare(row.value("id").toInteger(), row);
+        QPointer<macro::InfoDialog> macro = loaded<macro::InfoDialog>();
+        QVERIFY(macro);
+        checkSignedOutDetail(macro->frame(), QStringLiteral("/api/macro/love_check"), checks);
+        QTRY_VERIFY(!macro);
+    }
+
+    // A demo macro is pasted whole: every line of it lies in the code block, none outside.
+    void theDemoMacrosKeepTheirWholeCodeInTheBlock()
+    {
+        showPage(m_macroList);
+        m_macroList->toolbar()->setMine(2);
+        QTRY_VERIFY_WITH_TIMEOUT(m_macroList->macroTable() && m_macroList->mine() == 2
+                                     && m_macroList->macroTable()->loader()->hasAnswered(), 20000);
+        int demos = 0;
+        QStringList codeLines;
+        for (const QJsonObject& row : m_macroList->macroTable()->loader()->rows()) {
+            if (!row.value("title").toString().startsWith(QStringLiteral("演示宏分享")))
+                continue;
+            ++demos;
+            const std::optional<Delta> delta = parseDelta(row.value("delta_json").toString());
+            QVERIFY(delta);
+            QuillDocument document;
+            document.load(*delta);
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+                const bool code = block.blockFormat().property(quill::CodeBlock).toBool();
+                const bool macroLine = block.text().startsWith(QLatin1Char('#')) || block.text().startsWith(QLatin1Char('/'));
+                QVERIFY2(code == macroLine, qPrintable(block.text()));
+                if (code)
+                    codeLines << block.text();
+            }
+        }
+        QVERIFY(demos >= 3);
+        QVERIFY(codeLines.contains(QStringLiteral("#showtooltip")));
+        QVERIFY(codeLines.contains(QStringLiteral("/cast [mod:shift] 冰霜新星; 寒冰箭")));
+    }
+
+    // The character's settings a save or contents edit names join the share only when they
+    // are a kind-3 item of the chosen backup; any other id, whatever a client sends, adds
+    // nothing and refuses nothing.
+    void onlyTheChosenBackupsCharacterJoins_data()
+    {
+        QTest::addColumn<QString>("named");        // an item of the demo backup or another's
+        QTest::addColumn<QJsonValue>("sent");      // else this value as it is
+        QTest::addColumn<bool>("joins");
+        QTest::newRow("its character") << "own character" << QJsonValue() << true;
+        QTest::newRow("its character, also ticked") << "own character ticked" << QJsonValue() << true;
+        QTest::newRow("another member's character") << "other member's character" << QJsonValue() << false;
+        QTest::newRow("account settings") << "own account settings" << QJsonValue() << false;
+        QTest::newRow("an add-on") << "own add-on" << QJsonValue() << false;
+        QTest::newRow("none") << "" << QJsonValue(0) << false;
+        QTest::newRow("negative") << "" << QJsonValue(-1) << false;
+        QTest::newRow("text") << "" << QJsonValue(QStringLiteral("abc")) << false;
+        QTest::newRow("largest integer") << "" << QJsonValue(std::numeric_limits<qint64>::max()) << false;
+        QTest::newRow("huge") << "" << QJsonValue(1e300) << false;
+        QTest::newRow("fraction") << "" << QJsonValue(1.5) << false;
+        QTest::newRow("list") << "" << QJsonValue(QJsonArray{1}) << false;
+    }
+    void onlyTheChosenBackupsCharacterJoins()
+    {
+        QFETCH(QString, named);
+        QFETCH(QJsonValue, sent);
+        QFETCH(bool, joins);
+        const QJsonObject demo = firstBackupOf(10001);
+        const qint64 addon = itemOfKind(demo, 1);
+        const qint64 character = itemOfKind(demo, 3);
+        QVERIFY(addon > 0 && character > 0 && itemOfKind(demo, 2) > 0);
+        // Someone else's backup with a character of its own.
+        if (firstBackupOf(20003).isEmpty()) {
+            QJsonObject theirs;
+            for (const QJsonValue& v : demo.value("infos").toArray()) {
+                if (v.toObject().value("id").toInteger() == character)
+                    theirs = v.toObject();
+            }
+            theirs.remove("id");
+            theirs.insert("char_name", QStringLiteral("别人的角色"));
+            QCOMPARE(callAs(20003, QStringLiteral("/api/backup/save"), {{"client_version_id", 2}, {"infos", QJsonArray{theirs}}})
+                         .value("code").toInt(), 200);
+        }
+        const qint64 others = itemOfKind(firstBackupOf(20003), 3);
+        QVERIFY(others > 0);
+        const QHash<QString, qint64> ids{{"own character", character}, {"own character ticked", character},
+                                         {"other member's character", others}, {"own account settings", itemOfKind(demo, 2)},
+                                         {"own add-on", addon}};
+        const QJsonValue wtfCharId = named.isEmpty() ? sent : QJsonValue(ids.value(named));
+        QJsonArray ticked{addon};
+        if (named == u"own character ticked")
+            ticked.append(character);
+
+        const QString title = QStringLiteral("角色设置检验 ") + QString::fromLatin1(QTest::currentDataTag());
+        const QJsonObject save{{"client_version_id", 2}, {"backup_infos", ticked}, {"images", QJsonArray{"static0407/x.png"}},
+                               {"title", title}, {"delta_json", "[]"}, {"delta_images", QJsonArray()}, {"share_type", 1},
+                               {"backup_id", demo.value("id")}, {"wtf_char_id", wtfCharId}};
+        QCOMPARE(callAs(10001, QStringLiteral("/api/share/save"), save).value("code").toInt(), 200);
+        QJsonObject record = ownShareTitled(title);
+        QVERIFY(!record.isEmpty());
+        const qint64 shareId = record.value("id").toInteger();
+        // What joined, and how the share counts it; the id kept is the one that took effect.
+        const auto check = [&](const QJsonObject& shown, bool joined) {
+            QList<qint64> kinds;
+            QList<qint64> items;
+            for (const QJsonValue& v : shown.value("infos").toArray()) {
+                kinds << v.toObject().value("type").toInt();
+                items << v.toObject().value("id").toInteger();
+            }
+            QCOMPARE(kinds, joined ? (QList<qint64>{1, 3}) : QList<qint64>{1});
+            QCOMPARE(items, joined ? (QList<qint64>{addon, character}) : QList<qint64>{addon});
+            QCOMPARE(shown.value("wtf_num").toInt(), joined ? 1 : 0);
+            QCOMPARE(shown.value("wtf_char_id").toInteger(), joined ? character : 0);
+        };
+        check(record, joins);
+        if (QTest::currentTestFailed())
+            return;
+
+        // A contents edit names it afresh: the settings come and go with it.
+        const QJsonObject update{{"share_id", shareId}, {"backup_infos", QJsonArray{addon}}, {"backup_id", demo.value("id")},
+                                 {"wtf_char_id", joins ? QJsonValue(0) : QJsonValue(character)}};
+        QCOMPARE(callAs(10001, QStringLiteral("/api/share/update2"), update).value("code").toInt(), 200);
+        check(ownShareTitled(title), !joins);
+        if (QTest::currentTestFailed())
+            return;
+        QJsonObject again = update;
+        again.insert("wtf_char_id", wtfCharId);
+        QCOMPARE(callAs(10001, QStringLiteral("/api/share/update2"), again).value("code").toInt(), 200);
+        check(ownShareTitled(title), joins);
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(callAs(10001, QStringLiteral("/api/share/delete"), {}, "share_id=" + QByteArray::number(shareId)).value("code").toInt(), 200);
     }
 
     void refusalsShowTheLaunchersOwnNotices()

@@ -1,6 +1,6 @@
 // The configuration publish dialog against a fake service: the backups it offers, the order
 // of its checks, a whole publish with its save body field by field, refused and failed
-// saves, and the backup list failing in its two ways.
+// saves, the backup list failing in its two ways, and the wheel over the picker's tabs.
 
 #include "dialog_harness.h"
 #include "save_checks.h"
@@ -17,6 +17,7 @@
 #include "sharing/share_image_upload.h"
 #include "support/test_images.h"
 #include "support/two_hosts.h"
+#include "support/wheel.h"
 #include "ui/buttons.h"
 #include "ui/combo_box.h"
 #include "ui/file_pickers.h"
@@ -36,8 +37,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -152,6 +156,7 @@ private slots:
 
     void offersTheBackupsOfTheCurrentType();
     void anotherBackupKeepsTicksAndClearsTheCharacter();
+    void theWheelOverThePickersTabsScrollsTheDialog();
     void checksInOrder_data();
     void checksInOrder();
     void publishes_data();
@@ -348,6 +353,31 @@ void TestAddDialog::anotherBackupKeepsTicksAndClearsTheCharacter()
     QVERIFY(m_hosts->primary.waitForRequestsTo(kSave, 1, 20000));
     QCOMPARE(saveBody().value("wtf_char_id").toInteger(), 0);
     QCOMPARE(ids(saveBody().value("backup_infos")), QList<qint64>{102});
+}
+
+// Scrolling the dialog with the wheel goes on over the content picker's tabs and leaves
+// them as they were.
+void TestAddDialog::theWheelOverThePickersTabsScrollsTheDialog()
+{
+    m_ui.window->resize(1200, 800);
+    share::AddDialog* dialog = open();
+    QVERIFY(dialog);
+    choose(dialog, "团队副本");
+    share::AddDialogTabBar* picker = dialog->contentPicker();
+    QVERIFY(picker);
+    QTabBar* tabs = picker->tabBar();
+    auto* body = dialog->findChild<QScrollArea*>(QStringLiteral("shareAddBody"));
+    QVERIFY(body);
+    QTRY_VERIFY(tabs->isVisible() && body->verticalScrollBar()->maximum() > 0);
+    body->ensureWidgetVisible(tabs);
+    QScrollBar* scroll = body->verticalScrollBar();
+    const int before = scroll->value();
+    QVERIFY(before < scroll->maximum());
+    QCOMPARE(tabs->currentIndex(), int(share::AddDialogTabBar::Addons));
+
+    turnWheel(tabs, tabs->tabRect(tabs->currentIndex()).center(), 1);
+    QCOMPARE(tabs->currentIndex(), int(share::AddDialogTabBar::Addons));
+    QVERIFY(scroll->value() > before);
 }
 
 void TestAddDialog::checksInOrder_data()

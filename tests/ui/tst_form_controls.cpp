@@ -1,10 +1,13 @@
 // Behaviour of the form and navigation controls the gallery shows: the auto-suggest box, the
-// editable combo box and the combo box form field, the tab view, and the navigation view's
-// minimal and compact overlays, expanders, body transitions and own indicator timing.
+// editable combo box and the combo box form field, the tab view and the kit's tab strip,
+// and the navigation view's minimal and compact overlays, expanders, body transitions and
+// own indicator timing.
+#include "support/wheel.h"
 #include "ui/auto_suggest_box.h"
 #include "ui/combo_box.h"
 #include "ui/menu_flyout.h"
 #include "ui/navigation_view.h"
+#include "ui/tab_bar.h"
 #include "ui/tab_view.h"
 
 #include <QAction>
@@ -304,6 +307,54 @@ private slots:
         QTRY_VERIFY(bar->tabRect(0).width() < bar->tabRect(1).width());
         tabs->setShowScrollButtons(false);
         QVERIFY(!bar->usesScrollButtons());
+    }
+
+    // A page scrolled with the wheel scrolls on over a tab strip; its tab stays.
+    void tabStripsLeaveTheWheelToThePage_data()
+    {
+        QTest::addColumn<bool>("inTabView");
+        QTest::newRow("tab bar") << false;
+        QTest::newRow("tab view") << true;
+    }
+    void tabStripsLeaveTheWheelToThePage()
+    {
+        QFETCH(bool, inTabView);
+        QScrollArea page;
+        page.resize(400, 300);
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        layout->addSpacing(100);
+        QTabBar* bar = nullptr;
+        if (inTabView) {
+            auto* tabs = new TabView;
+            for (const char* t : {"A", "B", "C"})
+                tabs->addTab(tab(QString::fromLatin1(t)));
+            tabs->setCurrentIndex(1);
+            tabs->setFixedHeight(120);
+            layout->addWidget(tabs);
+            bar = tabs->tabBar();
+        } else {
+            bar = new TabBar;
+            for (const char* t : {"A", "B", "C"})
+                bar->addTab(QString::fromLatin1(t));
+            bar->setCurrentIndex(1);
+            layout->addWidget(bar);
+        }
+        layout->addSpacing(1000);
+        page.setWidget(column);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QScrollBar* scroll = page.verticalScrollBar();
+        QVERIFY(scroll->maximum() > 0);
+        QCOMPARE(scroll->value(), 0);
+
+        test::turnWheel(bar, bar->tabRect(1).center(), 1);
+        QCOMPARE(bar->currentIndex(), 1);
+        QVERIFY(scroll->value() > 0);
+        const int scrolled = scroll->value();
+        test::turnWheel(bar, bar->tabRect(1).center(), -1);
+        QCOMPARE(bar->currentIndex(), 1);
+        QVERIFY(scroll->value() < scrolled);
     }
 
     void minimalPaneOpensOverTheContent_data()

@@ -31,6 +31,10 @@ constexpr auto kDemoSite = "https://www.zorvu.example/";
 constexpr int kDemoShares = 5;
 constexpr int kDemoAddonShares = 4;
 constexpr int kDemoMacros = 5;
+// The demo backup's character; every demo configuration share carries its settings too.
+const QString kDemoAccount = QStringLiteral("DEMO");
+const QString kDemoRealm = QStringLiteral("演示服务器");
+const QString kDemoCharacter = QStringLiteral("演示角色");
 
 QString pictureKey(const QString& family, int n, int picture)
 {
@@ -67,8 +71,8 @@ QJsonObject otherMember(qint64 id, const QString& name, const QString& homepage)
     return {{"id", id}, {"name", name}, {"homepage_url", homepage}, {"avatar", QJsonValue::Null}};
 }
 
-// Configuration share n: three showcase pictures and one in its description, two add-ons
-// and a font; the first and the last are the demo user's own.
+// Configuration share n: three showcase pictures and one in its description, two add-ons,
+// a font and a character's settings; the first and the last are the demo user's own.
 QJsonObject demoShare(int n, const QJsonObject& demoUser)
 {
     const bool own = n == 1 || n == kDemoShares;
@@ -80,7 +84,10 @@ QJsonObject demoShare(int n, const QJsonObject& demoUser)
         QJsonObject{{"insert", "\n"}}};
     const QJsonArray infos{QJsonObject{{"type", 1}, {"name", "DBM-Core"}, {"aws_key", archiveKey(family, n, "dbm")}},
                            QJsonObject{{"type", 1}, {"name", "Bagnon"}, {"aws_key", archiveKey(family, n, "bagnon")}},
-                           QJsonObject{{"type", 5}, {"name", "fzxh.ttf"}, {"aws_key", archiveKey(family, n, "font")}}};
+                           QJsonObject{{"type", 5}, {"name", "fzxh.ttf"}, {"aws_key", archiveKey(family, n, "font")}},
+                           QJsonObject{{"type", 3}, {"name", kDemoCharacter}, {"username", kDemoAccount},
+                                       {"server_name", kDemoRealm}, {"char_name", kDemoCharacter},
+                                       {"aws_key", archiveKey(family, n, "wtf")}}};
     QJsonObject record{
         {"title", QStringLiteral("演示配置分享 %1 - 团队副本界面").arg(n)},
         {"image", pictureKey(family, n, 0)},
@@ -147,14 +154,18 @@ QJsonObject demoAddonShare(int n, const QJsonObject& demoUser)
 // the second is the demo user's own.
 QJsonObject demoMacro(int n, const QJsonObject& demoUser)
 {
-    static const QStringList codes{QStringLiteral("#showtooltip\n/cast [@focus,exists] 拳击; 英勇打击"),
-                                   QStringLiteral("#showtooltip\n/cast [mod:shift] 冰霜新星; 寒冰箭"),
-                                   QStringLiteral("/target 暴风城守卫\n/wave")};
+    static const QList<QStringList> codes{{QStringLiteral("#showtooltip"), QStringLiteral("/cast [@focus,exists] 拳击; 英勇打击")},
+                                          {QStringLiteral("#showtooltip"), QStringLiteral("/cast [mod:shift] 冰霜新星; 寒冰箭")},
+                                          {QStringLiteral("/target 暴风城守卫"), QStringLiteral("/wave")}};
     const QJsonArray categories = macroCategories();
     const QJsonObject category = categories.at((n - 1) % categories.size()).toObject();
-    const QJsonArray description{QJsonObject{{"insert", QStringLiteral("演示宏 %1 的用法：放在动作条上按下即可。\n").arg(n)}},
-                                 QJsonObject{{"insert", codes.at((n - 1) % codes.size())}},
-                                 QJsonObject{{"insert", "\n"}, {"attributes", QJsonObject{{"code-block", true}}}}};
+    QJsonArray description{QJsonObject{{"insert", QStringLiteral("演示宏 %1 的用法：放在动作条上按下即可。\n").arg(n)}}};
+    // A code block is a run of lines whose each line end carries the attribute, so the
+    // whole macro sits in one block, as a player pastes it.
+    for (const QString& line : codes.at((n - 1) % codes.size())) {
+        description.append(QJsonObject{{"insert", line}});
+        description.append(QJsonObject{{"insert", "\n"}, {"attributes", QJsonObject{{"code-block", true}}}});
+    }
     const QJsonObject member = n == 2 ? demoUser : otherMember(20000 + n, QStringLiteral("玩家%1").arg(n), QString());
     return QJsonObject{{"title", QStringLiteral("演示宏分享 %1 - %2一键输出").arg(n).arg(category.value("name").toString())},
                        {"image", QJsonValue::Null},
@@ -185,11 +196,16 @@ void storeDemoFiles(CloudBackups& backups)
     GameFolder game;
     game.addon(QStringLiteral("DBM-Core"), GameFolder::toc({{"Interface", "11402"}, {"Title", "Deadly Boss Mods"}, {"Version", "1.14.35"}}))
         .addon(QStringLiteral("Bagnon"), GameFolder::toc({{"Interface", "11402"}, {"Title", "Bagnon"}, {"Version", "10.2.1"}}))
-        .font(QStringLiteral("fzxh.ttf"), QByteArray("demo font ").repeated(64));
+        .font(QStringLiteral("fzxh.ttf"), QByteArray("demo font ").repeated(64))
+        .character(kDemoAccount, kDemoRealm, kDemoCharacter)
+        .file(QStringLiteral("WTF/Account/%1/%2/%3/SavedVariables/Bagnon.lua").arg(kDemoAccount, kDemoRealm, kDemoCharacter),
+              "BagnonCharacter = {}\n");
+    const QString character = QStringLiteral("WTF/Account/%1/%2/%3").arg(kDemoAccount, kDemoRealm, kDemoCharacter);
     for (int n = 1; n <= kDemoShares; ++n) {
         storeArchive(backups, archiveKey(QStringLiteral("share"), n, QStringLiteral("dbm")), game.path(QStringLiteral("Interface/AddOns/DBM-Core")));
         storeArchive(backups, archiveKey(QStringLiteral("share"), n, QStringLiteral("bagnon")), game.path(QStringLiteral("Interface/AddOns/Bagnon")));
         storeArchive(backups, archiveKey(QStringLiteral("share"), n, QStringLiteral("font")), game.path(QStringLiteral("Fonts/fzxh.ttf")));
+        storeArchive(backups, archiveKey(QStringLiteral("share"), n, QStringLiteral("wtf")), game.path(character));
     }
     for (int n = 1; n <= kDemoAddonShares; ++n) {
         for (const auto& [suffix, name] : {std::pair{"a", QStringLiteral("DemoAddon%1").arg(n)},
@@ -210,11 +226,12 @@ void addDemoBackup(CloudBackups& backups)
     game.addon(QStringLiteral("DBM-Core"), GameFolder::toc({{"Interface", "11402"}, {"Title", "Deadly Boss Mods"}, {"Version", "1.14.35"}}))
         .addon(QStringLiteral("Bagnon"), GameFolder::toc({{"Interface", "11402"}, {"Title", "Bagnon"}, {"Version", "10.2.1"}}))
         .addon(QStringLiteral("WeakAuras"), GameFolder::toc({{"Interface", "11402"}, {"Title", "WeakAuras"}, {"Version", "5.12.0"}}))
-        .account(QStringLiteral("DEMO"))
-        .savedVariables(QStringLiteral("DEMO"), QStringLiteral("Bagnon.lua"), "BagnonSets = {}\n")
-        .file(QStringLiteral("WTF/Account/DEMO/macros-cache.txt"), "MACRO 1 \"演示\" INV_Misc_QuestionMark\n/wave\nEND\n")
-        .character(QStringLiteral("DEMO"), QStringLiteral("演示服务器"), QStringLiteral("演示角色"))
-        .file(QStringLiteral("WTF/Account/DEMO/演示服务器/演示角色/SavedVariables/Bagnon.lua"), "BagnonCharacter = {}\n")
+        .account(kDemoAccount)
+        .savedVariables(kDemoAccount, QStringLiteral("Bagnon.lua"), "BagnonSets = {}\n")
+        .file(QStringLiteral("WTF/Account/%1/macros-cache.txt").arg(kDemoAccount), "MACRO 1 \"演示\" INV_Misc_QuestionMark\n/wave\nEND\n")
+        .character(kDemoAccount, kDemoRealm, kDemoCharacter)
+        .file(QStringLiteral("WTF/Account/%1/%2/%3/SavedVariables/Bagnon.lua").arg(kDemoAccount, kDemoRealm, kDemoCharacter),
+              "BagnonCharacter = {}\n")
         .texture(QStringLiteral("DemoTexture"), QByteArray("blp ").repeated(256))
         .font(QStringLiteral("fzxh.ttf"), QByteArray("demo font ").repeated(64));
 

@@ -78,10 +78,12 @@ void registerRecordCalls(FakeService& service, const Store& store, const FamilyC
         return envelope(*record);
     });
 
-    service.onRequest("POST", calls.prefix + QStringLiteral("love_check"),
-                      signedIn([store, family, idOf](const Member& m, const FakeRequest& r) {
-                          return envelope(QJsonObject{{"num", store->likes(family, idOf(r), m.id) ? 1 : 0}});
-                      }));
+    // Nobody signed in likes nothing: every detail dialog asks once per opening, so a
+    // refusal here would greet a signed-out reader with a failure notice.
+    service.onRequest("POST", calls.prefix + QStringLiteral("love_check"), [store, family, idOf](const FakeRequest& r) {
+        const std::optional<Member> caller = memberOf(r);
+        return envelope(QJsonObject{{"num", caller && store->likes(family, idOf(r), caller->id) ? 1 : 0}});
+    });
 
     service.onRequest("POST", calls.prefix + QStringLiteral("love"), signedIn([store, family, idOf](const Member& m, const FakeRequest& r) {
         const QString type = r.field(QStringLiteral("type"));

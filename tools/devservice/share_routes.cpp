@@ -3,6 +3,7 @@
 #include "backup_routes.h"
 #include "family_calls.h"
 
+#include <algorithm>
 
 using zorvu::test::FakeReply;
 using zorvu::test::FakeRequest;
@@ -13,13 +14,40 @@ namespace {
 
 const FamilyCalls kCalls{ShareStore::Configuration, QStringLiteral("/api/share/"), QStringLiteral("share_id")};
 
-// What a publish or a contents edit sets from the picked backup items.
-void takeContents(QJsonObject& record, const PickedItems& picked, const QJsonObject& body)
+// The character's settings a publish or contents edit names by "wtf_char_id": a kind-3
+// item of the chosen backup, or nothing. The launcher may send an id left from a backup
+// chosen before, and a hostile caller anything: such an id adds nothing and refuses nothing.
+std::optional<QJsonObject> characterItem(const ShareStore& store, const Member& member, const QJsonObject& body)
 {
+    const qint64 id = body.value("wtf_char_id").toInteger();
+    if (id <= 0)
+        return std::nullopt;
+    const auto found = store.backups().items(member.id, body.value("backup_id").toInteger(), {id});
+    if (!found || found->items.size() != 1)
+        return std::nullopt;
+    const QJsonObject item = found->items.first().toObject();
+    if (item.value("type").toInt() != 3)
+        return std::nullopt;
+    return item;
+}
+
+// What a publish or a contents edit sets from the picked backup items and the character's
+// settings, which join them (once) and count among the settings.
+void takeContents(QJsonObject& record, PickedItems picked, const QJsonObject& body, const std::optional<QJsonObject>& character)
+{
+    qint64 characterId = 0;
+    if (character) {
+        characterId = character->value("id").toInteger();
+        const bool alreadyPicked = std::any_of(picked.items.cbegin(), picked.items.cend(), [characterId](const QJsonValue& v) {
+            return v.toObject().value("id").toInteger() == characterId;
+        });
+        if (!alreadyPicked)
+            picked.items.append(*character);
+    }
     record.insert("infos", picked.items);
     record.insert("client_version_id", picked.clientVersionId);
     record.insert("backup_id", body.value("backup_id").toInteger());
-    record.insert("wtf_char_id", body.value("wtf_char_id").toInteger());
+    record.insert("wtf_char_id", characterId);
     const QJsonObject counts = contentCounts(picked.items);
     for (auto it = counts.begin(); it != counts.end(); ++it)
         record.insert(it.key(), it.value());
@@ -65,7 +93,7 @@ void registerShareRoutes(FakeService& service, const std::shared_ptr<ShareStore>
             return *picked.refused;
         QJsonObject record{{"download_num", 0}};
         takeDetails(record, body);
-        takeContents(record, picked, body);
+        takeContents(record, picked, body, characterItem(*store, m, body));
         return record;
     });
 
@@ -81,6 +109,7 @@ void registerShareRoutes(FakeService& service, const std::shared_ptr<ShareStore>
                      const PickedItems picked = pickedItems(*store, m, body);
                      if (picked.refused)
                          return *picked.refused;
-                     return [picked, body](QJsonObject& record) { takeContents(record, picked, body); };
+                     const std::optional<QJsonObject> character = characterItem(*store, m, body);
+                     return [picked, body, character](QJsonObject& record) { takeContents(record, picked, body, character); };
                  });
 }

@@ -12,13 +12,13 @@
 #include "core/text/text_helpers.h"
 #include "ui/app_theme.h"
 #include "ui/info_bar.h"
+#include "ui/tab_bar.h"
 #include "ui/timer_source.h"
 #include "ui/web_link.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -88,7 +88,7 @@ LoginDialog::LoginDialog(QWidget* owner, ResultCallback onResult)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_tabs = new QTabBar;
+    m_tabs = new TabBar;
     m_tabs->setObjectName(QStringLiteral("loginTabs"));
     m_tabs->setDrawBase(false);
     const QColor accent = AppTheme::currentAccent().normal;
