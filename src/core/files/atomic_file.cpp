@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -78,6 +79,33 @@ int refusedReplacement(const QString& path)
     if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0 || errno == ENOENT)
         return 0;
     return errno;
+}
+
+// 0, or the reason the file did not take the name (EEXIST: taken).
+int renameWithoutReplacing(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // A file system without it (a network one): a hard link never replaces either.
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // Neither: the name is claimed by an exclusive create, then the file renamed over the
+    // claim; no other writer of ours takes a claimed name.
+    const int claim = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (claim < 0)
+        return errno;
+    ::close(claim);
+    if (::rename(from.constData(), to.constData()) == 0)
+        return 0;
+    const int error = errno;
+    ::unlink(to.constData());
+    return error;
 }
 
 } // namespace
@@ -222,17 +250,19 @@ qint64 AtomicFile::writeData(const char* data, qint64 size)
     return done;
 }
 
-bool AtomicFile::commit()
+bool AtomicFile::failCommit(int error)
+{
+    const QString reason = m_path + QStringLiteral(": ") + systemError(error);
+    cancelWriting();
+    m_failed = true;
+    setErrorString(reason);
+    return false;
+}
+
+bool AtomicFile::closeForCommit(int* lockHolder)
 {
     if (m_fd < 0)
         return false;
-    const auto fail = [this](int error) {
-        const QString reason = m_path + QStringLiteral(": ") + systemError(error);
-        cancelWriting();
-        m_failed = true;
-        setErrorString(reason);
-        return false;
-    };
     if (m_failed) {
         const QString reason = errorString();
         cancelWriting();
@@ -240,35 +270,68 @@ bool AtomicFile::commit()
         return false;
     }
     if (::fsync(m_fd) != 0)
-        return fail(errno);
+        return failCommit(errno);
     struct stat st;
     if (::fstat(m_fd, &st) != 0)
-        return fail(errno);
+        return failCommit(errno);
     // Bytes accepted and not kept, as a full disk can do.
     if (st.st_size != m_written)
-        return fail(ENOSPC);
+        return failCommit(ENOSPC);
     // The lock lives on in a second descriptor until the rename, so no sweep takes the file
     // between its close and its rename.
-    const int lockHolder = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
-    const auto releaseLock = qScopeGuard([lockHolder] {
+    *lockHolder = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (::close(m_fd) != 0) {
+        m_fd = -1;
+        return failCommit(errno);
+    }
+    m_fd = -1;
+    return true;
+}
+
+bool AtomicFile::commit()
+{
+    int lockHolder = -1;
+    const auto releaseLock = qScopeGuard([&lockHolder] {
         if (lockHolder >= 0)
             ::close(lockHolder);
     });
-    if (::close(m_fd) != 0) {
-        m_fd = -1;
-        return fail(errno);
-    }
-    m_fd = -1;
+    if (!closeForCommit(&lockHolder))
+        return false;
     if (const int refused = refusedReplacement(m_path))
-        return fail(refused);
+        return failCommit(refused);
     if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0)
-        return fail(errno);
+        return failCommit(errno);
     m_temp.clear();
     QIODevice::close();
     // The rename is durable once the folder's entry is: a kill or power cut after this
     // keeps the new file.
     syncFolder(QFileInfo(m_path).absolutePath());
     return true;
+}
+
+bool AtomicFile::commitWithoutReplacing(const QStringList& names)
+{
+    int lockHolder = -1;
+    const auto releaseLock = qScopeGuard([&lockHolder] {
+        if (lockHolder >= 0)
+            ::close(lockHolder);
+    });
+    if (!closeForCommit(&lockHolder))
+        return false;
+    int error = EEXIST;
+    for (const QString& name : names) {
+        error = renameWithoutReplacing(QFile::encodeName(m_temp), QFile::encodeName(name));
+        if (error == 0) {
+            m_path = name;
+            m_temp.clear();
+            QIODevice::close();
+            syncFolder(QFileInfo(m_path).absolutePath());
+            return true;
+        }
+        if (error != EEXIST)
+            break;
+    }
+    return failCommit(error);
 }
 
 bool AtomicFile::verifyContent(const QByteArray& expected)
