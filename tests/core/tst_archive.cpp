@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -584,6 +585,7 @@ private slots:
             fan << "/fan" + QString("/l1").repeated(depth) + "/f.lua";
         QTest::newRow("a fan of links, each folder once") << "fan" << real + fan << real;
         QTest::newRow("an unreadable file behind a link") << "unreadable" << QStringList{} << real;
+        QTest::newRow("a folder that cannot be listed") << "unlistable" << QStringList{} << real;
         QTest::newRow("a folder deeper than the reader takes") << "deep" << QStringList{} << QStringList{"unchecked"};
     }
 
@@ -642,6 +644,13 @@ private slots:
         }
         if (setup == "deep")
             QVERIFY(writeFile(src + QString("/d").repeated(archive::kMaxDepth) + "/f.lua", "deep"));
+        if (setup == "unlistable") {
+            if (::geteuid() == 0)
+                QSKIP("the superuser lists every folder");
+            QVERIFY(writeFile(src + "/real/locked/x.lua", "x"));
+            QVERIFY(::chmod(QFile::encodeName(src + "/real/locked").constData(), 0) == 0);
+        }
+        const auto unlock = qScopeGuard([&] { ::chmod(QFile::encodeName(src + "/real/locked").constData(), 0700); });
 
         for (const bool follow : {true, false}) {
             if (!follow && setup == "deep")
@@ -657,7 +666,7 @@ private slots:
             QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
             if (expected.isEmpty()) {
                 QVERIFY(!packed.ok);
-                QVERIFY2(packed.error.contains(setup == "deep" ? "name too long" : "locked.lua"), qPrintable(packed.error));
+                QVERIFY2(packed.error.contains(setup == "deep" ? "name too long" : "locked"), qPrintable(packed.error));
                 QVERIFY(QDir(dir.path()).entryList({"*.tbz*", ".*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
                 continue;
             }

@@ -666,8 +666,9 @@ private:
                 printConsoleLine(QStringLiteral("不是文件或文件夹，已忽略") + path);
             } else if (!link) {
                 const Id id(quint64(st.st_dev), quint64(st.st_ino));
+                // Packed already, under the name of a link met before (or a bind mount).
                 if (m_packed.contains(id))
-                    continue;   // a bind mount showing a folder twice
+                    continue;
                 m_packed.insert(id);
                 if (!walk(path, childName, error))
                     return false;

@@ -250,19 +250,17 @@ qint64 AtomicFile::writeData(const char* data, qint64 size)
     return done;
 }
 
-bool AtomicFile::failCommit(int error)
-{
-    const QString reason = m_path + QStringLiteral(": ") + systemError(error);
-    cancelWriting();
-    m_failed = true;
-    setErrorString(reason);
-    return false;
-}
-
-bool AtomicFile::closeForCommit(int* lockHolder)
+bool AtomicFile::commitWith(const std::function<int()>& takeName)
 {
     if (m_fd < 0)
         return false;
+    const auto fail = [this](int error) {
+        const QString reason = m_path + QStringLiteral(": ") + systemError(error);
+        cancelWriting();
+        m_failed = true;
+        setErrorString(reason);
+        return false;
+    };
     if (m_failed) {
         const QString reason = errorString();
         cancelWriting();
@@ -270,37 +268,27 @@ bool AtomicFile::closeForCommit(int* lockHolder)
         return false;
     }
     if (::fsync(m_fd) != 0)
-        return failCommit(errno);
+        return fail(errno);
     struct stat st;
     if (::fstat(m_fd, &st) != 0)
-        return failCommit(errno);
+        return fail(errno);
     // Bytes accepted and not kept, as a full disk can do.
     if (st.st_size != m_written)
-        return failCommit(ENOSPC);
+        return fail(ENOSPC);
     // The lock lives on in a second descriptor until the rename, so no sweep takes the file
     // between its close and its rename.
-    *lockHolder = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
-    if (::close(m_fd) != 0) {
-        m_fd = -1;
-        return failCommit(errno);
-    }
-    m_fd = -1;
-    return true;
-}
-
-bool AtomicFile::commit()
-{
-    int lockHolder = -1;
-    const auto releaseLock = qScopeGuard([&lockHolder] {
+    const int lockHolder = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    const auto releaseLock = qScopeGuard([lockHolder] {
         if (lockHolder >= 0)
             ::close(lockHolder);
     });
-    if (!closeForCommit(&lockHolder))
-        return false;
-    if (const int refused = refusedReplacement(m_path))
-        return failCommit(refused);
-    if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0)
-        return failCommit(errno);
+    if (::close(m_fd) != 0) {
+        m_fd = -1;
+        return fail(errno);
+    }
+    m_fd = -1;
+    if (const int error = takeName())
+        return fail(error);
     m_temp.clear();
     QIODevice::close();
     // The rename is durable once the folder's entry is: a kill or power cut after this
@@ -309,29 +297,28 @@ bool AtomicFile::commit()
     return true;
 }
 
+bool AtomicFile::commit()
+{
+    return commitWith([this] {
+        if (const int refused = refusedReplacement(m_path))
+            return refused;
+        return ::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) == 0 ? 0 : errno;
+    });
+}
+
 bool AtomicFile::commitWithoutReplacing(const QStringList& names)
 {
-    int lockHolder = -1;
-    const auto releaseLock = qScopeGuard([&lockHolder] {
-        if (lockHolder >= 0)
-            ::close(lockHolder);
-    });
-    if (!closeForCommit(&lockHolder))
-        return false;
-    int error = EEXIST;
-    for (const QString& name : names) {
-        error = renameWithoutReplacing(QFile::encodeName(m_temp), QFile::encodeName(name));
-        if (error == 0) {
-            m_path = name;
-            m_temp.clear();
-            QIODevice::close();
-            syncFolder(QFileInfo(m_path).absolutePath());
-            return true;
+    return commitWith([this, &names] {
+        int error = EEXIST;
+        for (const QString& name : names) {
+            error = renameWithoutReplacing(QFile::encodeName(m_temp), QFile::encodeName(name));
+            if (error == 0)
+                m_path = name;
+            if (error != EEXIST)
+                break;
         }
-        if (error != EEXIST)
-            break;
-    }
-    return failCommit(error);
+        return error;
+    });
 }
 
 bool AtomicFile::verifyContent(const QByteArray& expected)

@@ -53,10 +53,9 @@ protected:
 
 private:
     bool failWith(const QString& what, int error);
-    // The steps before the rename; the lock stays in `*lockHolder` (closed by the caller)
-    // until the file has its name.
-    bool closeForCommit(int* lockHolder);
-    bool failCommit(int error);
+    // Flush, sync, size check and close, then `takeName` (0 or the system's reason), then
+    // the folder sync.
+    bool commitWith(const std::function<int()>& takeName);
 
     QString m_path;
     QString m_temp;
