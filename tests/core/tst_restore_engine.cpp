@@ -841,15 +841,7 @@ void TestRestoreEngine::settingsGoToTheChosenLocalAccounts()
 // setting as it was.
 void TestRestoreEngine::aProfileCopyTheDiskRefusesChangesNothing()
 {
-    RestoreRequest r;
-    r.clientVersionType = ClientType::V112;
-    r.install = true;
-    r.backupFirst = false;
-    r.localAccounts = localAccounts({"ACC1", "ACC2"});
-    for (const BackupItem& item : sharedSettings()) {
-        m_hosts->primary.putObject("/store/" + item.key, packItem(item));
-        r.items.append(toCompressClass(item));
-    }
+    const RestoreRequest r = installRequest(false);
     files::setWriteFunction([](int fd, const void* data, size_t size) -> ssize_t {
         const QString path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
         if (path.contains(".ElvUI.lua.")) {
