@@ -4,17 +4,22 @@
 #include "core/notifier.h"
 #include "support/failing_writer.h"
 #include "support/game_folder.h"
+#include "support/unreadable_file.h"
 #include "tar_bytes.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <bzlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -54,6 +59,12 @@ QStringList filesBelow(const QString& root)
         out << it.next().mid(root.size());
     out.sort();
     return out;
+}
+
+bool link(const QString& target, const QString& at)
+{
+    QDir().mkpath(QFileInfo(at).path());
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
 }
 
 } // namespace
@@ -546,6 +557,162 @@ private slots:
         QVERIFY(!results->at(1).ok);
         QVERIFY(QFileInfo::exists(dir.path() + "/a.tbz"));
         QVERIFY(!QFileInfo::exists(dir.path() + "/gone.tbz"));
+    }
+
+    // A safety copy holds what links below its folder lead to, as ordinary folders and
+    // files that unpack byte for byte; a link that leads into a folder packed already (or
+    // one holding the source) adds nothing and never loops; what cannot be read fails the
+    // copy. Without the option a linked folder is left out, as uploads have it.
+    void aSafetyCopyPacksWhatLinksLeadTo_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QStringList>("followed");   // files unpacked; empty: the copy fails
+        QTest::addColumn<QStringList>("plain");      // without following links
+        const QStringList real{"/real/r.lua"};
+        const QStringList shared{"/linked/a.lua", "/linked/sub/b.lua"};
+        QTest::newRow("a folder elsewhere") << "outside" << real + shared << real;
+        QTest::newRow("a relative link") << "relative" << real + shared << real;
+        QTest::newRow("a link to a file") << "file" << QStringList{"/f.lua", "/real/r.lua"} << QStringList{"/f.lua", "/real/r.lua"};
+        QTest::newRow("a folder linked twice") << "twice" << real + shared << real;
+        QTest::newRow("a link into the tree itself") << "inside" << real << real;
+        QTest::newRow("a link to the folder packed") << "source" << real << real;
+        QTest::newRow("a link to the root") << "root" << real << real;
+        QTest::newRow("links round in circles") << "circle" << real << real;
+        QTest::newRow("a link leading nowhere") << "dangling" << real << real;
+        QTest::newRow("a link to a pipe") << "fifo" << real << real;
+        QStringList fan;
+        for (int depth = 0; depth <= 30; ++depth)
+            fan << "/fan" + QString("/l1").repeated(depth) + "/f.lua";
+        QTest::newRow("a fan of links, each folder once") << "fan" << real + fan << real;
+        QTest::newRow("an unreadable file behind a link") << "unreadable" << QStringList{} << real;
+        QTest::newRow("a folder that cannot be listed") << "unlistable" << QStringList{} << real;
+        QTest::newRow("a folder deeper than the reader takes") << "deep" << QStringList{} << QStringList{"unchecked"};
+    }
+
+    void aSafetyCopyPacksWhatLinksLeadTo()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QStringList, followed);
+        QFETCH(QStringList, plain);
+        QTemporaryDir dir;
+        const QString src = dir.path() + "/src";
+        const QString outside = dir.path() + "/outside";
+        QVERIFY(writeFile(src + "/real/r.lua", "real"));
+        QVERIFY(writeFile(outside + "/shared/a.lua", "shared a"));
+        QVERIFY(writeFile(outside + "/shared/sub/b.lua", QByteArray(3000, 'b')));
+        if (setup == "outside")
+            QVERIFY(link(outside + "/shared", src + "/linked"));
+        if (setup == "relative")
+            QVERIFY(link("../outside/shared", src + "/linked"));
+        if (setup == "file")
+            QVERIFY(link(outside + "/shared/a.lua", src + "/f.lua"));
+        if (setup == "twice") {
+            QVERIFY(link(outside + "/shared", src + "/linked"));
+            QVERIFY(link(outside + "/shared", src + "/real/zz-again"));
+        }
+        if (setup == "inside")
+            QVERIFY(link(src + "/real", src + "/a-again"));
+        if (setup == "source")
+            QVERIFY(link("..", src + "/real/loop"));
+        if (setup == "root")
+            QVERIFY(link("/", src + "/root"));
+        if (setup == "circle") {
+            QVERIFY(link(src + "/y", src + "/x"));
+            QVERIFY(link(src + "/x", src + "/y"));
+        }
+        if (setup == "dangling")
+            QVERIFY(link(outside + "/none", src + "/gone"));
+        if (setup == "fifo") {
+            QVERIFY(::mkfifo(QFile::encodeName(outside + "/pipe").constData(), 0600) == 0);
+            QVERIFY(link(outside + "/pipe", src + "/pipe"));
+        }
+        if (setup == "fan") {
+            // Two links from each folder to the next: 2^30 paths, 31 folders.
+            for (int i = 0; i <= 30; ++i) {
+                QVERIFY(writeFile(outside + QStringLiteral("/d%1/f.lua").arg(i), QByteArray::number(i)));
+                if (i > 0) {
+                    QVERIFY(link(outside + QStringLiteral("/d%1").arg(i), outside + QStringLiteral("/d%1/l1").arg(i - 1)));
+                    QVERIFY(link(outside + QStringLiteral("/d%1").arg(i), outside + QStringLiteral("/d%1/l2").arg(i - 1)));
+                }
+            }
+            QVERIFY(link(outside + "/d0", src + "/fan"));
+        }
+        if (setup == "unreadable") {
+            QVERIFY(link(outside + "/shared", src + "/linked"));
+            if (!makeUnreadableFile(outside + "/shared/locked.lua"))
+                QSKIP("no file here that reading refuses");
+        }
+        if (setup == "deep")
+            QVERIFY(writeFile(src + QString("/d").repeated(archive::kMaxDepth) + "/f.lua", "deep"));
+        if (setup == "unlistable") {
+            if (::geteuid() == 0)
+                QSKIP("the superuser lists every folder");
+            QVERIFY(writeFile(src + "/real/locked/x.lua", "x"));
+            QVERIFY(::chmod(QFile::encodeName(src + "/real/locked").constData(), 0) == 0);
+        }
+        const auto unlock = qScopeGuard([&] { ::chmod(QFile::encodeName(src + "/real/locked").constData(), 0700); });
+
+        for (const bool follow : {true, false}) {
+            if (!follow && setup == "deep")
+                continue;   // a name the reader refuses, packed as uploads pack: not this test's matter
+            QStringList expected = follow ? followed : plain;
+            expected.sort();
+            const QString archivePath = dir.path() + (follow ? "/followed.tbz" : "/plain.tbz");
+            PackOptions options;
+            options.followLinks = follow;
+            QElapsedTimer timer;
+            timer.start();
+            const PackResult packed = packTarBz2(src, archivePath, 0, options);
+            QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+            if (expected.isEmpty()) {
+                QVERIFY(!packed.ok);
+                QVERIFY2(packed.error.contains(setup == "deep" ? "name too long" : "locked"), qPrintable(packed.error));
+                QVERIFY(QDir(dir.path()).entryList({"*.tbz*", ".*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
+                continue;
+            }
+            QVERIFY2(packed.ok, qPrintable(packed.error));
+            QCOMPARE(packed.archivePath, archivePath);
+            const QString out = dir.path() + (follow ? "/out-followed" : "/out-plain");
+            const ExtractResult unpacked = extractTarBz2ToDIr(archivePath, out);
+            QVERIFY2(unpacked.ok, qPrintable(unpacked.summary()));
+            QCOMPARE(filesBelow(out), expected);
+            // Byte for byte what the folder showed through its links.
+            for (const QString& name : std::as_const(expected))
+                QCOMPARE(readAll(out + name), readAll(src + name));
+        }
+    }
+
+    // A safety copy never replaces a file: a name taken (by a copy of the same second, a
+    // folder, a link) gives the next free one, and what stood there stays as it was.
+    void aSafetyCopyKeepsWhatHasItsName()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.path() + "/src/a.lua", "first"));
+        PackOptions options;
+        options.keepExisting = true;
+        const QString name = dir.path() + "/Zorvu备份 WTF 2024-03-05 21-07-09.tbz";
+        const PackResult first = packTarBz2(dir.path() + "/src", name, 0, options);
+        QVERIFY2(first.ok, qPrintable(first.error));
+        QCOMPARE(first.archivePath, name);
+        const QByteArray firstBytes = readAll(name);
+        QVERIFY(QDir().mkpath(dir.path() + "/Zorvu备份 WTF 2024-03-05 21-07-09 (3).tbz"));
+        QVERIFY(link(dir.path() + "/elsewhere", dir.path() + "/Zorvu备份 WTF 2024-03-05 21-07-09 (4).tbz"));
+        QStringList taken;
+        for (const QByteArray content : {"second", "third"}) {
+            QVERIFY(writeFile(dir.path() + "/src/a.lua", content));
+            const PackResult next = packTarBz2(dir.path() + "/src", name, 0, options);
+            QVERIFY2(next.ok, qPrintable(next.error));
+            taken << QFileInfo(next.archivePath).fileName();
+            QVERIFY(extractTarBz2ToDIr(next.archivePath, dir.path() + "/out-" + content).ok);
+            QCOMPARE(readAll(dir.path() + "/out-" + content + "/a.lua"), content);
+        }
+        QCOMPARE(taken, (QStringList{"Zorvu备份 WTF 2024-03-05 21-07-09 (2).tbz", "Zorvu备份 WTF 2024-03-05 21-07-09 (5).tbz"}));
+        QCOMPARE(readAll(name), firstBytes);
+        QVERIFY(QFileInfo(dir.path() + "/Zorvu备份 WTF 2024-03-05 21-07-09 (3).tbz").isDir());
+        QVERIFY(!QFileInfo::exists(dir.path() + "/elsewhere"));
+        // Without the option the name is replaced, as an upload's archive is.
+        QVERIFY(packTarBz2(dir.path() + "/src", name, 0).ok);
+        QVERIFY(readAll(name) != firstBytes);
     }
 
     void uploadJobTable()

@@ -15,6 +15,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <latch>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +118,53 @@ private slots:
         QCOMPARE(readBack(dir.path() + "/link"), QByteArray("replaced"));
         QCOMPARE(readBack(target), QByteArray("target"));
         QCOMPARE(namesIn(dir.path()), (QStringList{"a.cfg", "b", "elsewhere.txt", "link"}));
+    }
+
+    // Writers committing to one name at the same moment never replace each other's file,
+    // nor one that was there: each takes the first free name of its list.
+    void aCommitWithoutReplacingKeepsEveryFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/copy.tbz";
+        QStringList names{path};
+        for (int n = 2; n <= 6; ++n)
+            names << dir.path() + QStringLiteral("/copy (%1).tbz").arg(n);
+        QVERIFY(writePlain(path, "there before"));
+        for (int round = 0; round < 20; ++round) {
+            constexpr int kWriters = 4;
+            std::latch ready(kWriters);
+            QList<bool> committed(kWriters);
+            std::vector<std::thread> writers;
+            for (int i = 0; i < kWriters; ++i) {
+                writers.emplace_back([&, i] {
+                    AtomicFile file(path);
+                    const bool written = file.open() && file.write(QByteArray::number(i)) == 1;
+                    ready.arrive_and_wait();
+                    committed[i] = written && file.commitWithoutReplacing(names);
+                });
+            }
+            for (std::thread& writer : writers)
+                writer.join();
+            QCOMPARE(committed, QList<bool>(kWriters, true));
+            QStringList contents;
+            for (const QString& name : names.mid(1, kWriters))
+                contents << readBack(name);
+            contents.sort();
+            QCOMPARE(contents, (QStringList{"0", "1", "2", "3"}));
+            QCOMPARE(readBack(path), QByteArray("there before"));
+            for (const QString& name : names.mid(1))
+                QFile::remove(name);
+        }
+        // Every name taken: refused, the temporary file gone, nothing replaced.
+        for (const QString& name : names)
+            QVERIFY(writePlain(name, "taken"));
+        AtomicFile late(path);
+        QVERIFY(late.open() && late.write("late") == 4);
+        QVERIFY(!late.commitWithoutReplacing(names));
+        QVERIFY2(late.errorString().contains(QString::fromLocal8Bit(std::strerror(EEXIST))), qPrintable(late.errorString()));
+        QCOMPARE(namesIn(dir.path()).size(), names.size());
+        for (const QString& name : names)
+            QCOMPARE(readBack(name), QByteArray("taken"));
     }
 
     void aDiskThatLosesBytesFailsTheWrite_data()

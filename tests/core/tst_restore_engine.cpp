@@ -9,6 +9,7 @@
 #include "support/failing_writer.h"
 #include "support/manifest.h"
 #include "support/stored_archives.h"
+#include "support/unreadable_file.h"
 #include "tar_bytes.h"
 
 #include "core/download/native_download.h"
@@ -57,6 +58,26 @@ void addFile(Manifest& m, const QString& rel, const QByteArray& bytes)
         m.insert(parent, QStringLiteral("dir"));
         parent = parent.section(QLatin1Char('/'), 0, -2);
     }
+}
+
+// The files below `root` as a player sees them, through links: relative path -> bytes.
+Manifest filesThroughLinks(const QString& root)
+{
+    Manifest m;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        m.insert(QDir(root).relativeFilePath(path), file.open(QIODevice::ReadOnly) ? fileDesc(file.readAll()) : "unreadable");
+    }
+    return m;
+}
+
+QString linkText(const QString& path)
+{
+    QByteArray text(4096, '\0');
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), text.data(), size_t(text.size()));
+    return n < 0 ? QStringLiteral("<no link>") : QFile::decodeName(text.left(n));
 }
 
 struct Selection {
@@ -109,8 +130,14 @@ private slots:
     void anUndeletableOldCopyNeverBlocksLaterRestores();
     void aHugeShareInstallsWithoutFreezing_data();
     void aHugeShareInstallsWithoutFreezing();
+    void aSafetyCopyHoldsWhatLinksLeadTo_data();
+    void aSafetyCopyHoldsWhatLinksLeadTo();
+    void safetyCopiesOfOneSecondKeepEachOther_data();
+    void safetyCopiesOfOneSecondKeepEachOther();
+    void linksInACharacterFolderKeepTheirText();
 
 private:
+    RestoreRequest installRequest(bool backupFirst);
     RestoreRequest request(const Selection& s = {}, bool backupFirst = false) const;
     RestoreResult run(const RestoreRequest& r, const std::function<void(RestoreRun*, RestorePhase)>& onPhase = {});
     Manifest current() const { return manifestOf(m_root, isSafetyCopy); }
@@ -172,6 +199,21 @@ RestoreRequest TestRestoreEngine::request(const Selection& s, bool backupFirst) 
     r.textures = s.textures;
     r.fonts = s.fonts;
     r.backupFirst = backupFirst;
+    return r;
+}
+
+// The share's account and character settings into both local accounts.
+RestoreRequest TestRestoreEngine::installRequest(bool backupFirst)
+{
+    RestoreRequest r;
+    r.clientVersionType = ClientType::V112;
+    r.install = true;
+    r.backupFirst = backupFirst;
+    r.localAccounts = localAccounts({"ACC1", "ACC2"});
+    for (const BackupItem& item : sharedSettings()) {
+        m_hosts->primary.putObject("/store/" + item.key, packItem(item));
+        r.items.append(toCompressClass(item));
+    }
     return r;
 }
 
@@ -799,15 +841,7 @@ void TestRestoreEngine::settingsGoToTheChosenLocalAccounts()
 // setting as it was.
 void TestRestoreEngine::aProfileCopyTheDiskRefusesChangesNothing()
 {
-    RestoreRequest r;
-    r.clientVersionType = ClientType::V112;
-    r.install = true;
-    r.backupFirst = false;
-    r.localAccounts = localAccounts({"ACC1", "ACC2"});
-    for (const BackupItem& item : sharedSettings()) {
-        m_hosts->primary.putObject("/store/" + item.key, packItem(item));
-        r.items.append(toCompressClass(item));
-    }
+    const RestoreRequest r = installRequest(false);
     files::setWriteFunction([](int fd, const void* data, size_t size) -> ssize_t {
         const QString path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
         if (path.contains(".ElvUI.lua.")) {
@@ -1120,6 +1154,130 @@ void TestRestoreEngine::aHugeShareInstallsWithoutFreezing()
     dropTree(rest, "Interface/AddOns");
     dropTree(before, "Interface/AddOns");
     QVERIFY2(rest == before, qPrintable(manifestDiff(before, rest)));
+}
+
+void TestRestoreEngine::aSafetyCopyHoldsWhatLinksLeadTo_data()
+{
+    QTest::addColumn<QString>("linked");   // below WTF/Account, moved elsewhere and linked
+    QTest::addColumn<bool>("unreadable");  // a file behind the link that cannot be read
+    const QString character = "ACC1/" + kRealm1 + "/" + kChar1;
+    QTest::newRow("a linked account folder") << "ACC1" << false;
+    QTest::newRow("a linked character folder") << character << false;
+    QTest::newRow("an unreadable file behind a linked account folder") << "ACC1" << true;
+    QTest::newRow("an unreadable file behind a linked character folder") << character << true;
+}
+
+// Settings shared between clients through a linked account or character folder: the
+// install's copy of WTF holds them, and unpacking it gives back every file the player saw
+// there, byte for byte. A file behind the link that cannot be read fails the copy before
+// anything changes.
+void TestRestoreEngine::aSafetyCopyHoldsWhatLinksLeadTo()
+{
+    QFETCH(QString, linked);
+    QFETCH(bool, unreadable);
+    restore::setClock([] { return QDateTime(QDate(2024, 3, 9), QTime(21, 7, 45)); });
+    const QString elsewhere = m_dir->path() + "/elsewhere";
+    const QString at = m_root + "/WTF/Account/" + linked;
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QDir().rename(at, elsewhere + "/settings"));
+    QVERIFY(QFile::link(elsewhere + "/settings", at));
+    if (unreadable && !makeUnreadableFile(elsewhere + "/settings/SavedVariables/locked.lua"))
+        QSKIP("no file here that reading refuses");
+    m_before = current();
+    const Manifest elsewhereBefore = manifestOf(elsewhere);
+    const Manifest seenBefore = filesThroughLinks(m_root + "/WTF");
+    QVERIFY(seenBefore.contains("Account/" + linked + "/SavedVariables/" + (linked == "ACC1" ? "acc.lua" : "char.lua")));
+
+    NoticeWatch notices;
+    const RestoreResult result = run(installRequest(true));
+    const QString copy = m_root + "/Zorvu备份 WTF 2024-03-09 21-07-45.tbz";
+    if (unreadable) {
+        QCOMPARE(result.outcome, RestoreResult::Outcome::Failed);
+        QVERIFY2(result.notice.startsWith("安装前备份失败，未做任何更改:") && result.notice.contains("locked.lua"),
+                 qPrintable(result.notice));
+        QCOMPARE(notices.texts(), QStringList{result.notice});
+        QCOMPARE(m_hosts->primary.requestCountTo(kAddresses), 0);
+        QVERIFY(QDir(m_root).entryList({"Zorvu备份 *", ".Zorvu备份 *"}, QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY2(current() == m_before, qPrintable(manifestDiff(m_before, current())));
+        QVERIFY2(manifestOf(elsewhere) == elsewhereBefore, qPrintable(manifestDiff(elsewhereBefore, manifestOf(elsewhere))));
+        return;
+    }
+    QVERIFY2(result.ok(), qPrintable(result.notice));
+    // The install went through the link; the copy has what was there before.
+    QVERIFY(filesThroughLinks(m_root + "/WTF") != seenBefore);
+    QTemporaryDir out;
+    const ExtractResult unpacked = extractTarBz2ToDIr(copy, out.path());
+    QVERIFY2(unpacked.ok, qPrintable(unpacked.summary()));
+    const Manifest inCopy = filesThroughLinks(out.path());
+    QVERIFY2(inCopy == seenBefore, qPrintable(manifestDiff(seenBefore, inCopy)));
+}
+
+void TestRestoreEngine::safetyCopiesOfOneSecondKeepEachOther_data()
+{
+    QTest::addColumn<bool>("restoreFirst");
+    QTest::newRow("two installs") << false;
+    QTest::newRow("a restore, then an install") << true;
+}
+
+// Two runs queued on one folder make their copies within one second: the second copy takes
+// a name of its own, and the first still holds the folder as it was before the first run.
+void TestRestoreEngine::safetyCopiesOfOneSecondKeepEachOther()
+{
+    QFETCH(bool, restoreFirst);
+    restore::setClock([] { return QDateTime(QDate(2024, 3, 9), QTime(21, 7, 45)); });
+    const Manifest wtfBefore = filesThroughLinks(m_root + "/WTF");
+    QList<std::optional<RestoreResult>> results(2);
+    QObject context;
+    const QList<RestoreRequest> requests{restoreFirst ? request({}, true) : installRequest(true), installRequest(true)};
+    for (int i = 0; i < 2; ++i) {
+        RestoreRun* started = RestoreEngine::instance().start(requests.at(i));
+        connect(started, &RestoreRun::finished, &context, [&results, i](const RestoreResult& r) { results[i] = r; });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(results[0] && results[1], 60000);
+    QVERIFY2(results[0]->ok(), qPrintable(results[0]->notice));
+    QVERIFY2(results[1]->ok(), qPrintable(results[1]->notice));
+    QStringList expected{"Zorvu备份 WTF 2024-03-09 21-07-45 (2).tbz", "Zorvu备份 WTF 2024-03-09 21-07-45.tbz"};
+    if (restoreFirst)
+        expected << "Zorvu备份 Fonts 2024-03-09 21-07-45.tbz" << "Zorvu备份 Interface 2024-03-09 21-07-45.tbz";
+    expected.sort();
+    QCOMPARE(QDir(m_root).entryList({"Zorvu备份 *"}, QDir::Files, QDir::Name), expected);
+
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QVERIFY(extractTarBz2ToDIr(m_root + "/Zorvu备份 WTF 2024-03-09 21-07-45.tbz", first.path()).ok);
+    QVERIFY(extractTarBz2ToDIr(m_root + "/Zorvu备份 WTF 2024-03-09 21-07-45 (2).tbz", second.path()).ok);
+    QVERIFY2(filesThroughLinks(first.path()) == wtfBefore, qPrintable(manifestDiff(wtfBefore, filesThroughLinks(first.path()))));
+    // The second holds what the first run made.
+    const QString accountSettings = "Account/ACC1/SavedVariables/acc.lua";
+    QCOMPARE(filesThroughLinks(second.path()).value(accountSettings),
+             fileDesc(restoreFirst ? "restored acc1 sv" : "shared acc sv"));
+    QCOMPARE(filesThroughLinks(m_root + "/WTF").value(accountSettings), fileDesc("shared acc sv"));
+
+    // What a copy killed under such a name leaves is swept at the next start; look-alikes
+    // and the copies stay.
+    const QString killed = ".Zorvu备份 WTF 2024-03-09 21-07-45 (3).tbz.k3j9a0.tmp";
+    const QString lookAlike = ".Zorvu备份 WTF 2024-03-09 21-07-45 (x).tbz.k3j9a0.tmp";
+    writeBytes(m_root + "/" + killed, "partial");
+    writeBytes(m_root + "/" + lookAlike, "not ours");
+    QVERIFY(restore::repairGameFolder(m_root));
+    QVERIFY(!QFileInfo::exists(m_root + "/" + killed));
+    QVERIFY(QFileInfo::exists(m_root + "/" + lookAlike));
+    QCOMPARE(QDir(m_root).entryList({"Zorvu备份 *"}, QDir::Files, QDir::Name), expected);
+}
+
+// The links a player keeps in a character folder are carried over as written: a relative
+// link stays relative.
+void TestRestoreEngine::linksInACharacterFolderKeepTheirText()
+{
+    const QString character = m_root + "/WTF/Account/ACC1/" + kRealm1 + "/" + kChar1;
+    const QStringList texts{"layout-local.txt", "../../../ACC2", "/nowhere/at/all"};
+    for (int i = 0; i < texts.size(); ++i)
+        QVERIFY(QFile::link(texts.at(i), character + QStringLiteral("/link%1").arg(i)));
+    const RestoreResult result = run(installRequest(false));
+    QVERIFY2(result.ok(), qPrintable(result.notice));
+    QCOMPARE(QFile(character + "/SavedVariables/shared.lua").size(), qint64(14));
+    for (int i = 0; i < texts.size(); ++i)
+        QCOMPARE(linkText(character + QStringLiteral("/link%1").arg(i)), texts.at(i));
 }
 
 QTEST_GUILESS_MAIN(TestRestoreEngine)

@@ -379,7 +379,8 @@ void TestRestoreKills::aKillWhileWritingLeavesNoTemporaryFile()
     // Safety copies that were whole stay; nothing else changed.
     const Manifest now = manifestOf(m_root, isSafetyCopy);
     QVERIFY2(now == m_old, qPrintable(manifestDiff(m_old, now)));
-    const QRegularExpression whole("^Zorvu备份 (Interface|Fonts|WTF) [0-9-]{10} [0-9-]{8}\\.tbz$");
+    // Runs within one second keep each other's copies under numbered names.
+    const QRegularExpression whole("^Zorvu备份 (Interface|Fonts|WTF) [0-9-]{10} [0-9-]{8}( \\([0-9]+\\))?\\.tbz$");
     for (const QString& name : QDir(m_root).entryList({"Zorvu备份 *"}, QDir::Files))
         QVERIFY2(whole.match(name).hasMatch(), qPrintable(name));
 }

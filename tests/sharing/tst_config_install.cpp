@@ -14,6 +14,7 @@
 #include "core/download/native_download.h"
 #include "core/l10n/l10n.h"
 #include "core/files/paths.h"
+#include "core/gamedata/game_scan.h"
 #include "core/log/notices.h"
 #include "core/notifier.h"
 #include "core/restore/restore_engine.h"
@@ -139,6 +140,7 @@ private slots:
     void escapeWhileCountingStartsNothing();
     void aQueuedRunShowsTheWaitingText();
     void itemsSharingAKeyShareOneDownload();
+    void anInstallAfterAKilledOneTakesEveryCharacter();
     void screenshots();
 
 private:
@@ -803,6 +805,73 @@ void TestConfigInstall::itemsSharingAKeyShareOneDownload()
     QCOMPARE(asked.size(), 2);
     QCOMPARE(fileBytes(m_game->path("Interface/AddOns/ShareA/a.lua")), QByteArray("shared A"));
     QCOMPARE(fileBytes(m_game->path("Interface/AddOns/ShareTwin/a.lua")), QByteArray("shared A"));
+}
+
+// An install killed right after its swap set a character folder aside; a new dialog lists
+// the accounts before any repair, so without that character. The run repairs the folder
+// first and installs into every character of the chosen accounts, the one set aside too.
+void TestConfigInstall::anInstallAfterAKilledOneTakesEveryCharacter()
+{
+    // Every archive in the restore cache: the killed program needs no service.
+    for (auto it = m_archives.cbegin(); it != m_archives.cend(); ++it)
+        writeBytes(cachePath(it.key()), it.value());
+    RestoreRequest killed;
+    killed.clientVersionType = ClientType::V112;
+    killed.install = true;
+    killed.backupFirst = false;
+    killed.localAccounts = WtfClass::scanWtf(m_game->root()).value.accounts;
+    killed.items = items({2, 3});
+    QTemporaryDir dir;
+    const QString requestFile = dir.path() + "/request.json";
+    writeBytes(requestFile, QJsonDocument(requestToJson(killed)).toJson());
+    const auto runKilled = [&](const QString& step) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(ZORVU_RESTORE_KILL_RUNNER), {requestFile, m_game->exePath(), step});
+        return child.waitForFinished(60000) && child.exitStatus() == QProcess::CrashExit;
+    };
+
+    // The swap's moves, from the journal of a run killed before the first of them.
+    QVERIFY(runKilled("journal:0"));
+    QFile journal(m_game->path(".zorvu-restore/journal.json"));
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    QMap<int, QString> setAside;   // move index -> character folder
+    const QJsonArray moves = QJsonDocument::fromJson(journal.readAll()).object().value("moves").toArray();
+    for (int i = 0; i < moves.size(); ++i) {
+        const QJsonObject move = moves.at(i).toObject();
+        const QString from = move.value("from").toString();
+        if (move.value("op").toString() == "aside" && from.startsWith("WTF/Account/") && from.count('/') == 4)
+            setAside.insert(i, from);
+    }
+    journal.close();
+    QCOMPARE(setAside.size(), kCharacters.size());
+
+    for (auto it = setAside.cbegin(); it != setAside.cend(); ++it) {
+        buildGame();
+        QVERIFY(runKilled(QStringLiteral("moved:%1").arg(it.key())));
+        QVERIFY(!QFileInfo::exists(m_game->path(it.value())));
+        m_calls.clear();
+        share::InstallDialog* dialog = open(items({2, 3}));
+        const QString character = it.value().section('/', 4);
+        QStringList listed;
+        for (const WtfAccount& account : dialog->controller()->localAccounts()) {
+            for (const WtfAccountServer& realm : account.servers)
+                listed << realm.characters;
+        }
+        QVERIFY2(!listed.contains(character), qPrintable(listed.join(' ')));
+        QSignalSpy notices(&errAlert(), &Notice::notified);
+        dialog->installButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_calls, QList<bool>{true}, 60000);
+        QCOMPARE(configInstallTexts(notices), QStringList{"上次恢复未完成，已还原原有数据"});
+        for (const LocalCharacter& c : kCharacters) {
+            const QString base = "WTF/Account/" + c.account + "/" + c.realm + "/" + c.character;
+            QCOMPARE(fileBytes(m_game->path(base + "/SavedVariables/char.lua")), QByteArray("shared char sv"));
+            QCOMPARE(fileBytes(m_game->path(base + "/layout-local.txt")), "local layout " + c.character.toUtf8());
+            const QByteArray elv = fileBytes(m_game->path("WTF/Account/" + c.account + "/SavedVariables/ElvUI.lua"));
+            const QByteArray line = "[\"" + c.character.toUtf8() + " - " + c.realm.toUtf8() + "\"]=\"Sharer - Realm S\",";
+            QVERIFY2(elv.contains(line), qPrintable(it.value() + ": " + line));
+        }
+    }
 }
 
 void TestConfigInstall::screenshots()

@@ -149,7 +149,7 @@ void compressFolderToTarBz2(const QList<CompressClass>& jobs, IntNotifier* progr
         auto work = [job] {
             // A job may pack into a sub-folder of the run's folder (names shared by two items).
             QDir().mkpath(QFileInfo(job.archivePath).absolutePath());
-            PackResult result = packTarBz2(job.sourcePath, job.archivePath, job.maxFileSize);
+            PackResult result = packTarBz2(job.sourcePath, job.archivePath, job.maxFileSize, job.packOptions);
             if (!result.ok)
                 ddErr(QStringLiteral("压缩文件错误") + job.sourcePath + QStringLiteral(" ") + job.archivePath,
                       result.error);

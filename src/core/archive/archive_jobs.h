@@ -34,6 +34,7 @@ struct CompressClass {
     QString awsKey;
     QString preSignURL;
     qint64 md5Root = 1;   // 0: the service already holds this content
+    PackOptions packOptions;   // the safety copies' own ways of packing
 };
 
 // The install items of a share detail's content ("api/share/info", "api/share2/info"): one

@@ -28,6 +28,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <dirent.h>
+#include <functional>
 #include <sys/stat.h>
 
 namespace zorvu {
@@ -540,6 +542,150 @@ QString consumePackingCheck(const QString& path, qint64 maxFileSize, qint64 size
     return {};
 }
 
+// `path` with " (n)" before its extension; `path` itself for n 1.
+QString numberedFileName(const QString& path, int n)
+{
+    if (n <= 1)
+        return path;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash + 1)
+        dot = path.size();
+    return path.left(dot) + QStringLiteral(" (%1)").arg(n) + path.mid(dot);
+}
+
+QString systemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Every regular file below a folder, through links, each real folder once: the walk of a
+// safety copy (PackOptions::followLinks). The folder's own tree comes first, so a link to
+// a folder inside it adds nothing and names stay those of the real folders; the folders
+// that links lead to follow, in the order met.
+class LinkFollowingWalk {
+public:
+    using Consider = std::function<void(const QString& path, const QString& name)>;
+
+    LinkFollowingWalk(const QString& source, Consider consider) : m_source(source), m_consider(std::move(consider)) {}
+
+    bool run(QString* error)
+    {
+        // A link to the source or to a folder holding it leads into itself.
+        for (QString above = QFileInfo(m_source).canonicalFilePath(); !above.isEmpty();) {
+            if (const auto id = folderId(above))
+                m_above.insert(*id);
+            const QString parent = QFileInfo(above).path();
+            if (parent == above)
+                break;
+            above = parent;
+        }
+        const auto top = folderId(m_source);
+        if (!top)
+            return fail(m_source, errno, error);
+        m_packed.insert(*top);
+        if (!walk(m_source, QString(), error))
+            return false;
+        for (qsizetype i = 0; i < m_linked.size(); ++i) {
+            const auto [path, name] = m_linked.at(i);
+            const auto id = folderId(path);
+            if (!id)
+                return fail(path, errno, error);
+            if (m_above.contains(*id) || m_packed.contains(*id)) {
+                printConsoleLine(QStringLiteral("链接指向已备份的文件夹，已忽略") + path);
+                continue;
+            }
+            m_packed.insert(*id);
+            if (!walk(path, name, error))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    using Id = QPair<quint64, quint64>;
+
+    // Of what `path` leads to.
+    static std::optional<Id> folderId(const QString& path)
+    {
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return std::nullopt;
+        return Id(quint64(st.st_dev), quint64(st.st_ino));
+    }
+
+    static bool fail(const QString& path, int code, QString* error)
+    {
+        *error = path + QStringLiteral(": ") + systemErrorText(code);
+        return false;
+    }
+
+    bool walk(const QString& folder, const QString& name, QString* error)
+    {
+        DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+        if (!dir)
+            return fail(folder, errno, error);
+        QStringList entries;
+        errno = 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                entries << QFile::decodeName(entry->d_name);
+            errno = 0;
+        }
+        const int listError = errno;
+        ::closedir(dir);
+        if (listError != 0)
+            return fail(folder, listError, error);
+        // In name order: which of two links to one folder carries it does not depend on
+        // the file system.
+        entries.sort();
+        for (const QString& entry : std::as_const(entries)) {
+            const QString path = folder + QLatin1Char('/') + entry;
+            const QString childName = name + QLatin1Char('/') + entry;
+            const QByteArray native = QFile::encodeName(path);
+            struct stat st;
+            if (::lstat(native.constData(), &st) != 0)
+                return fail(path, errno, error);
+            const bool link = S_ISLNK(st.st_mode);
+            if (link && ::stat(native.constData(), &st) != 0) {
+                // Leads nowhere, or round in circles: nothing to keep.
+                if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
+                    return fail(path, errno, error);
+                printConsoleLine(QStringLiteral("链接无效，已忽略") + path);
+                continue;
+            }
+            if (S_ISREG(st.st_mode)) {
+                // The reader refuses what is deeper or longer: the copy would not come back whole.
+                if (childName.count(QLatin1Char('/')) > archive::kMaxDepth
+                    || encodeTarName(childName).size() > archive::kMaxNameBytes) {
+                    *error = path + QStringLiteral(": name too long for the archive");
+                    return false;
+                }
+                m_consider(path, childName);
+            } else if (!S_ISDIR(st.st_mode)) {
+                printConsoleLine(QStringLiteral("不是文件或文件夹，已忽略") + path);
+            } else if (!link) {
+                const Id id(quint64(st.st_dev), quint64(st.st_ino));
+                // Packed already, under the name of a link met before (or a bind mount).
+                if (m_packed.contains(id))
+                    continue;
+                m_packed.insert(id);
+                if (!walk(path, childName, error))
+                    return false;
+            } else {
+                m_linked.append({path, childName});
+            }
+        }
+        return true;
+    }
+
+    QString m_source;
+    Consider m_consider;
+    QSet<Id> m_above;
+    QSet<Id> m_packed;
+    QList<QPair<QString, QString>> m_linked;   // links to folders: path, stored name
+};
+
 } // namespace
 
 void archive::setParallelPacking(bool on)
@@ -581,7 +727,8 @@ void archive::setClock(Clock clock)
     clockRef() = std::move(clock);
 }
 
-PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qint64 maxFileSize)
+PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qint64 maxFileSize,
+                      const PackOptions& options)
 {
     PackResult result;
     const QFileInfo source(sourcePath);
@@ -595,7 +742,10 @@ PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qin
         if (consumePackingCheck(path, maxFileSize, info.size()).isEmpty())
             items.append({path, encodeTarName(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')))});
     };
-    if (source.isDir()) {
+    if (source.isDir() && options.followLinks) {
+        if (!LinkFollowingWalk(sourcePath, consider).run(&result.error))
+            return result;
+    } else if (source.isDir()) {
         QDirIterator it(sourcePath, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -611,7 +761,22 @@ PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qin
         return result;
     }
 
-    AtomicFile out(archivePath);
+    // Names to commit under: the one asked for, or with keepExisting the first free one
+    // and, should another writer take it meanwhile, the ones after it.
+    QStringList names{archivePath};
+    if (options.keepExisting) {
+        const auto taken = [](const QString& path) {
+            struct stat st;
+            return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+        };
+        int first = 1;
+        while (first < archive::kMaxNameNumber && taken(numberedFileName(archivePath, first)))
+            ++first;
+        names.clear();
+        for (int n = first; n <= std::min(first + 99, archive::kMaxNameNumber); ++n)
+            names << numberedFileName(archivePath, n);
+    }
+    AtomicFile out(names.value(0));
     if (!out.open(QIODevice::WriteOnly)) {
         result.error = out.errorString();
         return result;
@@ -659,11 +824,12 @@ PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qin
     }
     if (!bz.write(zeros.constData(), zeros.size()) || !bz.finish())
         return fail(bz.error());
-    if (!out.commit()) {
+    if (!(options.keepExisting ? out.commitWithoutReplacing(names) : out.commit())) {
         result.error = out.errorString();
         return result;
     }
     result.ok = true;
+    result.archivePath = out.fileName();
     return result;
 }
 

@@ -35,14 +35,30 @@ void setSinkWrapper(SinkWrapper wrapper);
 struct PackResult {
     bool ok = false;
     QString error;
-    int files = 0;   // entries written
+    int files = 0;          // entries written
+    QString archivePath;    // the file written (another name with PackOptions::keepExisting)
+};
+
+struct PackOptions {
+    // A safety copy holds everything below the folder: a link to a folder or a file is
+    // packed as the ordinary folder or file it leads to, and a folder that cannot be
+    // listed, a link that cannot be followed or a name the reader would refuse fails the
+    // pack. A link to a folder already packed, or to one holding the source (a loop), adds
+    // nothing; a link that leads nowhere and what is neither file nor folder are left out.
+    // Without it a link to a folder is left out and an unlistable folder passes unnoticed,
+    // as uploads have it: they leave the machine, and nothing outside the folder may go.
+    bool followLinks = false;
+    // Never replaces a file, also against another writer at the same moment: a name taken
+    // gets " (2)", " (3)" ... before its extension.
+    bool keepExisting = false;
 };
 
 // Packs a folder (names "/" + path below it) or one file (its base name) into `archivePath`,
 // written to a temporary file renamed on success. Files of `maxFileSize` bytes or more
 // (0: no cap) and paths ending in ".bak" or ".exe" are left out. A missing source, an
 // unreadable file, a file that changes length while packed or one of 8 GiB or more fails.
-PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qint64 maxFileSize);
+PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qint64 maxFileSize,
+                      const PackOptions& options = {});
 
 struct ExtractResult {
     bool ok = false;        // the whole archive was read and every wanted entry written
@@ -75,6 +91,8 @@ inline constexpr int kMaxNameBytes = 4096;
 inline constexpr int kMaxDepth = 48;
 // The longest name segment a file system takes, in bytes.
 inline constexpr int kMaxSegmentBytes = 255;
+// The highest n of a name " (n)" that PackOptions::keepExisting gives.
+inline constexpr int kMaxNameNumber = 999;
 } // namespace archive
 
 // Unpacks into `outputDirPath` (created when missing): only regular files and folders inside

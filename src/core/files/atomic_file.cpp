@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -78,6 +79,33 @@ int refusedReplacement(const QString& path)
     if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0 || errno == ENOENT)
         return 0;
     return errno;
+}
+
+// 0, or the reason the file did not take the name (EEXIST: taken).
+int renameWithoutReplacing(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // A file system without it (a network one): a hard link never replaces either.
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // Neither: the name is claimed by an exclusive create, then the file renamed over the
+    // claim; no other writer of ours takes a claimed name.
+    const int claim = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (claim < 0)
+        return errno;
+    ::close(claim);
+    if (::rename(from.constData(), to.constData()) == 0)
+        return 0;
+    const int error = errno;
+    ::unlink(to.constData());
+    return error;
 }
 
 } // namespace
@@ -222,7 +250,7 @@ qint64 AtomicFile::writeData(const char* data, qint64 size)
     return done;
 }
 
-bool AtomicFile::commit()
+bool AtomicFile::commitWith(const std::function<int()>& takeName)
 {
     if (m_fd < 0)
         return false;
@@ -259,16 +287,38 @@ bool AtomicFile::commit()
         return fail(errno);
     }
     m_fd = -1;
-    if (const int refused = refusedReplacement(m_path))
-        return fail(refused);
-    if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0)
-        return fail(errno);
+    if (const int error = takeName())
+        return fail(error);
     m_temp.clear();
     QIODevice::close();
     // The rename is durable once the folder's entry is: a kill or power cut after this
     // keeps the new file.
     syncFolder(QFileInfo(m_path).absolutePath());
     return true;
+}
+
+bool AtomicFile::commit()
+{
+    return commitWith([this] {
+        if (const int refused = refusedReplacement(m_path))
+            return refused;
+        return ::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) == 0 ? 0 : errno;
+    });
+}
+
+bool AtomicFile::commitWithoutReplacing(const QStringList& names)
+{
+    return commitWith([this, &names] {
+        int error = EEXIST;
+        for (const QString& name : names) {
+            error = renameWithoutReplacing(QFile::encodeName(m_temp), QFile::encodeName(name));
+            if (error == 0)
+                m_path = name;
+            if (error != EEXIST)
+                break;
+        }
+        return error;
+    });
 }
 
 bool AtomicFile::verifyContent(const QByteArray& expected)

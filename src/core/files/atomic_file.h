@@ -11,6 +11,7 @@
 #include <QFileDevice>
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -32,6 +33,11 @@ public:
     // Flush, sync, size check, rename, folder sync. False, with the system's reason in
     // errorString(), when any step or an earlier write failed; the target is then untouched.
     bool commit();
+    // As commit(), but never replaces a file, also against another process committing at
+    // the same moment: the file takes the first of `names` (paths in the target's folder)
+    // that is free, and fileName() gives it from then on. False with the reason, the
+    // temporary file dropped, when every name is taken or the rename fails.
+    bool commitWithoutReplacing(const QStringList& names);
     // Syncs the temporary file and reads it back: false (and the write failed) unless it
     // holds exactly `expected`. For small files written whole.
     bool verifyContent(const QByteArray& expected);
@@ -47,6 +53,9 @@ protected:
 
 private:
     bool failWith(const QString& what, int error);
+    // Flush, sync, size check and close, then `takeName` (0 or the system's reason), then
+    // the folder sync.
+    bool commitWith(const std::function<int()>& takeName);
 
     QString m_path;
     QString m_temp;

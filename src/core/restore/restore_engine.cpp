@@ -40,6 +40,7 @@ const QString kRepairFailed = QStringLiteral("上次恢复未完成，原有数�
 const QString kWriteFailed = QStringLiteral("恢复失败，无法写入游戏目录，原有数据未改动:");
 const QString kDiskFull = QStringLiteral("恢复失败，游戏目录所在磁盘空间不足，原有数据未改动:");
 const QString kUntouched = QStringLiteral("恢复失败，原有数据未改动:");
+const QString kAccountsUnreadable = QStringLiteral("恢复失败，无法读取本地账号:");
 
 QMutex& restoreClockMutex()
 {
@@ -426,14 +427,27 @@ void RestoreRunPrivate::begin()
         bool repaired = false;
         QString notice;
         QList<CompressClass> selected;
+        std::optional<QList<WtfAccount>> localAccounts;
     };
     const QString folder = gameFolder;
-    const RestoreRequest r = request;
-    whenFinished(runInBackground([folder, r] {
+    whenFinished(runInBackground([folder, r = request]() mutable {
                      Checked checked;
                      checked.repaired = restore::repairGameFolder(folder);
-                     if (checked.repaired)
-                         checked.notice = checkRequest(r, &checked.selected);
+                     if (!checked.repaired)
+                         return checked;
+                     // The accounts were listed before this repair, perhaps while a killed
+                     // run held a character folder aside: every character of a chosen
+                     // account takes the settings.
+                     if (r.localAccounts && r.accountSettings) {
+                         QString error;
+                         r.localAccounts = restore::withCharactersOnDisk(folder, *r.localAccounts, &error);
+                         if (!r.localAccounts) {
+                             checked.notice = kAccountsUnreadable + error;
+                             return checked;
+                         }
+                     }
+                     checked.localAccounts = r.localAccounts;
+                     checked.notice = checkRequest(r, &checked.selected);
                      return checked;
                  }),
                  q, [this](const Checked& checked) {
@@ -448,6 +462,7 @@ void RestoreRunPrivate::begin()
                          return;
                      }
                      selected = checked.selected;
+                     request.localAccounts = checked.localAccounts;
                      backUp();
                  });
 }
@@ -478,6 +493,10 @@ void RestoreRunPrivate::backUp()
         job.sourcePath = source;
         job.archiveName = QStringLiteral("Zorvu备份 ") + folder + QLatin1Char(' ') + date + QStringLiteral(".tbz");
         job.archivePath = gameFolder + QLatin1Char('/') + job.archiveName;
+        // Everything the run may replace, also behind a link (a linked account folder);
+        // an earlier copy of the same second keeps its name.
+        job.packOptions.followLinks = true;
+        job.packOptions.keepExisting = true;
         jobs.append(job);
     };
     add(interface, QStringLiteral("Interface"));
@@ -500,7 +519,7 @@ void RestoreRunPrivate::backUp()
         QString reason;
         for (int i = 0; i < results.size(); ++i) {
             if (results.at(i).ok)
-                safetyCopies << jobs.at(i).archivePath;
+                safetyCopies << results.at(i).archivePath;
             else {
                 if (ok)
                     reason = results.at(i).error;

@@ -41,6 +41,7 @@ struct RestoreRequest {
     bool textures = true;          // kind 4
     bool fonts = true;             // kind 5
     bool backupFirst = true;       // pack Interface / Fonts / WTF into the game folder first
+                                   // (through links; an earlier copy's name is never reused)
 
     // Install: kinds 1 and 4 are laid over Interface/AddOns/<name> and Interface/<name>
     // one folder each (the existing folder is copied into staging first, so files the
@@ -51,8 +52,9 @@ struct RestoreRequest {
     QList<QPair<QString, QByteArray>> stagedFiles;
 
     // Install of a shared configuration: kinds 2 and 3 go to these local accounts (realms
-    // and characters as scanned) instead of each item's own account, and `accounts` is not
-    // read; none given, they take none. With `accountSettings`, each account's
+    // and characters as scanned, and those the folder holds for them once the run's repair
+    // is done) instead of each item's own account, and `accounts` is not read; none given,
+    // they take none. With `accountSettings`, each account's
     // SavedVariables is rebuilt from the kind-2 archives in item order, and each of its
     // characters keeps its files and takes its SavedVariables from the kind-3 archives'
     // entries holding "SavedVariables": emptied where the share holds no such archive.

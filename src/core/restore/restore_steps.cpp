@@ -125,6 +125,20 @@ bool moveRename(const QString& from, const QString& to, QString* error)
     return plainRename(from, to, error);
 }
 
+// What a link holds, as written; empty when `path` is no link or cannot be read.
+QByteArray linkText(const QString& path)
+{
+    QByteArray text(4096, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(native(path).constData(), text.data(), size_t(text.size()));
+        if (n < 0)
+            return {};
+        if (n < text.size())
+            return text.left(n);
+        text.resize(text.size() * 2);
+    }
+}
+
 // Copies files, folders and links (as links) below `source` into `target`.
 bool copyTree(const QString& source, const QString& target, const QStringList& except, QString* error)
 {
@@ -139,7 +153,9 @@ bool copyTree(const QString& source, const QString& target, const QStringList& e
             continue;
         const QString to = target + QLatin1Char('/') + entry.fileName();
         if (entry.isSymLink()) {
-            if (!QFile::link(entry.symLinkTarget(), to)) {
+            // The link's own text: a relative link stays relative.
+            const QByteArray text = linkText(entry.filePath());
+            if (text.isEmpty() || ::symlink(text.constData(), native(to).constData()) != 0) {
                 *error = QStringLiteral("cannot link ") + to;
                 return false;
             }
@@ -434,7 +450,8 @@ bool removeTree(const QString& path)
 bool isSafetyCopyName(const QString& name)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^Zorvu备份 (Interface|Fonts|WTF) [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2}\\.tbz$"));
+        QStringLiteral("^Zorvu备份 (Interface|Fonts|WTF) [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2}"
+                       "( \\([1-9][0-9]{0,2}\\))?\\.tbz$"));
     return pattern.match(name).hasMatch();
 }
 
@@ -447,6 +464,36 @@ void removeInterruptedWrites(const QString& gameFolder)
         removeStaleAtomicTemps(accounts + QLatin1Char('/') + account + QStringLiteral("/SavedVariables"),
                                [](const QString& target) { return target.endsWith(QLatin1String("ElvUI.lua")); });
     }
+}
+
+std::optional<QList<WtfAccount>> withCharactersOnDisk(const QString& gameFolder, QList<WtfAccount> accounts,
+                                                      QString* error)
+{
+    const Scanned<Wtf> scanned = WtfClass::scanWtf(gameFolder);
+    if (!scanned.ok()) {
+        *error = scanned.error;
+        return std::nullopt;
+    }
+    for (WtfAccount& account : accounts) {
+        for (const WtfAccount& onDisk : scanned.value.accounts) {
+            if (onDisk.name != account.name)
+                continue;
+            for (const WtfAccountServer& realm : onDisk.servers) {
+                auto given = std::find_if(account.servers.begin(), account.servers.end(),
+                                          [&](const WtfAccountServer& r) { return r.name == realm.name; });
+                if (given == account.servers.end()) {
+                    account.servers.append({realm.name, {}});
+                    given = account.servers.end() - 1;
+                }
+                QSet<QString> known(given->characters.cbegin(), given->characters.cend());
+                for (const QString& character : realm.characters) {
+                    if (!known.contains(character))
+                        given->characters << character;
+                }
+            }
+        }
+    }
+    return accounts;
 }
 
 StageOutcome stage(const Plan& plan, const std::function<void(int, int)>& progress)

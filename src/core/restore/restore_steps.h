@@ -93,13 +93,21 @@ bool removeTree(const QString& path);
 // and short enough for a file system.
 bool isPlainSegment(const QString& name);
 
-// A safety copy's name: "Zorvu备份 " + Interface, Fonts or WTF + " yyyy-MM-dd HH-mm-ss.tbz".
+// A safety copy's name: "Zorvu备份 " + Interface, Fonts or WTF + " yyyy-MM-dd HH-mm-ss.tbz",
+// or with " (n)" before ".tbz" where an earlier copy took that name.
 bool isSafetyCopyName(const QString& name);
 
 // Removes what a killed write left in the places a run writes: the temporary files of the
 // safety copies in the game folder and those of an ElvUI rewrite in the accounts'
 // SavedVariables, matched by the writer's exact name pattern.
 void removeInterruptedWrites(const QString& gameFolder);
+
+// The chosen local accounts with every realm and character the game folder holds for them
+// now added to those given, which stay whether found or not: a list read while a killed
+// run held a character folder aside lacks it. nullopt with the reason when the account
+// folders cannot be read.
+std::optional<QList<WtfAccount>> withCharactersOnDisk(const QString& gameFolder, QList<WtfAccount> accounts,
+                                                      QString* error);
 
 // Hooks for tests (see restore_engine.h).
 void callStepHook(const char* step, int index);
