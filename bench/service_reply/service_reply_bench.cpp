@@ -10,6 +10,7 @@
 // Usage: service_reply_bench [--rounds N] [--only CASES] [--cap BYTES] [--before PATH]
 #include "core/net/api_client.h"
 #include "core/net/endpoints.h"
+#include "bench_support.h"
 
 #include <httplib.h>
 
@@ -23,46 +24,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <optional>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace zorvu;
+using zorvu::bench::optionValue;
+using zorvu::bench::resetPeak;
+using zorvu::bench::statusKb;
 
 namespace {
-
-qint64 statusKb(const char* field)
-{
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return 0;
-    char line[256];
-    qint64 value = 0;
-    const size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, field, n) == 0) {
-            value = std::atoll(line + n);
-            break;
-        }
-    }
-    std::fclose(status);
-    return value;
-}
-
-// Starts the peak resident figure afresh; returns the resident size now, in kB.
-qint64 resetPeak()
-{
-    if (const int fd = ::open("/proc/self/clear_refs", O_WRONLY); fd >= 0) {
-        if (::write(fd, "5", 1) != 1)
-            std::fprintf(stderr, "cannot reset the peak memory figure\n");
-        ::close(fd);
-    }
-    return statusKb("VmRSS:");
-}
 
 // A service envelope of exactly `total` bytes: {"code":200,"msg":"xxx…"}.
 void fillEnvelope(char* out, size_t offset, size_t length, size_t total)
@@ -178,18 +150,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto option = [&args](const char* name, const QString& fallback) {
-        const qsizetype at = args.indexOf(QLatin1String(name));
-        return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
-    };
     if (args.contains(QLatin1String("--call")))
-        return runCall(option("--call", {}), option("--cap", {}).toLongLong());
+        return runCall(optionValue(args, "--call", {}), optionValue(args, "--cap", {}).toLongLong());
 
-    const int rounds = std::max(1, option("--rounds", QStringLiteral("3")).toInt());
-    const QString before = option("--before", {});
-    const QStringList only = option("--only", {}).split(u',', Qt::SkipEmptyParts);
+    const int rounds = std::max(1, optionValue(args, "--rounds", QStringLiteral("3")).toInt());
+    const QString before = optionValue(args, "--before", {});
+    const QStringList only = optionValue(args, "--only", {}).split(u',', Qt::SkipEmptyParts);
     // The client's cap; the reply "at the cap" is always the built-in one's size.
-    const qint64 cap = option("--cap", QString::number(builtInNetSettings().apiMaxReplyBytes)).toLongLong();
+    const qint64 cap = optionValue(args, "--cap", QString::number(builtInNetSettings().apiMaxReplyBytes)).toLongLong();
 
     // Bytes handed to the connection of the call under way (one at a time).
     std::atomic<size_t> sent{0};
