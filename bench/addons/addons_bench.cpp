@@ -15,6 +15,7 @@
 //                     [--before PATH]
 #include "core/gamedata/addons.h"
 #include "core/settings/store.h"
+#include "bench_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +26,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <optional>
@@ -33,32 +33,11 @@
 #include <vector>
 
 using namespace zorvu;
+using zorvu::bench::optionValue;
+using zorvu::bench::resetPeak;
+using zorvu::bench::statusKb;
 
 namespace {
-
-qint64 statusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-// Starts the peak resident figure afresh; returns the resident size now, in kB.
-qint64 resetPeak()
-{
-    // QFile would try to truncate it.
-    if (const int fd = ::open("/proc/self/clear_refs", O_WRONLY); fd >= 0) {
-        if (::write(fd, "5", 1) != 1)
-            std::fprintf(stderr, "cannot reset the peak memory figure\n");
-        ::close(fd);
-    }
-    return statusKb("VmRSS:");
-}
 
 QString colour(int i)
 {
@@ -229,24 +208,20 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto option = [&args](const char* name, const QString& fallback) {
-        const qsizetype at = args.indexOf(QLatin1String(name));
-        return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
-    };
-    const qsizetype titleChars = option("--title-kb", QStringLiteral("1024")).toLongLong() * 1024;
+    const qsizetype titleChars = optionValue(args, "--title-kb", QStringLiteral("1024")).toLongLong() * 1024;
     if (args.contains(QLatin1String("--case")))
-        return runCase(option("--case", {}), option("--dir", {}), titleChars);
+        return runCase(optionValue(args, "--case", {}), optionValue(args, "--dir", {}), titleChars);
 
-    const int rounds = option("--rounds", QStringLiteral("3")).toInt();
-    const qint64 tocMb = option("--toc-mb", QStringLiteral("1024")).toLongLong();
-    const int addons = option("--addons", QStringLiteral("5000")).toInt();
-    const QString before = option("--before", {});
+    const int rounds = optionValue(args, "--rounds", QStringLiteral("3")).toInt();
+    const qint64 tocMb = optionValue(args, "--toc-mb", QStringLiteral("1024")).toLongLong();
+    const int addons = optionValue(args, "--addons", QStringLiteral("5000")).toInt();
+    const QString before = optionValue(args, "--before", {});
     // Each case with its yardstick.
     const std::vector<std::pair<QString, QString>> allCases{{QStringLiteral("scan-sparse"), QStringLiteral("read-sparse")},
                                                             {QStringLiteral("scan-many"), QStringLiteral("read-many")},
                                                             {QStringLiteral("format-runs"), QStringLiteral("format-plain")},
                                                             {QStringLiteral("format-open"), QStringLiteral("format-plain")}};
-    const QStringList only = option("--only", {}).split(u',', Qt::SkipEmptyParts);
+    const QStringList only = optionValue(args, "--only", {}).split(u',', Qt::SkipEmptyParts);
 
     QTemporaryDir dir;
     if (!dir.isValid() || !makeFolders(dir.path(), tocMb, addons)) {

@@ -36,9 +36,12 @@ namespace {
 constexpr int kProgressEvery = 100; // ms between two progress events of one download
 constexpr int kExitWaitMs = 3000;   // how long process exit waits for running downloads
 // A server that stops sending, or sends a trickle, would otherwise hold a download without a
-// limit for ever: below this rate for the whole stall window, a download fails.
+// limit for ever: fewer bytes than this rate gives over the last stall window, and a
+// download fails. Connecting (name lookup and TLS included) is bounded by the window too.
 constexpr long kDefaultStallSeconds = 120;
 constexpr long kFloorBytesPerSecond = 1024;
+// How far apart the byte counts kept for the window are, at most one per this time.
+constexpr int kRateSampleMs = 250;
 
 struct Event {
     int32_t id;
@@ -173,13 +176,28 @@ struct DeclaredLength {
     curl_off_t value = -1;
 };
 
+// The bytes that had arrived at a moment of the transfer.
+struct RateSample {
+    std::chrono::steady_clock::time_point at;
+    curl_off_t received;
+};
+
+enum class Starved { No, Silent, Slow };
+
 struct Transfer {
     int32_t id;
     std::shared_ptr<Job> job;
+    long stallSec = kDefaultStallSeconds;
     FILE* file = nullptr;
     bool writeFailed = false;
     curl_off_t received = 0;
-    std::chrono::steady_clock::time_point lastByte{};
+    // From the start (name lookup) or a new connection's socket until its request may go
+    // out, after TLS.
+    bool connecting = true;
+    // Oldest first; the first lies at or before the start of the last window once a window
+    // has passed since the first connection stood.
+    std::deque<RateSample> samples;
+    Starved starved = Starved::No;
     DeclaredLength declared;
     std::chrono::steady_clock::time_point lastProgress{};
     bool reported = false;
@@ -197,8 +215,6 @@ size_t onData(char* data, size_t size, size_t count, void* user)
         return 0;
     }
     t->received += curl_off_t(bytes);
-    if (bytes > 0)
-        t->lastByte = std::chrono::steady_clock::now();
     return bytes;
 }
 
@@ -265,10 +281,49 @@ void reportProgress(Transfer& t)
     t.reportedDone = t.done;
 }
 
+int onSocket(void* user, curl_socket_t, curlsocktype purpose)
+{
+    if (purpose == CURLSOCKTYPE_IPCXN)
+        static_cast<Transfer*>(user)->connecting = true;
+    return CURL_SOCKOPT_OK;
+}
+
+// Called once the connection stands, TLS done, before each request goes out on it.
+int onConnected(void* user, char*, char*, int, int)
+{
+    auto* t = static_cast<Transfer*>(user);
+    t->connecting = false;
+    // The window starts when the first connection stands: connecting has its own bound.
+    if (t->samples.empty())
+        t->samples.push_back({std::chrono::steady_clock::now(), t->received});
+    return CURL_PREREQFUNC_OK;
+}
+
+// A burst now and then must not carry a reply that is slower than the floor on average, so
+// the rate is judged over the whole last window, not over libcurl's last few seconds.
+bool isStarved(Transfer& t)
+{
+    if (t.connecting || t.samples.empty())
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - t.samples.back().at >= std::chrono::milliseconds(kRateSampleMs))
+        t.samples.push_back({now, t.received});
+    const auto windowStart = now - std::chrono::seconds(t.stallSec);
+    while (t.samples.size() >= 2 && t.samples[1].at <= windowStart)
+        t.samples.pop_front();
+    if (t.samples.front().at > windowStart)
+        return false;
+    const curl_off_t inWindow = t.received - t.samples.front().received;
+    if (inWindow >= curl_off_t(t.stallSec) * kFloorBytesPerSecond)
+        return false;
+    t.starved = inWindow == 0 ? Starved::Silent : Starved::Slow;
+    return true;
+}
+
 int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
 {
     auto* t = static_cast<Transfer*>(user);
-    if (t->job->stop)
+    if (t->job->stop || isStarved(*t))
         return 1;
     if (dlnow == t->done && dltotal == t->total && t->reported)
         return 0;
@@ -284,13 +339,6 @@ struct Outcome {
     int32_t type;
     std::string message;
 };
-
-// How long the transfer had gone without a byte when it ended.
-std::chrono::steady_clock::duration stalledSince(const Transfer& t, std::chrono::steady_clock::time_point started)
-{
-    const auto last = t.received > 0 ? t.lastByte : started;
-    return std::chrono::steady_clock::now() - last;
-}
 
 // ZORVU_DOWNLOAD_STALL_SECONDS shortens the window for tests; anything but a positive
 // number keeps the default.
@@ -336,7 +384,7 @@ Outcome download(int32_t id, const std::shared_ptr<Job>& job, const std::string&
         return {2, where + "cannot create " + partName + ": " + std::strerror(errno)};
     fchmod(fd, 0644);
 
-    Transfer t{id, job};
+    Transfer t{id, job, stallSec};
     t.file = fdopen(fd, "wb");
     if (!t.file) {
         ::close(fd);
@@ -383,11 +431,15 @@ Outcome download(int32_t id, const std::shared_ptr<Job>& job, const std::string&
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, onSocket);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, onConnected);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &t);
     if (limitMs > 0)
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(limitMs));
-    // Whatever the limit: a download slower than the floor for the whole window fails.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kFloorBytesPerSecond);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSec);
+    // Whatever the limit: a host that does not take the connection, or a TLS handshake that
+    // is never answered, fails within the window.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, stallSec);
 
     const auto started = std::chrono::steady_clock::now();
     const CURLcode code = curl_easy_perform(curl);
@@ -402,17 +454,19 @@ Outcome download(int32_t id, const std::shared_ptr<Job>& job, const std::string&
     Outcome outcome{0, "success"};
     if (job->stop && code == CURLE_ABORTED_BY_CALLBACK)
         outcome = {2, where + "download stopped"};
+    else if (code == CURLE_ABORTED_BY_CALLBACK && t.starved == Starved::Silent)
+        outcome = {2, where + "no data received for " + std::to_string(stallSec) + " s"};
+    else if (code == CURLE_ABORTED_BY_CALLBACK && t.starved == Starved::Slow)
+        outcome = {2, where + "slower than " + std::to_string(kFloorBytesPerSecond) + " bytes/s for "
+                          + std::to_string(stallSec) + " s (" + std::to_string(t.received) + " bytes received)"};
     else if (code == CURLE_HTTP_RETURNED_ERROR)
         outcome = {0, where + "the server answered HTTP " + std::to_string(status)};
     else if (code == CURLE_UNSUPPORTED_PROTOCOL && parts.scheme == "https")
         outcome = {2, where + "refused a redirect away from https"};
     else if (code == CURLE_OPERATION_TIMEDOUT && limitMs > 0 && elapsedMs >= limitMs)
         outcome = {2, where + "not finished within " + std::to_string(limitMs) + " ms"};
-    else if (code == CURLE_OPERATION_TIMEDOUT && stalledSince(t, started) >= std::chrono::seconds(stallSec))
-        outcome = {2, where + "no data received for " + std::to_string(stallSec) + " s"};
-    else if (code == CURLE_OPERATION_TIMEDOUT)
-        outcome = {2, where + "slower than " + std::to_string(kFloorBytesPerSecond) + " bytes/s for "
-                          + std::to_string(stallSec) + " s (" + std::to_string(t.received) + " bytes received)"};
+    else if (code == CURLE_OPERATION_TIMEDOUT && t.connecting)
+        outcome = {2, where + "no connection within " + std::to_string(stallSec) + " s"};
     else if (t.writeFailed || (code == CURLE_OK && !closed))
         outcome = {2, where + "cannot write " + partName};
     else if (code != CURLE_OK)

@@ -20,9 +20,11 @@
  * redirect to http. Error texts carry the address without its query.
  *
  * limit_ms: the whole download, from the call to the last byte, must end within it or
- * fails; 0 (or less) means no limit. Whatever the limit, a download that receives less than
- * 1024 bytes a second for 120 s fails (ZORVU_DOWNLOAD_STALL_SECONDS, read at each start,
- * shortens that window); its error says whether nothing came or only a trickle.
+ * fails; 0 (or less) means no limit. Whatever the limit, a download that has received fewer
+ * than 120 x 1024 bytes over the last 120 s once its connection stood fails, bursts or not,
+ * and so does one whose connection (name lookup and TLS included) does not stand within
+ * 120 s (ZORVU_DOWNLOAD_STALL_SECONDS, read at each start, shortens that window); its error
+ * says whether nothing came, only a trickle, or no connection.
  *
  * A download whose answer declares a length it cannot hold (2^63 and up, or two different
  * lengths), or whose body differs from the length declared, fails. The last progress

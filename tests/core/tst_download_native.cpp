@@ -19,6 +19,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -195,6 +200,45 @@ private:
     bool m_released = false;
 };
 
+// A listener on 127.0.0.1 that never answers. Taking connections, the kernel completes
+// every TCP handshake and nothing more is ever said; not taking them, its queue is full
+// from the start and the kernel drops every later handshake.
+class SilentListener {
+public:
+    explicit SilentListener(bool takesConnections)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof addr;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), size) != 0
+            || ::listen(m_fd, takesConnections ? 16 : 0) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &size) != 0)
+            return;
+        if (!takesConnections) {
+            // A backlog of 0 holds one connection: this one.
+            m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (m_filler < 0 || ::connect(m_filler, reinterpret_cast<sockaddr*>(&addr), size) != 0)
+                return;
+        }
+        m_port = ntohs(addr.sin_port);
+    }
+    ~SilentListener()
+    {
+        for (int fd : {m_filler, m_fd}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_filler = -1;
+    int m_port = 0;
+};
+
 } // namespace
 
 class TestDownloadNative : public QObject {
@@ -208,6 +252,8 @@ private slots:
     void stopEndsOneOfTwoDownloads();
     void silenceEndsADownloadWhateverItsLimit_data();
     void silenceEndsADownloadWhateverItsLimit();
+    void unansweredConnectionEndsWithinTheWindow_data();
+    void unansweredConnectionEndsWithinTheWindow();
     void bodyMustMatchItsDeclaredLength_data();
     void bodyMustMatchItsDeclaredLength();
     void connectAddressReachesAnUnresolvableHost();
@@ -359,6 +405,10 @@ void TestDownloadNative::silenceEndsADownloadWhateverItsLimit_data()
     // 50 bytes every 100 ms, never silent and never done: the floor ends it.
     QTest::newRow("trickle under the floor, no limit")
         << 0 << 100 << 64 * 1024 / 50 << 100 << 3 << QStringLiteral("slower than 1024 bytes/s for 3 s");
+    // About 7 KiB every 8 s, 910 bytes/s on average: each burst lifts the rate of the last
+    // few seconds above the floor, yet every 9 s window holds less than 9 KiB.
+    QTest::newRow("bursts under the floor on average, no limit")
+        << 0 << 100 << 9 << 8000 << 9 << QStringLiteral("slower than 1024 bytes/s for 9 s");
 }
 
 void TestDownloadNative::silenceEndsADownloadWhateverItsLimit()
@@ -402,9 +452,46 @@ void TestDownloadNative::silenceEndsADownloadWhateverItsLimit()
         else
             QCOMPARE(arrived, qint64(body.size() * sentPercent / 100));
     }
-    // libcurl measures the speed over its last few seconds, so the end comes a little after
-    // the window; far sooner than the default window or the long limit would allow.
-    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    // The rate is looked at about once a second, so the end comes a little after one window;
+    // far sooner than the default window or the long limit would allow.
+    QVERIFY2(clock.elapsed() < windowSec * 1000 + 10000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(downloadedFiles(root), QStringList{});
+}
+
+void TestDownloadNative::unansweredConnectionEndsWithinTheWindow_data()
+{
+    QTest::addColumn<bool>("takesConnections");
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("https handshake never answered") << true << "https";
+    QTest::newRow("connection never taken, http") << false << "http";
+    QTest::newRow("connection never taken, https") << false << "https";
+}
+
+// Connecting, TLS included, is bounded by the stall window whatever the limit, and the
+// failure says it never got a connection.
+void TestDownloadNative::unansweredConnectionEndsWithinTheWindow()
+{
+    QFETCH(bool, takesConnections);
+    QFETCH(QString, scheme);
+    const int windowSec = 2;
+    qputenv("ZORVU_DOWNLOAD_STALL_SECONDS", QByteArray::number(windowSec));
+    auto restore = qScopeGuard([] { qunsetenv("ZORVU_DOWNLOAD_STALL_SECONDS"); });
+    SilentListener listener(takesConnections);
+    QVERIFY(listener.port() > 0);
+    const QString root = m_targets.filePath(QString("unanswered-%1").arg(QTest::currentDataTag()));
+
+    Events events;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(startDownload(QString("%1://127.0.0.1:%2/update.bin").arg(scheme).arg(listener.port()), "",
+                          root + "/update.bin", 0, nullptr, events.callback()) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(events.ended(), 40000);
+
+    QCOMPARE(events.finalCount(), 1);
+    QCOMPARE(events.list.last().type, DownloadEvent::Failed);
+    QVERIFY2(events.last().contains(QStringLiteral("no connection within 2 s")), qPrintable(events.last()));
+    QVERIFY2(clock.elapsed() >= windowSec * 1000 - 100, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < windowSec * 1000 + 10000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(downloadedFiles(root), QStringList{});
 }
 

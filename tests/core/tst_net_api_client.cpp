@@ -5,6 +5,8 @@
 #include "core/net/api_client.h"
 #include "core/net/endpoints.h"
 
+#include <httplib.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +16,10 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <atomic>
+#include <string>
+#include <thread>
+
 using namespace zorvu;
 using namespace zorvu::test;
 
@@ -22,6 +28,63 @@ namespace {
 enum class Scenario { Status401, Status500, NotJson, Huge, NeverEnds, TooSlowOverall, HostDown, RedirectLoop };
 
 const QByteArray kOkEnvelope = R"({"code":200,"msg":""})";
+
+// Answers every GET with a JSON array of `size` bytes ("[", spaces, "]"), chunked or with
+// its length, from its own threads and as fast as the client takes it; counts the bytes it
+// handed to the connection and notices when the reply is over, sent or cut off.
+class StreamingServer {
+public:
+    StreamingServer(qint64 size, bool chunked)
+    {
+        m_server.Get(".*", [this, size, chunked](const httplib::Request&, httplib::Response& res) {
+            auto piece = [this, size](size_t offset, httplib::DataSink& sink) {
+                std::string bytes(size_t(std::min<qint64>(64 * 1024, size - qint64(offset))), ' ');
+                if (offset == 0)
+                    bytes.front() = '[';
+                if (qint64(offset + bytes.size()) == size)
+                    bytes.back() = ']';
+                if (!sink.write(bytes.data(), bytes.size()))
+                    return false;
+                m_sent += qint64(bytes.size());
+                return true;
+            };
+            const auto over = [this](bool) { m_over = true; };
+            if (!chunked) {
+                res.set_content_provider(size_t(size), "application/octet-stream",
+                                         [piece](size_t offset, size_t, httplib::DataSink& sink) { return piece(offset, sink); },
+                                         over);
+                return;
+            }
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [piece, size](size_t offset, httplib::DataSink& sink) {
+                                                 if (qint64(offset) < size)
+                                                     return piece(offset, sink);
+                                                 sink.done();
+                                                 return true;
+                                             },
+                                             over);
+        });
+        // One request per connection: stop() would otherwise wait out the idle connection.
+        m_server.set_keep_alive_max_count(1);
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~StreamingServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
+    qint64 sent() const { return m_sent; }
+    bool over() const { return m_over; }
+
+private:
+    httplib::Server m_server;
+    int m_port = -1;
+    std::thread m_thread;
+    std::atomic<qint64> m_sent{0};
+    std::atomic<bool> m_over{false};
+};
 
 } // namespace
 
@@ -37,6 +100,8 @@ private slots:
     void bodiesReachTheWire();
     void failuresAreNoticedLoggedAndPassedOn_data();
     void failuresAreNoticedLoggedAndPassedOn();
+    void oversizedReplyIsRefusedEarly_data();
+    void oversizedReplyIsRefusedEarly();
     void tokenNeverLeavesTheServiceHost();
     void secretsStayOutOfLogsAndNotices();
     void goneContextHearsNothing();
@@ -196,6 +261,52 @@ void TestNetApiClient::failuresAreNoticedLoggedAndPassedOn()
         QCOMPARE(r.message, QStringLiteral("too many redirects"));
         QCOMPARE(hosts.primary.requestCountTo(path), ApiClient::kMaxRedirects + 1);
     }
+}
+
+void TestNetApiClient::oversizedReplyIsRefusedEarly_data()
+{
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<qint64>("size");
+    const qint64 cap = 1024 * 1024;
+    QTest::newRow("chunked, exactly the cap") << true << cap;
+    QTest::newRow("chunked, one byte over") << true << cap + 1;
+    QTest::newRow("length, one byte over") << false << cap + 1;
+    QTest::newRow("chunked, 256 MiB") << true << qint64(256) * cap;
+    QTest::newRow("length, 256 MiB") << false << qint64(256) * cap;
+}
+
+// Stated or not, a service call takes no more of a reply than its cap: a longer one fails
+// with the notice, and the client hangs up long before the server could send it all,
+// instead of reading it whole into memory first.
+void TestNetApiClient::oversizedReplyIsRefusedEarly()
+{
+    QFETCH(bool, chunked);
+    QFETCH(qint64, size);
+    const qint64 cap = 1024 * 1024;
+    StreamingServer server(size, chunked);
+    TwoHosts hosts;
+    NetSettings s = fakeNetSettings(hosts.primary, hosts.fallback);
+    s.primaryApiBase = server.url("/");
+    s.apiMaxReplyBytes = cap;
+    setNetSettings(s);
+    NoticeWatch notices;
+
+    Outcome outcome;
+    getApiDio().get("api/index/get_config", nullptr, outcome.callback());
+    QVERIFY(outcome.wait(30000));
+    const HttpResult& r = *outcome.result;
+    if (size <= cap) {
+        QVERIFY2(r.ok(), qPrintable(r.details()));
+        QCOMPARE(r.body.size(), size);
+        QCOMPARE(notices.spy.count(), 0);
+        return;
+    }
+    QCOMPARE(r.failure, HttpFailureKind::BadResponse);
+    QVERIFY2(r.message.contains("larger than 1048576 bytes"), qPrintable(r.message));
+    QCOMPARE(notices.texts(), QStringList{QStringLiteral("API网络错误:") + r.description()});
+    QTRY_VERIFY_WITH_TIMEOUT(server.over(), 30000);
+    // Beside the cap, only what the sockets' buffers and Qt's bounded read buffer hold.
+    QVERIFY2(server.sent() < 64 * cap, qPrintable(QString::number(server.sent())));
 }
 
 void TestNetApiClient::tokenNeverLeavesTheServiceHost()

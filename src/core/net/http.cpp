@@ -107,6 +107,11 @@ bool isRefusedStatus(int status)
     return status != 0 && !isSuccessStatus(status);
 }
 
+// What Qt may hold of a reply before this thread reads it. Without a bound its network
+// thread takes whatever the peer sends as fast as it comes and queues it all for this
+// thread, so an endless reply fills memory long before the size limit is checked here.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+
 QString tooLargeMessage(qint64 limit)
 {
     return QStringLiteral("the reply is larger than %1 bytes").arg(limit);
@@ -259,9 +264,10 @@ struct HttpCall::State {
     QTimer retryTimer;
     enum class Phase { Connecting, Sending, Receiving } phase = Phase::Connecting;
     int retriesDone = 0;
-    QByteArray buffer;
+    QByteArray buffer;     // an in-memory body
     QFile part;
     qint64 written = 0;    // bytes of this attempt in part
+    qint64 dropped = 0;    // bytes of this attempt's error page, not kept
 
     // Why this attempt is being ended; None while it runs its course.
     HttpFailureKind abortKind = HttpFailureKind::None;
@@ -276,6 +282,23 @@ struct HttpCall::State {
         abortKind = kind;
         abortMessage = message;
         abortRetryable = retryable;
+    }
+
+    // Adds to the in-memory body within the limit (0: none); false (the attempt marked and
+    // the body dropped) otherwise. Checked before adding: the body never passes the limit.
+    bool keep(const QByteArray& chunk, qint64 limit)
+    {
+        const qint64 needed = buffer.size() + chunk.size();
+        if (limit > 0 && needed > limit) {
+            markAbort(HttpFailureKind::BadResponse, tooLargeMessage(limit), false);
+            buffer.clear();
+            return false;
+        }
+        // Growth stops at the limit: doubling past it could hold twice the limit.
+        if (limit > 0 && needed > buffer.capacity())
+            buffer.reserve(std::min(limit, std::max(needed, 2 * buffer.capacity())));
+        buffer += chunk;
+        return true;
     }
 };
 
@@ -404,6 +427,7 @@ void HttpClient::startAttempt(HttpCall* call)
             return failNow(HttpFailureKind::Other, QStringLiteral("cannot create the folder ") + target.absolutePath());
         s.part.close();
         s.written = 0;
+        s.dropped = 0;
         // A retry starts the file from scratch.
         s.part.setFileName(s.request.filePath + QStringLiteral(".part"));
         if (!s.part.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -449,6 +473,8 @@ void HttpClient::startAttempt(HttpCall* call)
                          : m_nam->sendCustomRequest(request, s.request.method, s.request.body.bytes());
     }
     reply->setParent(call);
+    // Bounded, Qt reads from the connection only as fast as readyRead below takes it.
+    reply->setReadBufferSize(kReadBufferBytes);
     s.reply = reply;
 
     // The request is out (or an answer is coming): from here on silence is what counts.
@@ -490,22 +516,26 @@ void HttpClient::startAttempt(HttpCall* call)
     connect(reply, &QNetworkReply::readyRead, call, [this, call, reply, receiving] {
         receiving();
         HttpCall::State& st = *call->d;
+        // Everything Qt holds is taken at once: with the bounded read buffer it reads no more
+        // from the connection until this has.
         const QByteArray chunk = reply->readAll();
+        const qint64 limit = bodyLimit(m_options, st.request);
         if (!st.request.filePath.isEmpty()) {
-            // An error page is no part of the file.
-            if (!isSuccessStatus(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()))
+            // An error page is no part of the file, but it is bounded like one.
+            if (!isSuccessStatus(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())) {
+                st.dropped += chunk.size();
+                if (limit > 0 && st.dropped > limit) {
+                    st.markAbort(HttpFailureKind::BadResponse, tooLargeMessage(limit), false);
+                    reply->abort();
+                }
                 return;
+            }
             if (!writePart(st, chunk))
                 reply->abort();
             return;
         }
-        st.buffer += chunk;
-        const qint64 limit = bodyLimit(m_options, st.request);
-        if (limit > 0 && st.buffer.size() > limit) {
-            st.markAbort(HttpFailureKind::BadResponse, tooLargeMessage(limit), false);
-            st.buffer.clear();
+        if (!st.keep(chunk, limit))
             reply->abort();
-        }
     });
     connect(reply, &QNetworkReply::downloadProgress, call, [call, reply](qint64 received, qint64 total) {
         HttpCall::State& st = *call->d;
@@ -555,9 +585,7 @@ void HttpClient::finishAttempt(HttpCall* call)
             if (isSuccessStatus(result.status))
                 writePart(s, rest);
         } else {
-            s.buffer += rest;
-            if (limit > 0 && s.buffer.size() > limit)
-                s.markAbort(HttpFailureKind::BadResponse, tooLargeMessage(limit), false);
+            s.keep(rest, limit);
         }
     }
 
@@ -577,7 +605,7 @@ void HttpClient::finishAttempt(HttpCall* call)
         if (!reason.isEmpty())
             result.message += QLatin1Char(' ') + reason;
         result.refusedStatus = true;
-        result.body = s.buffer;
+        result.body = std::move(s.buffer);
     } else if (reply->error() != QNetworkReply::NoError) {
         result.failure = failureKindOf(reply->error(), s.phase != HttpCall::State::Phase::Connecting);
         result.networkError = int(reply->error());
