@@ -29,6 +29,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QScopeGuard>
+#include <QSemaphore>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -135,6 +136,9 @@ private slots:
     void safetyCopiesOfOneSecondKeepEachOther_data();
     void safetyCopiesOfOneSecondKeepEachOther();
     void linksInACharacterFolderKeepTheirText();
+    void theStartUpRepairLeavesARunAtWorkAlone_data();
+    void theStartUpRepairLeavesARunAtWorkAlone();
+    void aKilledRunIsRepairedAtStart();
 
 private:
     RestoreRequest installRequest(bool backupFirst);
@@ -1278,6 +1282,92 @@ void TestRestoreEngine::linksInACharacterFolderKeepTheirText()
     QCOMPARE(QFile(character + "/SavedVariables/shared.lua").size(), qint64(14));
     for (int i = 0; i < texts.size(); ++i)
         QCOMPARE(linkText(character + QStringLiteral("/link%1").arg(i)), texts.at(i));
+}
+
+void TestRestoreEngine::theStartUpRepairLeavesARunAtWorkAlone_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("throughALink");
+    QTest::newRow("while staging") << "staged" << 0 << false;
+    QTest::newRow("after the journal") << "journal" << 0 << false;
+    QTest::newRow("mid-swap") << "moved" << 2 << false;
+    QTest::newRow("mid-swap, another client names the folder through a link") << "moved" << 2 << true;
+}
+
+// A run held at a step while the start-up repair goes over the configured folders: the run
+// completes as if nothing had run beside it.
+void TestRestoreEngine::theStartUpRepairLeavesARunAtWorkAlone()
+{
+    QFETCH(QString, step);
+    QFETCH(int, index);
+    QFETCH(bool, throughALink);
+    auto forgetLink = qScopeGuard([] { Store::getInstance().setString(StoreKeys::clientPath_114, QString()); });
+    if (throughALink) {
+        const QString link = m_dir->path() + "/linked";
+        QVERIFY(QFile::link(m_root, link));
+        Store::getInstance().setString(StoreKeys::clientPath_114, link + "/Wow.exe");
+    }
+    struct Hold {
+        QSemaphore reached, go;
+        std::atomic<bool> taken{false};
+    };
+    auto hold = std::make_shared<Hold>();
+    restore::setStepHook([hold, step, index](const char* at, int i) {
+        if (step == QLatin1String(at) && i == index && !hold->taken.exchange(true)) {
+            hold->reached.release();
+            hold->go.tryAcquire(1, 60000);
+        }
+    });
+    // Never leave the worker waiting, whatever fails.
+    auto letGo = qScopeGuard([hold] { hold->go.release(); });
+
+    NoticeWatch notices;
+    std::optional<RestoreResult> result;
+    QObject context;
+    RestoreRun* started = RestoreEngine::instance().start(request());
+    connect(started, &RestoreRun::finished, &context, [&result](const RestoreResult& r) { result = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(hold->reached.available() == 1, 60000);
+    const QFuture<void> repair = RestoreEngine::repairConfiguredClientsAsync();
+    QTRY_VERIFY_WITH_TIMEOUT(repair.isFinished(), 30000);
+    QVERIFY(QFileInfo::exists(m_root + "/.zorvu-restore"));
+    hold->go.release();
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 60000);
+    QVERIFY2(result->ok(), qPrintable(result->notice));
+    QVERIFY(notices.texts().isEmpty());
+    const Manifest expected = expectedAfter({});
+    QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
+}
+
+// Runs that finished, failed or were cancelled hold nothing: a journal that a killed run
+// left is replayed at start.
+void TestRestoreEngine::aKilledRunIsRepairedAtStart()
+{
+    // Everything in the cache: the killed program needs no service.
+    QVERIFY(run(request()).ok());
+    const RestoreResult cancelled = run(request(), [](RestoreRun* r, RestorePhase p) {
+        if (p == RestorePhase::Staging)
+            r->cancel();
+    });
+    QCOMPARE(cancelled.outcome, RestoreResult::Outcome::Cancelled);
+    QVERIFY(!run(request({false, false, {}, false, false})).ok());
+    const Manifest before = current();
+
+    QTemporaryDir dir;
+    const QString requestFile = dir.path() + "/request.json";
+    writeBytes(requestFile, QJsonDocument(requestToJson(request())).toJson());
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(ZORVU_RESTORE_KILL_RUNNER), {requestFile, m_root + "/Wow.exe", "moved:3"});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY(QFileInfo::exists(m_root + "/.zorvu-restore/journal.json"));
+
+    NoticeWatch notices;
+    const QFuture<void> repair = RestoreEngine::repairConfiguredClientsAsync();
+    QTRY_VERIFY_WITH_TIMEOUT(repair.isFinished(), 30000);
+    QTRY_COMPARE(notices.texts(), QStringList{"上次恢复未完成，已还原原有数据"});
+    QVERIFY2(current() == before, qPrintable(manifestDiff(before, current())));
 }
 
 QTEST_GUILESS_MAIN(TestRestoreEngine)

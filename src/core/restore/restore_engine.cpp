@@ -316,6 +316,7 @@ public:
     bool cancelled = false;
     bool begun = false;      // left the queue of its game folder
     bool finished = false;
+    bool claimed = false;    // the start-up repair leaves the game folder to this run
 
     QList<CompressClass> selected;     // archivePath = cache path, preSignURL filled
     QStringList safetyCopies;
@@ -324,6 +325,14 @@ public:
     QString requestError;
 
     explicit RestoreRunPrivate(RestoreRun* run) : q(run) {}
+    ~RestoreRunPrivate() { releaseFolder(); }
+
+    void releaseFolder()
+    {
+        if (claimed)
+            restore::releaseFolder(gameFolder);
+        claimed = false;
+    }
 
     void setPhase(RestorePhase p)
     {
@@ -345,6 +354,7 @@ public:
         result.requestError = requestError;
         if (!notice.isEmpty() && raise)
             errAlert().add(notice);
+        releaseFolder();
         if (outcome == RestoreResult::Outcome::Success)
             setPhase(RestorePhase::Done);
         emit q->finished(result);
@@ -414,6 +424,11 @@ public:
 
 void RestoreRunPrivate::begin()
 {
+    // Before the run's own repair, which waits for a start-up repair already at work here.
+    if (!gameFolder.isEmpty() && !claimed) {
+        restore::claimFolder(gameFolder);
+        claimed = true;
+    }
     setPhase(RestorePhase::Checking);
     if (stopIfCancelled())
         return;
@@ -842,7 +857,7 @@ void RestoreEngine::launchNext(const QString& gameFolder)
     }
 }
 
-void RestoreEngine::repairConfiguredClientsAsync()
+QFuture<void> RestoreEngine::repairConfiguredClientsAsync()
 {
     QStringList folders;
     for (int type = ClientType::V112; type <= ClientType::V343; ++type) {
@@ -850,9 +865,9 @@ void RestoreEngine::repairConfiguredClientsAsync()
         if (!folder.isEmpty() && !folders.contains(folder))
             folders << folder;
     }
-    (void)runInBackground([folders] {
+    return runInBackground([folders] {
         for (const QString& folder : folders)
-            restore::repairGameFolder(folder);
+            restore::repairUnlessClaimed(folder);
     });
 }
 

@@ -12,6 +12,7 @@
 #include "core/archive/archive_jobs.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -133,8 +134,9 @@ public:
     int activeRuns() const;
 
     // Repairs every configured client folder holding ".zorvu-restore", off the interface
-    // thread (start-up).
-    static void repairConfiguredClientsAsync();
+    // thread (start-up); a folder a run works on is left to that run's own repair. The
+    // future ends once every folder was seen to.
+    static QFuture<void> repairConfiguredClientsAsync();
 
 private:
     RestoreEngine();

@@ -759,11 +759,48 @@ SwapOutcome swap(const Plan& plan, const std::function<void(int, int)>& progress
     return outcome;
 }
 
-bool repairGameFolder(const QString& gameFolder)
+namespace {
+
+// The start-up repair and a run's own may meet on one folder.
+QMutex& repairMutex()
 {
-    // The start-up repair and a run's own may meet on one folder.
-    static QMutex repairing;
-    QMutexLocker lock(&repairing);
+    static QMutex m;
+    return m;
+}
+
+QMutex& claimsMutex()
+{
+    static QMutex m;
+    return m;
+}
+// One entry per run at work (a folder may be named by two client types).
+QStringList& claimedFolders()
+{
+    static QStringList folders;
+    return folders;
+}
+
+// Also through another spelling of the same folder (a link, another client type's path).
+bool isClaimed(const QString& gameFolder)
+{
+    QStringList claimed;
+    {
+        QMutexLocker lock(&claimsMutex());
+        claimed = claimedFolders();
+    }
+    if (claimed.isEmpty())
+        return false;
+    if (claimed.contains(gameFolder))
+        return true;
+    const QString canonical = QFileInfo(gameFolder).canonicalFilePath();
+    if (canonical.isEmpty())
+        return false;
+    return std::any_of(claimed.cbegin(), claimed.cend(),
+                       [&](const QString& folder) { return QFileInfo(folder).canonicalFilePath() == canonical; });
+}
+
+bool repairLocked(const QString& gameFolder)
+{
     clearLeftovers(gameFolder);
     removeInterruptedWrites(gameFolder);
     const QString workDir = gameFolder + QLatin1Char('/') + QLatin1String(kWorkDirName);
@@ -797,6 +834,38 @@ bool repairGameFolder(const QString& gameFolder)
     errAlert().add(QStringLiteral("上次恢复未完成，已还原原有数据"));
     clearWorkDir(gameFolder, workDir);
     return true;
+}
+
+} // namespace
+
+void claimFolder(const QString& gameFolder)
+{
+    QMutexLocker lock(&claimsMutex());
+    claimedFolders().append(gameFolder);
+}
+
+void releaseFolder(const QString& gameFolder)
+{
+    QMutexLocker lock(&claimsMutex());
+    claimedFolders().removeOne(gameFolder);
+}
+
+bool repairGameFolder(const QString& gameFolder)
+{
+    QMutexLocker lock(&repairMutex());
+    return repairLocked(gameFolder);
+}
+
+bool repairUnlessClaimed(const QString& gameFolder)
+{
+    // Checked under the repair lock: a run that claims the folder later waits here for its
+    // own repair, so nothing of it is under way while this one works.
+    QMutexLocker lock(&repairMutex());
+    if (isClaimed(gameFolder)) {
+        dd(QStringLiteral("恢复进行中，跳过启动修复: ") + gameFolder);
+        return true;
+    }
+    return repairLocked(gameFolder);
 }
 
 } // namespace zorvu::restore

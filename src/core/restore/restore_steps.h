@@ -109,6 +109,15 @@ void removeInterruptedWrites(const QString& gameFolder);
 std::optional<QList<WtfAccount>> withCharactersOnDisk(const QString& gameFolder, QList<WtfAccount> accounts,
                                                       QString* error);
 
+// Game folders a run works on, from before its own repair until it has finished; a folder
+// may be claimed more than once. Never blocks on a repair.
+void claimFolder(const QString& gameFolder);
+void releaseFolder(const QString& gameFolder);
+
+// repairGameFolder, unless a run has claimed the folder (it repairs the folder itself before
+// staging): the start-up repair must not clear a run's staging or undo its swap.
+bool repairUnlessClaimed(const QString& gameFolder);
+
 // Hooks for tests (see restore_engine.h).
 void callStepHook(const char* step, int index);
 
