@@ -152,6 +152,8 @@ private:
     void storeKeys(const QStringList& keys);
     // A request the service must have seen last if the component had asked anything.
     void settle();
+    // For tests that count the socket server's requests.
+    void allowLongSilences();
 
     std::unique_ptr<TwoHosts> m_hosts;
 };
@@ -169,6 +171,16 @@ void TestDescriptionImages::cleanup()
     // Downloads belong to the program: let them end before the service goes.
     QTRY_COMPARE(getDownloadDio().activeCalls(), 0);
     m_hosts.reset();
+}
+
+// The socket server answers on this thread: on a loaded machine a pause longer than the
+// test's short silence is taken for a stall and retried, a second request these tests
+// would count as the fault they look for.
+void TestDescriptionImages::allowLongSilences()
+{
+    NetSettings settings = fakeNetSettings(m_hosts->primary, m_hosts->fallback);
+    settings.staticTimeouts = {20000, 20000};
+    setNetSettings(settings);
 }
 
 void TestDescriptionImages::answerAddresses(const QSet<QString>& omit, const QString& addressOverride)
@@ -352,6 +364,7 @@ void TestDescriptionImages::aDownloadWithoutLengthStillRefreshes()
     server.body = bytes;
     server.contentType = "image/png";
     server.framing = SocketServer::Framing::Close;
+    allowLongSilences();
     answerAddresses({}, server.url("/pic"));
     const QStringList keys{"s/nolength.jpg"};
     DescriptionImages images;
@@ -402,6 +415,7 @@ void TestDescriptionImages::aPictureBeyondTheCapKeepsThePlaceholder()
     server.endless = endless;
     server.contentType = "image/png";
     server.framing = framing;
+    allowLongSilences();
     const QStringList keys{"s/huge.png", "s/small.png"};
     storeKeys({keys[1]});
     const QString base = service().baseUrl() + kStore;
