@@ -30,4 +30,14 @@ inline void addShotSizeRows()
     QTest::newRow("1200x800") << QSize(1200, 800);
 }
 
+// Layouts are redone by posted events, nested ones a round apart: a short pause on a loaded
+// machine can end before the last of them, so places read after it are not yet final.
+inline void settleLayouts()
+{
+    for (int round = 0; round < 8; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace zorvu::test

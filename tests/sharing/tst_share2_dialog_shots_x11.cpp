@@ -106,6 +106,7 @@ private slots:
         QVERIFY(picker);
         // The first tick, as a player makes it: nothing under the pointer may move.
         QTest::qWait(50);
+        settleLayouts();
         QVERIFY(window.grab().save(base + "publish_1b_chosen.png"));
         const auto placeOf = [&window](QWidget* w) { return w->mapTo(&window, QPoint(0, 0)); };
         QListWidget* options = picker->selector(share2::AddDialogTabBar::Addons)->optionList();
@@ -114,6 +115,7 @@ private slots:
         const QPoint titleAt = placeOf(dialog->titleEdit());
         QTest::mouseClick(options->viewport(), Qt::LeftButton, {}, options->visualItemRect(options->item(0)).center());
         QTest::qWait(50);
+        settleLayouts();
         QVERIFY(window.grab().save(base + "publish_1c_ticked.png"));
         QCOMPARE(picker->selector(share2::AddDialogTabBar::Addons)->pickedOptions(), QList<int>{0});
         QCOMPARE(placeOf(options), listAt);
