@@ -207,9 +207,24 @@ private slots:
         QVERIFY(window.isVisible());
     }
 
+    void secondLauncherHandsOverAndExits_data()
+    {
+        QTest::addColumn<int>("runtimePathBytes");
+        QTest::newRow("runtime folder of its own") << 0;
+        // Longer than a socket address may be.
+        QTest::newRow("runtime folder path of 230 bytes") << 230;
+    }
     void secondLauncherHandsOverAndExits()
     {
+        QFETCH(int, runtimePathBytes);
         LauncherEnv env;
+        if (runtimePathBytes > 0) {
+            QString runtime = env.home.runtimeDir() + '/';
+            runtime += QString(runtimePathBytes - runtime.size(), QLatin1Char('r'));
+            QVERIFY(QDir().mkpath(runtime));
+            QCOMPARE(QFile::encodeName(runtime).size(), runtimePathBytes);
+            env.env.insert("XDG_RUNTIME_DIR", runtime);
+        }
         QProcess first;
         QVERIFY(startLauncher(first, env, {}));
 
