@@ -77,8 +77,9 @@ bool handleClearArgument(const QStringList& arguments, std::function<void()> cle
         return false;
     // The settings go first, loaded values included: clearing the token afterwards finds an
     // empty store and cannot write the old values back.
-    if (!Store::erase())
-        ddErr(QStringLiteral("设置文件删除失败"), Store::settingsFilePath());
+    QString error;
+    if (!Store::erase(&error))
+        ddErr(QStringLiteral("设置文件删除失败"), error);
     // The keyring copy of the token goes too.
     clearStoredToken(std::move(cleared));
     if (startupHooks().onClear)

@@ -3,13 +3,20 @@
 #include "core/files/paths.h"
 #include "core/log/log.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <memory>
+
+#ifndef Q_OS_WIN
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 namespace zorvu {
 
@@ -32,7 +39,18 @@ QString SingleInstance::serverPath() const
     QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (dir.isEmpty() || !ensurePrivateDir(dir, false))
         dir = getTemDir();
-    return dir.isEmpty() ? QString() : dir + QStringLiteral("/zorvu-") + m_name;
+    if (dir.isEmpty())
+        return {};
+    const QString path = dir + QStringLiteral("/zorvu-") + m_name;
+    if (QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path)))
+        return path;
+    // Too long for a socket address: a short folder of this user's own, and a name that
+    // stands for the full path, so every start with the same folders meets at one socket.
+    const QString shortDir = QStringLiteral("/tmp/zorvu-%1").arg(::geteuid());
+    if (!ensurePrivateDir(shortDir, false))
+        return {};
+    return shortDir + QLatin1Char('/')
+        + QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
 #endif
 }
 

@@ -20,8 +20,9 @@ public:
     // Either becomes the instance that listens, or hands `arguments` to the one that runs.
     Role start(const QStringList& arguments);
 
-    // Where the socket lives: a per-user folder, so no other user can connect or squat it.
-    // "" when no such folder is available.
+    // Where the socket lives: a per-user folder, so no other user can connect or squat it
+    // (the runtime folder, else the program's temporary folder; where that path is too long
+    // for a socket, a short per-user folder under /tmp). "" when no such folder is available.
     QString serverPath() const;
 
     static constexpr qint64 kMaxMessageBytes = 1 << 20;

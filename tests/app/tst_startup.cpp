@@ -207,9 +207,24 @@ private slots:
         QVERIFY(window.isVisible());
     }
 
+    void secondLauncherHandsOverAndExits_data()
+    {
+        QTest::addColumn<int>("runtimePathBytes");
+        QTest::newRow("runtime folder of its own") << 0;
+        // Longer than a socket address may be.
+        QTest::newRow("runtime folder path of 230 bytes") << 230;
+    }
     void secondLauncherHandsOverAndExits()
     {
+        QFETCH(int, runtimePathBytes);
         LauncherEnv env;
+        if (runtimePathBytes > 0) {
+            QString runtime = env.home.runtimeDir() + '/';
+            runtime += QString(runtimePathBytes - runtime.size(), QLatin1Char('r'));
+            QVERIFY(QDir().mkpath(runtime));
+            QCOMPARE(QFile::encodeName(runtime).size(), runtimePathBytes);
+            env.env.insert("XDG_RUNTIME_DIR", runtime);
+        }
         QProcess first;
         QVERIFY(startLauncher(first, env, {}));
 
@@ -240,6 +255,39 @@ private slots:
             QVERIFY2(!written.contains("/games/wow/Wow.exe"), written.constData());
             QVERIFY2(!written.contains("1600"), written.constData());
         }
+    }
+
+    // "clear" with the settings folder on a read-only mount at mode 0755: the folder cannot
+    // be made private, so the file stays, and the start says so instead of nothing.
+    void clearThatCannotRemoveTheSettingsSaysSo()
+    {
+        LauncherEnv env;
+        env.writeSettings(R"({"StoreKeys.token": "secret"})");
+        const QString folder = QFileInfo(env.settingsFile()).absolutePath();
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        // The mount lives in a namespace of the launcher's own and goes with it.
+        QProcess launcher;
+        launcher.setProcessEnvironment(env.env);
+        launcher.start(QStringLiteral("unshare"),
+                       {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+                        R"(mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && echo mounted && exec "$2" clear)",
+                        "sh", folder, QStringLiteral(ZORVU_EXE)});
+        QByteArray out;
+        while (!out.contains("zorvu-window-shown") && launcher.waitForReadyRead(20000))
+            out += launcher.readAllStandardOutput();
+        if (!out.contains("mounted")) {
+            launcher.waitForFinished(20000);
+            QSKIP(qPrintable("a read-only mount cannot be made here: " + launcher.readAllStandardError()));
+        }
+        QVERIFY2(out.contains("zorvu-window-shown"), out.constData());
+        test::endChild(launcher);
+        const QString log = QString::fromUtf8(launcher.readAllStandardError());
+        QVERIFY2(log.contains(QStringLiteral("设置文件删除失败")), qPrintable(log));
+        QVERIFY2(log.contains(env.settingsFile()), qPrintable(log));
+        QFile file(env.settingsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("secret"));
     }
 
     void firstPictureOpensEachFontFaceOnce()

@@ -5,6 +5,10 @@
 // is ignored), "pack" (packs a folder of <new size> bytes into the archive <path>).
 // SIGXFSZ is ignored, so a write past the limit fails with EFBIG instead of killing us.
 // Prints "ok" or "failed <reason>" on standard output.
+//     atomic_write_runner sweep <folder> <stop file>
+// sweeps the temporary files of interrupted writes from <folder> over and over, as other
+// starts of the program do, until <stop file> exists; prints "sweeping" once it runs and the
+// number of files it removed at the end.
 
 #include "core/archive/tar_bz2.h"
 #include "core/client/client_io.h"
@@ -14,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -41,12 +46,25 @@ int report(bool ok, const QString& reason)
     return 0;
 }
 
+int sweep(const QString& folder, const QString& stopFile)
+{
+    std::printf("sweeping\n");
+    std::fflush(stdout);
+    long removed = 0;
+    while (!QFileInfo::exists(stopFile))
+        removed += removeStaleAtomicTemps(folder, [](const QString&) { return true; });
+    std::printf("%ld\n", removed);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == QLatin1String("sweep"))
+        return sweep(args.at(2), args.at(3));
     if (args.size() != 5)
         return 2;
     const QString how = args.at(1);

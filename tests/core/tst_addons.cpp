@@ -1,5 +1,6 @@
 #include "core/gamedata/addons.h"
 #include "core/gamedata/addons_cache.h"
+#include "core/l10n/l10n.h"
 #include "core/settings/store.h"
 #include "gamedata_wait.h"
 #include "net_fixture.h"
@@ -9,7 +10,12 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -704,6 +710,59 @@ private slots:
         });
         QVERIFY(done && !done->first && !done->second.isEmpty());
         QVERIFY(QFileInfo::exists(game.path(QStringLiteral("Interface/AddOns/Keep"))));
+    }
+
+    // A folder whose name is not UTF-8 is listed with U+FFFD in its place, a spelling that
+    // leads nowhere: deleting it reports the failure while it stands, and its record stays.
+    // A folder whose contents have such names either goes whole or is reported.
+    void removeByNameThatIsNotUtf8()
+    {
+        GameFolder game;
+        game.addon(QStringLiteral("Keep")).addon(QStringLiteral("Holder"));
+        const QByteArray addons = QFile::encodeName(game.path(QStringLiteral("Interface/AddOns")));
+        const QByteArray raw = addons + "/Bad\xff\xfe";
+        QVERIFY(::mkdir(raw.constData(), 0755) == 0);
+        const QByteArray rawChild = addons + "/Holder/x\xff.lua";
+        const int fd = ::open(rawChild.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        // Names the temporary folder's own clean-up cannot spell either.
+        const auto cleanUp = qScopeGuard([&] {
+            ::unlink(rawChild.constData());
+            ::rmdir(raw.constData());
+        });
+        useClient(game);
+        const auto scanned = loadAddonsNow(true);
+        QVERIFY(scanned);
+        QString listed;
+        for (const QString& name : dirnames(scanned->list)) {
+            if (name.startsWith(QStringLiteral("Bad")))
+                listed = name;
+        }
+        QVERIFY2(listed.contains(QChar::ReplacementCharacter), qPrintable(listed));
+
+        auto done = waitRemoval([&listed](RemovalCallback cb) {
+            AddonsClass::removeFromAddonsDirname(listed, nullptr, std::move(cb));
+        });
+        QVERIFY(done && !done->first);
+        QCOMPARE(done->second, S::current().folderDeleteFailed() + game.path(QStringLiteral("Interface/AddOns/")) + listed);
+        struct stat st;
+        QVERIFY(::lstat(raw.constData(), &st) == 0);
+        QVERIFY(byName(scanned->list, listed));
+
+        done = waitRemoval([](RemovalCallback cb) {
+            AddonsClass::removeFromAddonsDirname(QStringLiteral("Holder"), nullptr, std::move(cb));
+        });
+        QVERIFY(done);
+        QCOMPARE(done->first, ::lstat(QFile::encodeName(game.path(QStringLiteral("Interface/AddOns/Holder"))).constData(), &st) != 0);
+        QCOMPARE(bool(byName(scanned->list, QStringLiteral("Holder"))), !done->first);
+
+        // A name of that kind that nothing stands under is gone, as any missing folder is.
+        done = waitRemoval([](RemovalCallback cb) {
+            AddonsClass::removeFromAddonsDirname(QStringLiteral("Gone\uFFFD"), nullptr, std::move(cb));
+        });
+        QVERIFY(done && done->first);
+        QVERIFY(::lstat(QFile::encodeName(game.path(QStringLiteral("Interface/AddOns/Keep"))).constData(), &st) == 0);
     }
 
     void removeByShareId()

@@ -10,12 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
 #include <cstring>
 #include <latch>
+#include <memory>
 #include <thread>
 #include <vector>
 #include <sys/stat.h>
@@ -317,6 +319,51 @@ private slots:
         QCOMPARE(namesIn(dir.path()).size(), 1);
         QVERIFY2(file.commit(), qPrintable(file.errorString()));
         QCOMPARE(readBack(path), QByteArray("new"));
+        QCOMPARE(namesIn(dir.path()), QStringList{"settings.json"});
+    }
+
+    // Other starts sweep the folder, each in a process of its own, while this one writes
+    // over and over: no write fails because a sweep took its temporary file before the
+    // writer had it locked, and no temporary file is left.
+    void writesRaceOtherStartsSweeps()
+    {
+        constexpr int kSweepers = 3;
+        constexpr int kWrites = 1000;
+        QTemporaryDir dir;
+        QTemporaryDir flags;
+        QVERIFY(dir.isValid() && flags.isValid());
+        const QString stop = flags.filePath("stop");
+        std::vector<std::unique_ptr<QProcess>> sweepers;
+        const auto stopSweepers = qScopeGuard([&] {
+            QFile(stop).open(QIODevice::WriteOnly);
+            for (const auto& sweeper : sweepers)
+                sweeper->waitForFinished(30000);
+        });
+        for (int i = 0; i < kSweepers; ++i) {
+            sweepers.push_back(std::make_unique<QProcess>());
+            QProcess& sweeper = *sweepers.back();
+            sweeper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            sweeper.start(QStringLiteral(ZORVU_ATOMIC_WRITE_RUNNER), {"sweep", dir.path(), stop});
+            QVERIFY(sweeper.waitForReadyRead(20000));
+            QCOMPARE(sweeper.readLine().trimmed(), QByteArray("sweeping"));
+        }
+        const QString path = dir.path() + "/settings.json";
+        QStringList failures;
+        for (int i = 0; i < kWrites; ++i) {
+            QString error;
+            if (!writeFileAtomically(path, QByteArray::number(i), &error))
+                failures << QStringLiteral("write %1: %2").arg(i).arg(error);
+        }
+        QVERIFY(QFile(stop).open(QIODevice::WriteOnly));
+        QByteArray swept;
+        for (const auto& sweeper : sweepers) {
+            QVERIFY(sweeper->waitForFinished(30000));
+            QCOMPARE(sweeper->exitCode(), 0);
+            swept += sweeper->readAllStandardOutput().trimmed() + ' ';
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 of %2 writes failed (sweeps removed %3), first: %4")
+                                                    .arg(failures.size()).arg(kWrites).arg(QString::fromLatin1(swept), failures.value(0))));
+        QCOMPARE(readBack(path), QByteArray::number(kWrites - 1));
         QCOMPARE(namesIn(dir.path()), QStringList{"settings.json"});
     }
 };

@@ -5,10 +5,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zorvu;
 using zorvu::test::DeletionLock;
@@ -207,6 +211,45 @@ private slots:
             QCOMPARE(written.count(QStringLiteral("⛔ deleteDirectoryPath删除文件夹失败%1\x1b").arg(attempt)), 1);
         QCOMPARE(written.count(QStringLiteral("deleteDirectoryPath删除文件夹失败")), 3);
         QVERIFY(deleteDirectoryPath(path(QStringLiteral("locked"))));
+    }
+
+    // A name in bytes that are not UTF-8 reads with U+FFFD in their place, a spelling that
+    // leads nowhere: while the folder it was read from stands, its deletion is no success.
+    void deleteNamesThatAreNotUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("made");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("gone");
+        QTest::addColumn<bool>("madeStays");
+        QTest::newRow("the folder") << QByteArray("bad\xff") << QStringLiteral("bad\uFFFD") << false << true;
+        QTest::newRow("a folder below it") << QByteArray("bad\xfe/inner") << QStringLiteral("bad\uFFFD/inner") << false << true;
+        QTest::newRow("no such folder") << QByteArray("other") << QStringLiteral("bad\uFFFD") << true << true;
+        QTest::newRow("U+FFFD written in UTF-8") << QByteArray("ok\xef\xbf\xbd") << QStringLiteral("ok\uFFFD") << true << false;
+    }
+
+    void deleteNamesThatAreNotUtf8()
+    {
+        QFETCH(QByteArray, made);
+        QFETCH(QString, asked);
+        QFETCH(bool, gone);
+        QFETCH(bool, madeStays);
+        const QByteArray root = QFile::encodeName(m_tmp.path()) + '/';
+        const QList<QByteArray> levels = made.split('/');
+        QByteArray folder = root;
+        for (const QByteArray& level : levels) {
+            folder += level + '/';
+            QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        }
+        // Names the temporary folder's own clean-up cannot spell either.
+        const auto cleanUp = qScopeGuard([&] {
+            for (qsizetype depth = levels.size(); depth > 0; --depth)
+                ::rmdir((root + levels.mid(0, depth).join('/')).constData());
+        });
+        const qint64 offset = logSize();
+        QCOMPARE(deleteDirectoryPath(path(asked)), gone);
+        struct stat st;
+        QCOMPARE(::lstat((root + made).constData(), &st) == 0, madeStays);
+        QCOMPARE(logSince(offset).count(QStringLiteral("deleteDirectoryPath删除文件夹失败")), gone ? 0 : 3);
     }
 
     void deleteFiles()

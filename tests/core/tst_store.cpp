@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QScopeGuard>
@@ -397,6 +398,79 @@ private slots:
             QCOMPARE(fileContentsUnflushed().toUtf8(), before);
         }
         QCOMPARE(staleCopies(), QStringList{});
+    }
+
+    // A settings folder the store cannot keep private is never read or written, and "clear"
+    // leaves what stands there alone: it reports the settings it could not remove instead of
+    // claiming they are gone, and reports nothing where nothing of them stands.
+    void clearReportsSettingsItCannotRemove_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("a link to a folder, settings in it") << "link" << "settings.json" << false;
+        QTest::newRow("a link to a folder, a killed write's copy in it") << "link" << ".settings.json.k3j9a0.tmp" << false;
+        QTest::newRow("a link to a folder, other files in it") << "link" << "notes.txt" << true;
+        QTest::newRow("another user's folder") << "foreign" << "settings.json" << false;
+        QTest::newRow("mode 0755, cannot be changed") << "0755" << "settings.json" << false;
+    }
+
+    void clearReportsSettingsItCannotRemove()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, entry);
+        QFETCH(bool, cleared);
+        if (folder != "link" && ::geteuid() != 0)
+            QSKIP("only the superuser can give a folder to another user or make its mode unchangeable");
+        Store::getInstance().setString(StoreKeys::token, QStringLiteral("loaded-token"));
+        Store::flush();
+        const QString path = Store::settingsFilePath();
+        const QString settingsFolder = QFileInfo(path).absolutePath();
+        const QString saved = settingsFolder + QStringLiteral(".saved");
+        QVERIFY(QDir().rename(settingsFolder, saved));
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const QString fixture = folder == "link" ? elsewhere.path() : settingsFolder;
+        const QByteArray native = QFile::encodeName(settingsFolder);
+        bool immutable = false;
+        const auto restore = qScopeGuard([&] {
+            if (immutable)
+                test::setImmutableFlag(settingsFolder, false);
+            removeEntry(settingsFolder);
+            QDir().rename(saved, settingsFolder);
+            Store::reload();
+        });
+        if (folder == "link")
+            QVERIFY(QFile::link(elsewhere.path(), settingsFolder));
+        else
+            QVERIFY(QDir().mkdir(settingsFolder));
+        {
+            QFile file(fixture + '/' + entry);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"({"StoreKeys.token": "stored-token"})");
+        }
+        if (folder == "foreign")
+            QVERIFY(::chown(native.constData(), 65534, 65534) == 0);
+        if (folder == "0755") {
+            QVERIFY(::chmod(native.constData(), 0755) == 0);
+            immutable = test::setImmutableFlag(settingsFolder, true);
+            if (!immutable)
+                QSKIP("the file system here has no immutable flag");
+        }
+
+        const LogSince log;
+        Store::reload();
+        QCOMPARE(Store::getInstance().string(StoreKeys::token), QString());
+        QString error;
+        QCOMPARE(Store::erase(&error), cleared);
+        QVERIFY(QFileInfo::exists(fixture + '/' + entry));
+        if (!cleared)
+            QVERIFY2(error.startsWith(path + QStringLiteral(": ")), qPrintable(error));
+        // Nothing loaded before comes back, and nothing is written there.
+        Store::getInstance().setInt(StoreKeys::showCase, 5);
+        Store::flush();
+        QCOMPARE(QDir(fixture).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{entry});
+        QVERIFY2(log.text().contains(QStringLiteral("无法打开设置文件夹")), qPrintable(log.text()));
     }
 
     // Only a regular file of a sane size is read: a named pipe would block the start before

@@ -37,9 +37,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -473,6 +477,34 @@ private slots:
         QCOMPARE(f.source()->rowCount(), 1);
         QVERIFY(QFileInfo::exists(f.game.path("Interface/AddOns/Locked/Locked.toc")));
         QVERIFY(QFileInfo::exists(f.game.path("Interface/AddOns")));
+    }
+
+    // A folder whose name is not UTF-8 is listed with U+FFFD in its place; deleting its row
+    // cannot reach it, and the page shows the failure and keeps the row, never a success.
+    void folderNamedInBytesThatAreNotUtf8ShowsTheFailure()
+    {
+        Fixture f;
+        f.game.addon("Keep");
+        const QByteArray raw = QFile::encodeName(f.game.path("Interface/AddOns")) + "/Bad\xff";
+        QVERIFY(::mkdir(raw.constData(), 0755) == 0);
+        // A name the temporary folder's own clean-up cannot spell either.
+        const auto cleanUp = qScopeGuard([&raw] { ::rmdir(raw.constData()); });
+        f.shares({});
+        QVERIFY(f.open());
+        QCOMPARE(f.rows().size(), 2);
+        const QString listed = f.rows().filter(QString(QChar::ReplacementCharacter)).value(0);
+        QVERIFY(listed.startsWith("Bad"));
+        QSignalSpy errors(&errAlert(), &Notice::notified);
+        QSignalSpy successes(&successAlert(), &Notice::notified);
+        f.clickButton(listed, AddonRowDelegate::Button::Delete);
+        QTRY_VERIFY(!errors.isEmpty());
+        QCOMPARE(errors.first().first().toString(), S::current().folderDeleteFailed() + f.game.path("Interface/AddOns/") + listed);
+        QTest::qWait(100);
+        QCOMPARE(successes.count(), 0);
+        QVERIFY(f.rows().contains(listed));
+        QCOMPARE(f.page->addonsNum(), 2);
+        struct stat st;
+        QVERIFY(::lstat(raw.constData(), &st) == 0);
     }
 
     void deleteShareRowRemovesItsFoldersAndTexture()

@@ -2,12 +2,14 @@
 #include "support/test_main.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -100,6 +103,44 @@ private slots:
         QCOMPARE(second.exitCode(), 10);
         QTRY_COMPARE(received.count(), 1);
         QCOMPARE(received.at(0).at(0).toStringList(), arguments);
+    }
+
+    // A runtime folder whose path leaves no room for a socket address: the starts still meet,
+    // at a short path in a folder that is this user's alone; another such folder meets at
+    // another path.
+    void longRuntimeFolderStillHandsOver()
+    {
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&saved] { qputenv("XDG_RUNTIME_DIR", saved); });
+        QStringList paths;
+        for (const QLatin1Char fill : {QLatin1Char('a'), QLatin1Char('b')}) {
+            QString runtime = base.path() + QLatin1Char('/');
+            runtime += QString(229 - runtime.size(), fill);
+            QVERIFY(QDir().mkpath(runtime));
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+
+            SingleInstance first(QStringLiteral("probe"));
+            const QString path = first.serverPath();
+            QVERIFY2(QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path)), qPrintable(path));
+            struct stat folder;
+            QVERIFY(::lstat(QFile::encodeName(QFileInfo(path).path()).constData(), &folder) == 0);
+            QVERIFY(S_ISDIR(folder.st_mode));
+            QCOMPARE(folder.st_uid, ::geteuid());
+            QCOMPARE(folder.st_mode & 0777, mode_t(0700));
+            QCOMPARE(first.start({}), SingleInstance::Role::Primary);
+            QSignalSpy received(&first, &SingleInstance::messageReceived);
+
+            QProcess second;
+            second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QString(fill)});
+            QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 15000);
+            QCOMPARE(second.exitCode(), 10);
+            QTRY_COMPARE(received.count(), 1);
+            QCOMPARE(received.at(0).at(0).toStringList(), QStringList{QString(fill)});
+            paths << path;
+        }
+        QVERIFY(paths.at(0) != paths.at(1));
     }
 
     void leftoverSocketFileDoesNotBlockTheFirstStart()

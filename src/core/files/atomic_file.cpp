@@ -108,6 +108,21 @@ int renameWithoutReplacing(const QByteArray& from, const QByteArray& to)
     return error;
 }
 
+// The lock tells a sweep of stale temporary files that this one is still being written; it
+// ends with the process, so a killed writer's file is free to go. Another start's sweep may
+// have taken the new file between its creation and its lock: then the lock is the sweep's
+// (which removes the file) or the name leads elsewhere, and the writer makes a new one.
+bool lockedUnderName(int fd, const QByteArray& name)
+{
+    // Where the file system keeps no locks, no sweep can take one either.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return false;
+    struct stat own;
+    struct stat named;
+    return ::fstat(fd, &own) == 0 && ::lstat(name.constData(), &named) == 0 && own.st_dev == named.st_dev
+        && own.st_ino == named.st_ino;
+}
+
 } // namespace
 
 QString atomicTempTarget(const QString& entryName)
@@ -201,21 +216,27 @@ bool AtomicFile::open(OpenMode mode)
     if (const int refused = refusedReplacement(m_path))
         return failWith(m_path, refused);
     const QString folder = info.absolutePath();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        m_temp = folder + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
+    int createError = EAGAIN;
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        const QString temp = folder + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
             + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
-        m_fd = ::open(QFile::encodeName(m_temp).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (m_fd >= 0 || errno != EEXIST)
+        const QByteArray name = QFile::encodeName(temp);
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            createError = errno;
             break;
+        }
+        if (!lockedUnderName(fd, name)) {
+            ::close(fd);
+            continue;
+        }
+        m_fd = fd;
+        m_temp = temp;
     }
-    if (m_fd < 0) {
-        const int error = errno;
-        m_temp.clear();
-        return failWith(m_path, error);
-    }
-    // Tells a sweep of stale temporary files that this one is still being written; the lock
-    // ends with the process, so a killed writer's file is free to go.
-    ::flock(m_fd, LOCK_EX | LOCK_NB);
+    if (m_fd < 0)
+        return failWith(m_path, createError);
     // Set after creation: the umask must not narrow a mode asked for or kept.
     if (::fchmod(m_fd, fileMode) != 0) {
         const int error = errno;

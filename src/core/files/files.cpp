@@ -17,6 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 namespace zorvu {
 
 namespace {
@@ -26,6 +29,39 @@ constexpr int kDeleteAttempts = 3;
 QString relativeTarget(const QDir& source, const QString& entry, const QString& target)
 {
     return target + QLatin1Char('/') + source.relativeFilePath(entry);
+}
+
+// A name in bytes that are not UTF-8 is listed with U+FFFD in their place, and that spelling
+// leads nowhere: whether the entry it was listed for still stands shows only in a listing
+// of the deepest folder on the way that does exist.
+bool standsUnderUndecodableName(const QString& path)
+{
+    QFileInfo entry(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    while (!entry.fileName().isEmpty()) {
+        const QString parent = entry.path();
+        struct stat st;
+        if (::lstat(QFile::encodeName(parent).constData(), &st) != 0) {
+            entry = QFileInfo(parent);
+            continue;
+        }
+        const QString name = entry.fileName();
+        if (!name.contains(QChar::ReplacementCharacter))
+            return false;
+        DIR* dir = ::opendir(QFile::encodeName(parent).constData());
+        // Unlisted, it may still stand.
+        if (!dir)
+            return true;
+        bool found = false;
+        while (const dirent* child = ::readdir(dir)) {
+            if (QFile::decodeName(child->d_name) == name) {
+                found = true;
+                break;
+            }
+        }
+        ::closedir(dir);
+        return found;
+    }
+    return false;
 }
 
 } // namespace
@@ -71,18 +107,21 @@ bool deleteDirectoryPath(const QString& path)
     for (int attempt = 1; attempt <= kDeleteAttempts; ++attempt) {
         const QFileInfo info(path);
         bool gone;
+        bool undecodable = false;
         if (info.isSymLink()) {
             // Removing through a link would empty the folder it points to.
             gone = QFile::remove(path) || !QFileInfo(path).isSymLink();
         } else if (!info.isDir()) {
-            return true;
+            undecodable = !info.exists() && standsUnderUndecodableName(path);
+            gone = !undecodable;
         } else {
             gone = QDir(path).removeRecursively() || !QFileInfo::exists(path);
         }
         if (gone)
             return true;
         ddErr(QStringLiteral("deleteDirectoryPath删除文件夹失败%1").arg(attempt),
-              QStringLiteral("无法删除文件夹: %1").arg(path));
+              QStringLiteral("无法删除文件夹: %1").arg(path)
+                  + (undecodable ? QStringLiteral(" (its name is not valid UTF-8)") : QString()));
     }
     return false;
 }

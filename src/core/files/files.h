@@ -15,7 +15,9 @@ namespace zorvu {
 bool copyDirectory(const QString& source, const QString& target, QString* error = nullptr);
 
 // True when the folder is gone afterwards (also when it never existed). Three attempts in a
-// row; each failed one is logged with its number. A link is removed, never followed.
+// row; each failed one is logged with its number. A link is removed, never followed. A path
+// holding U+FFFD where a listing decoded a name that is not UTF-8 cannot reach that folder:
+// false while it stands.
 bool deleteDirectoryPath(const QString& path);
 
 // Removes the file when it exists; three attempts, each failure logged with its number.

@@ -25,9 +25,9 @@ bool failed(QString* error, const QString& text)
     return false;
 }
 
-QString ensured(const QString& path, bool parents)
+QString ensured(const QString& path, bool parents, QString* error = nullptr)
 {
-    return ensurePrivateDir(path, parents) ? path : QString();
+    return ensurePrivateDir(path, parents, error) ? path : QString();
 }
 
 // A folder below the temporary tree, "" when the tree itself is not usable.
@@ -107,12 +107,16 @@ QString getBackupRecoverTempDir()
     return perTypeDir("backup_recover");
 }
 
-QString getAppSupportDir()
+QString getAppSupportDir(QString* error)
+{
+    return ensured(appSupportDirPath(), true, error);
+}
+
+QString appSupportDirPath()
 {
     // A fixed folder name, not the application name, so that every program of ours
     // (and the tests) finds the same settings.
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/zorvu");
-    return ensured(path, true);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/zorvu");
 }
 
 QString workingDir()

@@ -13,7 +13,9 @@ QString getTemImageDir();           // <system temp>/zorvu/image
 QString getAccountTempDir();        // <system temp>/zorvu/account
 QString getBackupTempDir();         // <system temp>/zorvu/<current client type>/backup
 QString getBackupRecoverTempDir();  // <system temp>/zorvu/<current client type>/backup_recover
-QString getAppSupportDir();         // the per-user application-data folder
+QString getAppSupportDir(QString* error = nullptr); // the per-user application-data folder
+// Where that folder belongs, whether or not it exists or may be used; nothing is made.
+QString appSupportDirPath();
 
 // Creates `path` (last level only, the parent must exist; or every level when `parents`)
 // private to the user, or checks that an existing one belongs to the user and makes it

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -98,6 +99,24 @@ ReadResult readSettingsBytes(const QString& path, QByteArray* bytes, QString* pr
     return ReadResult::Read;
 }
 
+// Nothing stands at the path (a link is something).
+bool isMissing(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+// The settings file, or a copy of it a killed write left, stands at `path` or beside it.
+bool holdsSettings(const QString& path)
+{
+    if (!isMissing(path))
+        return true;
+    const QFileInfo file(path);
+    const QStringList names = file.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return std::any_of(names.cbegin(), names.cend(),
+                       [&file](const QString& name) { return atomicTempTarget(name) == file.fileName(); });
+}
+
 // "settings.json.20261214-170913.bad", with a counter where that name is taken.
 QString asideName(const QString& path)
 {
@@ -123,10 +142,13 @@ SettingsFile::SettingsFile()
     qAddPostRoutine([] { SettingsFile::instance().flush(); });
 }
 
-QString SettingsFile::location()
+QString SettingsFile::location(QString* folderProblem)
 {
-    const QString dir = getAppSupportDir();
-    return dir.isEmpty() ? QString() : dir + '/' + QLatin1String(kSettingsFileName);
+    QString problem;
+    getAppSupportDir(&problem);
+    if (folderProblem)
+        *folderProblem = problem;
+    return appSupportDirPath() + '/' + QLatin1String(kSettingsFileName);
 }
 
 void SettingsFile::load()
@@ -141,14 +163,15 @@ void SettingsFile::ensureLoaded()
         return;
     m_loaded = true;
     m_values = {};
-    m_path = location();
-    if (m_path.isEmpty()) {
-        ddErr(QStringLiteral("无法打开设置文件夹"));
+    QString problem;
+    m_path = location(&problem);
+    if (!problem.isEmpty()) {
+        m_path.clear();
+        ddErr(QStringLiteral("无法打开设置文件夹"), problem);
         return;
     }
     removeStaleCopies();
     QByteArray bytes;
-    QString problem;
     switch (readSettingsBytes(m_path, &bytes, &problem)) {
     case ReadResult::Missing:
         return;
@@ -251,7 +274,7 @@ void SettingsFile::flush()
     writeSnapshot();
 }
 
-bool SettingsFile::erase()
+bool SettingsFile::erase(QString* error)
 {
     // A write already under way must not bring the file back after it is gone.
     m_writer.waitForDone();
@@ -260,12 +283,26 @@ bool SettingsFile::erase()
     m_values = {};
     m_dirty = false;
     m_loaded = true;
-    m_path = location();
+    QString problem;
+    const QString path = location(&problem);
+    const auto fail = [error, &path](const QString& reason) {
+        if (error)
+            *error = path + QStringLiteral(": ") + reason;
+        return false;
+    };
+    if (!problem.isEmpty()) {
+        // The store neither reads nor writes a folder it cannot keep private, and leaves
+        // what stands there alone; but a file there may hold what "clear" promises to forget.
+        m_path.clear();
+        return !holdsSettings(path) || fail(problem);
+    }
+    m_path = path;
     // The copies a killed write left hold the values "clear" promises to forget.
     removeStaleCopies();
-    if (m_path.isEmpty() || !QFileInfo::exists(m_path))
+    if (isMissing(path))
         return true;
-    return QFile::remove(m_path);
+    QFile file(path);
+    return file.remove() || fail(file.errorString());
 }
 
 void SettingsFile::reload()

@@ -18,14 +18,16 @@ public:
     void setValue(const QString& key, const QJsonValue& value);
     void remove(const QString& key);
 
-    // Where the file lives; does not load it.
-    static QString location();
+    // Where the file lives; does not load it. The folder is made when missing; when it cannot
+    // be used (not the user's own, or it cannot be made private), `folderProblem` gets the
+    // reason, and the store neither reads nor writes there.
+    static QString location(QString* folderProblem = nullptr);
     void load();
     void flush();
     void reload();
-    // Deletes the file and forgets every loaded value: the store starts empty. False when
-    // the file could not be deleted.
-    bool erase();
+    // Deletes the file and forgets every loaded value: the store starts empty. False, with
+    // the path and the reason in `error`, when the file or a copy of it stays.
+    bool erase(QString* error = nullptr);
 
 private:
     SettingsFile();

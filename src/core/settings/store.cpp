@@ -309,9 +309,9 @@ void Store::reload()
     SettingsFile::instance().reload();
 }
 
-bool Store::erase()
+bool Store::erase(QString* error)
 {
-    return SettingsFile::instance().erase();
+    return SettingsFile::instance().erase(error);
 }
 
 } // namespace zorvu

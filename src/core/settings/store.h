@@ -82,8 +82,9 @@ public:
     // Drops the loaded values so the next getInstance() loads the file again (tests).
     static void reload();
     // For "clear": deletes the settings file and every loaded value, so nothing that was
-    // loaded before comes back with the next write. False when the file stays.
-    static bool erase();
+    // loaded before comes back with the next write. False when the file stays, with its path
+    // and the reason in `error`.
+    static bool erase(QString* error = nullptr);
 
 private:
     Store() = default;
