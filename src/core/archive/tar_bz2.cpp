@@ -28,7 +28,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <dirent.h>
 #include <functional>
 #include <sys/stat.h>
 
@@ -510,7 +509,7 @@ FolderFault makeFolders(const QString& root, const QStringList& segments, QStrin
                 if (kindOf(path) == Kind::Folder)
                     break;
                 if (systemError)
-                    *systemError = QString::fromLocal8Bit(std::strerror(error));
+                    *systemError = systemErrorText(error);
                 return FolderFault::Refused;
             }
             break;
@@ -552,11 +551,6 @@ QString numberedFileName(const QString& path, int n)
     if (dot <= slash + 1)
         dot = path.size();
     return path.left(dot) + QStringLiteral(" (%1)").arg(n) + path.mid(dot);
-}
-
-QString systemErrorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Every regular file below a folder, through links, each real folder once: the walk of a
@@ -622,20 +616,11 @@ private:
 
     bool walk(const QString& folder, const QString& name, QString* error)
     {
-        DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-        if (!dir)
-            return fail(folder, errno, error);
-        QStringList entries;
-        errno = 0;
-        while (const dirent* entry = ::readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                entries << QFile::decodeName(entry->d_name);
-            errno = 0;
-        }
-        const int listError = errno;
-        ::closedir(dir);
-        if (listError != 0)
+        int listError = 0;
+        std::optional<QStringList> listed = folderEntries(folder, &listError);
+        if (!listed)
             return fail(folder, listError, error);
+        QStringList& entries = *listed;
         // In name order: which of two links to one folder carries it does not depend on
         // the file system.
         entries.sort();
@@ -982,7 +967,7 @@ ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputD
         if (whole
             && ::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(targetPath).constData()) != 0) {
             whole = false;
-            reason = QString::fromLocal8Bit(std::strerror(errno));
+            reason = systemErrorText(errno);
         }
         if (!whole) {
             failed(entry.name, reason);

@@ -1,5 +1,7 @@
 #include "core/files/atomic_file.h"
 
+#include "core/files/files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,11 +40,6 @@ ssize_t writeSome(int fd, const char* data, size_t size)
         custom = writeRef();
     }
     return custom ? custom(fd, data, size) : ::write(fd, data, size);
-}
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 mode_t modeOf(QFileDevice::Permissions p)
@@ -198,7 +195,7 @@ AtomicFile::~AtomicFile()
 bool AtomicFile::failWith(const QString& what, int error)
 {
     m_failed = true;
-    setErrorString(what + QStringLiteral(": ") + systemError(error));
+    setErrorString(what + QStringLiteral(": ") + systemErrorText(error));
     return false;
 }
 
@@ -276,7 +273,7 @@ bool AtomicFile::commitWith(const std::function<int()>& takeName)
     if (m_fd < 0)
         return false;
     const auto fail = [this](int error) {
-        const QString reason = m_path + QStringLiteral(": ") + systemError(error);
+        const QString reason = m_path + QStringLiteral(": ") + systemErrorText(error);
         cancelWriting();
         m_failed = true;
         setErrorString(reason);

@@ -14,6 +14,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -47,24 +49,44 @@ bool standsUnderUndecodableName(const QString& path)
         const QString name = entry.fileName();
         if (!name.contains(QChar::ReplacementCharacter))
             return false;
-        DIR* dir = ::opendir(QFile::encodeName(parent).constData());
+        const std::optional<QStringList> names = folderEntries(parent);
         // Unlisted, it may still stand.
-        if (!dir)
-            return true;
-        bool found = false;
-        while (const dirent* child = ::readdir(dir)) {
-            if (QFile::decodeName(child->d_name) == name) {
-                found = true;
-                break;
-            }
-        }
-        ::closedir(dir);
-        return found;
+        return !names || names->contains(name);
     }
     return false;
 }
 
 } // namespace
+
+QString systemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+std::optional<QStringList> folderEntries(const QString& path, int* error)
+{
+    DIR* dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir) {
+        if (error)
+            *error = errno;
+        return std::nullopt;
+    }
+    QStringList names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names << QFile::decodeName(entry->d_name);
+        errno = 0;
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError != 0) {
+        if (error)
+            *error = readError;
+        return std::nullopt;
+    }
+    return names;
+}
 
 bool copyDirectory(const QString& source, const QString& target, QString* error)
 {

@@ -2,11 +2,20 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 class QUrl;
 
 namespace zorvu {
+
+// The system's text for an errno value.
+QString systemErrorText(int error);
+
+// Names of a folder's entries in the order the file system lists them ("." and ".." left
+// out); nullopt, with the errno value in `error`, when the folder cannot be listed.
+std::optional<QStringList> folderEntries(const QString& path, int* error = nullptr);
 
 // Copies the tree below `source` into `target` (created when missing; links followed,
 // existing files replaced). Stops at the first failure and returns false with the reason in

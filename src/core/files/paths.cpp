@@ -1,5 +1,6 @@
 #include "core/files/paths.h"
 
+#include "core/files/files.h"
 #include "core/settings/store.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,7 @@ bool ensurePrivateDir(const QString& path, bool parents, QString* error)
                 return failed(error, QStringLiteral("cannot create %1").arg(parent));
         }
         if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-            return failed(error, QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+            return failed(error, QStringLiteral("cannot create %1: %2").arg(path, systemErrorText(errno)));
         if (::lstat(native.constData(), &st) != 0)
             return failed(error, QStringLiteral("cannot inspect %1").arg(path));
     }

@@ -14,17 +14,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace zorvu {
 
 namespace {
-
-QString errnoText(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 // Whether a file (or folder) exists; a test that fails for another reason than absence
 // (no permission on the folder, an I/O error) is a failure of the scan.
@@ -35,7 +29,7 @@ std::optional<bool> pathExists(const QString& path, QString* error)
         return true;
     if (errno == ENOENT || errno == ENOTDIR)
         return false;
-    *error = S::current().fileCheckFailed() + path + QStringLiteral(" (") + errnoText(errno) + QLatin1Char(')');
+    *error = S::current().fileCheckFailed() + path + QStringLiteral(" (") + systemErrorText(errno) + QLatin1Char(')');
     return std::nullopt;
 }
 
@@ -126,27 +120,10 @@ bool findFileIn(const QString& folder, QSet<QString>& visited, QString* found)
 
 std::optional<QStringList> listFolder(const QString& path, QString* error)
 {
-    DIR* dir = ::opendir(QFile::encodeName(path).constData());
-    if (!dir) {
-        if (error)
-            *error = S::current().folderListFailed() + path + QStringLiteral(" (") + errnoText(errno) + QLatin1Char(')');
-        return std::nullopt;
-    }
-    QStringList names;
-    errno = 0;
-    while (dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
-            names << QFile::decodeName(name);
-        errno = 0;
-    }
-    const int readError = errno;
-    ::closedir(dir);
-    if (readError != 0) {
-        if (error)
-            *error = S::current().folderListFailed() + path + QStringLiteral(" (") + errnoText(readError) + QLatin1Char(')');
-        return std::nullopt;
-    }
+    int code = 0;
+    std::optional<QStringList> names = folderEntries(path, &code);
+    if (!names && error)
+        *error = S::current().folderListFailed() + path + QStringLiteral(" (") + systemErrorText(code) + QLatin1Char(')');
     return names;
 }
 

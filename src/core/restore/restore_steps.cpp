@@ -2,6 +2,7 @@
 
 #include "core/archive/tar_bz2.h"
 #include "core/files/atomic_file.h"
+#include "core/files/files.h"
 #include "core/gamedata/game_scan.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
@@ -109,7 +110,7 @@ bool plainRename(const QString& from, const QString& to, QString* error)
     if (::rename(native(from).constData(), native(to).constData()) == 0)
         return true;
     if (error)
-        *error = QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": ") + to;
+        *error = systemErrorText(errno) + QStringLiteral(": ") + to;
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "core/settings/settings_file.h"
 
 #include "core/files/atomic_file.h"
+#include "core/files/files.h"
 #include "core/files/paths.h"
 #include "core/log/log.h"
 
@@ -43,7 +44,7 @@ ReadResult readSettingsBytes(const QString& path, QByteArray* bytes, QString* pr
         // Nothing there at all; a link to nothing is moved aside like any other odd entry.
         if (error == ENOENT && ::lstat(name.constData(), &link) != 0)
             return ReadResult::Missing;
-        *problem = QString::fromLocal8Bit(std::strerror(error));
+        *problem = systemErrorText(error);
         return ReadResult::Refused;
     }
     const auto notRegular = [problem](mode_t mode) {
@@ -59,12 +60,12 @@ ReadResult readSettingsBytes(const QString& path, QByteArray* bytes, QString* pr
     // O_NONBLOCK: should a pipe have taken the file's place since, opening it does not wait.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *problem = QString::fromLocal8Bit(std::strerror(errno));
+        *problem = systemErrorText(errno);
         return ReadResult::Refused;
     }
     const auto done = qScopeGuard([fd] { ::close(fd); });
     if (::fstat(fd, &st) != 0) {
-        *problem = QString::fromLocal8Bit(std::strerror(errno));
+        *problem = systemErrorText(errno);
         return ReadResult::Refused;
     }
     if (!S_ISREG(st.st_mode))
@@ -88,7 +89,7 @@ ReadResult readSettingsBytes(const QString& path, QByteArray* bytes, QString* pr
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            *problem = QString::fromLocal8Bit(std::strerror(errno));
+            *problem = systemErrorText(errno);
             return ReadResult::Refused;
         }
         if (n == 0)
@@ -197,7 +198,7 @@ void SettingsFile::ensureLoaded()
         ddErr(QStringLiteral("设置文件无法读取，已移至 ") + aside, problem);
         return;
     }
-    const QString notMoved = QString::fromLocal8Bit(std::strerror(errno));
+    const QString notMoved = systemErrorText(errno);
     ddErr(QStringLiteral("设置文件无法读取，也无法移开，使用默认设置: ") + m_path,
           problem + QStringLiteral("; ") + notMoved);
 }
