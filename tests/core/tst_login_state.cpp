@@ -247,8 +247,9 @@ void TestLoginState::hourlyTicksRenew()
     QCOMPARE(f.login.renewalIntervalMs(), 3600 * 1000);
     f.login.setRenewalIntervalMs(100);
     QVERIFY(f.initToken());
-    QVERIFY(f.hosts.primary.waitForRequestsTo(kRefresh, 4, 3000));
-    QVERIFY(f.changes >= 3);
+    QVERIFY(f.hosts.primary.waitForRequestsTo(kRefresh, 4, 20000));
+    // A renewal is heard once its token is stored, which can trail the next tick's request.
+    QTRY_VERIFY_WITH_TIMEOUT(f.changes >= 3, 20000);
 }
 
 void TestLoginState::loginSuccessWithoutToken()
