@@ -477,20 +477,26 @@ class TestDevServiceSharing : public QObject {
         return missing;
     }
 
-    // The three share sections opened anew, as after a start: no view keeps a picture.
-    void freshSharePages()
+    QList<QWidget*> sharePages() const { return {m_configList, m_addonList, m_macroList}; }
+
+    // The three share sections, as after a start.
+    void openSharePages()
     {
-        for (QWidget* page : {static_cast<QWidget*>(m_configList), static_cast<QWidget*>(m_addonList),
-                              static_cast<QWidget*>(m_macroList)}) {
-            m_pages->removeWidget(page);
-            delete page;
-        }
         m_configList = new share::ShareList;
         m_addonList = new share2::ShareAddonsList;
         m_macroList = new macro::ShareMacroList;
-        for (QWidget* page : {static_cast<QWidget*>(m_configList), static_cast<QWidget*>(m_addonList),
-                              static_cast<QWidget*>(m_macroList)})
+        for (QWidget* page : sharePages())
             m_pages->addWidget(page);
+    }
+
+    // The three share sections opened anew: no view keeps a picture.
+    void reopenSharePages()
+    {
+        for (QWidget* page : sharePages()) {
+            m_pages->removeWidget(page);
+            delete page;
+        }
+        openSharePages();
     }
 
     void expectNoFailure()
@@ -549,12 +555,7 @@ private slots:
 
         QVERIFY(m_ui.start(QSize(1200, 800)));
         m_pages = new QStackedLayout(m_ui.window.get());
-        m_configList = new share::ShareList;
-        m_addonList = new share2::ShareAddonsList;
-        m_macroList = new macro::ShareMacroList;
-        for (QWidget* page : {static_cast<QWidget*>(m_configList), static_cast<QWidget*>(m_addonList),
-                              static_cast<QWidget*>(m_macroList)})
-            m_pages->addWidget(page);
+        openSharePages();
         m_service->clearRequests();
     }
 
@@ -843,7 +844,7 @@ private slots:
         QVERIFY(currentToken().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 30000);
         QVERIFY(QDir(getCacheImageDir()).removeRecursively());
-        freshSharePages();
+        reopenSharePages();
         const int asked = m_service->requestCountTo(QStringLiteral("/api/backup/get_aws_download_url_single"));
 
         showPage(m_configList);
