@@ -22,7 +22,8 @@ public:
 
     // Where the socket lives: a per-user folder, so no other user can connect or squat it
     // (the runtime folder, else the program's temporary folder; where that path is too long
-    // for a socket, a short per-user folder under /tmp). "" when no such folder is available.
+    // for a socket, a short per-user folder under /tmp). A folder found open to others is
+    // passed over. "" when no such folder is available.
     QString serverPath() const;
 
     static constexpr qint64 kMaxMessageBytes = 1 << 20;
@@ -31,8 +32,13 @@ signals:
     void messageReceived(const QStringList& arguments);
 
 private:
-    QString lockPath() const;
-    bool handOver(const QString& path, const QStringList& arguments);
+    enum class Delivery { Delivered, NobodyListens, Refused };
+
+    // serverPath, with every folder passed over and why in `passedOver`.
+    QString socketPath(QString* passedOver) const;
+    QString lockPath(const QString& socket) const;
+    // Hands over only to a listener of this user; `why` says what else listens there.
+    Delivery handOver(const QString& path, const QStringList& arguments, QString* why);
     bool listen(const QString& path);
     static bool anotherIsListening(const QString& path);
     void acceptConnections();

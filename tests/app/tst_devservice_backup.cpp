@@ -45,9 +45,11 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -131,11 +133,14 @@ class TestDevServiceBackup : public QObject {
         return result->rows;
     }
 
-    QJsonObject call(const QString& path, const QByteArray& body = {}, const QByteArray& contentType = "application/json")
+    // As the demo user, or as nobody with an empty `token`.
+    QJsonObject call(const QString& path, const QByteArray& body = {}, const QByteArray& contentType = "application/json",
+                     const QByteArray& token = "dev-token-10001")
     {
         QNetworkAccessManager network;
         QNetworkRequest request(m_service->url(path));
-        request.setRawHeader("authorization", "dev-token-10001");
+        if (!token.isEmpty())
+            request.setRawHeader("authorization", token);
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         QNetworkReply* reply = network.post(request, body);
         QEventLoop loop;
@@ -374,6 +379,77 @@ private slots:
         const QJsonObject envelope = QJsonDocument::fromJson(reply->readAll()).object();
         reply->deleteLater();
         QCOMPARE(envelope.value("code").toInt(), 1001);
+    }
+
+    // Anyone gets an address for the pictures of the shares anyone may read, as a reader
+    // signed out opens them; a backup's archive and a private share's picture stay for
+    // members, alone or asked for beside a public picture.
+    void storageAddressesForNobodyOnlyForPublicPictures()
+    {
+        const auto form = QByteArrayLiteral("application/x-www-form-urlencoded");
+        const auto upload = [this](const QString& name, const QByteArray& bytes) {
+            const QJsonObject signing = call("/api/backup/upload_sign",
+                                             QStringLiteral(R"([{"timeKey":"2026_12_16_07_00_00","key":"%1","md5":""}])").arg(name).toUtf8());
+            const QJsonObject item = signing.value("content").toArray().first().toObject();
+            return sendToService("PUT", item.value("preSignURL").toString(), bytes).status == 200 ? item.value("awsKey").toString()
+                                                                                               : QString();
+        };
+        const QString archive = upload(QStringLiteral("addons_A.tbz"), "archive bytes");
+        const QString privatePicture = upload(QStringLiteral("private.png"), "private picture");
+        QVERIFY(!archive.isEmpty() && !privatePicture.isEmpty());
+
+        const QJsonArray rows = call("/api/share/page", "my=2&page_num=0&page_size=30", form, {})
+                                    .value("content").toObject().value("list").toArray();
+        QVERIFY(rows.size() >= 2);
+        const QString publicPicture = rows.at(0).toObject().value("image").toString();
+        QVERIFY(!publicPicture.isEmpty());
+        // Another share made private, with a picture of its own.
+        const QJsonObject hidden = rows.at(1).toObject();
+        const qint64 hiddenId = hidden.value("id").toInteger();
+        const auto details = [&hidden, hiddenId](const QJsonArray& images, int shareType) {
+            return QJsonDocument(QJsonObject{{"share_id", hiddenId}, {"title", hidden.value("title")}, {"images", images},
+                                             {"delta_json", hidden.value("delta_json")},
+                                             {"delta_images", QJsonDocument::fromJson(hidden.value("delta_images").toString().toUtf8()).array()},
+                                             {"share_type", shareType}}).toJson();
+        };
+        QCOMPARE(call("/api/share/update1", details({privatePicture}, 1)).value("code").toInt(), 200);
+        const auto restore = qScopeGuard([&] {
+            call("/api/share/update1", details(QJsonDocument::fromJson(hidden.value("images").toString().toUtf8()).array(), 2));
+        });
+
+        struct Case {
+            const char* name;
+            QStringList keys;
+            bool signedIn;
+            bool given;
+        };
+        const QList<Case> cases{
+            {"a public share's picture, signed out", {publicPicture}, false, true},
+            {"a backup's archive, signed out", {archive}, false, false},
+            {"a private share's picture, signed out", {privatePicture}, false, false},
+            {"a public picture beside an archive, signed out", {publicPicture, archive}, false, false},
+            {"a backup's archive, signed in", {archive}, true, true},
+            {"a private share's picture, signed in", {privatePicture}, true, true},
+        };
+        for (const Case& c : cases) {
+            const QByteArray token = c.signedIn ? "dev-token-10001" : "";
+            QJsonArray asked;
+            for (const QString& key : c.keys)
+                asked.append(QJsonObject{{"aws_key", key}});
+            const QJsonObject batch = call("/api/backup/get_aws_download_url?open_zorvu_aws_proxy=0", QJsonDocument(asked).toJson(),
+                                           "application/json", token);
+            QVERIFY2(batch.value("code").toInt() == (c.given ? 200 : 1001), c.name);
+            QVERIFY2(batch.value("content").toArray().size() == (c.given ? c.keys.size() : 0), c.name);
+            if (c.keys.size() != 1)
+                continue;
+            const QJsonObject single = call("/api/backup/get_aws_download_url_single?open_zorvu_aws_proxy=0",
+                                            "aws_key=" + QUrl::toPercentEncoding(c.keys.first()), form, token);
+            QVERIFY2(single.value("code").toInt() == (c.given ? 200 : 1001), c.name);
+            if (c.given) {
+                const QString address = single.value("content").toObject().value("download_url").toString();
+                QVERIFY2(sendToService("GET", address).status == 200, c.name);
+            }
+        }
     }
 
     void everySectionOfEveryReleaseRaisesNoNotice()

@@ -53,6 +53,7 @@
 #include "support/memory_token_store.h"
 #include "support/two_hosts.h"
 #include "ui/app_theme.h"
+#include "ui/aws_image.h"
 #include "ui/buttons.h"
 #include "ui/combo_box.h"
 #include "ui/content_dialog.h"
@@ -438,6 +439,66 @@ class TestDevServiceSharing : public QObject {
         frame->closeCross()->click();
     }
 
+    // The storage pictures `root` holds that have not come in (a file in the image cache)
+    // within the wait: none, once all have.
+    static QStringList picturesMissingIn(QWidget* root)
+    {
+        const QList<AwsImage*> pictures = root->findChildren<AwsImage*>();
+        if (pictures.isEmpty())
+            return {QStringLiteral("no picture at all")};
+        QStringList missing;
+        static_cast<void>(QTest::qWaitFor([&] {
+            missing.clear();
+            for (AwsImage* picture : pictures) {
+                if (picture->localPath().isEmpty() || !QFileInfo::exists(picture->localPath()))
+                    missing << picture->awsKey();
+            }
+            return missing.isEmpty();
+        }, 20000));
+        return missing;
+    }
+
+    // The pictures of `keys` (a list, or its JSON text) not in the image cache within the
+    // wait: none, once all are.
+    static QStringList uncached(const QJsonValue& keys)
+    {
+        const QJsonArray list = keys.isArray() ? keys.toArray() : QJsonDocument::fromJson(keys.toString().toUtf8()).array();
+        if (list.isEmpty())
+            return {QStringLiteral("no picture at all")};
+        QStringList missing;
+        static_cast<void>(QTest::qWaitFor([&] {
+            missing.clear();
+            for (const QJsonValue& key : list) {
+                if (!QFileInfo::exists(AwsImage::cachePath(key.toString())))
+                    missing << key.toString();
+            }
+            return missing.isEmpty();
+        }, 20000));
+        return missing;
+    }
+
+    QList<QWidget*> sharePages() const { return {m_configList, m_addonList, m_macroList}; }
+
+    // The three share sections, as after a start.
+    void openSharePages()
+    {
+        m_configList = new share::ShareList;
+        m_addonList = new share2::ShareAddonsList;
+        m_macroList = new macro::ShareMacroList;
+        for (QWidget* page : sharePages())
+            m_pages->addWidget(page);
+    }
+
+    // The three share sections opened anew: no view keeps a picture.
+    void reopenSharePages()
+    {
+        for (QWidget* page : sharePages()) {
+            m_pages->removeWidget(page);
+            delete page;
+        }
+        openSharePages();
+    }
+
     void expectNoFailure()
     {
         QVERIFY2(m_ui.errors->isEmpty(), qPrintable(noticeTexts(*m_ui.errors).join('\n')));
@@ -494,12 +555,7 @@ private slots:
 
         QVERIFY(m_ui.start(QSize(1200, 800)));
         m_pages = new QStackedLayout(m_ui.window.get());
-        m_configList = new share::ShareList;
-        m_addonList = new share2::ShareAddonsList;
-        m_macroList = new macro::ShareMacroList;
-        for (QWidget* page : {static_cast<QWidget*>(m_configList), static_cast<QWidget*>(m_addonList),
-                              static_cast<QWidget*>(m_macroList)})
-            m_pages->addWidget(page);
+        openSharePages();
         m_service->clearRequests();
     }
 
@@ -778,36 +834,51 @@ private slots:
         QTRY_VERIFY(!addon);
     }
 
-    // Someone signed out reads a share of each family without a notice of a failure.
+    // Someone signed out reads a share of each family without a notice of a failure, and
+    // sees every picture, with nothing in the image cache from a signed-in visit.
     void signedOutReadersSeeNoFailure()
     {
         bool out = false;
         tokenUserNotifier().logout(this, [&out] { out = true; });
         QTRY_VERIFY(out);
         QVERIFY(currentToken().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 30000);
+        QVERIFY(QDir(getCacheImageDir()).removeRecursively());
+        reopenSharePages();
+        const int asked = m_service->requestCountTo(QStringLiteral("/api/backup/get_aws_download_url_single"));
 
         showPage(m_configList);
         const QString configTitle = QStringLiteral("演示配置分享 2 - 团队副本界面");
         QTRY_VERIFY_WITH_TIMEOUT(m_configList->mine() == 2 && !rowTitled(m_configList->loader()->rows(), configTitle).isEmpty(), 20000);
+        QCOMPARE(picturesMissingIn(m_configList), QStringList());
+        expectNoFailure();
         int checks = m_service->requestCountTo(QStringLiteral("/api/share/love_check"));
         m_configList->openShare(rowTitled(m_configList->loader()->rows(), configTitle).value("id").toInteger());
         QPointer<share::InfoDialog> config = loaded<share::InfoDialog>();
         QVERIFY(config);
         QCOMPARE(config->countLabel(1)->text(), QStringLiteral("WTF配置: 1"));
+        QCOMPARE(picturesMissingIn(config), QStringList());
+        QCOMPARE(uncached(config->frame()->record().value("delta_images")), QStringList());
         shoot(QStringLiteral("config_signed_out"));
         checkSignedOutDetail(config->frame(), QStringLiteral("/api/share/love_check"), checks);
         QTRY_VERIFY(!config);
 
         showPage(m_addonList);
-        const QString addonTitle = QStringLiteral("极简单体框架与施法条");
+        const QString addonTitle = QStringLiteral("竞技场敌方框体与打断提示");
         QTRY_VERIFY_WITH_TIMEOUT(m_addonList->addonsTable() && m_addonList->mine() == 2
                                      && !rowTitled(m_addonList->addonsTable()->loader()->rows(), addonTitle).isEmpty(), 20000);
+        QCOMPARE(picturesMissingIn(m_addonList), QStringList());
+        expectNoFailure();
         checks = m_service->requestCountTo(QStringLiteral("/api/share2/love_check"));
         m_addonList->addonsTable()->openShare(rowTitled(m_addonList->addonsTable()->loader()->rows(), addonTitle).value("id").toInteger());
         QPointer<share2::InfoDialog> addon = loaded<share2::InfoDialog>();
         QVERIFY(addon);
+        QCOMPARE(uncached(addon->frame()->record().value("delta_images")), QStringList());
+        shoot(QStringLiteral("addon_signed_out"));
         checkSignedOutDetail(addon->frame(), QStringLiteral("/api/share2/love_check"), checks);
         QTRY_VERIFY(!addon);
+        // Fetched signed out, not found from before.
+        QVERIFY(m_service->requestCountTo(QStringLiteral("/api/backup/get_aws_download_url_single")) > asked);
 
         showPage(m_macroList);
         QTRY_VERIFY_WITH_TIMEOUT(m_macroList->macroTable() && m_macroList->mine() == 2

@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +18,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -31,13 +33,16 @@ const QByteArray kOkEnvelope = R"({"code":200,"msg":""})";
 
 // Answers every GET with a JSON array of `size` bytes ("[", spaces, "]"), chunked or with
 // its length, from its own threads and as fast as the client takes it; counts the bytes it
-// handed to the connection and notices when the reply is over, sent or cut off.
+// handed to the connection and notices when the reply is over, sent or cut off. Holding,
+// it sends the first piece and waits for `release` before the rest.
 class StreamingServer {
 public:
-    StreamingServer(qint64 size, bool chunked)
+    StreamingServer(qint64 size, bool chunked, bool hold = false) : m_held(hold)
     {
         m_server.Get(".*", [this, size, chunked](const httplib::Request&, httplib::Response& res) {
             auto piece = [this, size](size_t offset, httplib::DataSink& sink) {
+                while (offset > 0 && m_held)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 std::string bytes(size_t(std::min<qint64>(64 * 1024, size - qint64(offset))), ' ');
                 if (offset == 0)
                     bytes.front() = '[';
@@ -71,12 +76,14 @@ public:
     }
     ~StreamingServer()
     {
+        release();
         m_server.stop();
         m_thread.join();
     }
     QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
     qint64 sent() const { return m_sent; }
     bool over() const { return m_over; }
+    void release() { m_held = false; }
 
 private:
     httplib::Server m_server;
@@ -84,6 +91,7 @@ private:
     std::thread m_thread;
     std::atomic<qint64> m_sent{0};
     std::atomic<bool> m_over{false};
+    std::atomic<bool> m_held;
 };
 
 } // namespace
@@ -277,13 +285,18 @@ void TestNetApiClient::oversizedReplyIsRefusedEarly_data()
 
 // Stated or not, a service call takes no more of a reply than its cap: a longer one fails
 // with the notice, and the client hangs up long before the server could send it all,
-// instead of reading it whole into memory first.
+// instead of reading it whole into memory first. The interface thread is kept busy while
+// the reply streams in, as a busy launcher's may be: a reader without a bound goes on
+// taking the whole reply meanwhile, a bounded one stops at what the buffers hold.
 void TestNetApiClient::oversizedReplyIsRefusedEarly()
 {
     QFETCH(bool, chunked);
     QFETCH(qint64, size);
     const qint64 cap = 1024 * 1024;
-    StreamingServer server(size, chunked);
+    // Far above the bounded reader's buffers and the loopback sockets' (a few MiB), far
+    // below the largest replies here.
+    const qint64 taken = 64 * cap;
+    StreamingServer server(size, chunked, true);
     TwoHosts hosts;
     NetSettings s = fakeNetSettings(hosts.primary, hosts.fallback);
     s.primaryApiBase = server.url("/");
@@ -293,6 +306,24 @@ void TestNetApiClient::oversizedReplyIsRefusedEarly()
 
     Outcome outcome;
     getApiDio().get("api/index/get_config", nullptr, outcome.callback());
+    // The reply has begun; from here the interface thread takes no event until the server
+    // is done, has sent `taken`, or has been held up by the reader for a second.
+    QTRY_VERIFY_WITH_TIMEOUT(server.sent() > 0, 30000);
+    server.release();
+    {
+        QElapsedTimer still;
+        still.start();
+        qint64 seen = server.sent();
+        while (!server.over() && server.sent() < taken && still.elapsed() < 1000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (server.sent() != seen) {
+                seen = server.sent();
+                still.restart();
+            }
+        }
+    }
+    // Held up, the bounded reader left the rest with the server.
+    QVERIFY2(server.sent() < taken, qPrintable(QString::number(server.sent())));
     QVERIFY(outcome.wait(30000));
     const HttpResult& r = *outcome.result;
     if (size <= cap) {
@@ -305,8 +336,9 @@ void TestNetApiClient::oversizedReplyIsRefusedEarly()
     QVERIFY2(r.message.contains("larger than 1048576 bytes"), qPrintable(r.message));
     QCOMPARE(notices.texts(), QStringList{QStringLiteral("API网络错误:") + r.description()});
     QTRY_VERIFY_WITH_TIMEOUT(server.over(), 30000);
-    // Beside the cap, only what the sockets' buffers and Qt's bounded read buffer hold.
-    QVERIFY2(server.sent() < 64 * cap, qPrintable(QString::number(server.sent())));
+    // Cut off at the cap: beside it, only what the sockets' buffers and Qt's bounded read
+    // buffer hold.
+    QVERIFY2(server.sent() < taken, qPrintable(QString::number(server.sent())));
 }
 
 void TestNetApiClient::tokenNeverLeavesTheServiceHost()

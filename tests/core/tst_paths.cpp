@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zorvu;
@@ -53,6 +54,34 @@ private slots:
         QFile::setPermissions(root, QFileDevice::Permissions(0x7777));
         QCOMPARE(getTemDir(), root);
         QVERIFY(!(QFileInfo(root).permissions() & kGroupOrOther));
+    }
+
+    // Where others may have put something in a folder of ours, a caller that must not trust
+    // it gets it refused, untouched, with the reason; one that others could only read holds
+    // nothing of theirs and is made private.
+    void openFolderIsRefusedWhereAsked_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("0777") << 0777 << true;
+        QTest::newRow("0730, group may write") << 0730 << true;
+        QTest::newRow("0755, others may read") << 0755 << false;
+    }
+    void openFolderIsRefusedWhereAsked()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, refused);
+        const QString folder = QDir::tempPath() + "/open";
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray native = QFile::encodeName(folder);
+        QVERIFY(::chmod(native.constData(), mode_t(mode)) == 0);
+        QString error;
+        QCOMPARE(ensurePrivateDir(folder, false, &error, OpenFolder::Refuse), !refused);
+        struct stat st;
+        QVERIFY(::stat(native.constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 0777), refused ? mode : 0700);
+        if (refused)
+            QCOMPARE(error, folder + QStringLiteral(" is open to others (mode 0%1)").arg(mode, 0, 8));
     }
 
     void plantedFolderOrLinkIsRefused()

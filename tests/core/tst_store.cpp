@@ -1,6 +1,7 @@
 #include "core/files/atomic_file.h"
 #include "core/log/log.h"
 #include "core/notifier.h"
+#include "core/settings/settings_file.h"
 #include "core/settings/store.h"
 #include "support/deletion_lock.h"
 #include "support/test_main.h"
@@ -398,6 +399,52 @@ private slots:
             QCOMPARE(fileContentsUnflushed().toUtf8(), before);
         }
         QCOMPARE(staleCopies(), QStringList{});
+    }
+
+    // The writer never leaves a file its reader refuses: settings past the reader's bound are
+    // not written, the file on disk stays, and the next start keeps every key in it. Up to
+    // the bound, they are written and read back.
+    void settingsPastTheReadersBoundAreNotWritten_data()
+    {
+        QTest::addColumn<qint64>("over");
+        QTest::newRow("at the bound") << qint64(0);
+        QTest::newRow("one byte past it") << qint64(1);
+    }
+
+    void settingsPastTheReadersBoundAreNotWritten()
+    {
+        QFETCH(qint64, over);
+        Store store = Store::getInstance();
+        store.setString(StoreKeys::token, QStringLiteral("kept-token"));
+        store.setString(StoreKeys::clientPath_114, QStringLiteral("D:/魔兽/WowClassic.exe"));
+        Store::flush();
+        const QByteArray before = fileContentsUnflushed().toUtf8();
+        QVERIFY(before.contains("kept-token"));
+
+        // The file the store would write, sized exactly: what it holds, plus one long text.
+        const QString bigKey = QStringLiteral("StoreKeys.realmlist");
+        QJsonObject values = QJsonDocument::fromJson(before).object();
+        values.insert(bigKey, QString());
+        const qint64 length = SettingsFile::kMaxBytes + over - QJsonDocument(values).toJson(QJsonDocument::Indented).size();
+        const QString big(qsizetype(length), QLatin1Char('x'));
+        values.insert(bigKey, big);
+        QCOMPARE(QJsonDocument(values).toJson(QJsonDocument::Indented).size(), SettingsFile::kMaxBytes + over);
+
+        const LogSince log;
+        store.setString(StoreKeys::realmlist, big);
+        Store::flush();
+        const bool refused = over > 0;
+        QCOMPARE(fileContentsUnflushed().toUtf8() == before, refused);
+        QCOMPARE(log.text().contains(QStringLiteral("设置文件写入失败")), refused);
+        if (refused)
+            QVERIFY2(log.text().contains(QStringLiteral("more than the %1 a start reads").arg(SettingsFile::kMaxBytes)),
+                     qPrintable(log.text().left(2000)));
+
+        // The next start reads what is on disk.
+        Store::reload();
+        QCOMPARE(store.string(StoreKeys::token), QStringLiteral("kept-token"));
+        QCOMPARE(store.string(StoreKeys::clientPath_114), QStringLiteral("D:/魔兽/WowClassic.exe"));
+        QCOMPARE(store.string(StoreKeys::realmlist).size(), refused ? 0 : big.size());
     }
 
     // A settings folder the store cannot keep private is never read or written, and "clear"

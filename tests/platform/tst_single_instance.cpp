@@ -1,3 +1,4 @@
+#include "core/log/log.h"
 #include "platform/single_instance.h"
 #include "support/test_main.h"
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -65,6 +67,55 @@ bool leaveStaleSocket(const QString& path)
         ::close(fd);
     return bound && QFileInfo::exists(path);
 }
+
+// Listens at `path` as the user "nobody" (bound as root, which may use the folder), and
+// prints how many bytes each connection brought until the test ends it.
+int foreignListenerMain(const QString& path)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (!nobody || size_t(name.size()) >= sizeof address.sun_path)
+        return 20;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return 21;
+    // The kernel takes the listener's user at listen().
+    if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0 || ::listen(fd, 4) != 0)
+        return 22;
+    std::printf("listening\n");
+    std::fflush(stdout);
+    for (;;) {
+        const int connection = ::accept(fd, nullptr, nullptr);
+        if (connection < 0)
+            return 23;
+        qint64 total = 0;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(connection, buffer, sizeof buffer)) > 0;)
+            total += n;
+        ::close(connection);
+        std::printf("received %lld\n", static_cast<long long>(total));
+        std::fflush(stdout);
+    }
+}
+
+// What the log file gains from its creation on.
+class LogSince {
+public:
+    LogSince() : m_start(text(0).size()) {}
+    QByteArray text() const { return text(m_start); }
+
+private:
+    static QByteArray text(qsizetype from)
+    {
+        logging::flushPending();
+        QFile file(logging::logFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll().mid(from) : QByteArray();
+    }
+    qsizetype m_start;
+};
 
 // The second start runs as a separate process: this test program in its child role.
 int childMain(const QStringList& arguments)
@@ -141,6 +192,76 @@ private slots:
             paths << path;
         }
         QVERIFY(paths.at(0) != paths.at(1));
+    }
+
+    // A socket another user put where ours belongs (in a folder of ours while it was open to
+    // others) gets nothing from a start, "clear" least of all: the start fails, with the
+    // socket and the listener's user in the log, and the launcher opens a window of its own.
+    void aListenerOfAnotherUserGetsNothing()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only the superuser can make a listener of another user");
+        const passwd* nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        QTemporaryDir runtime;
+        QTemporaryDir temp;
+        QVERIFY(runtime.isValid() && temp.isValid());
+        const QString path = runtime.filePath(QStringLiteral("zorvu-probe"));
+        QProcess foreign;
+        foreign.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--foreign-listener"), path});
+        const auto end = qScopeGuard([&foreign] {
+            foreign.kill();
+            foreign.waitForFinished(10000);
+        });
+        QByteArray heard;
+        while (!heard.contains("listening\n")) {
+            QVERIFY2(foreign.waitForReadyRead(10000), qPrintable(QString::number(foreign.exitCode())));
+            heard += foreign.readAllStandardOutput();
+        }
+
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        second.setProcessEnvironment(env);
+        second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("clear")});
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 15000);
+        QCOMPARE(second.exitCode(), 12);
+        // It connected, looked and hung up without a byte.
+        QTRY_VERIFY_WITH_TIMEOUT((heard += foreign.readAllStandardOutput()).contains("received"), 10000);
+        QCOMPARE(heard, QByteArray("listening\nreceived 0\n"));
+        QFile log(temp.filePath(QStringLiteral("zorvu/zorvu.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains(QStringLiteral("单实例交接已拒绝")), qPrintable(logged));
+        QVERIFY2(logged.contains(path + QStringLiteral(": the listener runs as user %1").arg(nobody->pw_uid)),
+                 qPrintable(logged));
+    }
+
+    // A runtime folder of ours found open to others is not made private and trusted: the
+    // socket goes to the temporary folder, and the log names the folder and why.
+    void anOpenRuntimeFolderIsPassedOver()
+    {
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString runtime = base.filePath(QStringLiteral("run"));
+        QVERIFY(QDir().mkdir(runtime));
+        QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0777) == 0);
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&saved] { qputenv("XDG_RUNTIME_DIR", saved); });
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+
+        const LogSince log;
+        SingleInstance first(QStringLiteral("probe"));
+        QCOMPARE(first.start({}), SingleInstance::Role::Primary);
+        QVERIFY2(!first.serverPath().startsWith(runtime), qPrintable(first.serverPath()));
+        struct stat folder;
+        QVERIFY(::lstat(QFile::encodeName(runtime).constData(), &folder) == 0);
+        QCOMPARE(folder.st_mode & 0777, mode_t(0777));
+        QVERIFY(QDir(runtime).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        const QString logged = QString::fromUtf8(log.text());
+        QVERIFY2(logged.contains(runtime + QStringLiteral(" is open to others (mode 0777)")), qPrintable(logged));
+        QVERIFY2(logged.contains(first.serverPath()), qPrintable(logged));
     }
 
     void leftoverSocketFileDoesNotBlockTheFirstStart()
@@ -232,6 +353,8 @@ ZORVU_TEST_MAIN(argc, argv)
     QCoreApplication app(argc, argv);
     if (argc >= 4 && qstrcmp(argv[1], "--race") == 0)
         return racerMain(app.arguments().at(2), app.arguments().at(3));
+    if (argc >= 3 && qstrcmp(argv[1], "--foreign-listener") == 0)
+        return foreignListenerMain(app.arguments().at(2));
     if (argc >= 2 && qstrcmp(argv[1], "--child") == 0)
         return childMain(app.arguments().mid(2));
     TestSingleInstance test;

@@ -14,6 +14,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <algorithm>
+
 using zorvu::test::FakeReply;
 using zorvu::test::FakeRequest;
 using zorvu::test::FakeService;
@@ -167,6 +169,23 @@ void CloudBackups::setKeysInUse(std::function<QSet<QString>()> keysInUse)
     m_keysInUse = std::move(keysInUse);
 }
 
+void CloudBackups::setPublicKeys(std::function<bool(const QString&)> isPublic)
+{
+    std::lock_guard lock(m_mutex);
+    m_isPublic = std::move(isPublic);
+}
+
+bool CloudBackups::isPublic(const QString& awsKey) const
+{
+    std::function<bool(const QString&)> isPublic;
+    {
+        std::lock_guard lock(m_mutex);
+        isPublic = m_isPublic;
+    }
+    // Asked outside the lock: the shares' store asks the backups too.
+    return !awsKey.isEmpty() && isPublic && isPublic(awsKey);
+}
+
 QSet<QString> CloudBackups::keysOf(const QList<Record>& records)
 {
     QSet<QString> keys;
@@ -287,27 +306,38 @@ void registerBackupRoutes(FakeService& service, const std::shared_ptr<CloudBacku
         return done();
     }));
 
+    // A reader needs no account for the pictures of the shares anyone may read; the rest
+    // (backup archives, a member's private share) is for members only.
+    const auto mayFetch = [b](const FakeRequest& request, const QStringList& keys) {
+        return memberOf(request) || std::all_of(keys.cbegin(), keys.cend(), [b](const QString& key) { return b->isPublic(key); });
+    };
+
     // Addresses only for archives that are stored; the restore reports the rest missing.
-    service.onRequest("POST", QStringLiteral("/api/backup/get_aws_download_url"), signedIn([b](const Member&, const FakeRequest& request) {
+    service.onRequest("POST", QStringLiteral("/api/backup/get_aws_download_url"), [b, mayFetch](const FakeRequest& request) {
         const QJsonDocument doc = QJsonDocument::fromJson(request.body);
         if (!doc.isArray())
-            return refusal(400, QStringLiteral("请求格式错误"));
+            return memberOf(request) ? refusal(400, QStringLiteral("请求格式错误")) : notSignedIn();
+        QStringList keys;
+        for (const QJsonValue& v : doc.array())
+            keys << v.toObject().value("aws_key").toString();
+        if (!mayFetch(request, keys))
+            return notSignedIn();
         QJsonArray addresses;
-        for (const QJsonValue& v : doc.array()) {
-            const QString key = v.toObject().value("aws_key").toString();
+        for (const QString& key : std::as_const(keys)) {
             if (b->isStored(key))
                 addresses.append(QJsonObject{{"aws_key", key}, {"download_url", b->signedAddress("GET", key)}});
         }
         return envelope(addresses);
-    }));
+    });
 
-    service.onRequest("POST", QStringLiteral("/api/backup/get_aws_download_url_single"),
-                      signedIn([b](const Member&, const FakeRequest& request) {
-                          const QString key = request.field(QStringLiteral("aws_key"));
-                          if (!b->isStored(key))
-                              return refusal(404, QStringLiteral("文件不存在"));
-                          return envelope(QJsonObject{{"aws_key", key}, {"download_url", b->signedAddress("GET", key)}});
-                      }));
+    service.onRequest("POST", QStringLiteral("/api/backup/get_aws_download_url_single"), [b, mayFetch](const FakeRequest& request) {
+        const QString key = request.field(QStringLiteral("aws_key"));
+        if (!mayFetch(request, {key}))
+            return notSignedIn();
+        if (!b->isStored(key))
+            return refusal(404, QStringLiteral("文件不存在"));
+        return envelope(QJsonObject{{"aws_key", key}, {"download_url", b->signedAddress("GET", key)}});
+    });
 
     const auto verified = [b](const FakeRequest& request, const QByteArray& method) {
         return b->verifiedKey(request.path, request.queryValue(QStringLiteral("X-Amz-Expires")),

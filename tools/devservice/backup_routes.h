@@ -51,6 +51,10 @@ public:
     // Storage keys something else still names (shares made from a backup): deleting the
     // backup leaves their archives in place.
     void setKeysInUse(std::function<QSet<QString>()> keysInUse);
+    // Which keys anyone may fetch, signed in or not (the pictures of shares anyone reads);
+    // every other key needs a member.
+    void setPublicKeys(std::function<bool(const QString& awsKey)> isPublic);
+    bool isPublic(const QString& awsKey) const;
 
     static constexpr int kSlots = 6;
 
@@ -72,6 +76,7 @@ private:
     qint64 m_nextId = 1;
     qint64 m_nextItemId = 1;
     std::function<QSet<QString>()> m_keysInUse;
+    std::function<bool(const QString&)> m_isPublic;
     QByteArray m_secret;
     const QString m_folder;
     const QString m_publicBase;

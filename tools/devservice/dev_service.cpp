@@ -22,6 +22,11 @@ void registerDevService(zorvu::test::FakeService& service, const QString& public
         const auto store = weak.lock();
         return store ? store->keysInUse() : QSet<QString>();
     });
+    // Share pictures are for anyone to see, signed in or not.
+    backups->setPublicKeys([weak = std::weak_ptr<ShareStore>(shares)](const QString& awsKey) {
+        const auto store = weak.lock();
+        return store && store->showsPublicly(awsKey);
+    });
     addDemoBackup(*backups);
     const QString avatar = demoAvatarAddress(service);
     addDemoShares(*shares, avatar);

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 ShareStore::ShareStore(std::shared_ptr<CloudBackups> backups) : m_backups(std::move(backups)) {}
 
@@ -187,4 +188,24 @@ QSet<QString> ShareStore::keysInUse() const
         }
     }
     return keys;
+}
+
+bool ShareStore::showsPublicly(const QString& awsKey) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const QList<QJsonObject>& records : m_records) {
+        for (const QJsonObject& record : records) {
+            if (record.value("share_type").toInt() == 1)
+                continue;
+            if (record.value("image").toString() == awsKey)
+                return true;
+            // The lists are kept as the JSON text the service hands out.
+            for (const char* list : {"images", "delta_images"}) {
+                const QJsonArray keys = QJsonDocument::fromJson(record.value(QLatin1String(list)).toString().toUtf8()).array();
+                if (keys.contains(awsKey))
+                    return true;
+            }
+        }
+    }
+    return false;
 }

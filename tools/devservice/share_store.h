@@ -60,6 +60,9 @@ public:
 
     // The storage keys the configuration and add-on shares name.
     QSet<QString> keysInUse() const;
+    // Whether a share that anyone may read (not a private one) shows `awsKey` as a picture:
+    // its card's, a showcase's or one in its description.
+    bool showsPublicly(const QString& awsKey) const;
 
 private:
     struct Comment {

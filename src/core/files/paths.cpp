@@ -45,7 +45,7 @@ QString perTypeDir(const char* leaf)
 
 } // namespace
 
-bool ensurePrivateDir(const QString& path, bool parents, QString* error)
+bool ensurePrivateDir(const QString& path, bool parents, QString* error, OpenFolder open)
 {
 #ifdef Q_OS_UNIX
     const QByteArray native = QFile::encodeName(path);
@@ -67,10 +67,13 @@ bool ensurePrivateDir(const QString& path, bool parents, QString* error)
         return failed(error, QStringLiteral("%1 is not a folder").arg(path));
     if (st.st_uid != ::geteuid())
         return failed(error, QStringLiteral("%1 belongs to another user").arg(path));
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && open == OpenFolder::Refuse)
+        return failed(error, QStringLiteral("%1 is open to others (mode 0%2)").arg(path, QString::number(st.st_mode & 07777, 8)));
     if ((st.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0)
         return failed(error, QStringLiteral("cannot make %1 private").arg(path));
     return true;
 #else
+    Q_UNUSED(open);
     const bool ok = parents ? QDir().mkpath(path) : (QDir(path).exists() || QDir().mkdir(path));
     if (!ok)
         failed(error, QStringLiteral("cannot create %1").arg(path));

@@ -17,10 +17,16 @@ QString getAppSupportDir(QString* error = nullptr); // the per-user application-
 // Where that folder belongs, whether or not it exists or may be used; nothing is made.
 QString appSupportDirPath();
 
+// What becomes of an existing folder of the user's that others may write into: made private
+// and used, or refused where whatever another user put in it meanwhile must not be trusted.
+enum class OpenFolder { MakePrivate, Refuse };
+
 // Creates `path` (last level only, the parent must exist; or every level when `parents`)
 // private to the user, or checks that an existing one belongs to the user and makes it
-// private. Writes the reason to `error` on failure. Never logs: the logger relies on it.
-bool ensurePrivateDir(const QString& path, bool parents, QString* error = nullptr);
+// private (or refuses it, see OpenFolder). Writes the reason to `error` on failure. Never
+// logs: the logger relies on it.
+bool ensurePrivateDir(const QString& path, bool parents, QString* error = nullptr,
+                      OpenFolder open = OpenFolder::MakePrivate);
 
 // The working folder the program's relative files (tools/..., zorvu_init.yaml) hang off.
 QString workingDir();

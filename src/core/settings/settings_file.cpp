@@ -26,8 +26,7 @@ namespace {
 constexpr auto kSettingsFileName = "settings.json";
 constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// Far above any real settings file, which holds a few kilobytes.
-constexpr qint64 kMaxSettingsBytes = 32 * 1024 * 1024;
+constexpr qint64 kMaxSettingsBytes = SettingsFile::kMaxBytes;
 
 enum class ReadResult { Missing, Read, Refused };
 
@@ -261,7 +260,12 @@ void SettingsFile::writeSnapshot()
         bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
     }
     QString error;
-    if (!writeFileAtomically(path, bytes, &error, QFileDevice::Permissions(kOwnerOnly))) {
+    // The next start would move such a file aside with every setting in it: the one on
+    // disk stays instead.
+    if (bytes.size() > kMaxSettingsBytes)
+        error = QStringLiteral("%1: the settings take %2 bytes, more than the %3 a start reads")
+                    .arg(path).arg(bytes.size()).arg(kMaxSettingsBytes);
+    if (!error.isEmpty() || !writeFileAtomically(path, bytes, &error, QFileDevice::Permissions(kOwnerOnly))) {
         ddErr(QStringLiteral("设置文件写入失败"), error);
         QMutexLocker lock(&m_mutex);
         m_dirty = true; // the next change or the flush at exit tries again

@@ -14,6 +14,10 @@ class SettingsFile {
 public:
     static SettingsFile& instance();
 
+    // The largest file the reader takes (far above any real settings file, which holds a
+    // few kilobytes); the writer never writes a larger one.
+    static constexpr qint64 kMaxBytes = 32 * 1024 * 1024;
+
     QJsonValue value(const QString& key);
     void setValue(const QString& key, const QJsonValue& value);
     void remove(const QString& key);
