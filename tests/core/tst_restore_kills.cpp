@@ -15,6 +15,7 @@
 
 #include <QDirIterator>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -461,23 +462,56 @@ void TestRestoreKills::aSecondStartLeavesARunAtWorkAlone()
         QVERIFY2(m.hasMatch(), out.constData());
         spawned = m.captured(1).toLongLong();
     }
-    const Manifest during = manifestOf(m_root);
-    QVERIFY(during.contains(".zorvu-restore"));
+    // Paused after one archive, the run still unpacks the others beside it.
+    const auto stillStaging = [&pause](const QString& rel) {
+        return pause.startsWith("staged") && rel.startsWith(".zorvu-restore/new/");
+    };
+    const Manifest during = manifestOf(m_root, stillStaging);
+    QVERIFY(during.contains(".zorvu-restore/new"));
 
     const ChildEnd second = runChild({"--startup-repair", otherSpelling});
     QVERIFY(!second.killed && second.exitCode == 0);
-    const Manifest afterSecond = manifestOf(m_root);
+    const Manifest afterSecond = manifestOf(m_root, stillStaging);
     QVERIFY2(afterSecond == during, qPrintable("the second start touched the folder\n" + manifestDiff(during, afterSecond)));
+
+    // A run started here meanwhile waits for the other process's run; it may be cancelled.
+    std::optional<RestoreResult> waiter;
+    std::optional<Manifest> atBegin;
+    bool waited = false;
+    QObject context;
+    QPointer<RestoreRun> here = RestoreEngine::instance().start(request());
+    // Whatever fails, no run of this row outlives it.
+    auto endHere = qScopeGuard([&here] {
+        if (here)
+            here->cancel();
+        QTest::qWaitFor([] { return RestoreEngine::instance().activeRuns() == 0; }, 60000);
+    });
+    connect(here, &RestoreRun::phaseChanged, &context, [&](RestorePhase p) {
+        waited = waited || p == RestorePhase::Waiting;
+        if (p == RestorePhase::Checking && !atBegin)
+            atBegin = manifestOf(m_root);
+    });
+    connect(here, &RestoreRun::finished, &context, [&waiter](const RestoreResult& r) { waiter = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(waited, 30000);
+    QVERIFY(!atBegin);
 
     if (!killed) {
         run.write("go\n");
         QTRY_VERIFY_WITH_TIMEOUT(run.state() == QProcess::NotRunning, 60000);
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(waiter.has_value(), 60000);
+        QVERIFY2(waiter->ok(), qPrintable(waiter->notice));
+        QVERIFY(atBegin.has_value());
+        QVERIFY2(*atBegin == m_new, qPrintable("the waiting run began before the other had ended\n" + manifestDiff(m_new, *atBegin)));
         const QString wrong = checkFolder(m_new, "the run after the second start's repair");
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         return;
     }
+    here->cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(waiter.has_value(), 30000);
+    QCOMPARE(waiter->outcome, RestoreResult::Outcome::Cancelled);
+    QVERIFY(!atBegin);
     run.kill();
     QVERIFY(run.waitForFinished(30000));
     QVERIFY2(running(spawned), "the program the run started ended with it");
