@@ -459,7 +459,7 @@ void RestoreRunPrivate::takeHold()
                      if (taken->isBusy()) {
                          if (!heldElsewhere) {
                              heldElsewhere = true;
-                             dd(QStringLiteral("游戏目录正被其他进程恢复或修复，等待: ") + gameFolder);
+                             dd(QStringLiteral("游戏目录正被其他恢复或修复使用，等待: ") + gameFolder);
                              setPhase(RestorePhase::Waiting);
                          }
                          QTimer::singleShot(kHoldRetry, q, [this] {
