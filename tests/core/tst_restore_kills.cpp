@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <array>
 #include <csignal>
 
 using namespace zorvu;
@@ -515,10 +516,18 @@ void TestRestoreKills::aSecondStartLeavesARunAtWorkAlone()
     run.kill();
     QVERIFY(run.waitForFinished(30000));
     QVERIFY2(running(spawned), "the program the run started ended with it");
-    const ChildEnd next = runChild({"--startup-repair", otherSpelling});
-    QVERIFY(!next.killed && next.exitCode == 0);
+    // Two starts at one moment, through both spellings: one repairs, the other leaves it.
+    std::array<QProcess, 2> next;
+    for (int i = 0; i < 2; ++i) {
+        next[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        next[i].start(QStringLiteral(ZORVU_RESTORE_KILL_RUNNER), {"--startup-repair", i == 0 ? otherSpelling : m_root + "/Wow.exe"});
+    }
+    for (QProcess& start : next) {
+        QVERIFY(start.waitForFinished(60000));
+        QVERIFY(start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0);
+    }
     QVERIFY2(!QFileInfo::exists(m_root + "/.zorvu-restore"), "the next start left the killed run's folder unrepaired");
-    const QString wrong = checkFolder(pause.startsWith("committed") ? m_new : m_old, "killed at " + pause + ", then a start");
+    const QString wrong = checkFolder(pause.startsWith("committed") ? m_new : m_old, "killed at " + pause + ", then two starts");
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
