@@ -485,7 +485,8 @@ void TestRestoreKills::aSecondStartLeavesARunAtWorkAlone()
     auto endHere = qScopeGuard([&here] {
         if (here)
             here->cancel();
-        QTest::qWaitFor([] { return RestoreEngine::instance().activeRuns() == 0; }, 60000);
+        if (!QTest::qWaitFor([] { return RestoreEngine::instance().activeRuns() == 0; }, 60000))
+            qWarning("a run of this row outlived it");
     });
     connect(here, &RestoreRun::phaseChanged, &context, [&](RestorePhase p) {
         waited = waited || p == RestorePhase::Waiting;
