@@ -3,11 +3,16 @@
 //     restore_kill_runner <request.json> <client path> <step>:<index> [--refuse N] [--reverse]
 //                         [--kill-writing TEXT]
 //     restore_kill_runner --repair <game folder> <step>:<index> [--reverse]
+//     restore_kill_runner --startup-repair <client path>
 // step is one of the engine's step hooks ("staged", "journal", "moved", "committed",
 // "undone", "reverted", "cleaned"); "none" never kills. --refuse N refuses the Nth swap
 // move (from 0), so the run undoes the moves before it; --reverse lists folders that are
 // cleared in reverse name order; --kill-writing kills once an atomic write has put bytes
-// into a temporary file whose path holds TEXT.
+// into a temporary file whose path holds TEXT; --pause STEP:INDEX stops there instead,
+// prints "paused" and goes on once a line arrives on standard input (a test may kill it
+// meanwhile), --spawn PROGRAM starts PROGRAM there first (detached, with the argument 300)
+// and prints "spawned <pid>". --startup-repair runs what the program runs at start, with
+// the level-60 client at the given path.
 // Exits 0 when the restore (or repair) completed without reaching the step, 1 when it
 // failed.
 
@@ -18,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QProcess>
 
 #include <atomic>
 #include <csignal>
@@ -43,16 +49,48 @@ int main(int argc, char** argv)
         killWriting = args.at(at + 1);
         args.remove(at, 2);
     }
+    QString pause;
+    if (const int at = args.indexOf(QStringLiteral("--pause")); at >= 0 && at + 1 < args.size()) {
+        pause = args.at(at + 1);
+        args.remove(at, 2);
+    }
+    QString spawn;
+    if (const int at = args.indexOf(QStringLiteral("--spawn")); at >= 0 && at + 1 < args.size()) {
+        spawn = args.at(at + 1);
+        args.remove(at, 2);
+    }
+    if (args.removeAll(QStringLiteral("--startup-repair")) > 0) {
+        if (args.size() != 1)
+            return 2;
+        Store::getInstance().setString(StoreKeys::clientPath_112, args.at(0));
+        RestoreEngine::repairConfiguredClientsAsync().waitForFinished();
+        return 0;
+    }
     const bool repair = args.removeAll(QStringLiteral("--repair")) > 0;
     if (args.size() != (repair ? 2 : 3))
         return 2;
     const QStringList kill = args.last().split(QLatin1Char(':'));
     const std::string step = kill.value(0).toStdString();
     const int at = kill.value(1).toInt();
+    const QStringList paused = pause.split(QLatin1Char(':'));
+    const std::string pauseStep = paused.value(0).toStdString();
+    const int pauseAt = pause.isEmpty() ? -1 : paused.value(1).toInt();
     restore::setReverseListing(reverse);
-    restore::setStepHook([step, at](const char* name, int index) {
+    restore::setStepHook([step, at, pauseStep, pauseAt, spawn](const char* name, int index) {
         if (step == name && index == at)
             ::kill(::getpid(), SIGKILL);
+        if (pauseStep == name && index == pauseAt) {
+            if (!spawn.isEmpty()) {
+                qint64 pid = 0;
+                if (QProcess::startDetached(spawn, {QStringLiteral("300")}, {}, &pid))
+                    std::printf("spawned %lld\n", static_cast<long long>(pid));
+            }
+            std::printf("paused\n");
+            std::fflush(stdout);
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin))
+                ::kill(::getpid(), SIGKILL);   // the test went away
+        }
     });
     if (refuse >= 0) {
         auto calls = std::make_shared<std::atomic<int>>(0);

@@ -114,6 +114,7 @@ private slots:
     void cancelInEachPhaseChangesNothing_data();
     void cancelInEachPhaseChangesNothing();
     void runsOfOneGameFolderWaitForEachOther();
+    void aRestoreAndAnInstallOfOneFolderNamedTwoWaysTakeTurns();
     void aKilledRunIsRepaired_data();
     void aKilledRunIsRepaired();
     void anInstallLaysFoldersOverTheExistingOnes_data();
@@ -647,6 +648,84 @@ void TestRestoreEngine::runsOfOneGameFolderWaitForEachOther()
     const int secondChecks = order.indexOf({1, RestorePhase::Checking});
     QVERIFY(order.contains({1, RestorePhase::Waiting}));
     QVERIFY(firstDone >= 0 && secondChecks > firstDone);
+}
+
+// A restore through one client's path and an add-on install through another's, which
+// reaches the same folder through a link, started at one moment: one waits until the other
+// is done, and the folder ends as the two one after the other, in either order.
+void TestRestoreEngine::aRestoreAndAnInstallOfOneFolderNamedTwoWaysTakeTurns()
+{
+    const QString link = m_dir->path() + "/linked";
+    QVERIFY(QFile::link(m_root, link));
+    Store::getInstance().setString(StoreKeys::clientPath_114, link + "/Wow.exe");
+    auto forgetLink = qScopeGuard([] { Store::getInstance().setString(StoreKeys::clientPath_114, QString()); });
+    const RestoreRequest restoring = request();
+    RestoreRequest installing;
+    installing.clientVersionType = ClientType::V114;
+    installing.overlay = true;
+    installing.install = true;
+    installing.backupFirst = false;
+    installing.stagedFiles = {{"version2.txt", R"({"time":300,"id":57})"}};
+    const QList<BackupItem> shared{{1, "A", {}, {}, {}, "i/a.tbz", {{"A.toc", "## Title: A shared\n"}, {"shared.lua", "shared A"}}},
+                                   {1, "D", {}, {}, {}, "i/d.tbz", {{"D.toc", "## Title: D\n"}}}};
+    for (const BackupItem& item : shared) {
+        m_hosts->primary.putObject("/store/" + item.key, packItem(item));
+        installing.items.append(toCompressClass(item));
+    }
+
+    // The two orders, one run at a time.
+    const auto inTurn = [&](const RestoreRequest& first, const RestoreRequest& second) {
+        QDir(m_root).removeRecursively();
+        buildGameFolder(m_root);
+        const bool ok = run(first).ok() && run(second).ok();
+        return ok ? current() : Manifest{};
+    };
+    const Manifest restoreThenInstall = inTurn(restoring, installing);
+    const Manifest installThenRestore = inTurn(installing, restoring);
+    QVERIFY(!restoreThenInstall.isEmpty() && !installThenRestore.isEmpty());
+    QVERIFY(restoreThenInstall != installThenRestore);
+    QDir(m_root).removeRecursively();
+    buildGameFolder(m_root);
+
+    // The first to stage stops after its first archive until the other has had its chance.
+    struct Hold {
+        QSemaphore reached, go;
+        std::atomic<bool> taken{false};
+    };
+    auto hold = std::make_shared<Hold>();
+    restore::setStepHook([hold](const char* at, int) {
+        if (QLatin1String(at) == QLatin1String("staged") && !hold->taken.exchange(true)) {
+            hold->reached.release();
+            hold->go.tryAcquire(1, 60000);
+        }
+    });
+    auto letGo = qScopeGuard([hold] { hold->go.release(); });
+    QList<QPair<int, RestorePhase>> order;
+    QList<std::optional<RestoreResult>> results(2);
+    QObject context;
+    const QList<RestoreRequest> requests{restoring, installing};
+    for (int i = 0; i < 2; ++i) {
+        RestoreRun* r = RestoreEngine::instance().start(requests.at(i));
+        connect(r, &RestoreRun::phaseChanged, &context, [&order, i](RestorePhase p) { order.append({i, p}); });
+        connect(r, &RestoreRun::finished, &context, [&results, i](const RestoreResult& res) { results[i] = res; });
+    }
+    const auto saw = [&order](int i, RestorePhase p) { return order.contains({i, p}); };
+    QTRY_VERIFY_WITH_TIMEOUT(hold->reached.available() == 1, 60000);
+    // The other run waits, or (were it let through) stages beside the first.
+    QTRY_VERIFY_WITH_TIMEOUT((saw(0, RestorePhase::Waiting) && !saw(0, RestorePhase::Checking))
+                                 || (saw(1, RestorePhase::Waiting) && !saw(1, RestorePhase::Checking))
+                                 || (saw(0, RestorePhase::Staging) && saw(1, RestorePhase::Staging)),
+                             60000);
+    hold->go.release();
+    QTRY_VERIFY_WITH_TIMEOUT(results[0] && results[1], 60000);
+    QVERIFY2(results[0]->ok(), qPrintable(results[0]->notice));
+    QVERIFY2(results[1]->ok(), qPrintable(results[1]->notice));
+    const int first = order.indexOf({0, RestorePhase::Checking}) < order.indexOf({1, RestorePhase::Checking}) ? 0 : 1;
+    const int firstDone = order.indexOf({first, RestorePhase::Done});
+    const int secondChecks = order.indexOf({1 - first, RestorePhase::Checking});
+    QVERIFY2(firstDone >= 0 && secondChecks > firstDone, "the second run began before the first was done");
+    const Manifest& expected = first == 0 ? restoreThenInstall : installThenRestore;
+    QVERIFY2(current() == expected, qPrintable(manifestDiff(expected, current())));
 }
 
 void TestRestoreEngine::aKilledRunIsRepaired_data()

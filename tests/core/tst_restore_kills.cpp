@@ -15,9 +15,15 @@
 
 #include <QDirIterator>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <array>
+#include <csignal>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -79,6 +85,8 @@ private slots:
     void aKilledInstallCommitsItsProfileCopiesWithTheRest();
     void aKillWhileWritingLeavesNoTemporaryFile_data();
     void aKillWhileWritingLeavesNoTemporaryFile();
+    void aSecondStartLeavesARunAtWorkAlone_data();
+    void aSecondStartLeavesARunAtWorkAlone();
 
 private:
     RestoreRequest request() const;
@@ -383,6 +391,145 @@ void TestRestoreKills::aKillWhileWritingLeavesNoTemporaryFile()
     const QRegularExpression whole("^Zorvu备份 (Interface|Fonts|WTF) [0-9-]{10} [0-9-]{8}( \\([0-9]+\\))?\\.tbz$");
     for (const QString& name : QDir(m_root).entryList({"Zorvu备份 *"}, QDir::Files))
         QVERIFY2(whole.match(name).hasMatch(), qPrintable(name));
+}
+
+namespace {
+
+// Alive and not a zombie.
+bool running(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end > 0 && line.mid(end + 2, 1) != "Z";
+}
+
+} // namespace
+
+void TestRestoreKills::aSecondStartLeavesARunAtWorkAlone_data()
+{
+    QTest::addColumn<QString>("pause");
+    QTest::addColumn<bool>("throughALink");
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("while staging") << "staged:0" << false << false;
+    QTest::newRow("after the journal") << "journal:0" << false << false;
+    QTest::newRow("while swapping") << "moved:2" << false << false;
+    QTest::newRow("while swapping, the folder named through a link") << "moved:2" << true << false;
+    QTest::newRow("killed while staging") << "staged:0" << false << true;
+    QTest::newRow("killed while swapping, the folder named through a link") << "moved:2" << true << true;
+    QTest::newRow("killed once committed") << "committed:0" << false << true;
+}
+
+// A run at work in one process while a second start of the program runs its start-up
+// repair: the second process leaves the folder as it is, and the run ends exactly new.
+// Killed instead (with a program it started still running), the next start's repair gives
+// exactly old, or exactly new once the swap was committed.
+void TestRestoreKills::aSecondStartLeavesARunAtWorkAlone()
+{
+    if (qEnvironmentVariable("ZORVU_RESTORE_KILLS_ORDER") == QLatin1String("reverse"))
+        QSKIP("runs with the name order");
+    QFETCH(QString, pause);
+    QFETCH(bool, throughALink);
+    QFETCH(bool, killed);
+    QDir(m_root).removeRecursively();
+    buildGameFolder(m_root);
+    const QString link = m_dir.path() + "/linked";
+    QFile::remove(link);
+    QVERIFY(QFile::link(m_root, link));
+    const QString otherSpelling = (throughALink ? link : m_root) + "/Wow.exe";
+
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args{m_requestFile, m_root + "/Wow.exe", "none:0", "--pause", pause};
+    // A program started while the run holds the folder, as a game launched meanwhile.
+    if (killed)
+        args << "--spawn" << QStandardPaths::findExecutable("sleep");
+    run.start(QStringLiteral(ZORVU_RESTORE_KILL_RUNNER), args);
+    qint64 spawned = 0;
+    auto endSpawned = qScopeGuard([&spawned] {
+        if (spawned > 0)
+            ::kill(pid_t(spawned), SIGKILL);
+    });
+    auto endRun = qScopeGuard([&run] {
+        run.kill();
+        run.waitForFinished();
+    });
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += run.readAllStandardOutput()).contains("paused\n"), 60000);
+    if (killed) {
+        const QRegularExpressionMatch m = QRegularExpression("spawned ([0-9]+)").match(QString::fromLatin1(out));
+        QVERIFY2(m.hasMatch(), out.constData());
+        spawned = m.captured(1).toLongLong();
+    }
+    // Paused after one archive, the run still unpacks the others beside it.
+    const auto stillStaging = [&pause](const QString& rel) {
+        return pause.startsWith("staged") && rel.startsWith(".zorvu-restore/new/");
+    };
+    const Manifest during = manifestOf(m_root, stillStaging);
+    QVERIFY(during.contains(".zorvu-restore/new"));
+
+    const ChildEnd second = runChild({"--startup-repair", otherSpelling});
+    QVERIFY(!second.killed && second.exitCode == 0);
+    const Manifest afterSecond = manifestOf(m_root, stillStaging);
+    QVERIFY2(afterSecond == during, qPrintable("the second start touched the folder\n" + manifestDiff(during, afterSecond)));
+
+    // A run started here meanwhile waits for the other process's run; it may be cancelled.
+    std::optional<RestoreResult> waiter;
+    std::optional<Manifest> atBegin;
+    bool waited = false;
+    QObject context;
+    QPointer<RestoreRun> here = RestoreEngine::instance().start(request());
+    // Whatever fails, no run of this row outlives it.
+    auto endHere = qScopeGuard([&here] {
+        if (here)
+            here->cancel();
+        if (!QTest::qWaitFor([] { return RestoreEngine::instance().activeRuns() == 0; }, 60000))
+            qWarning("a run of this row outlived it");
+    });
+    connect(here, &RestoreRun::phaseChanged, &context, [&](RestorePhase p) {
+        waited = waited || p == RestorePhase::Waiting;
+        if (p == RestorePhase::Checking && !atBegin)
+            atBegin = manifestOf(m_root);
+    });
+    connect(here, &RestoreRun::finished, &context, [&waiter](const RestoreResult& r) { waiter = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(waited, 30000);
+    QVERIFY(!atBegin);
+
+    if (!killed) {
+        run.write("go\n");
+        QTRY_VERIFY_WITH_TIMEOUT(run.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(waiter.has_value(), 60000);
+        QVERIFY2(waiter->ok(), qPrintable(waiter->notice));
+        QVERIFY(atBegin.has_value());
+        QVERIFY2(*atBegin == m_new, qPrintable("the waiting run began before the other had ended\n" + manifestDiff(m_new, *atBegin)));
+        const QString wrong = checkFolder(m_new, "the run after the second start's repair");
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        return;
+    }
+    here->cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(waiter.has_value(), 30000);
+    QCOMPARE(waiter->outcome, RestoreResult::Outcome::Cancelled);
+    QVERIFY(!atBegin);
+    run.kill();
+    QVERIFY(run.waitForFinished(30000));
+    QVERIFY2(running(spawned), "the program the run started ended with it");
+    // Two starts at one moment, through both spellings: one repairs, the other leaves it.
+    std::array<QProcess, 2> next;
+    for (int i = 0; i < 2; ++i) {
+        next[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        next[i].start(QStringLiteral(ZORVU_RESTORE_KILL_RUNNER), {"--startup-repair", i == 0 ? otherSpelling : m_root + "/Wow.exe"});
+    }
+    for (QProcess& start : next) {
+        QVERIFY(start.waitForFinished(60000));
+        QVERIFY(start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0);
+    }
+    QVERIFY2(!QFileInfo::exists(m_root + "/.zorvu-restore"), "the next start left the killed run's folder unrepaired");
+    const QString wrong = checkFolder(pause.startsWith("committed") ? m_new : m_old, "killed at " + pause + ", then two starts");
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 QTEST_GUILESS_MAIN(TestRestoreKills)

@@ -9,6 +9,7 @@
 #include "core/log/notices.h"
 #include "core/net/storage_calls.h"
 #include "core/notifier.h"
+#include "core/restore/folder_hold.h"
 #include "core/restore/restore_steps.h"
 #include "core/settings/store.h"
 #include "core/text/text_helpers.h"
@@ -20,8 +21,10 @@
 #include <QHash>
 #include <QMutex>
 #include <QSet>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 
 namespace zorvu {
 
@@ -41,6 +44,9 @@ const QString kWriteFailed = QStringLiteral("恢复失败，无法写入游戏�
 const QString kDiskFull = QStringLiteral("恢复失败，游戏目录所在磁盘空间不足，原有数据未改动:");
 const QString kUntouched = QStringLiteral("恢复失败，原有数据未改动:");
 const QString kAccountsUnreadable = QStringLiteral("恢复失败，无法读取本地账号:");
+
+// How often a run waiting for a game folder that another process holds tries again.
+constexpr std::chrono::milliseconds kHoldRetry{400};
 
 QMutex& restoreClockMutex()
 {
@@ -312,11 +318,14 @@ public:
     RestoreRun* q;
     RestoreRequest request;
     QString gameFolder;
+    QString folderKey;       // the folder itself; empty until looked up
     RestorePhase phase = RestorePhase::Waiting;
     bool cancelled = false;
     bool begun = false;      // left the queue of its game folder
     bool finished = false;
     bool claimed = false;    // the start-up repair leaves the game folder to this run
+    restore::FolderHold hold;    // ... and so do other processes' runs and repairs
+    bool heldElsewhere = false;  // waited for another process at least once
 
     QList<CompressClass> selected;     // archivePath = cache path, preSignURL filled
     QStringList safetyCopies;
@@ -332,6 +341,7 @@ public:
         if (claimed)
             restore::releaseFolder(gameFolder);
         claimed = false;
+        hold.release();
     }
 
     void setPhase(RestorePhase p)
@@ -359,7 +369,7 @@ public:
             setPhase(RestorePhase::Done);
         emit q->finished(result);
         RestoreEngine::instance().m_runs.removeAll(QPointer<RestoreRun>(q));
-        RestoreEngine::instance().launchNext(gameFolder);
+        RestoreEngine::instance().launchNext();
         q->deleteLater();
     }
     void fail(const QString& notice, const QStringList& failed = {})
@@ -411,6 +421,8 @@ public:
     }
 
     void begin();
+    void takeHold();
+    void check();
     void backUp();
     void fetchAddresses();
     void requestAddresses();
@@ -429,6 +441,42 @@ void RestoreRunPrivate::begin()
         restore::claimFolder(gameFolder);
         claimed = true;
     }
+    if (gameFolder.isEmpty()) {
+        check();
+        return;
+    }
+    takeHold();
+}
+
+// Held from before the run's own repair to its end, against runs and repairs of every
+// process; another process's run is waited for without blocking, and may be cancelled.
+void RestoreRunPrivate::takeHold()
+{
+    whenFinished(runInBackground([folder = gameFolder] { return std::make_shared<restore::FolderHold>(folder); }), q,
+                 [this](const std::shared_ptr<restore::FolderHold>& taken) {
+                     if (finished)
+                         return;   // cancelled meanwhile: the hold goes with the pointer
+                     if (taken->isBusy()) {
+                         if (!heldElsewhere) {
+                             heldElsewhere = true;
+                             dd(QStringLiteral("游戏目录正被其他恢复或修复使用，等待: ") + gameFolder);
+                             setPhase(RestorePhase::Waiting);
+                         }
+                         QTimer::singleShot(kHoldRetry, q, [this] {
+                             if (!finished)
+                                 takeHold();
+                         });
+                         return;
+                     }
+                     if (taken->state() == restore::FolderHold::State::Unavailable)
+                         dd(QStringLiteral("游戏目录无法加锁: ") + taken->error());
+                     hold = std::move(*taken);
+                     check();
+                 });
+}
+
+void RestoreRunPrivate::check()
+{
     setPhase(RestorePhase::Checking);
     if (stopIfCancelled())
         return;
@@ -447,7 +495,7 @@ void RestoreRunPrivate::begin()
     const QString folder = gameFolder;
     whenFinished(runInBackground([folder, r = request]() mutable {
                      Checked checked;
-                     checked.repaired = restore::repairGameFolder(folder);
+                     checked.repaired = restore::repairHeldFolder(folder);
                      if (!checked.repaired)
                          return checked;
                      // The accounts were listed before this repair, perhaps while a killed
@@ -819,13 +867,15 @@ RestoreRun* RestoreEngine::start(const RestoreRequest& request)
     run->d->gameFolder = gameFolderOf(request.clientVersionType);
     m_runs.append(run);
     QPointer<RestoreRun> guard(run);
-    QMetaObject::invokeMethod(this, [this, guard] {
-        if (!guard)
-            return;
-        launchNext(guard->d->gameFolder);
-        if (guard && !guard->d->begun && !guard->d->finished)
-            emit guard->phaseChanged(RestorePhase::Waiting);
-    }, Qt::QueuedConnection);
+    // Queued by the folder itself: two client types may name it two ways, one through a link.
+    whenFinished(runInBackground([folder = run->d->gameFolder] { return restore::folderIdentity(folder); }), this,
+                 [this, guard](const QString& key) {
+                     if (guard)
+                         guard->d->folderKey = key;
+                     launchNext();
+                     if (guard && !guard->d->begun && !guard->d->finished)
+                         emit guard->phaseChanged(RestorePhase::Waiting);
+                 });
     return run;
 }
 
@@ -837,23 +887,28 @@ int RestoreEngine::activeRuns() const
     return n;
 }
 
-void RestoreEngine::launchNext(const QString& gameFolder)
+void RestoreEngine::launchNext()
 {
     m_runs.removeAll(QPointer<RestoreRun>());
+    // One run per game folder at a time, in the order they were started.
+    QSet<QString> folders;
     for (const auto& run : std::as_const(m_runs)) {
-        if (run && run->d->gameFolder == gameFolder && run->d->begun && !run->d->finished)
-            return;   // one run per game folder at a time
-    }
-    for (const auto& run : std::as_const(m_runs)) {
-        if (run && run->d->gameFolder == gameFolder && !run->d->finished) {
-            run->d->begun = true;
-            QPointer<RestoreRun> next = run;
-            QMetaObject::invokeMethod(run, [next] {
-                if (next && !next->d->finished)
-                    next->d->begin();
-            }, Qt::QueuedConnection);
-            return;
-        }
+        RestoreRunPrivate* d = run->d.get();
+        if (d->finished)
+            continue;
+        if (d->folderKey.isEmpty())
+            return;   // its folder may be any of them: the runs after it wait the moment it takes
+        if (folders.contains(d->folderKey))
+            continue;
+        folders.insert(d->folderKey);
+        if (d->begun)
+            continue;
+        d->begun = true;
+        QPointer<RestoreRun> next = run;
+        QMetaObject::invokeMethod(run, [next] {
+            if (next && !next->d->finished)
+                next->d->begin();
+        }, Qt::QueuedConnection);
     }
 }
 

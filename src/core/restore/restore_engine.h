@@ -7,7 +7,8 @@
 // A journal left behind by a killed run is replayed before the next run and at start-up.
 //
 // Runs belong to the process-wide RestoreEngine, never to a dialog: closing a dialog does
-// not stop a run (cancel() does). Runs of one game folder wait for each other.
+// not stop a run (cancel() does). Runs of one game folder wait for each other, also when
+// two client types name it differently and when the other run is in another process.
 
 #include "core/archive/archive_jobs.h"
 
@@ -72,7 +73,7 @@ struct RestoreRequest {
 };
 
 enum class RestorePhase {
-    Waiting,      // another run of the same game folder is under way
+    Waiting,      // another run (or repair) of the same game folder is under way
     Checking,
     BackingUp,    // safety copy: n/N packing jobs
     Preparing,    // download addresses
@@ -134,13 +135,13 @@ public:
     int activeRuns() const;
 
     // Repairs every configured client folder holding ".zorvu-restore", off the interface
-    // thread (start-up); a folder a run works on is left to that run's own repair. The
-    // future ends once every folder was seen to.
+    // thread (start-up); a folder a run works on, here or in another process, is left to
+    // that run's own repair. The future ends once every folder was seen to.
     static QFuture<void> repairConfiguredClientsAsync();
 
 private:
     RestoreEngine();
-    void launchNext(const QString& gameFolder);
+    void launchNext();
     friend class RestoreRunPrivate;
     QList<QPointer<RestoreRun>> m_runs;
 };
@@ -159,7 +160,8 @@ inline constexpr char kWorkDirName[] = ".zorvu-restore";
 // after a kill at any point. False, with the notice "上次恢复未完成，原有数据未能还原", when
 // something could not be put back or the journal cannot be read beside moved-aside
 // content: then nothing is deleted and the working folder stays for the next attempt.
-// Leftovers that an earlier run could not remove are tried again. Blocking: not on the
+// Leftovers that an earlier run could not remove are tried again. A folder that a run or
+// repair holds, in this process or another, is left to it (true). Blocking: not on the
 // interface thread for anything large.
 bool repairGameFolder(const QString& gameFolder);
 

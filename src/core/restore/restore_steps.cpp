@@ -6,6 +6,7 @@
 #include "core/gamedata/game_scan.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
+#include "core/restore/folder_hold.h"
 #include "core/restore/restore_engine.h"
 
 #include <QDir>
@@ -800,6 +801,19 @@ bool isClaimed(const QString& gameFolder)
                        [&](const QString& folder) { return QFileInfo(folder).canonicalFilePath() == canonical; });
 }
 
+// A folder another run or repair holds is its holder's to repair; one whose file system
+// keeps no locks is repaired as before.
+bool leftToItsHolder(const FolderHold& hold, const QString& gameFolder)
+{
+    if (hold.isBusy()) {
+        dd(QStringLiteral("游戏目录正被其他恢复或修复使用，跳过修复: ") + gameFolder);
+        return true;
+    }
+    if (hold.state() == FolderHold::State::Unavailable && lexists(gameFolder))
+        dd(QStringLiteral("游戏目录无法加锁: ") + hold.error());
+    return false;
+}
+
 bool repairLocked(const QString& gameFolder)
 {
     clearLeftovers(gameFolder);
@@ -854,6 +868,15 @@ void releaseFolder(const QString& gameFolder)
 bool repairGameFolder(const QString& gameFolder)
 {
     QMutexLocker lock(&repairMutex());
+    const FolderHold hold(gameFolder);
+    if (leftToItsHolder(hold, gameFolder))
+        return true;
+    return repairLocked(gameFolder);
+}
+
+bool repairHeldFolder(const QString& gameFolder)
+{
+    QMutexLocker lock(&repairMutex());
     return repairLocked(gameFolder);
 }
 
@@ -866,6 +889,10 @@ bool repairUnlessClaimed(const QString& gameFolder)
         dd(QStringLiteral("恢复进行中，跳过启动修复: ") + gameFolder);
         return true;
     }
+    // A run of another process, or its repair, is not in the claims.
+    const FolderHold hold(gameFolder);
+    if (leftToItsHolder(hold, gameFolder))
+        return true;
     return repairLocked(gameFolder);
 }
 

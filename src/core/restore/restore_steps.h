@@ -115,8 +115,12 @@ void claimFolder(const QString& gameFolder);
 void releaseFolder(const QString& gameFolder);
 
 // repairGameFolder, unless a run has claimed the folder (it repairs the folder itself before
-// staging): the start-up repair must not clear a run's staging or undo its swap.
+// staging): the start-up repair must not clear a run's staging or undo its swap. A folder
+// held in another process (FolderHold) is left alone too.
 bool repairUnlessClaimed(const QString& gameFolder);
+
+// repairGameFolder for the run that holds the folder already.
+bool repairHeldFolder(const QString& gameFolder);
 
 // Hooks for tests (see restore_engine.h).
 void callStepHook(const char* step, int index);
