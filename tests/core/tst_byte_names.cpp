@@ -20,7 +20,10 @@
 #include "core/gamedata/game_scan.h"
 #include "core/restore/restore_engine.h"
 #include "core/settings/store.h"
+#include "core/text/text_helpers.h"
 
+#include <QJsonDocument>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -322,6 +325,117 @@ private slots:
         const RestoreResult result = run(r);
         QVERIFY2(result.ok(), qPrintable(result.notice));
         QVERIFY2(gameTree(m_root) == expected, qPrintable(treeDiff(expected, gameTree(m_root))));
+    }
+
+    // A restore whose targets carry such names (the journal records them), killed at every
+    // step of its swap, of its undo and of its clean-up, then repaired: the folder is the old
+    // one or the new one byte for byte, and nothing is left behind.
+    void aKilledRestoreRepairsWhole_data()
+    {
+        QTest::addColumn<bool>("refuseLast");
+        QTest::newRow("swap") << false;
+        QTest::newRow("undo of all but the last move") << true;
+    }
+
+    void aKilledRestoreRepairsWhole()
+    {
+        QFETCH(bool, refuseLast);
+        // Archives of plain names, so that only the targets' names are put to the test.
+        QList<BackupItem> items{{4, nameFromNative(kNames.at(1)), {}, {}, {}, "k/t.tbz", {{"new.blp", "new texture"}}}};
+        RestoreRequest r;
+        r.clientVersionType = ClientType::V112;
+        r.backupFirst = false;
+        r.addons = false;
+        r.fonts = false;
+        const Tree old = gameTree(m_root);
+        Tree expected = old;
+        for (const QByteArray& n : kNames) {
+            const QString name = nameFromNative(n);
+            items.append({2, "SavedVariables", name, {}, {}, "k/sv.tbz", {{"new.lua", "new account sv"}}});
+            items.append({3, name, name, name, name, "k/ch.tbz",
+                          {{"SavedVariables/new.lua", "new character sv"}, {"layout-local.txt", "new layout"}}});
+            items.append({6, "macros-cache.txt", name, {}, {}, "k/m.tbz", {{"macros-cache.txt", "new macros"}}});
+            r.accounts << name;
+            for (const QByteArray& key : old.keys()) {
+                if (key.startsWith("Interface/" + n + "/") || key.startsWith("WTF/Account/" + n + "/SavedVariables/")
+                    || key.startsWith("WTF/Account/" + n + "/" + n + "/" + n + "/SavedVariables/"))
+                    expected.remove(key);
+            }
+            expected.remove("Interface/" + n);
+            const QByteArray account = "WTF/Account/" + n;
+            put(expected, account + "/SavedVariables/new.lua", "new account sv");
+            put(expected, account + "/" + n + "/" + n + "/SavedVariables/new.lua", "new character sv");
+            put(expected, account + "/" + n + "/" + n + "/layout-local.txt", "new layout");
+            put(expected, account + "/macros-cache.txt", "new macros");
+        }
+        put(expected, "Interface/" + kNames.at(1) + "/new.blp", "new texture");
+        QVERIFY(QDir().mkpath(getBackupRecoverTempDir()));
+        for (const BackupItem& item : std::as_const(items)) {
+            r.items << toCompressClass(item);
+            const QByteArray archive = packItem(item);
+            QVERIFY(!archive.isEmpty());
+            writeBytes(getBackupRecoverTempDir() + "/" + awsKeyToFilename(item.key), archive);
+        }
+        const QString requestFile = m_dir->path() + QStringLiteral("/request.json");
+        writeBytes(requestFile, QJsonDocument(requestToJson(r)).toJson());
+        const QString clientPath = nameFromNative(m_root + "/Wow.exe");
+
+        // The whole run first: its moves bound the steps.
+        const auto runner = [&](const QString& step, int refused) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            QStringList args{requestFile, clientPath, step};
+            if (refused >= 0)
+                args << QStringLiteral("--refuse") << QString::number(refused);
+            child.start(QStringLiteral(ZORVU_RESTORE_KILL_RUNNER), args);
+            if (!child.waitForFinished(60000)) {
+                child.kill();
+                child.waitForFinished();
+                return -2;
+            }
+            return child.exitStatus() == QProcess::CrashExit ? -1 : child.exitCode();
+        };
+        const auto reset = [&] {
+            removeRawTree(m_root);
+            QVERIFY(makeRawPath(m_root));
+            QVERIFY(writeTree(m_root, fixtureTree()));
+        };
+        // The whole run first, here: its moves bound the steps.
+        int moves = 0;
+        {
+            std::optional<RestoreResult> result;
+            QObject context;
+            RestoreRun* run = RestoreEngine::instance().start(r);
+            connect(run, &RestoreRun::progress, &context, [&moves](RestorePhase p, int, int total) {
+                if (p == RestorePhase::Swapping)
+                    moves = total;
+            });
+            connect(run, &RestoreRun::finished, &context, [&result](const RestoreResult& res) { result = res; });
+            QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 60000);
+            QVERIFY2(result->ok(), qPrintable(result->notice));
+        }
+        QVERIFY2(gameTree(m_root) == expected, qPrintable(treeDiff(expected, gameTree(m_root))));
+        QVERIFY(moves > 3 * kNames.size());
+        const int refused = refuseLast ? moves - 1 : -1;
+        int kills = 0;
+        for (const QString& step : {QStringLiteral("journal"), QStringLiteral("moved"), QStringLiteral("committed"),
+                                    QStringLiteral("undone"), QStringLiteral("reverted"), QStringLiteral("cleaned")}) {
+            for (int index = 0; index < moves + 2; ++index) {
+                reset();
+                if (runner(step + QLatin1Char(':') + QString::number(index), refused) != -1)
+                    break;   // the step has no such index in this run
+                ++kills;
+                const bool committed = !refuseLast && (step == QLatin1String("committed") || step == QLatin1String("cleaned"));
+                const QString where = QStringLiteral("killed at %1:%2").arg(step).arg(index);
+                QVERIFY2(restore::repairGameFolder(nameFromNative(m_root)), qPrintable(where));
+                const Tree& wanted = committed ? expected : old;
+                QVERIFY2(gameTree(m_root) == wanted, qPrintable(where + "\n" + treeDiff(wanted, gameTree(m_root))));
+                struct stat st;
+                QVERIFY2(::lstat((m_root + "/.zorvu-restore").constData(), &st) != 0, qPrintable(where));
+                QVERIFY2(readRawTree(m_root + "/.zorvu-leftovers").isEmpty(), qPrintable(where));
+            }
+        }
+        QVERIFY2(kills >= (refuseLast ? refused + 3 : moves + 4), qPrintable(QString::number(kills)));
     }
 
 private:
