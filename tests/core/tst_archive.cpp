@@ -150,8 +150,11 @@ private slots:
         QTest::newRow("100 bytes") << QString(99, 'a') << QString(99, 'a');     // "/" + 99
         QTest::newRow("101 bytes") << QString(100, 'b') << QString(100, 'b');
         QTest::newRow("120-byte gbk") << QString(59, QChar(0x4E2D)) + "x" << QString(59, QChar(0x4E2D)) + "x";
-        QTest::newRow("not in gbk") << QStringLiteral("ß中") << QStringLiteral("\uFFFD中");
-        QTest::newRow("emoji") << QStringLiteral("a\U0001F600b") << QStringLiteral("a\uFFFDb");
+        // What GBK lacks comes back whole from the record beside the stored name.
+        QTest::newRow("not in gbk") << QStringLiteral("ß中") << QStringLiteral("ß中");
+        QTest::newRow("emoji") << QStringLiteral("a\U0001F600b") << QStringLiteral("a\U0001F600b");
+        QTest::newRow("hangul, long") << QString(40, QChar(0xC804)) << QString(40, QChar(0xC804));
+        QTest::newRow("trailing space") << QStringLiteral("a.lua ") << QStringLiteral("a.lua ");
     }
 
     void roundTrip()

@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include "core/files/native_names.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -65,7 +67,7 @@ QString systemErrorText(int error)
 
 std::optional<QStringList> folderEntries(const QString& path, int* error)
 {
-    DIR* dir = ::opendir(QFile::encodeName(path).constData());
+    DIR* dir = ::opendir(nativeName(path).constData());
     if (!dir) {
         if (error)
             *error = errno;
@@ -75,7 +77,7 @@ std::optional<QStringList> folderEntries(const QString& path, int* error)
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names << QFile::decodeName(entry->d_name);
+            names << nameFromNative(QByteArray(entry->d_name));
         errno = 0;
     }
     const int readError = errno;
