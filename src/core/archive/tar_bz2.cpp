@@ -635,8 +635,8 @@ QString numberedFileName(const QString& path, int n)
 
 // Every regular file below a folder, in name order, each real folder once, listed and
 // tested by the names' bytes. An upload's walk (links not followed) takes a link to a file as
-// the file and leaves out a link to a folder, what leads nowhere and what cannot be listed:
-// nothing outside the folder may leave the machine. A safety copy's walk
+// the file and leaves out links to folders, what leads nowhere and what cannot be listed,
+// as PackOptions says. A safety copy's walk
 // (PackOptions::followLinks) fails on what cannot be listed or tested; the folder's own tree
 // comes first, so a link to a folder inside it adds nothing and names stay those of the real
 // folders; the folders that links lead to follow, in the order met.
