@@ -5,6 +5,7 @@
 #include "core/notifier.h"
 #include "support/failing_writer.h"
 #include "support/game_folder.h"
+#include "support/raw_tree.h"
 #include "support/unreadable_file.h"
 #include "tar_bytes.h"
 
@@ -74,78 +75,23 @@ bool link(const QString& target, const QString& at)
 
 
 // Names as bytes, for trees whose names need not be UTF-8: Qt's file classes cannot reach them.
-using Tree = QMap<QByteArray, QByteArray>;   // path below the root -> content
+using Tree = QMap<QByteArray, QByteArray>;   // "/" + path below the root -> content
 
-bool writeBytes(const QByteArray& path, const QByteArray& content)
+// The files below `root`, by their bytes.
+Tree bytesBelow(const QByteArray& root)
 {
-    for (qsizetype at = path.indexOf('/', 1); at > 0; at = path.indexOf('/', at + 1)) {
-        if (::mkdir(path.left(at).constData(), 0755) != 0 && errno != EEXIST)
-            return false;
+    Tree files;
+    const Tree all = readRawTree(root);
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        if (it.value() != "<folder>")
+            files.insert("/" + it.key(), it.value());
     }
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool whole = ::write(fd, content.constData(), size_t(content.size())) == content.size();
-    return ::close(fd) == 0 && whole;
+    return files;
 }
 
-// Removes the tree by its bytes: QTemporaryDir cannot reach names that are not UTF-8.
-void removeBytes(const QByteArray& path)
-{
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        if (DIR* dir = ::opendir(path.constData())) {
-            QList<QByteArray> names;
-            while (const dirent* e = ::readdir(dir)) {
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                    names << QByteArray(e->d_name);
-            }
-            ::closedir(dir);
-            for (const QByteArray& name : std::as_const(names))
-                removeBytes(path + '/' + name);
-        }
-        ::rmdir(path.constData());
-    } else {
-        ::unlink(path.constData());
-    }
-}
-
-// Every file below `root` by its bytes, with its content; anything else as "<not a file>".
-Tree bytesBelow(const QByteArray& root, const QByteArray& below = {})
-{
-    Tree out;
-    DIR* dir = ::opendir((root + below).constData());
-    if (!dir)
-        return out;
-    while (const dirent* e = ::readdir(dir)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QByteArray path = below + '/' + name;
-        struct stat st;
-        if (::lstat((root + path).constData(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            out.insert(bytesBelow(root, path));
-        } else if (S_ISREG(st.st_mode)) {
-            QByteArray content(st.st_size, '\0');
-            const int fd = ::open((root + path).constData(), O_RDONLY | O_CLOEXEC);
-            const bool read = fd >= 0 && ::read(fd, content.data(), size_t(content.size())) == content.size();
-            if (fd >= 0)
-                ::close(fd);
-            out.insert(path, read ? content : QByteArray("<unreadable>"));
-        } else {
-            out.insert(path, "<not a file>");
-        }
-    }
-    ::closedir(dir);
-    return out;
-}
-
-// Names of the issue's kind: bytes a GBK archive left (GBK "说明", and bytes no encoding
-// takes), "说明" itself, and names GBK lacks, two of them alike but for one character.
+// Names that trip a packer minded of text: bytes a GBK archive left (GBK "说明", and bytes
+// no encoding takes), "说明" itself, and names GBK lacks, two of them alike but for one
+// character.
 const QList<QByteArray>& awkwardNames()
 {
     static const QList<QByteArray> names{
@@ -337,12 +283,12 @@ private slots:
             QSKIP("no tar on this machine");
         QTemporaryDir dir;
         const QByteArray root = QFile::encodeName(dir.path());
-        const auto cleanup = qScopeGuard([&] { removeBytes(root); });
+        const auto cleanup = qScopeGuard([&] { removeRawTree(root); });
         const Tree tree = awkwardTree();
         for (auto it = tree.cbegin(); it != tree.cend(); ++it)
-            QVERIFY(writeBytes(root + "/src" + it.key(), it.value()));
+            QVERIFY(writeRaw(root + "/src" + it.key(), it.value()));
         // A safety copy also holds what a link leads to, under the link's name.
-        QVERIFY(writeBytes(root + "/outside/\xFF\xFE/\xCB\xB5\xC3\xF7.lua", "linked"));
+        QVERIFY(writeRaw(root + "/outside/\xFF\xFE/\xCB\xB5\xC3\xF7.lua", "linked"));
         QCOMPARE(::symlink((root + "/outside/\xFF\xFE").constData(), (root + "/src/linked").constData()), 0);
         Tree expected = tree;
         if (follow)
@@ -376,10 +322,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QByteArray root = QFile::encodeName(dir.path());
-        const auto cleanup = qScopeGuard([&] { removeBytes(root); });
-        QVERIFY(writeBytes(root + "/src/\xCB\xB5\xC3\xF7/\xCB\xB5\xC3\xF7.toc", "toc"));
-        QVERIFY(writeBytes(root + "/src/\xCB\xB5\xC3\xF7/Sub/\xFF\xFE.lua", "lua"));
-        QVERIFY(writeBytes(root + "/src/\xFF\xFE.ttf", "font"));
+        const auto cleanup = qScopeGuard([&] { removeRawTree(root); });
+        QVERIFY(writeRaw(root + "/src/\xCB\xB5\xC3\xF7/\xCB\xB5\xC3\xF7.toc", "toc"));
+        QVERIFY(writeRaw(root + "/src/\xCB\xB5\xC3\xF7/Sub/\xFF\xFE.lua", "lua"));
+        QVERIFY(writeRaw(root + "/src/\xFF\xFE.ttf", "font"));
         const PackResult folder = packTarBz2(nameFromNative(root + "/src/\xCB\xB5\xC3\xF7"), dir.path() + "/addon.tbz", 0);
         QVERIFY2(folder.ok, qPrintable(folder.error));
         QVERIFY(extractTarBz2ToDIr(dir.path() + "/addon.tbz", dir.path() + "/addon").ok);
@@ -436,9 +382,9 @@ private slots:
         QFETCH(QByteArray, tar);
         QTemporaryDir dir;
         const QByteArray root = QFile::encodeName(dir.path());
-        const auto cleanup = qScopeGuard([&] { removeBytes(root); });
+        const auto cleanup = qScopeGuard([&] { removeRawTree(root); });
         for (const QByteArray& file : std::as_const(files))
-            QVERIFY(writeBytes(root + "/src" + file, file));
+            QVERIFY(writeRaw(root + "/src" + file, file));
         QVERIFY(packTarBz2(dir.path() + "/src", dir.path() + "/a.tbz", 0).ok);
         QCOMPARE(run("bzip2", {"-dc"}, readAll(dir.path() + "/a.tbz")).toHex(), (tar + tarEnd()).toHex());
         QVERIFY(extractTarBz2ToDIr(dir.path() + "/a.tbz", dir.path() + "/out").ok);
@@ -485,7 +431,7 @@ private slots:
         QFETCH(QByteArray, tar);
         QFETCH(Tree, expected);
         QTemporaryDir dir;
-        const auto cleanup = qScopeGuard([&] { removeBytes(QFile::encodeName(dir.path())); });
+        const auto cleanup = qScopeGuard([&] { removeRawTree(QFile::encodeName(dir.path())); });
         QVERIFY(writeFile(dir.path() + "/a.tbz", bz2(tar + tarEnd())));
         const ExtractResult result = extractTarBz2ToDIr(dir.path() + "/a.tbz", dir.path() + "/out");
         QVERIFY2(result.ok, qPrintable(result.summary()));
@@ -515,7 +461,7 @@ private slots:
         QFETCH(QByteArray, written);
         QTemporaryDir dir;
         const QByteArray root = QFile::encodeName(dir.path());
-        const auto cleanup = qScopeGuard([&] { removeBytes(root); });
+        const auto cleanup = qScopeGuard([&] { removeRawTree(root); });
         const QByteArray outside = root + "/outside";
         QVERIFY(QDir().mkpath(dir.path() + "/outside"));
         path.replace("@OUTSIDE@", outside);

@@ -6,6 +6,7 @@
 #include "core/archive/tar_names.h"
 #include "core/files/atomic_file.h"
 #include "core/files/files.h"
+#include "core/files/native_files.h"
 #include "core/files/native_names.h"
 #include "core/log/log.h"
 
@@ -538,22 +539,6 @@ FolderFault makeFolders(const QString& root, const QStringList& segments, QStrin
     return FolderFault::None;
 }
 
-// Opens `file` (unopened) on the path's bytes for reading; false with the system's reason.
-bool openForReading(QFile& file, const QString& path, QString* error)
-{
-    const int fd = ::open(nativeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = systemErrorText(errno);
-        return false;
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
 // An unpacked file, written under a temporary name in its folder and renamed over its
 // target when whole; removed unless it was.
 class PartFile {
@@ -943,8 +928,8 @@ PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qin
         const QString shown = shownName(item.path);
         QFile file;
         QString why;
-        if (!openForReading(file, item.path, &why))
-            return fail(shown + QStringLiteral(": ") + why);
+        if (!nativefs::openForReading(file, item.path, &why))
+            return fail(why);
         const qint64 size = file.size();
         if (size > kMaxEntrySize)
             return fail(shown + QStringLiteral(": file too large for the archive"));
@@ -1008,9 +993,7 @@ ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputD
 {
     ExtractResult result;
     QFile file;
-    struct stat st;
-    QString why;
-    if (::stat(nativeName(filePath).constData(), &st) != 0 || !S_ISREG(st.st_mode) || !openForReading(file, filePath, &why)) {
+    if (!nativefs::isFile(filePath) || !nativefs::openForReading(file, filePath)) {
         printConsoleLine(QStringLiteral("压缩文件不存在"));
         result.error = QStringLiteral("压缩文件不存在");
         return result;
@@ -1152,12 +1135,8 @@ ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputD
 bool testTarBz2(const QString& filePath, QString* error)
 {
     QFile file;
-    QString why;
-    if (!openForReading(file, filePath, &why)) {
-        if (error)
-            *error = why;
+    if (!nativefs::openForReading(file, filePath, error))
         return false;
-    }
     TarReader tar(&file);
     Entry entry;
     std::unique_ptr<char[]> buffer(new char[kChunk]);
