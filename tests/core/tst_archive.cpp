@@ -316,7 +316,8 @@ private slots:
         QVERIFY2(got == expected, qPrintable(describe(got)));
     }
 
-    // A file or folder named by bytes that are not UTF-8 packs as a source of its own, and a
+    // A file or folder named by bytes that are not UTF-8 packs as a source of its own, into
+    // an archive and out to a folder named so as well (an add-on's upload and restore), and a
     // single entry is written under such a name (a font restored under its item's name).
     void sourcesAndTargetsByTheirBytes()
     {
@@ -326,10 +327,15 @@ private slots:
         QVERIFY(writeRaw(root + "/src/\xCB\xB5\xC3\xF7/\xCB\xB5\xC3\xF7.toc", "toc"));
         QVERIFY(writeRaw(root + "/src/\xCB\xB5\xC3\xF7/Sub/\xFF\xFE.lua", "lua"));
         QVERIFY(writeRaw(root + "/src/\xFF\xFE.ttf", "font"));
-        const PackResult folder = packTarBz2(nameFromNative(root + "/src/\xCB\xB5\xC3\xF7"), dir.path() + "/addon.tbz", 0);
+        const QString addonArchive = nameFromNative(root + "/addons_\xCB\xB5\xC3\xF7.tbz");
+        const PackResult folder = packTarBz2(nameFromNative(root + "/src/\xCB\xB5\xC3\xF7"), addonArchive, 0);
         QVERIFY2(folder.ok, qPrintable(folder.error));
-        QVERIFY(extractTarBz2ToDIr(dir.path() + "/addon.tbz", dir.path() + "/addon").ok);
-        QCOMPARE(bytesBelow(root + "/addon"), (Tree{{"/\xCB\xB5\xC3\xF7.toc", "toc"}, {"/Sub/\xFF\xFE.lua", "lua"}}));
+        QCOMPARE(folder.archivePath, addonArchive);
+        QVERIFY(testTarBz2(addonArchive));
+        const ExtractResult addon = extractTarBz2ToDIr(addonArchive, nameFromNative(root + "/AddOns/\xCB\xB5\xC3\xF7"));
+        QVERIFY2(addon.ok, qPrintable(addon.summary()));
+        QCOMPARE(bytesBelow(root + "/AddOns"),
+                 (Tree{{"/\xCB\xB5\xC3\xF7/\xCB\xB5\xC3\xF7.toc", "toc"}, {"/\xCB\xB5\xC3\xF7/Sub/\xFF\xFE.lua", "lua"}}));
 
         const PackResult file = packTarBz2(nameFromNative(root + "/src/\xFF\xFE.ttf"), dir.path() + "/font.tbz", 0);
         QVERIFY2(file.ok, qPrintable(file.error));
