@@ -252,6 +252,14 @@ private slots:
         expected.insert("ln\xfe/in\xff", "deep");
         QCOMPARE(readRawTree(root + "/followed"), expected);
 
+        // A copy into the source itself, reached again through the walk or a link, ends.
+        QVERIFY(::symlink("..", (root + "/followed/\xff\xfe/up").constData()) == 0);
+        QVERIFY2(copyDirectory(nameFromNative(root + "/followed"), nameFromNative(root + "/followed/in\xff"), &error),
+                 qPrintable(error));
+        QCOMPARE(readRaw(root + "/followed/in\xff/\xff\xfe/in\xff"), QByteArray("deep"));
+        QVERIFY(!readRawTree(root + "/followed/in\xff").contains("in\xff"));
+        QVERIFY(::unlink((root + "/followed/\xff\xfe/up").constData()) == 0);
+
         // The staging copy keeps links as links and leaves out what it is told to.
         QVERIFY2(nativefs::copyTree(tree, nameFromNative(root + "/kept"), {nameFromNative(gbk + ".txt")},
                                     nativefs::Links::AsLinks, &error),
@@ -264,6 +272,14 @@ private slots:
         QVERIFY(nativefs::rename(nameFromNative(root + "/kept/" + "\xff\xfe"), nameFromNative(root + "/made/\xfe\xfd/m\xff"), &error));
         QCOMPARE(readRaw(root + "/made/\xfe\xfd/m\xff/in\xff"), QByteArray("deep"));
         QCOMPARE(nativefs::readFile(nameFromNative(root + "/made/\xfe\xfd/m\xff/in\xff")), std::optional<QByteArray>("deep"));
+
+        // A name holding U+FFFD itself is another name than one whose byte shows as U+FFFD.
+        QVERIFY(writeRaw(root + "/made/x\xff/a", "carried"));
+        QVERIFY(writeRaw(root + "/made/x\xef\xbf\xbd/a", "written"));
+        QCOMPARE(shownName(nameFromNative("x\xff")), QStringLiteral("x\uFFFD"));
+        QVERIFY(deleteDirectoryPath(nameFromNative(root + "/made/x\xff")));
+        QCOMPARE(readRawTree(root + "/made", {"\xfe\xfd"}), (QMap<QByteArray, QByteArray>{{"x\xef\xbf\xbd", "<folder>"}, {"x\xef\xbf\xbd/a", "written"}}));
+        QVERIFY(deleteDirectoryPath(QStringLiteral("%1/made/x\uFFFD").arg(nameFromNative(root))));
 
         const qint64 offset = logSize();
         QVERIFY(deleteDirectoryPath(nameFromNative(root + "/made/\xfe\xfd")));

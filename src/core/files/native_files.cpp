@@ -122,11 +122,16 @@ struct FolderId {
     bool operator==(const FolderId& o) const { return dev == o.dev && ino == o.ino; }
 };
 
+// `ancestors`: the source folders on the way; `made`: the folders of the copy, which a
+// followed link inside the source may lead into as well.
 bool copyBelow(const QString& source, const QString& target, const QStringList& except, Links links,
-               QList<FolderId>& ancestors, QString* error)
+               QList<FolderId>& ancestors, QList<FolderId>& made, QString* error)
 {
     if (!makePath(target, error))
         return false;
+    struct stat own;
+    if (::stat(nativeName(target).constData(), &own) == 0)
+        made.append({own.st_dev, own.st_ino});
     int code = 0;
     const std::optional<QStringList> names = folderEntries(source, &code);
     if (!names)
@@ -158,11 +163,11 @@ bool copyBelow(const QString& source, const QString& target, const QStringList& 
         }
         if (S_ISDIR(st.st_mode)) {
             const FolderId id{st.st_dev, st.st_ino};
-            // A link back to a folder on the way would never end.
-            if (ancestors.contains(id))
+            // A link back to a folder on the way, or into the copy, would never end.
+            if (ancestors.contains(id) || made.contains(id))
                 continue;
             ancestors.append(id);
-            const bool ok = copyBelow(from, to, {}, links, ancestors, error);
+            const bool ok = copyBelow(from, to, {}, links, ancestors, made, error);
             ancestors.removeLast();
             if (!ok)
                 return false;
@@ -315,7 +320,8 @@ bool copyTree(const QString& source, const QString& target, const QStringList& e
     if (::stat(nativeName(source).constData(), &st) != 0)
         return failWith(error, errno, source);
     QList<FolderId> ancestors{{st.st_dev, st.st_ino}};
-    return copyBelow(source, target, except, links, ancestors, error);
+    QList<FolderId> made;
+    return copyBelow(source, target, except, links, ancestors, made, error);
 }
 
 bool removeTree(const QString& path, QStringList* failures, bool ours)
