@@ -10,6 +10,9 @@ class QUrl;
 
 namespace zorvu {
 
+// Paths below may carry names that are not UTF-8 (native_names.h): the folder, file and
+// digest functions reach the system through the names' bytes (native_files.h).
+
 // The system's text for an errno value.
 QString systemErrorText(int error);
 
