@@ -42,12 +42,8 @@ ScanSizes measure(const QStringList& addonPaths, const QFileInfoList& fonts, con
     for (const QString& path : addonPaths)
         sizes.addons += getDirectorySize(path);
     for (const QFileInfo& font : fonts) {
-        const QFileInfo now(font.filePath()); // the scan's record may be stale
-        if (!now.exists()) {
-            dd(QStringLiteral("文件不存在:") + font.filePath());
-            continue;
-        }
-        sizes.fonts += now.size();
+        // The scan's record may be stale; getFileSize notes a file that is gone.
+        sizes.fonts += getFileSize(font.filePath());
     }
     for (const QFileInfo& folder : textures)
         sizes.textures += getDirectorySize(folder.filePath());

@@ -1,5 +1,6 @@
 #include "sharing/share2_install.h"
 
+#include "core/files/native_names.h"
 #include "core/gamedata/addons_cache.h"
 #include "core/gamedata/game_scan.h"
 #include "core/l10n/l10n.h"
@@ -64,7 +65,7 @@ QString conflictText(const InstallConflicts& conflicts)
     const auto line = [](const QString& heading, const QStringList& names) {
         QStringList spaced;
         for (const QString& name : names)
-            spaced << QLatin1Char(' ') + name;
+            spaced << QLatin1Char(' ') + shownName(name);
         return heading + spaced.join(QStringLiteral(" ,"));
     };
     QString text;

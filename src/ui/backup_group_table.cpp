@@ -1,5 +1,7 @@
 #include "ui/backup_group_table.h"
 
+#include "core/files/native_names.h"
+
 #include "ui/app_theme.h"
 #include "ui/combo_box.h"
 #include "ui/content_dialog.h"
@@ -188,7 +190,7 @@ void BackupGroupTable::fillList()
         bool same = true;
         for (int i = 0; i < old.size() && same; ++i) {
             auto* box = qobject_cast<CheckBox*>(old[i]);
-            same = box && box->text() == escapeMnemonic(r.entries[i].first);
+            same = box && box->text() == escapeMnemonic(shownName(r.entries[i].first));
         }
         if (same) {
             for (int i = 0; i < old.size(); ++i) {
@@ -203,12 +205,12 @@ void BackupGroupTable::fillList()
     const int row = m_listRow;
     for (int i = 0; i < r.entries.size(); ++i) {
         if (r.ticked) {
-            auto* box = new CheckBox(escapeMnemonic(r.entries[i].first));
+            auto* box = new CheckBox(escapeMnemonic(shownName(r.entries[i].first)));
             box->setChecked(r.entries[i].second);
             connect(box, &CheckBox::toggled, this, [this, row, i](bool on) { emit entryToggled(row, i, on); });
             m_listLayout->addWidget(box);
         } else {
-            m_listLayout->addWidget(plainCellLabel(r.entries[i].first, TextStyle::Body));
+            m_listLayout->addWidget(plainCellLabel(shownName(r.entries[i].first), TextStyle::Body));
         }
     }
     if (r.entries.isEmpty())

@@ -5,6 +5,7 @@
 // character names, macro caches) and a backup of every kind, with the archives' contents.
 
 #include "core/archive/archive_jobs.h"
+#include "core/files/native_names.h"
 #include "core/gamedata/game_scan.h"
 #include "core/restore/restore_engine.h"
 
@@ -156,14 +157,37 @@ inline QList<WtfAccount> localAccounts(const QStringList& names)
     return list;
 }
 
+// Names that carry bytes which are not UTF-8 go through JSON as "bytes:" and their base64.
+inline QString nameToJson(const QString& name)
+{
+    return carriesForeignBytes(name) ? QStringLiteral("bytes:") + QString::fromLatin1(nativeName(name).toBase64()) : name;
+}
+
+inline QString nameFromJson(const QJsonValue& value)
+{
+    const QString text = value.toString();
+    if (!text.startsWith(QLatin1String("bytes:")))
+        return text;
+    return nameFromNative(QByteArray::fromBase64(text.mid(6).toLatin1()));
+}
+
+inline QJsonArray namesToJson(const QStringList& names)
+{
+    QJsonArray list;
+    for (const QString& name : names)
+        list.append(nameToJson(name));
+    return list;
+}
+
 inline QJsonObject requestToJson(const RestoreRequest& r)
 {
     QJsonArray items;
     for (const CompressClass& c : r.items)
-        items.append(QJsonObject{{"type", int(c.type)}, {"name", c.name}, {"username", c.username},
-                                 {"serverName", c.serverName}, {"charName", c.charName}, {"awsKey", c.awsKey}});
+        items.append(QJsonObject{{"type", int(c.type)}, {"name", nameToJson(c.name)}, {"username", nameToJson(c.username)},
+                                 {"serverName", nameToJson(c.serverName)}, {"charName", nameToJson(c.charName)},
+                                 {"awsKey", c.awsKey}});
     QJsonObject o{{"type", r.clientVersionType}, {"items", items}, {"addons", r.addons},
-                  {"accountSettings", r.accountSettings}, {"accounts", QJsonArray::fromStringList(r.accounts)},
+                  {"accountSettings", r.accountSettings}, {"accounts", namesToJson(r.accounts)},
                   {"textures", r.textures}, {"fonts", r.fonts}, {"backupFirst", r.backupFirst},
                   {"install", r.install}};
     if (r.localAccounts) {
@@ -171,8 +195,8 @@ inline QJsonObject requestToJson(const RestoreRequest& r)
         for (const WtfAccount& account : *r.localAccounts) {
             QJsonArray realms;
             for (const WtfAccountServer& realm : account.servers)
-                realms.append(QJsonObject{{"name", realm.name}, {"characters", QJsonArray::fromStringList(realm.characters)}});
-            accounts.append(QJsonObject{{"name", account.name}, {"realms", realms}});
+                realms.append(QJsonObject{{"name", nameToJson(realm.name)}, {"characters", namesToJson(realm.characters)}});
+            accounts.append(QJsonObject{{"name", nameToJson(account.name)}, {"realms", realms}});
         }
         o.insert("localAccounts", accounts);
     }
@@ -187,17 +211,17 @@ inline RestoreRequest requestFromJson(const QJsonObject& o)
         const QJsonObject i = v.toObject();
         CompressClass c;
         c.type = i.value("type").toInt();
-        c.name = i.value("name").toString();
-        c.username = i.value("username").toString();
-        c.serverName = i.value("serverName").toString();
-        c.charName = i.value("charName").toString();
+        c.name = nameFromJson(i.value("name"));
+        c.username = nameFromJson(i.value("username"));
+        c.serverName = nameFromJson(i.value("serverName"));
+        c.charName = nameFromJson(i.value("charName"));
         c.awsKey = i.value("awsKey").toString();
         r.items.append(c);
     }
     r.addons = o.value("addons").toBool();
     r.accountSettings = o.value("accountSettings").toBool();
     for (const QJsonValue& v : o.value("accounts").toArray())
-        r.accounts << v.toString();
+        r.accounts << nameFromJson(v);
     r.textures = o.value("textures").toBool();
     r.fonts = o.value("fonts").toBool();
     r.backupFirst = o.value("backupFirst").toBool();
@@ -206,12 +230,12 @@ inline RestoreRequest requestFromJson(const QJsonObject& o)
         QList<WtfAccount> accounts;
         for (const QJsonValue& v : o.value("localAccounts").toArray()) {
             WtfAccount account;
-            account.name = v.toObject().value("name").toString();
+            account.name = nameFromJson(v.toObject().value("name"));
             for (const QJsonValue& realm : v.toObject().value("realms").toArray()) {
                 QStringList characters;
                 for (const QJsonValue& c : realm.toObject().value("characters").toArray())
-                    characters << c.toString();
-                account.servers.append({realm.toObject().value("name").toString(), characters});
+                    characters << nameFromJson(c);
+                account.servers.append({nameFromJson(realm.toObject().value("name")), characters});
             }
             accounts.append(account);
         }

@@ -99,7 +99,7 @@ int main(int argc, char** argv)
                 *error = QStringLiteral("Permission denied: ") + to;
                 return false;
             }
-            return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+            return ::rename(nativeName(from).constData(), nativeName(to).constData()) == 0;
         });
     }
     if (!killWriting.isEmpty()) {

@@ -45,8 +45,8 @@ inline QByteArray longNamed(const QByteArray& name, const QByteArray& content)
     return entry("././@LongLink", name) + entry(name.left(100), content);
 }
 
-// A pax extended header of the given records ("key=value"), then the entry as the header says.
-inline QByteArray paxEntry(const QList<QByteArray>& records, const QByteArray& name, const QByteArray& content)
+// Pax records ("key=value") as an extended header holds them.
+inline QByteArray paxRecords(const QList<QByteArray>& records)
 {
     QByteArray pax;
     for (const QByteArray& record : records) {
@@ -57,7 +57,21 @@ inline QByteArray paxEntry(const QList<QByteArray>& records, const QByteArray& n
             ++length;
         pax += QByteArray::number(length) + ' ' + record + '\n';
     }
-    return entry("PaxHeaders/" + name.left(80), pax, 'x') + entry(name, content);
+    return pax;
+}
+
+// A pax extended header of the given records, then the entry as the header says.
+inline QByteArray paxEntry(const QList<QByteArray>& records, const QByteArray& name, const QByteArray& content)
+{
+    return entry("PaxHeaders/" + name.left(80), paxRecords(records), 'x') + entry(name, content);
+}
+
+// The "x" record our packer puts ahead of an entry whose stored name does not give its name
+// back: the header of a long-name record, typed 'x', holding the exact path.
+inline QByteArray exactRecord(const QByteArray& path)
+{
+    const QByteArray pax = paxRecords({"path=" + path});
+    return header("././@PaxHeader", pax.size(), 0, 'x', "0000000") + pax + QByteArray((512 - pax.size() % 512) % 512, '\0');
 }
 
 // The whole of `data` as one bzip2 stream.

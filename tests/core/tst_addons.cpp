@@ -1,3 +1,4 @@
+#include "core/files/native_names.h"
 #include "core/gamedata/addons.h"
 #include "core/gamedata/addons_cache.h"
 #include "core/l10n/l10n.h"
@@ -712,57 +713,73 @@ private slots:
         QVERIFY(QFileInfo::exists(game.path(QStringLiteral("Interface/AddOns/Keep"))));
     }
 
-    // A folder whose name is not UTF-8 is listed with U+FFFD in its place, a spelling that
-    // leads nowhere: deleting it reports the failure while it stands, and its record stays.
-    // A folder whose contents have such names either goes whole or is reported.
-    void removeByNameThatIsNotUtf8()
+    // Names that are not UTF-8 (GBK bytes kept by an unpacking tool): such an add-on is
+    // listed with its bytes, shown with U+FFFD, its table of contents read; deleting it, or an
+    // add-on holding such a file, removes the folder whole.
+    void namesThatAreNotUtf8()
     {
         GameFolder game;
         game.addon(QStringLiteral("Keep")).addon(QStringLiteral("Holder"));
         const QByteArray addons = QFile::encodeName(game.path(QStringLiteral("Interface/AddOns")));
-        const QByteArray raw = addons + "/Bad\xff\xfe";
+        const QByteArray raw = addons + "/\xcb\xb5\xc3\xf7";
+        const QByteArray rawToc = raw + "/\xcb\xb5\xc3\xf7.toc";
+        const QByteArray rawChild = addons + "/Holder/\xcb\xb5\xc3\xf7.txt";
         QVERIFY(::mkdir(raw.constData(), 0755) == 0);
-        const QByteArray rawChild = addons + "/Holder/x\xff.lua";
-        const int fd = ::open(rawChild.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        QVERIFY(fd >= 0);
-        ::close(fd);
+        for (const QByteArray& file : {rawToc, rawChild}) {
+            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0);
+            QVERIFY(::write(fd, "## Title: GBK\n## Version: 3\n", 28) == 28);
+            ::close(fd);
+        }
         // Names the temporary folder's own clean-up cannot spell either.
         const auto cleanUp = qScopeGuard([&] {
             ::unlink(rawChild.constData());
+            ::unlink(rawToc.constData());
             ::rmdir(raw.constData());
         });
         useClient(game);
         const auto scanned = loadAddonsNow(true);
         QVERIFY(scanned);
-        QString listed;
-        for (const QString& name : dirnames(scanned->list)) {
-            if (name.startsWith(QStringLiteral("Bad")))
-                listed = name;
-        }
-        QVERIFY2(listed.contains(QChar::ReplacementCharacter), qPrintable(listed));
+        const QString carried = nameFromNative("\xcb\xb5\xc3\xf7");
+        const AddonsRef gbk = byName(scanned->list, carried);
+        QVERIFY2(gbk, qPrintable(dirnames(scanned->list).join(", ")));
+        QCOMPARE(nativeName(gbk->path), raw);
+        QCOMPARE(gbk->state, 2);
+        QCOMPARE(gbk->title, QStringLiteral("GBK"));
+        QCOMPARE(gbk->version, QStringLiteral("3"));
 
-        auto done = waitRemoval([&listed](RemovalCallback cb) {
-            AddonsClass::removeFromAddonsDirname(listed, nullptr, std::move(cb));
+        auto done = waitRemoval([&carried](RemovalCallback cb) {
+            AddonsClass::removeFromAddonsDirname(carried, nullptr, std::move(cb));
         });
-        QVERIFY(done && !done->first);
-        QCOMPARE(done->second, S::current().folderDeleteFailed() + game.path(QStringLiteral("Interface/AddOns/")) + listed);
+        QVERIFY(done && done->first);
         struct stat st;
-        QVERIFY(::lstat(raw.constData(), &st) == 0);
-        QVERIFY(byName(scanned->list, listed));
+        QVERIFY(::lstat(raw.constData(), &st) != 0);
+        QVERIFY(!byName(scanned->list, carried));
 
         done = waitRemoval([](RemovalCallback cb) {
             AddonsClass::removeFromAddonsDirname(QStringLiteral("Holder"), nullptr, std::move(cb));
         });
-        QVERIFY(done);
-        QCOMPARE(done->first, ::lstat(QFile::encodeName(game.path(QStringLiteral("Interface/AddOns/Holder"))).constData(), &st) != 0);
-        QCOMPARE(bool(byName(scanned->list, QStringLiteral("Holder"))), !done->first);
-
-        // A name of that kind that nothing stands under is gone, as any missing folder is.
-        done = waitRemoval([](RemovalCallback cb) {
-            AddonsClass::removeFromAddonsDirname(QStringLiteral("Gone\uFFFD"), nullptr, std::move(cb));
-        });
         QVERIFY(done && done->first);
-        QVERIFY(::lstat(QFile::encodeName(game.path(QStringLiteral("Interface/AddOns/Keep"))).constData(), &st) == 0);
+        QVERIFY(::lstat((addons + "/Holder").constData(), &st) != 0);
+        QVERIFY(!byName(scanned->list, QStringLiteral("Holder")));
+        QVERIFY(::lstat((addons + "/Keep").constData(), &st) == 0);
+    }
+
+    // A folder without a table of contents shows its name, carried bytes as U+FFFD.
+    void nameShownWithoutToc()
+    {
+        GameFolder game;
+        const QByteArray raw = QFile::encodeName(game.path(QStringLiteral("Interface/AddOns"))) + "/Bad\xff\xfe";
+        QVERIFY(QDir().mkpath(game.path(QStringLiteral("Interface/AddOns"))));
+        QVERIFY(::mkdir(raw.constData(), 0755) == 0);
+        const auto cleanUp = qScopeGuard([&] { ::rmdir(raw.constData()); });
+        useClient(game);
+        const auto scanned = loadAddonsNow(true);
+        QVERIFY(scanned);
+        const AddonsRef bad = byName(scanned->list, nameFromNative("Bad\xff\xfe"));
+        QVERIFY(bad);
+        QCOMPARE(bad->state, 0);
+        QCOMPARE(bad->title, QStringLiteral("Bad\uFFFD\uFFFD"));
     }
 
     void removeByShareId()

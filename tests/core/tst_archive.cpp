@@ -1,9 +1,11 @@
 #include "core/archive/archive_jobs.h"
 #include "core/archive/tar_bz2.h"
 #include "core/archive/tar_names.h"
+#include "core/files/native_names.h"
 #include "core/notifier.h"
 #include "support/failing_writer.h"
 #include "support/game_folder.h"
+#include "support/raw_tree.h"
 #include "support/unreadable_file.h"
 #include "tar_bytes.h"
 
@@ -13,10 +15,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <bzlib.h>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +73,56 @@ bool link(const QString& target, const QString& at)
     return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
 }
 
+
+// Names as bytes, for trees whose names need not be UTF-8: Qt's file classes cannot reach them.
+using Tree = QMap<QByteArray, QByteArray>;   // "/" + path below the root -> content
+
+// The files below `root`, by their bytes.
+Tree bytesBelow(const QByteArray& root)
+{
+    Tree files;
+    const Tree all = readRawTree(root);
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        if (it.value() != "<folder>")
+            files.insert("/" + it.key(), it.value());
+    }
+    return files;
+}
+
+// Names that trip a packer minded of text: bytes a GBK archive left (GBK "说明", and bytes
+// no encoding takes), "说明" itself, and names GBK lacks, two of them alike but for one
+// character.
+const QList<QByteArray>& awkwardNames()
+{
+    static const QList<QByteArray> names{
+        "\xCB\xB5\xC3\xF7", "\xFF\xFE", QStringLiteral("说明").toUtf8(), QStringLiteral("Jäger").toUtf8(),
+        QStringLiteral("Bjørn").toUtf8(), QStringLiteral("전사").toUtf8(), QStringLiteral("법사").toUtf8(),
+        QStringLiteral("a\U0001F642").toUtf8(), QStringLiteral("a\U0001F600").toUtf8(), "Plain"};
+    return names;
+}
+
+// An add-on-like folder, a subfolder and a loose file per name, each file with its own content.
+Tree awkwardTree()
+{
+    Tree tree;
+    for (const QByteArray& name : awkwardNames()) {
+        const QByteArray hex = name.toHex();
+        tree.insert("/" + name + "/" + name + ".toc", "toc " + hex);
+        tree.insert("/" + name + "/Sub/" + name + ".lua", "lua " + hex);
+        tree.insert("/files/" + name + ".txt", "txt " + hex);
+    }
+    // Beyond a header's 100 bytes, GBK lacking every character: a long-name record and the exact one.
+    tree.insert("/" + QString(60, QChar(0xC804)).toUtf8() + ".lua", "long");
+    return tree;
+}
+
+QString describe(const Tree& tree)
+{
+    QStringList lines;
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+        lines << QString::fromLatin1(it.key().toHex(' ')) + " = " + QString::fromUtf8(it.value().left(40));
+    return lines.join('\n');
+}
 } // namespace
 
 class TestArchive : public QObject {
@@ -150,8 +206,11 @@ private slots:
         QTest::newRow("100 bytes") << QString(99, 'a') << QString(99, 'a');     // "/" + 99
         QTest::newRow("101 bytes") << QString(100, 'b') << QString(100, 'b');
         QTest::newRow("120-byte gbk") << QString(59, QChar(0x4E2D)) + "x" << QString(59, QChar(0x4E2D)) + "x";
-        QTest::newRow("not in gbk") << QStringLiteral("ß中") << QStringLiteral("\uFFFD中");
-        QTest::newRow("emoji") << QStringLiteral("a\U0001F600b") << QStringLiteral("a\uFFFDb");
+        // What GBK lacks comes back whole from the record beside the stored name.
+        QTest::newRow("not in gbk") << QStringLiteral("ß中") << QStringLiteral("ß中");
+        QTest::newRow("emoji") << QStringLiteral("a\U0001F600b") << QStringLiteral("a\U0001F600b");
+        QTest::newRow("hangul, long") << QString(60, QChar(0xC804)) << QString(60, QChar(0xC804));
+        QTest::newRow("trailing space") << QStringLiteral("a.lua ") << QStringLiteral("a.lua ");
     }
 
     void roundTrip()
@@ -199,6 +258,233 @@ private slots:
         QVERIFY(extractTarBz2ToDIr(dir.path() + "/pax.tbz", dir.path() + "/out").ok);
         QCOMPARE(filesBelow(dir.path() + "/out"), (QStringList{"/" + longName, "/中文.lua"}));
         QCOMPARE(readAll(dir.path() + "/out/中文.lua"), QByteArray("pax"));
+    }
+
+    // Every file of a folder, whatever its name, comes back apart and by its bytes from both
+    // walks of the packer, through our reader and through the system's tar: names that are
+    // not UTF-8 (one of them the GBK bytes of "说明", beside "说明" itself), names GBK lacks,
+    // two of them alike but for one Hangul syllable or one emoji.
+    void namesComeBackByTheirBytes_data()
+    {
+        QTest::addColumn<bool>("follow");
+        QTest::addColumn<bool>("systemTar");
+        QTest::newRow("upload, our reader") << false << false;
+        QTest::newRow("safety copy, our reader") << true << false;
+        QTest::newRow("safety copy, system tar") << true << true;
+        QTest::newRow("upload, system tar") << false << true;
+    }
+
+    void namesComeBackByTheirBytes()
+    {
+        QFETCH(bool, follow);
+        QFETCH(bool, systemTar);
+        const QString tar = QStandardPaths::findExecutable("tar");
+        if (systemTar && tar.isEmpty())
+            QSKIP("no tar on this machine");
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path());
+        const auto cleanup = qScopeGuard([&] { removeRawTree(root); });
+        const Tree tree = awkwardTree();
+        for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+            QVERIFY(writeRaw(root + "/src" + it.key(), it.value()));
+        // A safety copy also holds what a link leads to, under the link's name.
+        QVERIFY(writeRaw(root + "/outside/\xFF\xFE/\xCB\xB5\xC3\xF7.lua", "linked"));
+        QCOMPARE(::symlink((root + "/outside/\xFF\xFE").constData(), (root + "/src/linked").constData()), 0);
+        Tree expected = tree;
+        if (follow)
+            expected.insert("/linked/\xCB\xB5\xC3\xF7.lua", "linked");
+
+        PackOptions options;
+        options.followLinks = follow;
+        const PackResult packed = packTarBz2(dir.path() + "/src", dir.path() + "/a.tbz", 0, options);
+        QVERIFY2(packed.ok, qPrintable(packed.error));
+        QCOMPARE(packed.files, expected.size());
+        if (systemTar) {
+            QVERIFY(QDir().mkpath(dir.path() + "/out"));
+            int code = -1;
+            run(tar, {"-xjf", dir.path() + "/a.tbz", "-C", dir.path() + "/out"}, {}, &code);
+            QCOMPARE(code, 0);
+        } else {
+            const ExtractResult unpacked = extractTarBz2ToDIr(dir.path() + "/a.tbz", dir.path() + "/out");
+            QVERIFY2(unpacked.ok, qPrintable(unpacked.summary()));
+            QCOMPARE(unpacked.written, expected.size());
+        }
+        Tree got = bytesBelow(root + "/out");
+        // GNU tar takes this format's long-name record for a file of its own, as it always has.
+        if (systemTar)
+            QCOMPARE(got.take("/@LongLink"), "/" + QByteArray("\xA7\xF6").repeated(60) + ".lua");
+        QVERIFY2(got == expected, qPrintable(describe(got)));
+    }
+
+    // A file or folder named by bytes that are not UTF-8 packs as a source of its own, into
+    // an archive and out to a folder named so as well (an add-on's upload and restore), and a
+    // single entry is written under such a name (a font restored under its item's name).
+    void sourcesAndTargetsByTheirBytes()
+    {
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path());
+        const auto cleanup = qScopeGuard([&] { removeRawTree(root); });
+        QVERIFY(writeRaw(root + "/src/\xCB\xB5\xC3\xF7/\xCB\xB5\xC3\xF7.toc", "toc"));
+        QVERIFY(writeRaw(root + "/src/\xCB\xB5\xC3\xF7/Sub/\xFF\xFE.lua", "lua"));
+        QVERIFY(writeRaw(root + "/src/\xFF\xFE.ttf", "font"));
+        const QString addonArchive = nameFromNative(root + "/addons_\xCB\xB5\xC3\xF7.tbz");
+        const PackResult folder = packTarBz2(nameFromNative(root + "/src/\xCB\xB5\xC3\xF7"), addonArchive, 0);
+        QVERIFY2(folder.ok, qPrintable(folder.error));
+        QCOMPARE(folder.archivePath, addonArchive);
+        QVERIFY(testTarBz2(addonArchive));
+        const ExtractResult addon = extractTarBz2ToDIr(addonArchive, nameFromNative(root + "/AddOns/\xCB\xB5\xC3\xF7"));
+        QVERIFY2(addon.ok, qPrintable(addon.summary()));
+        QCOMPARE(bytesBelow(root + "/AddOns"),
+                 (Tree{{"/\xCB\xB5\xC3\xF7/\xCB\xB5\xC3\xF7.toc", "toc"}, {"/\xCB\xB5\xC3\xF7/Sub/\xFF\xFE.lua", "lua"}}));
+
+        const PackResult file = packTarBz2(nameFromNative(root + "/src/\xFF\xFE.ttf"), dir.path() + "/font.tbz", 0);
+        QVERIFY2(file.ok, qPrintable(file.error));
+        QVERIFY(extractTarBz2ToDIr(dir.path() + "/font.tbz", dir.path() + "/font").ok);
+        QCOMPARE(bytesBelow(root + "/font"), (Tree{{"/\xFF\xFE.ttf", "font"}}));
+        QVERIFY(extractTarBz2ToDIr(dir.path() + "/font.tbz", dir.path() + "/named", {}, nameFromNative("\xCB\xB5\xC3\xF7.ttf")).ok);
+        QCOMPARE(bytesBelow(root + "/named"), (Tree{{"/\xCB\xB5\xC3\xF7.ttf", "font"}}));
+    }
+
+    // What the packer writes for each kind of name: a name GBK holds as it always was, with
+    // no record; beside a name the stored form does not give back, an "x" record with its
+    // bytes after any long-name record; a GBK form that meets such bytes takes one as well.
+    void storedNames_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("files");   // in the packer's order; content = path
+        QTest::addColumn<QByteArray>("tar");
+        const QByteArray shuoming = QStringLiteral("说明").toUtf8();
+        const QByteArray gbk("\xCB\xB5\xC3\xF7");
+        const auto named = [](const QByteArray& path, const QByteArray& stored) { return entry(stored, path); };
+        const auto exact = [&](const QByteArray& path, const QByteArray& stored) {
+            QByteArray longLink;
+            if (stored.size() > 100)
+                longLink = header("././@LongLink", stored.size(), 0, '0', "0000000") + stored
+                           + QByteArray((512 - stored.size() % 512) % 512, '\0');
+            return longLink + exactRecord(path) + named(path, stored.left(100));
+        };
+        QTest::newRow("GBK holds it") << QList<QByteArray>{"/" + shuoming + ".txt"}
+                                      << named("/" + shuoming + ".txt", "/" + gbk + ".txt");
+        QTest::newRow("a character GBK lacks") << QList<QByteArray>{"/J\xC3\xA4ger.lua"}
+                                               << exact("/J\xC3\xA4ger.lua", "/J\xA7\xF6ger.lua");
+        QTest::newRow("bytes that are not UTF-8") << QList<QByteArray>{"/\xFF\xFE"} << exact("/\xFF\xFE", "/\xFF\xFE");
+        // Names in order: CB B5 is UTF-8 for U+02F5, which sorts before "说".
+        QTest::newRow("the GBK bytes of 说明 beside 说明")
+            << QList<QByteArray>{"/" + gbk + ".txt", "/" + shuoming + ".txt"}
+            << exact("/" + gbk + ".txt", "/" + gbk + ".txt") + exact("/" + shuoming + ".txt", "/" + gbk + ".txt");
+        QTest::newRow("a folder 说明 beside a file of its GBK bytes")
+            << QList<QByteArray>{"/" + gbk, "/" + shuoming + "/x.lua"}
+            << exact("/" + gbk, "/" + gbk) + exact("/" + shuoming + "/x.lua", "/" + gbk + "/x.lua");
+        QTest::newRow("the two in folders of their own")
+            << QList<QByteArray>{"/a/" + shuoming, "/b/" + gbk}
+            << named("/a/" + shuoming, "/a/" + gbk) + exact("/b/" + gbk, "/b/" + gbk);
+        const QByteArray hangul = QString(60, QChar(0xC804)).toUtf8();
+        QTest::newRow("a long name GBK lacks") << QList<QByteArray>{"/" + hangul + ".lua"}
+                                               << exact("/" + hangul + ".lua", "/" + QByteArray("\xA7\xF6").repeated(60) + ".lua");
+    }
+
+    void storedNames()
+    {
+        QFETCH(QList<QByteArray>, files);
+        QFETCH(QByteArray, tar);
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path());
+        const auto cleanup = qScopeGuard([&] { removeRawTree(root); });
+        for (const QByteArray& file : std::as_const(files))
+            QVERIFY(writeRaw(root + "/src" + file, file));
+        QVERIFY(packTarBz2(dir.path() + "/src", dir.path() + "/a.tbz", 0).ok);
+        QCOMPARE(run("bzip2", {"-dc"}, readAll(dir.path() + "/a.tbz")).toHex(), (tar + tarEnd()).toHex());
+        QVERIFY(extractTarBz2ToDIr(dir.path() + "/a.tbz", dir.path() + "/out").ok);
+        Tree expected;
+        for (const QByteArray& file : std::as_const(files))
+            expected.insert(file, file);
+        QCOMPARE(bytesBelow(root + "/out"), expected);
+    }
+
+    // Archives without records read as they always have; a record's path is taken whole, as
+    // bytes, before the header's name and a long-name record in either order.
+    void storedNamesRead_data()
+    {
+        QTest::addColumn<QByteArray>("tar");
+        QTest::addColumn<Tree>("expected");
+        const QByteArray gbk("\xCB\xB5\xC3\xF7");
+        const QByteArray hangul = "/" + QString(60, QChar(0xC804)).toUtf8() + ".lua";
+        const QByteArray missing = "/" + QByteArray("\xA7\xF6").repeated(60) + ".lua";
+        const QByteArray ourLongLink = header("././@LongLink", missing.size(), 0, '0', "0000000") + missing
+                                       + QByteArray((512 - missing.size() % 512) % 512, '\0');
+        QTest::newRow("old: GBK") << entry("/" + gbk + ".txt", "a") << Tree{{QStringLiteral("/说明.txt").toUtf8(), "a"}};
+        QTest::newRow("old: what GBK lacks") << entry("/J\xA7\xF6ger.lua", "b") << Tree{{"/J\xEF\xBF\xBDger.lua", "b"}};
+        QTest::newRow("old: a long name") << ourLongLink + entry(missing.left(100), "c")
+                                          << Tree{{"/" + QString(60, QChar(0xFFFD)).toUtf8() + ".lua", "c"}};
+        QTest::newRow("old: a GNU pax name") << paxEntry({QStringLiteral("path=/中文.lua").toUtf8()}, "/x", "d")
+                                             << Tree{{QStringLiteral("/中文.lua").toUtf8(), "d"}};
+        QTest::newRow("record: GBK bytes") << exactRecord("/" + gbk + ".txt") + entry("/" + gbk + ".txt", "e")
+                                           << Tree{{"/" + gbk + ".txt", "e"}};
+        QTest::newRow("record: bytes no encoding takes")
+            << exactRecord("/d\xFF/\xFE\xFF") + entry("/d\xFF/\xFE\xFF", "f") << Tree{{"/d\xFF/\xFE\xFF", "f"}};
+        QTest::newRow("record after a long name") << ourLongLink + exactRecord(hangul) + entry(missing.left(100), "g")
+                                                  << Tree{{hangul, "g"}};
+        QTest::newRow("record before a long name") << exactRecord(hangul) + ourLongLink + entry(missing.left(100), "h")
+                                                   << Tree{{hangul, "h"}};
+        const QByteArray jeonsa = QStringLiteral("/전사.lua").toUtf8();
+        const QByteArray beopsa = QStringLiteral("/법사.lua").toUtf8();
+        QTest::newRow("two names of one stored form")
+            << exactRecord(jeonsa) + entry("/\xA7\xF6\xA7\xF6.lua", "i") + exactRecord(beopsa) + entry("/\xA7\xF6\xA7\xF6.lua", "j")
+            << Tree{{jeonsa, "i"}, {beopsa, "j"}};
+    }
+
+    void storedNamesRead()
+    {
+        QFETCH(QByteArray, tar);
+        QFETCH(Tree, expected);
+        QTemporaryDir dir;
+        const auto cleanup = qScopeGuard([&] { removeRawTree(QFile::encodeName(dir.path())); });
+        QVERIFY(writeFile(dir.path() + "/a.tbz", bz2(tar + tarEnd())));
+        const ExtractResult result = extractTarBz2ToDIr(dir.path() + "/a.tbz", dir.path() + "/out");
+        QVERIFY2(result.ok, qPrintable(result.summary()));
+        QCOMPARE(bytesBelow(QFile::encodeName(dir.path() + "/out")), expected);
+    }
+
+    // A record's path passes the same refusals as any name, on its bytes: a carried byte is
+    // never a separator or a dot, and a segment is measured in bytes.
+    void hostileRecordPaths_data()
+    {
+        QTest::addColumn<QByteArray>("path");       // "@OUTSIDE@" stands for a folder beside the output
+        QTest::addColumn<QByteArray>("written");    // below the output folder; empty: refused
+        QTest::newRow("../x") << QByteArray("../x") << QByteArray();
+        QTest::newRow("/a/../../x") << QByteArray("/a/../../x") << QByteArray();
+        QTest::newRow("..\\x") << QByteArray("..\\x") << QByteArray();
+        QTest::newRow("a foreign byte, then ..") << QByteArray("/\xFF/../../x") << QByteArray();
+        QTest::newRow("a segment of 300 foreign bytes") << "/" + QByteArray(300, '\xFF') << QByteArray();
+        QTest::newRow("an absolute path stays inside") << QByteArray("@OUTSIDE@/abs") << QByteArray("@OUTSIDE@/abs");
+        QTest::newRow("overlong slashes are no slashes")
+            << QByteArray("..\xC0\xAF..\xC0\xAF" "escape") << QByteArray("/..\xC0\xAF..\xC0\xAF" "escape");
+        QTest::newRow("overlong dots are no dots") << QByteArray("\xC0\xAE\xC0\xAE/x") << QByteArray("/\xC0\xAE\xC0\xAE/x");
+    }
+
+    void hostileRecordPaths()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, written);
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path());
+        const auto cleanup = qScopeGuard([&] { removeRawTree(root); });
+        const QByteArray outside = root + "/outside";
+        QVERIFY(QDir().mkpath(dir.path() + "/outside"));
+        path.replace("@OUTSIDE@", outside);
+        written.replace("@OUTSIDE@", outside);
+        const QByteArray tar = exactRecord(path) + entry("/header-name", "hostile") + entry("/after.txt", "ok") + tarEnd();
+        QVERIFY(writeFile(dir.path() + "/a.tbz", bz2(tar)));
+        const ExtractResult result = extractTarBz2ToDIr(dir.path() + "/a.tbz", dir.path() + "/out");
+        QVERIFY(result.error.isEmpty());
+        QCOMPARE(result.skippedCount, written.isEmpty() ? 1 : 0);
+        Tree expected{{"/after.txt", "ok"}};
+        if (!written.isEmpty())
+            expected.insert(written, "hostile");
+        QVERIFY2(bytesBelow(root + "/out") == expected, qPrintable(describe(bytesBelow(root + "/out"))));
+        QCOMPARE(bytesBelow(outside), Tree());
+        // Nothing beside the output folder either.
+        const QStringList beside = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(beside, (QStringList{"a.tbz", "out", "outside"}));
     }
 
     void hostileArchives()

@@ -1,6 +1,9 @@
 #include "core/files/files.h"
+#include "core/files/native_files.h"
+#include "core/files/native_names.h"
 #include "core/log/log.h"
 #include "support/deletion_lock.h"
+#include "support/raw_tree.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,6 +19,7 @@
 
 using namespace zorvu;
 using zorvu::test::DeletionLock;
+using namespace zorvu::test;
 
 namespace {
 
@@ -213,43 +217,76 @@ private slots:
         QVERIFY(deleteDirectoryPath(path(QStringLiteral("locked"))));
     }
 
-    // A name in bytes that are not UTF-8 reads with U+FFFD in their place, a spelling that
-    // leads nowhere: while the folder it was read from stands, its deletion is no success.
-    void deleteNamesThatAreNotUtf8_data()
+    // Names that are not UTF-8 (GBK bytes kept by an unpacking tool, stray bytes) are their
+    // bytes throughout: listed, sized, digested, copied, moved and deleted as they are.
+    void namesThatAreNotUtf8()
     {
-        QTest::addColumn<QByteArray>("made");
-        QTest::addColumn<QString>("asked");
-        QTest::addColumn<bool>("gone");
-        QTest::addColumn<bool>("madeStays");
-        QTest::newRow("the folder") << QByteArray("bad\xff") << QStringLiteral("bad\uFFFD") << false << true;
-        QTest::newRow("a folder below it") << QByteArray("bad\xfe/inner") << QStringLiteral("bad\uFFFD/inner") << false << true;
-        QTest::newRow("no such folder") << QByteArray("other") << QStringLiteral("bad\uFFFD") << true << true;
-        QTest::newRow("U+FFFD written in UTF-8") << QByteArray("ok\xef\xbf\xbd") << QStringLiteral("ok\uFFFD") << true << false;
-    }
+        const QByteArray root = QFile::encodeName(m_tmp.path()) + "/bytes";
+        const auto cleanUp = qScopeGuard([&] { removeRawTree(root); });
+        const QByteArray gbk = "\xcb\xb5\xc3\xf7";   // "说明" in GBK
+        QVERIFY(writeRaw(root + "/tree/" + gbk + ".txt", "readme"));
+        QVERIFY(writeRaw(root + "/tree/\xff\xfe/in\xff", "deep"));
+        QVERIFY(writeRaw(root + "/tree/a\xf0\x9f\x99\x82", "emoji"));
+        QVERIFY(::symlink("\xff\xfe", (root + "/tree/ln\xfe").constData()) == 0);
+        const QString tree = nameFromNative(root + "/tree");
 
-    void deleteNamesThatAreNotUtf8()
-    {
-        QFETCH(QByteArray, made);
-        QFETCH(QString, asked);
-        QFETCH(bool, gone);
-        QFETCH(bool, madeStays);
-        const QByteArray root = QFile::encodeName(m_tmp.path()) + '/';
-        const QList<QByteArray> levels = made.split('/');
-        QByteArray folder = root;
-        for (const QByteArray& level : levels) {
-            folder += level + '/';
-            QVERIFY(::mkdir(folder.constData(), 0755) == 0);
-        }
-        // Names the temporary folder's own clean-up cannot spell either.
-        const auto cleanUp = qScopeGuard([&] {
-            for (qsizetype depth = levels.size(); depth > 0; --depth)
-                ::rmdir((root + levels.mid(0, depth).join('/')).constData());
-        });
+        const auto names = folderEntries(tree);
+        QVERIFY(names);
+        QStringList listed;
+        for (const QString& name : *names)
+            listed << QString::fromLatin1(nativeName(name).toHex());
+        listed.sort();
+        QCOMPARE(listed, QStringList({"61f09f9982", "6c6efe", "cbb5c3f72e747874", "fffe"}));
+        QCOMPARE(getDirectorySize(tree), qint64(6 + 4 + 5));
+        QCOMPARE(getFileSize(nameFromNative(root + "/tree/a\xf0\x9f\x99\x82")), qint64(5));
+
+        // Only the carried file counts: ".txt" files are left out of a folder digest.
+        QCOMPARE(calculateDirMD5(nameFromNative(root + "/tree/\xff\xfe")), base64Md5("deep"));
+        QCOMPARE(calculateMD5(nameFromNative(root + "/tree/" + gbk + ".txt")), base64Md5("readme"));
+
+        QString error;
+        QVERIFY2(copyDirectory(tree, nameFromNative(root + "/followed"), &error), qPrintable(error));
+        QMap<QByteArray, QByteArray> expected = readRawTree(root + "/tree");
+        expected.remove("ln\xfe");
+        expected.insert("ln\xfe", "<folder>");
+        expected.insert("ln\xfe/in\xff", "deep");
+        QCOMPARE(readRawTree(root + "/followed"), expected);
+
+        // A copy into the source itself, reached again through the walk or a link, ends.
+        QVERIFY(::symlink("..", (root + "/followed/\xff\xfe/up").constData()) == 0);
+        QVERIFY2(copyDirectory(nameFromNative(root + "/followed"), nameFromNative(root + "/followed/in\xff"), &error),
+                 qPrintable(error));
+        QCOMPARE(readRaw(root + "/followed/in\xff/\xff\xfe/in\xff"), QByteArray("deep"));
+        QVERIFY(!readRawTree(root + "/followed/in\xff").contains("in\xff"));
+        QVERIFY(::unlink((root + "/followed/\xff\xfe/up").constData()) == 0);
+
+        // The staging copy keeps links as links and leaves out what it is told to.
+        QVERIFY2(nativefs::copyTree(tree, nameFromNative(root + "/kept"), {nameFromNative(gbk + ".txt")},
+                                    nativefs::Links::AsLinks, &error),
+                 qPrintable(error));
+        expected = readRawTree(root + "/tree");
+        expected.remove(gbk + ".txt");
+        QCOMPARE(readRawTree(root + "/kept"), expected);
+
+        QVERIFY(nativefs::makePath(nameFromNative(root + "/made/\xfe\xfd/x\xff")));
+        QVERIFY(nativefs::rename(nameFromNative(root + "/kept/" + "\xff\xfe"), nameFromNative(root + "/made/\xfe\xfd/m\xff"), &error));
+        QCOMPARE(readRaw(root + "/made/\xfe\xfd/m\xff/in\xff"), QByteArray("deep"));
+        QCOMPARE(nativefs::readFile(nameFromNative(root + "/made/\xfe\xfd/m\xff/in\xff")), std::optional<QByteArray>("deep"));
+
+        // A name holding U+FFFD itself is another name than one whose byte shows as U+FFFD.
+        QVERIFY(writeRaw(root + "/made/x\xff/a", "carried"));
+        QVERIFY(writeRaw(root + "/made/x\xef\xbf\xbd/a", "written"));
+        QCOMPARE(shownName(nameFromNative("x\xff")), QStringLiteral("x\uFFFD"));
+        QVERIFY(deleteDirectoryPath(nameFromNative(root + "/made/x\xff")));
+        QCOMPARE(readRawTree(root + "/made", {"\xfe\xfd"}), (QMap<QByteArray, QByteArray>{{"x\xef\xbf\xbd", "<folder>"}, {"x\xef\xbf\xbd/a", "written"}}));
+        QVERIFY(deleteDirectoryPath(QStringLiteral("%1/made/x\uFFFD").arg(nameFromNative(root))));
+
         const qint64 offset = logSize();
-        QCOMPARE(deleteDirectoryPath(path(asked)), gone);
-        struct stat st;
-        QCOMPARE(::lstat((root + made).constData(), &st) == 0, madeStays);
-        QCOMPARE(logSince(offset).count(QStringLiteral("deleteDirectoryPath删除文件夹失败")), gone ? 0 : 3);
+        QVERIFY(deleteDirectoryPath(nameFromNative(root + "/made/\xfe\xfd")));
+        QVERIFY(deleteDirectoryPath(tree));
+        QCOMPARE(readRawTree(root + "/made"), (QMap<QByteArray, QByteArray>()));
+        QCOMPARE(readRawTree(root, {"followed", "kept"}), (QMap<QByteArray, QByteArray>{{"made", "<folder>"}}));
+        QCOMPARE(logSince(offset).count(QStringLiteral("deleteDirectoryPath删除文件夹失败")), 0);
     }
 
     void deleteFiles()

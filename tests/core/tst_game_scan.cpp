@@ -1,10 +1,16 @@
+#include "core/archive/archive_jobs.h"
+#include "core/files/native_names.h"
+#include "core/gamedata/addons.h"
 #include "core/gamedata/game_scan.h"
 #include "core/settings/store.h"
 #include "gamedata_wait.h"
 #include "support/game_folder.h"
+#include "support/raw_tree.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>
@@ -256,6 +262,93 @@ private slots:
         QVERIFY(WtfClass::elvUI(empty.path(), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
                                 QStringLiteral("d"), &error));
         QVERIFY(QDir(empty.path()).isEmpty());
+    }
+
+    // Names that are not UTF-8 (GBK bytes kept by an unpacking tool, stray bytes) are
+    // scanned like any others, and each gets its upload job, sourced at its own bytes.
+    void namesThatAreNotUtf8GetUploadJobs()
+    {
+        GameFolder game;
+        const QByteArray root = QFile::encodeName(game.root());
+        const auto cleanUp = qScopeGuard([&] {
+            for (const char* top : {"/WTF", "/Fonts", "/Interface"})
+                removeRawTree(root + top);
+        });
+        const QByteArray gbk = "\xcb\xb5\xc3\xf7";
+        const QByteArray account = root + "/WTF/Account/" + gbk;
+        QVERIFY(writeRaw(account + "/config-cache.wtf", "c"));
+        QVERIFY(writeRaw(account + "/macros-cache.txt", "m"));
+        QVERIFY(writeRaw(account + "/SavedVariables/" + gbk + ".lua", "sv"));
+        QVERIFY(writeRaw(account + "/\xff\xfe/J\xe4ger/layout-local.txt", "l"));
+        QVERIFY(writeRaw(account + "/\xff\xfe/Not\xff/readme", "not a character"));
+        QVERIFY(writeRaw(root + "/Fonts/" + gbk + ".ttf", "font"));
+        QVERIFY(writeRaw(root + "/Interface/\xff\xfe/t.blp", "texture"));
+        QVERIFY(writeRaw(root + "/Interface/AddOns/" + gbk + "/" + gbk + ".toc", "## Title: GBK\n"));
+        QVERIFY(writeRaw(root + "/Interface/AddOns/" + gbk + "/" + gbk + ".lua", "code"));
+
+        const Scanned<Wtf> wtf = WtfClass::scanWtf(game.root());
+        QVERIFY2(wtf.ok(), qPrintable(wtf.error));
+        QCOMPARE(wtf.value.accounts.size(), 1);
+        const WtfAccount& scanned = wtf.value.accounts.first();
+        QCOMPARE(nativeName(scanned.name), gbk);
+        QCOMPARE(nativeName(scanned.dir.filePath()), account);
+        QCOMPARE(scanned.servers.size(), 1);
+        QCOMPARE(nativeName(scanned.servers.first().name), QByteArray("\xff\xfe"));
+        QCOMPARE(scanned.servers.first().characters.size(), 1);
+        QCOMPARE(nativeName(scanned.servers.first().characters.first()), QByteArray("J\xe4ger"));
+
+        UploadSources sources;
+        sources.clientFolder = game.root();
+        sources.tempDir = game.path(QStringLiteral("temp"));
+        sources.accounts = wtf.value.accounts;
+        for (const AddonsRef& addon : AddonsClass::scanAddonsFolder(game.path(QStringLiteral("Interface/AddOns")),
+                                                                    ClientType::V112).value)
+            sources.addons << *addon;
+        sources.textures = TextureClass::scanTextures(game.root()).value;
+        sources.fonts = FontsClass::scanFonts(game.root()).value;
+        QCOMPARE(sources.addons.size(), 1);
+        QCOMPARE(sources.addons.first().title, QStringLiteral("GBK"));
+
+        QStringList made;
+        for (const CompressClass& job : buildUploadJobs(sources)) {
+            made << QStringLiteral("%1 %2 %3").arg(job.type).arg(QString::fromLatin1(nativeName(job.archiveName).toHex()),
+                                                   QString::fromLatin1(nativeName(job.sourcePath).mid(root.size())));
+            // The archive's own file is named as shown; the name itself keeps its bytes.
+            QCOMPARE(job.archivePath, sources.tempDir + QLatin1Char('/') + shownName(job.archiveName));
+        }
+        const auto hex = [](const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex()); };
+        const auto job = [&](int type, const QByteArray& name, const QByteArray& source) {
+            return QStringLiteral("%1 %2 %3").arg(type).arg(hex(name), QString::fromLatin1(source));
+        };
+        QCOMPARE(made, QStringList({
+            job(1, "addons_" + gbk + ".tbz", "/Interface/AddOns/" + gbk),
+            job(2, "wtf_" + gbk + "_SavedVariables.tbz", "/WTF/Account/" + gbk + "/SavedVariables"),
+            job(6, "wtf_" + gbk + "_macros_cache.tbz", "/WTF/Account/" + gbk + "/macros-cache.txt"),
+            job(3, "wtf_" + gbk + "_\xff\xfe_J\xe4ger.tbz", "/WTF/Account/" + gbk + "/\xff\xfe/J\xe4ger"),
+            job(4, "textures_\xff\xfe.tbz", "/Interface/\xff\xfe"),
+            job(5, "fonts_" + gbk + ".ttf.tbz", "/Fonts/" + gbk + ".ttf"),
+        }));
+    }
+
+    // The profile step rewrites only the lines it copies; bytes that are not UTF-8 stay,
+    // in the file's own content and in a character's name.
+    void elvUIKeepsBytes()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/SavedVariables/\xcb\xb5";
+        const QByteArray file = folder + "/ElvUI.lua";
+        QVERIFY(writeRaw(file, "-- \xff\xfe \xcb\xb5\xc3\xf7\r\n"
+                               "[\"Old - Far\"] = \"Old \xe4\",\n"
+                               "[\"Other\xa7\"]=\"x\"\n"));
+        QString error;
+        QVERIFY2(WtfClass::elvUI(dir.path(), nameFromNative("J\xe4ger"), QStringLiteral("Near"), QStringLiteral("Old"),
+                                 QStringLiteral("Far"), &error),
+                 qPrintable(error));
+        QCOMPARE(readRaw(file), QByteArray("-- \xff\xfe \xcb\xb5\xc3\xf7\r\n"
+                                           "[\"J\xe4ger - Near\"]=\"Old \xe4\",\n"
+                                           "[\"Old - Far\"]=\"Old \xe4\",\n"
+                                           "[\"Other\xa7\"]=\"x\"\n"
+                                           "\n"));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "../core/gamedata_wait.h"
 #include "../launch/launch_fixture.h"
 
+#include "core/files/native_names.h"
 #include "core/files/paths.h"
 #include "core/gamedata/addons.h"
 #include "core/gamedata/addons_cache.h"
@@ -42,6 +43,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -479,32 +481,39 @@ private slots:
         QVERIFY(QFileInfo::exists(f.game.path("Interface/AddOns")));
     }
 
-    // A folder whose name is not UTF-8 is listed with U+FFFD in its place; deleting its row
-    // cannot reach it, and the page shows the failure and keeps the row, never a success.
-    void folderNamedInBytesThatAreNotUtf8ShowsTheFailure()
+    // A folder whose name is not UTF-8 (bytes an unpacking tool kept) shows with U+FFFD in
+    // place of those bytes; deleting its row removes that folder, with a file of such a name
+    // inside, and no other.
+    void folderNamedInBytesThatAreNotUtf8IsShownAndDeleted()
     {
         Fixture f;
         f.game.addon("Keep");
         const QByteArray raw = QFile::encodeName(f.game.path("Interface/AddOns")) + "/Bad\xff";
+        const QByteArray rawFile = raw + "/\xcb\xb5\xc3\xf7.txt";
         QVERIFY(::mkdir(raw.constData(), 0755) == 0);
-        // A name the temporary folder's own clean-up cannot spell either.
-        const auto cleanUp = qScopeGuard([&raw] { ::rmdir(raw.constData()); });
+        const int fd = ::open(rawFile.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        // Names the temporary folder's own clean-up cannot spell either.
+        const auto cleanUp = qScopeGuard([&] {
+            ::unlink(rawFile.constData());
+            ::rmdir(raw.constData());
+        });
         f.shares({});
         QVERIFY(f.open());
         QCOMPARE(f.rows().size(), 2);
-        const QString listed = f.rows().filter(QString(QChar::ReplacementCharacter)).value(0);
-        QVERIFY(listed.startsWith("Bad"));
+        const QString dirname = nameFromNative("Bad\xff");
+        QVERIFY(f.rows().contains(dirname));
+        const QModelIndex shown = f.source()->index(f.rowOf(dirname), DataDataSource::NameColumn);
+        QCOMPARE(shown.data(Qt::DisplayRole).toString(), QStringLiteral("Bad\uFFFD"));
         QSignalSpy errors(&errAlert(), &Notice::notified);
-        QSignalSpy successes(&successAlert(), &Notice::notified);
-        f.clickButton(listed, AddonRowDelegate::Button::Delete);
-        QTRY_VERIFY(!errors.isEmpty());
-        QCOMPARE(errors.first().first().toString(), S::current().folderDeleteFailed() + f.game.path("Interface/AddOns/") + listed);
-        QTest::qWait(100);
-        QCOMPARE(successes.count(), 0);
-        QVERIFY(f.rows().contains(listed));
-        QCOMPARE(f.page->addonsNum(), 2);
+        f.clickButton(dirname, AddonRowDelegate::Button::Delete);
+        QTRY_COMPARE(f.rows(), QStringList{"Keep"});
+        QCOMPARE(f.page->addonsNum(), 1);
+        QCOMPARE(errors.count(), 0);
         struct stat st;
-        QVERIFY(::lstat(raw.constData(), &st) == 0);
+        QVERIFY(::lstat(raw.constData(), &st) != 0);
+        QVERIFY(QFileInfo::exists(f.game.path("Interface/AddOns/Keep/Keep.toc")));
     }
 
     void deleteShareRowRemovesItsFoldersAndTexture()

@@ -4,6 +4,8 @@
 #include "core/archive/bz2_memory.h"
 #include "core/background_work.h"
 #include "core/files/files.h"
+#include "core/files/native_files.h"
+#include "core/files/native_names.h"
 #include "core/log/log.h"
 #include "core/notifier.h"
 #include "core/when_finished.h"
@@ -103,7 +105,7 @@ void stampJobDigest(CompressClass& job, const QString& md5, const QString& failT
 {
     job.md5 = md5;
     if (job.md5.isEmpty())
-        ddErr(failTitle, job.sourcePath);
+        ddErr(failTitle, shownName(job.sourcePath));
     else
         printConsoleLine(okPrefix + job.md5);
 }
@@ -178,15 +180,19 @@ QList<CompressClass> buildUploadJobs(const UploadSources& sources)
     // run at once; its upload key stays the name. Compared without case for Windows.
     QSet<QString> usedPaths;
     const auto add = [&](CompressClass job) {
-        job.archivePath = joinPath(sources.tempDir, job.archiveName);
+        // The archive's own file takes the shown name: a name that is not UTF-8 stays in the
+        // job's names and in the archive, and the file reaches the uploader by any means.
+        // Names alike once shown are told apart as any others.
+        const QString fileName = shownName(job.archiveName);
+        job.archivePath = joinPath(sources.tempDir, fileName);
         for (int n = 1; usedPaths.contains(job.archivePath.toCaseFolded()); ++n)
-            job.archivePath = joinPath(joinPath(sources.tempDir, QString::number(n)), job.archiveName);
+            job.archivePath = joinPath(joinPath(sources.tempDir, QString::number(n)), fileName);
         usedPaths.insert(job.archivePath.toCaseFolded());
         jobs << job;
     };
 
     for (const Addons& addon : sources.addons) {
-        if (!QFileInfo(addon.path).isDir())
+        if (!nativefs::isFolder(addon.path))
             continue;
         CompressClass job;
         job.type = 1;
@@ -204,7 +210,7 @@ QList<CompressClass> buildUploadJobs(const UploadSources& sources)
             continue;
         const QString accountPath = joinPath(accountRoot, account.name);
         const QString savedVariables = joinPath(accountPath, QStringLiteral("SavedVariables"));
-        if (QFileInfo(savedVariables).isDir()) {
+        if (nativefs::isFolder(savedVariables)) {
             CompressClass job;
             job.type = 2;
             job.sourcePath = savedVariables;
@@ -214,7 +220,7 @@ QList<CompressClass> buildUploadJobs(const UploadSources& sources)
             add(job);
         }
         const QString macros = joinPath(accountPath, QStringLiteral("macros-cache.txt"));
-        if (QFileInfo(macros).isFile()) {
+        if (nativefs::isFile(macros)) {
             CompressClass job;
             job.type = 6;
             job.sourcePath = macros;
@@ -226,7 +232,7 @@ QList<CompressClass> buildUploadJobs(const UploadSources& sources)
         for (const WtfAccountServer& server : account.servers) {
             for (const QString& character : server.characters) {
                 const QString characterPath = joinPath(joinPath(accountPath, server.name), character);
-                if (!QFileInfo(characterPath).isDir())
+                if (!nativefs::isFolder(characterPath))
                     continue;
                 CompressClass job;
                 job.type = 3;
@@ -243,7 +249,7 @@ QList<CompressClass> buildUploadJobs(const UploadSources& sources)
     }
 
     for (const QFileInfo& texture : sources.textures) {
-        if (!QFileInfo(texture.filePath()).isDir())
+        if (!nativefs::isFolder(texture.filePath()))
             continue;
         CompressClass job;
         job.type = 4;
@@ -255,7 +261,7 @@ QList<CompressClass> buildUploadJobs(const UploadSources& sources)
     }
 
     for (const QFileInfo& font : sources.fonts) {
-        if (!QFileInfo(font.filePath()).isFile())
+        if (!nativefs::isFile(font.filePath()))
             continue;
         CompressClass job;
         job.type = 5;

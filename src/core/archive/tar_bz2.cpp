@@ -6,16 +6,14 @@
 #include "core/archive/tar_names.h"
 #include "core/files/atomic_file.h"
 #include "core/files/files.h"
+#include "core/files/native_files.h"
+#include "core/files/native_names.h"
 #include "core/log/log.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
-#include <QStringDecoder>
-#include <QTemporaryFile>
 
 #include <bzlib.h>
 
@@ -29,7 +27,10 @@
 #include <memory>
 #include <optional>
 #include <functional>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zorvu {
 
@@ -43,6 +44,9 @@ constexpr qint64 kMaxMetaSize = 64 * 1024;       // pax records
 // and every sum of sizes and paddings below stays far from overflowing.
 constexpr qint64 kMaxReadSize = qint64(1) << 48;
 const QByteArray kLongLink("././@LongLink");
+// The name of an "x" record's own header; readers that do not know the type see a file of
+// that name, as they see a "././@LongLink".
+const QByteArray kPaxHeader("././@PaxHeader");
 
 QMutex& clockMutex()
 {
@@ -179,18 +183,19 @@ void putOctal(char* field, int digits, qint64 value)
     field[digits] = '\0';
 }
 
-QByteArray makeHeader(const QByteArray& name, qint64 size, qint64 time, bool longLink)
+// `meta`: a long-name or "x" record, whose mode and time are zero.
+QByteArray makeHeader(const QByteArray& name, qint64 size, qint64 time, bool meta, char type = '0')
 {
     QByteArray h(kBlock, '\0');
     char* p = h.data();
     std::memcpy(p, name.constData(), size_t(std::min<qsizetype>(name.size(), 100)));
-    std::memcpy(p + 100, longLink ? "0000000" : "0000644", 8);
+    std::memcpy(p + 100, meta ? "0000000" : "0000644", 8);
     std::memcpy(p + 108, "0000000", 8);
     std::memcpy(p + 116, "0000000", 8);
     putOctal(p + 124, 11, size);
-    putOctal(p + 136, 11, longLink ? 0 : time);
+    putOctal(p + 136, 11, meta ? 0 : time);
     std::memset(p + 148, ' ', 8);
-    p[156] = '0';
+    p[156] = type;
     unsigned sum = 0;
     for (char c : h)
         sum += uchar(c);
@@ -200,6 +205,16 @@ QByteArray makeHeader(const QByteArray& name, qint64 size, qint64 time, bool lon
     p[154] = '\0';
     p[155] = ' ';
     return h;
+}
+
+// One pax record: "<length> <key>=<value>\n", the length counting its own digits.
+QByteArray paxRecord(const QByteArray& key, const QByteArray& value)
+{
+    const qsizetype rest = key.size() + value.size() + 3;   // " ", "=", "\n"
+    qsizetype length = rest + QByteArray::number(rest).size();
+    if (QByteArray::number(length).size() != QByteArray::number(rest).size())
+        ++length;
+    return QByteArray::number(length) + ' ' + key + '=' + value + '\n';
 }
 
 bool isAsciiSpace(char c)
@@ -291,8 +306,8 @@ public:
         if (!finishEntry())
             return false;
         QByteArray longName;
-        std::optional<QString> paxPath;
-        std::optional<QString> paxSize;
+        std::optional<QByteArray> paxPath;
+        std::optional<QByteArray> paxSize;
         for (;;) {
             char h[kBlock];
             if (!m_bz.readExact(h, kBlock))
@@ -350,7 +365,7 @@ public:
             entry->type = type == '\0' ? '0' : type;
             entry->size = *size;
             if (paxPath) {
-                entry->rawName = paxPath->toUtf8();
+                entry->rawName = *paxPath;
             } else {
                 entry->rawName = longName.isEmpty() ? name : longName;
             }
@@ -359,7 +374,7 @@ public:
             if (entry->nameTooLong)
                 entry->name = shortName(QString::fromLatin1(entry->rawName.left(archive::kListedNameLength)));
             else if (paxPath)
-                entry->name = QString(*paxPath).replace(QLatin1Char('\\'), QLatin1Char('/'));
+                entry->name = decodePaxPath(entry->rawName);
             else
                 entry->name = decodeTarName(entry->rawName);
             m_left = entry->size;
@@ -410,9 +425,9 @@ private:
             return fail(m_bz.error());
         return m_bz.skip((kBlock - size % kBlock) % kBlock) || fail(m_bz.error());
     }
-    static std::optional<QString> paxValue(const QByteArray& records, const QByteArray& key)
+    static std::optional<QByteArray> paxValue(const QByteArray& records, const QByteArray& key)
     {
-        std::optional<QString> value;
+        std::optional<QByteArray> value;
         qsizetype at = 0;
         while (at < records.size()) {
             const qsizetype space = records.indexOf(' ', at);
@@ -426,7 +441,7 @@ private:
             const QByteArray record = records.mid(space + 1, at + length - space - 2);   // without "\n"
             const qsizetype eq = record.indexOf('=');
             if (eq > 0 && record.left(eq) == key)
-                value = QString::fromUtf8(record.mid(eq + 1));
+                value = record.mid(eq + 1);
             at += length;
         }
         return value;
@@ -461,7 +476,7 @@ std::optional<QStringList> safeSegments(const QString& name)
         if (segment == QLatin1String(".."))
             return std::nullopt;
         // No file system takes these: the archive names what cannot exist.
-        if (segment.contains(QChar(0)) || QFile::encodeName(segment).size() > archive::kMaxSegmentBytes)
+        if (segment.contains(QChar(0)) || nativeName(segment).size() > archive::kMaxSegmentBytes)
             return std::nullopt;
         segments << segment;
     }
@@ -478,7 +493,7 @@ enum class Kind { Missing, Folder, Link, Other };
 Kind kindOf(const QString& path)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(nativeName(path).constData(), &st) != 0)
         return Kind::Missing;
     if (S_ISLNK(st.st_mode))
         return Kind::Link;
@@ -504,7 +519,7 @@ FolderFault makeFolders(const QString& root, const QStringList& segments, QStrin
         switch (kindOf(path)) {
         case Kind::Folder: break;
         case Kind::Missing:
-            if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0) {
+            if (::mkdir(nativeName(path).constData(), 0755) != 0) {
                 const int error = errno;
                 if (kindOf(path) == Kind::Folder)
                     break;
@@ -524,18 +539,68 @@ FolderFault makeFolders(const QString& root, const QStringList& segments, QStrin
     return FolderFault::None;
 }
 
+// An unpacked file, written under a temporary name in its folder and renamed over its
+// target when whole; removed unless it was.
+class PartFile {
+public:
+    explicit PartFile(const QString& folder)
+    {
+        QByteArray pattern = nativeName(folder) + "/.zorvu-XXXXXX.part";
+        const int fd = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
+        if (fd < 0) {
+            m_error = systemErrorText(errno);
+            return;
+        }
+        m_path = pattern;
+        if (!m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            m_error = m_file.errorString();
+        }
+    }
+    ~PartFile()
+    {
+        m_file.close();
+        if (!m_path.isEmpty() && !m_done)
+            ::unlink(m_path.constData());
+    }
+    bool isOpen() const { return m_file.isOpen(); }
+    QFile* file() { return &m_file; }
+    QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
+
+    bool commit(const QString& target)
+    {
+        ::fchmod(m_file.handle(), 0644);
+        if (!m_file.flush()) {
+            m_error = m_file.errorString();
+            return false;
+        }
+        if (::rename(m_path.constData(), nativeName(target).constData()) != 0) {
+            m_error = systemErrorText(errno);
+            return false;
+        }
+        m_done = true;
+        return true;
+    }
+
+private:
+    QFile m_file;
+    QByteArray m_path;
+    QString m_error;
+    bool m_done = false;
+};
+
 QString consumePackingCheck(const QString& path, qint64 maxFileSize, qint64 size)
 {
     if (maxFileSize != 0 && size >= maxFileSize) {
-        printConsoleLine(QStringLiteral("文件过大，已忽略") + path);
+        printConsoleLine(QStringLiteral("文件过大，已忽略") + shownName(path));
         return QStringLiteral("skip");
     }
     if (path.endsWith(QLatin1String(".bak"))) {
-        printConsoleLine(QStringLiteral("文件以.bak结尾，忽略") + path);
+        printConsoleLine(QStringLiteral("文件以.bak结尾，忽略") + shownName(path));
         return QStringLiteral("skip");
     }
     if (path.endsWith(QLatin1String(".exe"))) {
-        printConsoleLine(QStringLiteral("文件以.exe结尾，忽略") + path);
+        printConsoleLine(QStringLiteral("文件以.exe结尾，忽略") + shownName(path));
         return QStringLiteral("skip");
     }
     return {};
@@ -553,28 +618,43 @@ QString numberedFileName(const QString& path, int n)
     return path.left(dot) + QStringLiteral(" (%1)").arg(n) + path.mid(dot);
 }
 
-// Every regular file below a folder, through links, each real folder once: the walk of a
-// safety copy (PackOptions::followLinks). The folder's own tree comes first, so a link to
-// a folder inside it adds nothing and names stay those of the real folders; the folders
-// that links lead to follow, in the order met.
-class LinkFollowingWalk {
+// Every regular file below a folder, in name order, each real folder once, listed and
+// tested by the names' bytes. An upload's walk (links not followed) takes a link to a file as
+// the file and leaves out links to folders, what leads nowhere and what cannot be listed,
+// as PackOptions says. A safety copy's walk
+// (PackOptions::followLinks) fails on what cannot be listed or tested; the folder's own tree
+// comes first, so a link to a folder inside it adds nothing and names stay those of the real
+// folders; the folders that links lead to follow, in the order met.
+class PackingWalk {
 public:
-    using Consider = std::function<void(const QString& path, const QString& name)>;
+    // Takes one file (false with `error` to stop the walk).
+    using Consider = std::function<bool(const QString& path, const QString& name, qint64 size, QString* error)>;
 
-    LinkFollowingWalk(const QString& source, Consider consider) : m_source(source), m_consider(std::move(consider)) {}
+    PackingWalk(const QString& source, bool followLinks, Consider consider)
+        : m_source(source), m_follow(followLinks), m_consider(std::move(consider))
+    {
+    }
 
     bool run(QString* error)
     {
         // A link to the source or to a folder holding it leads into itself.
-        for (QString above = QFileInfo(m_source).canonicalFilePath(); !above.isEmpty();) {
-            if (const auto id = folderId(above))
-                m_above.insert(*id);
-            const QString parent = QFileInfo(above).path();
-            if (parent == above)
-                break;
-            above = parent;
+        if (m_follow) {
+            if (char* real = ::realpath(nativeName(m_source).constData(), nullptr)) {
+                QByteArray above(real);
+                std::free(real);
+                for (;;) {
+                    if (const auto id = folderId(above))
+                        m_above.insert(*id);
+                    const qsizetype slash = above.lastIndexOf('/');
+                    if (slash <= 0)
+                        break;
+                    above.truncate(slash);
+                }
+                if (const auto root = folderId("/"))
+                    m_above.insert(*root);
+            }
         }
-        const auto top = folderId(m_source);
+        const auto top = folderId(nativeName(m_source));
         if (!top)
             return fail(m_source, errno, error);
         m_packed.insert(*top);
@@ -582,11 +662,11 @@ public:
             return false;
         for (qsizetype i = 0; i < m_linked.size(); ++i) {
             const auto [path, name] = m_linked.at(i);
-            const auto id = folderId(path);
+            const auto id = folderId(nativeName(path));
             if (!id)
                 return fail(path, errno, error);
             if (m_above.contains(*id) || m_packed.contains(*id)) {
-                printConsoleLine(QStringLiteral("链接指向已备份的文件夹，已忽略") + path);
+                printConsoleLine(QStringLiteral("链接指向已备份的文件夹，已忽略") + shownName(path));
                 continue;
             }
             m_packed.insert(*id);
@@ -599,18 +679,18 @@ public:
 private:
     using Id = QPair<quint64, quint64>;
 
-    // Of what `path` leads to.
-    static std::optional<Id> folderId(const QString& path)
+    // Of what `native` leads to.
+    static std::optional<Id> folderId(const QByteArray& native)
     {
         struct stat st;
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        if (::stat(native.constData(), &st) != 0)
             return std::nullopt;
         return Id(quint64(st.st_dev), quint64(st.st_ino));
     }
 
     static bool fail(const QString& path, int code, QString* error)
     {
-        *error = path + QStringLiteral(": ") + systemErrorText(code);
+        *error = shownName(path) + QStringLiteral(": ") + systemErrorText(code);
         return false;
     }
 
@@ -619,7 +699,7 @@ private:
         int listError = 0;
         std::optional<QStringList> listed = folderEntries(folder, &listError);
         if (!listed)
-            return fail(folder, listError, error);
+            return !m_follow || fail(folder, listError, error);
         QStringList& entries = *listed;
         // In name order: which of two links to one folder carries it does not depend on
         // the file system.
@@ -627,28 +707,26 @@ private:
         for (const QString& entry : std::as_const(entries)) {
             const QString path = folder + QLatin1Char('/') + entry;
             const QString childName = name + QLatin1Char('/') + entry;
-            const QByteArray native = QFile::encodeName(path);
+            const QByteArray native = nativeName(path);
             struct stat st;
-            if (::lstat(native.constData(), &st) != 0)
+            if (::lstat(native.constData(), &st) != 0) {
+                if (!m_follow)
+                    continue;
                 return fail(path, errno, error);
+            }
             const bool link = S_ISLNK(st.st_mode);
             if (link && ::stat(native.constData(), &st) != 0) {
                 // Leads nowhere, or round in circles: nothing to keep.
-                if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
+                if (m_follow && errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
                     return fail(path, errno, error);
-                printConsoleLine(QStringLiteral("链接无效，已忽略") + path);
+                printConsoleLine(QStringLiteral("链接无效，已忽略") + shownName(path));
                 continue;
             }
             if (S_ISREG(st.st_mode)) {
-                // The reader refuses what is deeper or longer: the copy would not come back whole.
-                if (childName.count(QLatin1Char('/')) > archive::kMaxDepth
-                    || encodeTarName(childName).size() > archive::kMaxNameBytes) {
-                    *error = path + QStringLiteral(": name too long for the archive");
+                if (!m_consider(path, childName, qint64(st.st_size), error))
                     return false;
-                }
-                m_consider(path, childName);
             } else if (!S_ISDIR(st.st_mode)) {
-                printConsoleLine(QStringLiteral("不是文件或文件夹，已忽略") + path);
+                printConsoleLine(QStringLiteral("不是文件或文件夹，已忽略") + shownName(path));
             } else if (!link) {
                 const Id id(quint64(st.st_dev), quint64(st.st_ino));
                 // Packed already, under the name of a link met before (or a bind mount).
@@ -657,7 +735,7 @@ private:
                 m_packed.insert(id);
                 if (!walk(path, childName, error))
                     return false;
-            } else {
+            } else if (m_follow) {
                 m_linked.append({path, childName});
             }
         }
@@ -665,11 +743,67 @@ private:
     }
 
     QString m_source;
+    bool m_follow;
     Consider m_consider;
     QSet<Id> m_above;
     QSet<Id> m_packed;
     QList<QPair<QString, QString>> m_linked;   // links to folders: path, stored name
 };
+
+// Readers that take the stored bytes as the name (GNU tar, for one) unpack an entry without
+// an "x" record under its GBK bytes and one with it under its own bytes. "说明" and a name
+// made of the bytes CB B5 C3 F7 (its GBK form) would then land on one path, or a folder of
+// the one in the folder of the other: such a name takes the record as well, so each stays
+// apart. Ours reads every name back either way.
+// Where each folder level of a name ends: at each separator after the first character, and
+// at the end.
+template <typename Text, typename Separator>
+QList<qsizetype> levelEnds(const Text& text, Separator separator)
+{
+    QList<qsizetype> ends;
+    for (qsizetype at = text.indexOf(separator, 1); at >= 0; at = text.indexOf(separator, at + 1))
+        ends << at;
+    ends << text.size();
+    return ends;
+}
+
+template <typename Item>
+void keepStoredFormsApart(QList<Item>& items)
+{
+    // A name without the record has a form no other such name has (GBK gives each character
+    // its own bytes), and one with it its own bytes: only the two kinds can meet. Each level
+    // of every name with the record, with the name it stands for.
+    QHash<QByteArray, QString> exactLevels;
+    const auto addLevels = [&](const Item& item) {
+        const QList<qsizetype> bytes = levelEnds(item.tarName.exact, '/');
+        const QList<qsizetype> name = levelEnds(item.name, QLatin1Char('/'));
+        for (qsizetype k = 0; k < bytes.size() && k < name.size(); ++k)
+            exactLevels.insert(item.tarName.exact.left(bytes[k]), item.name.left(name[k]));
+    };
+    for (const Item& item : std::as_const(items)) {
+        if (!item.tarName.exact.isEmpty())
+            addLevels(item);
+    }
+    // A name that takes the record brings new levels: again until none meets.
+    for (bool changed = !exactLevels.isEmpty(); changed;) {
+        changed = false;
+        for (Item& item : items) {
+            if (!item.tarName.exact.isEmpty())
+                continue;
+            const QList<qsizetype> bytes = levelEnds(item.tarName.stored, '/');
+            const QList<qsizetype> name = levelEnds(item.name, QLatin1Char('/'));
+            for (qsizetype k = 0; k < bytes.size() && k < name.size(); ++k) {
+                const auto it = exactLevels.constFind(item.tarName.stored.left(bytes[k]));
+                if (it != exactLevels.constEnd() && *it != item.name.left(name[k])) {
+                    item.tarName.exact = nativeName(item.name);
+                    addLevels(item);
+                    changed = true;
+                    break;
+                }
+            }
+        }
+    }
+}
 
 } // namespace
 
@@ -716,35 +850,43 @@ PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qin
                       const PackOptions& options)
 {
     PackResult result;
-    const QFileInfo source(sourcePath);
     struct Item {
         QString path;
-        QByteArray storedName;
+        QString name;     // "/" separators
+        TarName tarName;
     };
     QList<Item> items;
-    const auto consider = [&](const QString& path, const QString& name) {
-        const QFileInfo info(path);
-        if (consumePackingCheck(path, maxFileSize, info.size()).isEmpty())
-            items.append({path, encodeTarName(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')))});
-    };
-    if (source.isDir() && options.followLinks) {
-        if (!LinkFollowingWalk(sourcePath, consider).run(&result.error))
-            return result;
-    } else if (source.isDir()) {
-        QDirIterator it(sourcePath, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (it.fileInfo().isFile())
-                consider(path, path.mid(sourcePath.size()));
+    const auto consider = [&](const QString& path, const QString& name, qint64 size, QString* error) {
+        if (!consumePackingCheck(path, maxFileSize, size).isEmpty())
+            return true;
+        Item item{path, QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')), {}};
+        item.tarName = tarNameOf(item.name);
+        // The reader refuses what is deeper or longer: the copy would not come back whole.
+        if (options.followLinks
+            && (item.name.count(QLatin1Char('/')) > archive::kMaxDepth
+                || std::max(item.tarName.stored.size(), item.tarName.exact.size()) > archive::kMaxNameBytes)) {
+            *error = shownName(path) + QStringLiteral(": name too long for the archive");
+            return false;
         }
-    } else if (source.isFile()) {
-        consider(sourcePath, source.fileName());
+        items.append(item);
+        return true;
+    };
+    struct stat source;
+    const bool found = ::stat(nativeName(sourcePath).constData(), &source) == 0;
+    if (found && S_ISDIR(source.st_mode)) {
+        if (!PackingWalk(sourcePath, options.followLinks, consider).run(&result.error))
+            return result;
+    } else if (found && S_ISREG(source.st_mode)) {
+        // A carried byte is never "/": the base name is what follows the last one.
+        const QString baseName = sourcePath.mid(sourcePath.lastIndexOf(QLatin1Char('/')) + 1);
+        if (!consider(sourcePath, baseName, qint64(source.st_size), &result.error))
+            return result;
     } else {
-        printConsoleLine(QStringLiteral("源文件夹不存在 ->") + sourcePath);
-        result.error = QStringLiteral("源文件夹不存在 ->") + sourcePath;
+        printConsoleLine(QStringLiteral("源文件夹不存在 ->") + shownName(sourcePath));
+        result.error = QStringLiteral("源文件夹不存在 ->") + shownName(sourcePath);
         return result;
     }
+    keepStoredFormsApart(items);
 
     // Names to commit under: the one asked for, or with keepExisting the first free one
     // and, should another writer take it meanwhile, the ones after it.
@@ -752,7 +894,7 @@ PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qin
     if (options.keepExisting) {
         const auto taken = [](const QString& path) {
             struct stat st;
-            return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+            return ::lstat(nativeName(path).constData(), &st) == 0;
         };
         int first = 1;
         while (first < archive::kMaxNameNumber && taken(numberedFileName(archivePath, first)))
@@ -776,33 +918,41 @@ PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qin
         result.error = error;
         return result;
     };
+    // A record ahead of the entry: its header, its content, the padding.
+    const auto writeMeta = [&](const QByteArray& name, char type, const QByteArray& content) {
+        return bz.write(makeHeader(name, content.size(), 0, true, type).constData(), kBlock)
+               && bz.write(content.constData(), content.size())
+               && bz.write(zeros.constData(), (kBlock - content.size() % kBlock) % kBlock);
+    };
     for (const Item& item : std::as_const(items)) {
-        QFile file(item.path);
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(item.path + QStringLiteral(": ") + file.errorString());
+        const QString shown = shownName(item.path);
+        QFile file;
+        QString why;
+        if (!nativefs::openForReading(file, item.path, &why))
+            return fail(why);
         const qint64 size = file.size();
         if (size > kMaxEntrySize)
-            return fail(item.path + QStringLiteral(": file too large for the archive"));
-        if (item.storedName.size() > 100) {
-            if (!bz.write(makeHeader(kLongLink, item.storedName.size(), 0, true).constData(), kBlock)
-                || !bz.write(item.storedName.constData(), item.storedName.size())
-                || !bz.write(zeros.constData(), (kBlock - item.storedName.size() % kBlock) % kBlock))
-                return fail(bz.error());
-        }
-        if (!bz.write(makeHeader(item.storedName, size, time, false).constData(), kBlock))
+            return fail(shown + QStringLiteral(": file too large for the archive"));
+        const QByteArray& stored = item.tarName.stored;
+        if (stored.size() > 100 && !writeMeta(kLongLink, '0', stored))
+            return fail(bz.error());
+        // Last before the entry, so a reader that lets the later of two names win takes it.
+        if (!item.tarName.exact.isEmpty() && !writeMeta(kPaxHeader, 'x', paxRecord("path", item.tarName.exact)))
+            return fail(bz.error());
+        if (!bz.write(makeHeader(stored, size, time, false).constData(), kBlock))
             return fail(bz.error());
         qint64 left = size;
         while (left > 0) {
             const qint64 n = file.read(buffer.get(), std::min(left, kChunk));
             if (n <= 0)
-                return fail(item.path + QStringLiteral(": file changed while packed"));
+                return fail(shown + QStringLiteral(": file changed while packed"));
             if (!bz.write(buffer.get(), n))
                 return fail(bz.error());
             left -= n;
         }
         char extra;
         if (file.read(&extra, 1) != 0)
-            return fail(item.path + QStringLiteral(": file changed while packed"));
+            return fail(shown + QStringLiteral(": file changed while packed"));
         if (!bz.write(zeros.constData(), (kBlock - size % kBlock) % kBlock))
             return fail(bz.error());
         ++result.files;
@@ -842,22 +992,23 @@ ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputD
                                  const QString& fileName)
 {
     ExtractResult result;
-    QFile file(filePath);
-    if (!QFileInfo(filePath).isFile() || !file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!nativefs::isFile(filePath) || !nativefs::openForReading(file, filePath)) {
         printConsoleLine(QStringLiteral("压缩文件不存在"));
         result.error = QStringLiteral("压缩文件不存在");
         return result;
     }
     if (!createDirectoryPath(outputDirPath)) {
-        result.writeError = QStringLiteral("cannot create ") + outputDirPath;
-        ddErr(QStringLiteral("解压文件夹错误") + filePath + QStringLiteral(" ----> ") + outputDirPath, result.writeError);
+        result.writeError = QStringLiteral("cannot create ") + shownName(outputDirPath);
+        ddErr(QStringLiteral("解压文件夹错误") + shownName(filePath) + QStringLiteral(" ----> ") + shownName(outputDirPath),
+              result.writeError);
         return result;
     }
     // Only the first few names are kept, each cut short: a small archive can name millions.
     const auto note = [](QStringList& names, int& count, const QString& name) {
         ++count;
         if (names.size() < archive::kMaxListedNames)
-            names << shortName(name);
+            names << shortName(shownName(name));
     };
     const auto skip = [&](const QString& name) { note(result.skipped, result.skippedCount, name); };
     const auto failed = [&](const QString& name, const QString& reason) {
@@ -884,7 +1035,7 @@ ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputD
     Entry entry;
     while (tar.next(&entry)) {
         if (!filePathMatchStr.isEmpty() && !QString::fromLatin1(entry.rawName).contains(filePathMatchStr)) {
-            printConsoleLine(QStringLiteral("忽略了-----------------") + shortName(entry.name));
+            printConsoleLine(QStringLiteral("忽略了-----------------") + shortName(shownName(entry.name)));
             continue;
         }
         const bool regular = entry.type == '0' || entry.type == '7';
@@ -934,13 +1085,13 @@ ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputD
             skip(entry.name);
             continue;
         }
-        QTemporaryFile part(parent + QStringLiteral("/.zorvu-XXXXXX.part"));
-        if (!part.open()) {
+        PartFile part(parent);
+        if (!part.isOpen()) {
             failed(entry.name, part.errorString());
             continue;
         }
-        const std::unique_ptr<QIODevice> sink = wrapSink(&part);
-        QIODevice* sinkDevice = sink ? sink.get() : &part;
+        const std::unique_ptr<QIODevice> sink = wrapSink(part.file());
+        QIODevice* sinkDevice = sink ? sink.get() : part.file();
         bool whole = true;
         for (;;) {
             const qint64 n = tar.read(buffer.get(), kChunk);
@@ -958,43 +1109,34 @@ ExtractResult extractTarBz2ToDIr(const QString& filePath, const QString& outputD
         }
         if (!tar.error().isEmpty())
             break;
-        part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                            | QFileDevice::ReadOther);
-        if (whole && !part.flush()) {
+        if (whole && !part.commit(targetPath)) {
             whole = false;
             reason = part.errorString();
-        }
-        if (whole
-            && ::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(targetPath).constData()) != 0) {
-            whole = false;
-            reason = systemErrorText(errno);
         }
         if (!whole) {
             failed(entry.name, reason);
             continue;
         }
-        part.setAutoRemove(false);
         written.insert(targetPath);
         ++result.written;
     }
     result.error = tar.error();
     result.ok = result.error.isEmpty() && result.failedCount == 0;
     if (result.ok) {
-        printConsoleLine(QStringLiteral("解压文件夹成功") + filePath + QStringLiteral(" ----> ") + outputDirPath);
+        printConsoleLine(QStringLiteral("解压文件夹成功") + shownName(filePath) + QStringLiteral(" ----> ")
+                         + shownName(outputDirPath));
     } else {
-        ddErr(QStringLiteral("解压文件夹错误") + filePath + QStringLiteral(" ----> ") + outputDirPath, result.summary());
+        ddErr(QStringLiteral("解压文件夹错误") + shownName(filePath) + QStringLiteral(" ----> ") + shownName(outputDirPath),
+              result.summary());
     }
     return result;
 }
 
 bool testTarBz2(const QString& filePath, QString* error)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    QFile file;
+    if (!nativefs::openForReading(file, filePath, error))
         return false;
-    }
     TarReader tar(&file);
     Entry entry;
     std::unique_ptr<char[]> buffer(new char[kChunk]);

@@ -14,7 +14,11 @@ namespace zorvu {
 // The backup archive (".tbz"): old-style tar headers without "ustar", a "././@LongLink"
 // entry of type '0' ahead of a name over 100 bytes, GBK names, one bzip2 stream of block
 // size 9. Other clients and the service's stored archives fix this form byte for byte.
-// Everything streams: no file or archive is held in memory whole.
+// A name that its stored form does not give back (a character GBK lacks, bytes that are
+// not UTF-8) keeps that form and also travels whole in an "x" record's path just ahead of
+// its entry, which readers take before the stored name. Files are found, read and written
+// by their names' bytes (nativeName()). Everything streams: no file or archive is held in
+// memory whole.
 
 namespace archive {
 // The packing time written into every header; tests fix it.

@@ -1,5 +1,6 @@
 #include "core/archive/tar_names.h"
 
+#include "core/files/native_names.h"
 #include "core/log/log.h"
 #include "core/process/output_decoder.h"
 
@@ -75,10 +76,37 @@ std::optional<QString> decodeGbkWithMissing(const QByteArray& raw)
     return text + *rest;
 }
 
+// The name decodeTarName() gives; `viaUtf8` when it took the UTF-8 fallback.
+QString decodeStored(const QByteArray& raw, bool* viaUtf8)
+{
+    QString text;
+    *viaUtf8 = false;
+    if (auto gbk = decodeGbkWithMissing(raw)) {
+        text = *gbk;
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(raw);
+        if (utf8.hasError())
+            text = QString::fromLatin1(raw);
+        else
+            *viaUtf8 = true;
+    }
+    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return text;
+}
+
+// The bytes the reader trims from a stored name.
+bool trimmedByReader(char c)
+{
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+
 } // namespace
 
 QByteArray encodeTarName(const QString& name)
 {
+    if (carriesForeignBytes(name))
+        return nativeName(name);
     bool ascii = true;
     for (QChar c : name) {
         if (c.unicode() > 0x7F) {
@@ -100,25 +128,36 @@ QByteArray encodeTarName(const QString& name)
         const QByteArray bytes = gbkOf(character);
         out += bytes.isEmpty() ? kMissing : bytes;
     }
-    printConsoleLine(QStringLiteral("GBK通过") + name);
+    printConsoleLine(QStringLiteral("GBK通过") + name);   // never a carried name: those return above
+    return out;
+}
+
+TarName tarNameOf(const QString& name)
+{
+    TarName out;
+    out.stored = encodeTarName(name);
+    const QByteArray& s = out.stored;
+    bool viaUtf8 = false;
+    // Whatever the reader would make of the stored name otherwise: the same test, not a
+    // guess at its cases.
+    if ((!s.isEmpty() && (trimmedByReader(s.front()) || trimmedByReader(s.back())))
+        || decodeStored(s, &viaUtf8) != name)
+        out.exact = nativeName(name);
     return out;
 }
 
 QString decodeTarName(const QByteArray& raw)
 {
-    QString text;
-    if (auto gbk = decodeGbkWithMissing(raw)) {
-        text = *gbk;
-    } else {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = utf8.decode(raw);
-        if (utf8.hasError())
-            text = QString::fromLatin1(raw);
-        else
-            printConsoleLine(QStringLiteral("UTF8通过") + text);
-    }
-    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    bool viaUtf8 = false;
+    const QString text = decodeStored(raw, &viaUtf8);
+    if (viaUtf8)
+        printConsoleLine(QStringLiteral("UTF8通过") + text);
     return text;
+}
+
+QString decodePaxPath(const QByteArray& raw)
+{
+    return nameFromNative(raw).replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
 } // namespace zorvu

@@ -1,6 +1,7 @@
 #include "core/files/atomic_file.h"
 
 #include "core/files/files.h"
+#include "core/files/native_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,7 +74,7 @@ mode_t currentUmask()
 // A link whose target is missing is no such file: it is replaced as any link is.
 int refusedReplacement(const QString& path)
 {
-    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0 || errno == ENOENT)
+    if (::faccessat(AT_FDCWD, nativeName(path).constData(), W_OK, AT_EACCESS) == 0 || errno == ENOENT)
         return 0;
     return errno;
 }
@@ -145,12 +146,13 @@ QString atomicTempTarget(const QString& entryName)
 int removeStaleAtomicTemps(const QString& folder, const std::function<bool(const QString& target)>& isTarget)
 {
     int removed = 0;
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // Only regular files are taken below; names as their bytes, whatever they are.
+    const QStringList names = folderEntries(folder).value_or(QStringList());
     for (const QString& name : names) {
         const QString target = atomicTempTarget(name);
         if (target.isEmpty() || !isTarget(target))
             continue;
-        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        const QByteArray path = nativeName(folder + QLatin1Char('/') + name);
         struct stat st;
         // lstat: a link of that shape is somebody else's, never what the writer made.
         if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -174,7 +176,7 @@ void files::setWriteFunction(WriteFunction write)
 
 bool syncFolder(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(nativeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -195,7 +197,7 @@ AtomicFile::~AtomicFile()
 bool AtomicFile::failWith(const QString& what, int error)
 {
     m_failed = true;
-    setErrorString(what + QStringLiteral(": ") + systemErrorText(error));
+    setErrorString(shownName(what) + QStringLiteral(": ") + systemErrorText(error));
     return false;
 }
 
@@ -208,7 +210,7 @@ bool AtomicFile::open(OpenMode mode)
     struct stat st;
     if (m_permissions)
         fileMode = modeOf(*m_permissions);
-    else if (::lstat(QFile::encodeName(m_path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+    else if (::lstat(nativeName(m_path).constData(), &st) == 0 && S_ISREG(st.st_mode))
         fileMode = st.st_mode & 07777;
     if (const int refused = refusedReplacement(m_path))
         return failWith(m_path, refused);
@@ -217,7 +219,7 @@ bool AtomicFile::open(OpenMode mode)
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         const QString temp = folder + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
             + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
-        const QByteArray name = QFile::encodeName(temp);
+        const QByteArray name = nativeName(temp);
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
@@ -320,7 +322,7 @@ bool AtomicFile::commit()
     return commitWith([this] {
         if (const int refused = refusedReplacement(m_path))
             return refused;
-        return ::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) == 0 ? 0 : errno;
+        return ::rename(nativeName(m_temp).constData(), nativeName(m_path).constData()) == 0 ? 0 : errno;
     });
 }
 
@@ -329,7 +331,7 @@ bool AtomicFile::commitWithoutReplacing(const QStringList& names)
     return commitWith([this, &names] {
         int error = EEXIST;
         for (const QString& name : names) {
-            error = renameWithoutReplacing(QFile::encodeName(m_temp), QFile::encodeName(name));
+            error = renameWithoutReplacing(nativeName(m_temp), nativeName(name));
             if (error == 0)
                 m_path = name;
             if (error != EEXIST)
@@ -370,7 +372,7 @@ void AtomicFile::cancelWriting()
         m_fd = -1;
     }
     if (!m_temp.isEmpty()) {
-        ::unlink(QFile::encodeName(m_temp).constData());
+        ::unlink(nativeName(m_temp).constData());
         m_temp.clear();
     }
     if (isOpen())

@@ -1,13 +1,12 @@
 #include "core/files/files.h"
 
+#include "core/files/native_files.h"
+#include "core/files/native_names.h"
 #include "core/log/log.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QMutex>
 #include <QSet>
@@ -28,34 +27,6 @@ namespace {
 
 constexpr int kDeleteAttempts = 3;
 
-QString relativeTarget(const QDir& source, const QString& entry, const QString& target)
-{
-    return target + QLatin1Char('/') + source.relativeFilePath(entry);
-}
-
-// A name in bytes that are not UTF-8 is listed with U+FFFD in their place, and that spelling
-// leads nowhere: whether the entry it was listed for still stands shows only in a listing
-// of the deepest folder on the way that does exist.
-bool standsUnderUndecodableName(const QString& path)
-{
-    QFileInfo entry(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    while (!entry.fileName().isEmpty()) {
-        const QString parent = entry.path();
-        struct stat st;
-        if (::lstat(QFile::encodeName(parent).constData(), &st) != 0) {
-            entry = QFileInfo(parent);
-            continue;
-        }
-        const QString name = entry.fileName();
-        if (!name.contains(QChar::ReplacementCharacter))
-            return false;
-        const std::optional<QStringList> names = folderEntries(parent);
-        // Unlisted, it may still stand.
-        return !names || names->contains(name);
-    }
-    return false;
-}
-
 } // namespace
 
 QString systemErrorText(int error)
@@ -65,7 +36,7 @@ QString systemErrorText(int error)
 
 std::optional<QStringList> folderEntries(const QString& path, int* error)
 {
-    DIR* dir = ::opendir(QFile::encodeName(path).constData());
+    DIR* dir = ::opendir(nativeName(path).constData());
     if (!dir) {
         if (error)
             *error = errno;
@@ -75,7 +46,7 @@ std::optional<QStringList> folderEntries(const QString& path, int* error)
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names << QFile::decodeName(entry->d_name);
+            names << nameFromNative(QByteArray(entry->d_name));
         errno = 0;
     }
     const int readError = errno;
@@ -90,60 +61,29 @@ std::optional<QStringList> folderEntries(const QString& path, int* error)
 
 bool copyDirectory(const QString& source, const QString& target, QString* error)
 {
-    auto fail = [error](const QString& text) {
+    if (!nativefs::isFolder(source)) {
         if (error)
-            *error = text;
+            *error = QStringLiteral("源目录不存在: %1").arg(shownName(source));
         return false;
-    };
-    if (!QFileInfo(source).isDir())
-        return fail(QStringLiteral("源目录不存在: %1").arg(source));
-    if (!QDir().mkpath(target))
-        return fail(QStringLiteral("无法创建目录: %1").arg(target));
-
-    const QDir sourceDir(source);
-    QDirIterator it(source, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-    while (it.hasNext()) {
-        const QString entry = it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString to = relativeTarget(sourceDir, entry, target);
-        if (info.isDir()) {
-            if (!QDir().mkpath(to))
-                return fail(QStringLiteral("无法创建目录: %1").arg(to));
-        } else if (info.isFile()) {
-            if (!QDir().mkpath(QFileInfo(to).absolutePath()))
-                return fail(QStringLiteral("无法创建目录: %1").arg(QFileInfo(to).absolutePath()));
-            QFileInfo existing(to);
-            if ((existing.exists() || existing.isSymLink()) && !QFile::remove(to))
-                return fail(QStringLiteral("无法覆盖文件: %1").arg(to));
-            QFile file(entry);
-            if (!file.copy(to))
-                return fail(QStringLiteral("无法复制文件: %1 -> %2 (%3)").arg(entry, to, file.errorString()));
-        }
     }
-    return true;
+    return nativefs::copyTree(source, target, {}, nativefs::Links::Followed, error);
 }
 
 bool deleteDirectoryPath(const QString& path)
 {
     for (int attempt = 1; attempt <= kDeleteAttempts; ++attempt) {
-        const QFileInfo info(path);
-        bool gone;
-        bool undecodable = false;
-        if (info.isSymLink()) {
-            // Removing through a link would empty the folder it points to.
-            gone = QFile::remove(path) || !QFileInfo(path).isSymLink();
-        } else if (!info.isDir()) {
-            undecodable = !info.exists() && standsUnderUndecodableName(path);
-            gone = !undecodable;
-        } else {
-            gone = QDir(path).removeRecursively() || !QFileInfo::exists(path);
-        }
-        if (gone)
+        const nativefs::Kind kind = nativefs::entryAt(path).kind;
+        // A file standing there is no folder to delete; a link goes, never followed.
+        if (kind != nativefs::Kind::Folder && kind != nativefs::Kind::Link)
             return true;
+        QStringList failures;
+        if (nativefs::removeTree(path, &failures))
+            return true;
+        QStringList shown;
+        for (const QString& failed : std::as_const(failures))
+            shown << shownName(failed);
         ddErr(QStringLiteral("deleteDirectoryPath删除文件夹失败%1").arg(attempt),
-              QStringLiteral("无法删除文件夹: %1").arg(path)
-                  + (undecodable ? QStringLiteral(" (its name is not valid UTF-8)") : QString()));
+              QStringLiteral("无法删除文件夹: %1 (%2)").arg(shownName(path), shown.join(QStringLiteral(", "))));
     }
     return false;
 }
@@ -151,20 +91,19 @@ bool deleteDirectoryPath(const QString& path)
 void deleteFilePath(const QString& path)
 {
     for (int attempt = 1; attempt <= kDeleteAttempts; ++attempt) {
-        const QFileInfo info(path);
-        if (!info.isSymLink() && !info.isFile())
+        const nativefs::Kind kind = nativefs::entryAt(path).kind;
+        if (kind != nativefs::Kind::File && kind != nativefs::Kind::Link)
             return;
-        QFile file(path);
-        if (file.remove())
+        QString error;
+        if (nativefs::removeFile(path, &error))
             return;
-        ddErr(QStringLiteral("deleteFilePath删除文件失败%1").arg(attempt),
-              QStringLiteral("无法删除文件: %1 (%2)").arg(path, file.errorString()));
+        ddErr(QStringLiteral("deleteFilePath删除文件失败%1").arg(attempt), QStringLiteral("无法删除文件: %1").arg(error));
     }
 }
 
 bool createDirectoryPath(const QString& path)
 {
-    return QDir().mkpath(path);
+    return nativefs::makePath(path);
 }
 
 namespace {
@@ -227,30 +166,42 @@ void tryOpenDir(const QString& pathOrUrl)
 
 qint64 getFileSize(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        dd(QStringLiteral("文件不存在:") + path);
+    const nativefs::Entry entry = nativefs::targetAt(path);
+    if (entry.kind != nativefs::Kind::File) {
+        dd(QStringLiteral("文件不存在:") + shownName(path));
         return 0;
     }
-    return info.size();
+    return entry.size;
 }
+
+namespace {
+
+qint64 sizeBelow(const QString& folder)
+{
+    qint64 total = 0;
+    const std::optional<QStringList> names = folderEntries(folder);
+    if (!names)
+        return 0;
+    for (const QString& name : *names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        const nativefs::Entry entry = nativefs::entryAt(path);
+        if (entry.kind == nativefs::Kind::File)
+            total += entry.size;
+        else if (entry.kind == nativefs::Kind::Folder)
+            total += sizeBelow(path);
+    }
+    return total;
+}
+
+} // namespace
 
 qint64 getDirectorySize(const QString& path)
 {
-    if (!QFileInfo(path).isDir()) {
-        dd(QStringLiteral("文件夹不存在:") + path);
+    if (!nativefs::isFolder(path)) {
+        dd(QStringLiteral("文件夹不存在:") + shownName(path));
         return 0;
     }
-    qint64 total = 0;
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isFile() && !info.isSymLink())
-            total += info.size();
-    }
-    return total;
+    return sizeBelow(path);
 }
 
 namespace {
@@ -262,9 +213,10 @@ QString toBase64(const QByteArray& digest)
 
 bool addFile(QCryptographicHash& hash, const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
-        ddErr(QStringLiteral("读取文件失败"), QStringLiteral("%1 (%2)").arg(path, file.errorString()));
+    QFile file;
+    QString error;
+    if (!nativefs::openForReading(file, path, &error) || !hash.addData(&file)) {
+        ddErr(QStringLiteral("读取文件失败"), error.isEmpty() ? shownName(path) + QStringLiteral(" (") + file.errorString() + QLatin1Char(')') : error);
         return false;
     }
     return true;
@@ -275,36 +227,41 @@ struct Collected {
     QString path;
 };
 
-void collect(const QString& dirPath, const QString& sortKey, QSet<QString>& ancestors,
+using FolderKey = QPair<quint64, quint64>;   // device, inode
+
+void collect(const QString& dirPath, const QString& sortKey, QSet<FolderKey>& ancestors,
              std::vector<Collected>& files)
 {
     const QString name = QString(dirPath).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')).last();
     if (name.startsWith(QLatin1Char('.'))) {
-        dd(QStringLiteral("跳过.开头的文件:") + name);
+        dd(QStringLiteral("跳过.开头的文件:") + shownName(name));
         return;
     }
     // Links are followed; a link back to a folder being visited would never end.
-    const QString canonical = QFileInfo(dirPath).canonicalFilePath();
-    if (ancestors.contains(canonical))
+    struct stat st;
+    if (::stat(nativeName(dirPath).constData(), &st) != 0)
         return;
-    ancestors.insert(canonical);
+    const FolderKey key{quint64(st.st_dev), quint64(st.st_ino)};
+    if (ancestors.contains(key))
+        return;
+    ancestors.insert(key);
 
-    const QFileInfoList entries = QDir(dirPath).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo& entry : entries) {
-        const QString path = dirPath + QLatin1Char('/') + entry.fileName();
-        const QString key = sortKey + QLatin1Char('\\') + entry.fileName();
-        if (entry.isFile()) {
+    const std::optional<QStringList> names = folderEntries(dirPath);
+    for (const QString& entry : names.value_or(QStringList())) {
+        const QString path = dirPath + QLatin1Char('/') + entry;
+        const QString entryKey = sortKey + QLatin1Char('\\') + entry;
+        const nativefs::Kind kind = nativefs::targetAt(path).kind;
+        if (kind == nativefs::Kind::File) {
             if (path.endsWith(QLatin1String(".txt"))) {
                 dd(QStringLiteral("跳过.txt"));
                 continue;
             }
-            files.push_back({key, path});
-        } else if (entry.isDir()) {
-            collect(path, key, ancestors, files);
+            files.push_back({entryKey, path});
+        } else if (kind == nativefs::Kind::Folder) {
+            collect(path, entryKey, ancestors, files);
         }
     }
-    ancestors.remove(canonical);
+    ancestors.remove(key);
 }
 
 } // namespace
@@ -324,12 +281,12 @@ QString calculateMD5ByBytes(const QByteArray& bytes)
 
 QString calculateDirMD5(const QString& dirPath)
 {
-    if (!QFileInfo(dirPath).isDir()) {
-        ddErr(QStringLiteral("读取文件夹失败"), QStringLiteral("文件夹不存在: %1").arg(dirPath));
+    if (!nativefs::isFolder(dirPath)) {
+        ddErr(QStringLiteral("读取文件夹失败"), QStringLiteral("文件夹不存在: %1").arg(shownName(dirPath)));
         return {};
     }
     std::vector<Collected> files;
-    QSet<QString> ancestors;
+    QSet<FolderKey> ancestors;
     collect(dirPath, dirPath, ancestors, files);
     // QString's operator< compares UTF-16 code units, the order the digest is defined by.
     std::sort(files.begin(), files.end(),

@@ -10,11 +10,15 @@ class QUrl;
 
 namespace zorvu {
 
+// Paths below may carry names that are not UTF-8 (native_names.h): the folder, file and
+// digest functions reach the system through the names' bytes (native_files.h).
+
 // The system's text for an errno value.
 QString systemErrorText(int error);
 
 // Names of a folder's entries in the order the file system lists them ("." and ".." left
-// out); nullopt, with the errno value in `error`, when the folder cannot be listed.
+// out), each as nameFromNative() gives its bytes; nullopt, with the errno value in `error`,
+// when the folder cannot be listed.
 std::optional<QStringList> folderEntries(const QString& path, int* error = nullptr);
 
 // Copies the tree below `source` into `target` (created when missing; links followed,
@@ -24,9 +28,7 @@ std::optional<QStringList> folderEntries(const QString& path, int* error = nullp
 bool copyDirectory(const QString& source, const QString& target, QString* error = nullptr);
 
 // True when the folder is gone afterwards (also when it never existed). Three attempts in a
-// row; each failed one is logged with its number. A link is removed, never followed. A path
-// holding U+FFFD where a listing decoded a name that is not UTF-8 cannot reach that folder:
-// false while it stands.
+// row; each failed one is logged with its number. A link is removed, never followed.
 bool deleteDirectoryPath(const QString& path);
 
 // Removes the file when it exists; three attempts, each failure logged with its number.

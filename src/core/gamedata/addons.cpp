@@ -3,6 +3,8 @@
 #include "core/background_work.h"
 #include "core/client/client_io.h"
 #include "core/files/files.h"
+#include "core/files/native_files.h"
+#include "core/files/native_names.h"
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
@@ -58,22 +60,23 @@ std::optional<qint64> jsonInteger(const QJsonValue& value)
 // The share marker: the id first, then the time, so a bad time keeps the id.
 void readShareMarker(const QString& path, qint64* id, qint64* time)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ddErr(QString(), file.errorString());
-        return;
-    }
     // A marker holds two numbers; a larger file is not one and is read no further.
     constexpr qint64 kMarkerBytes = 64 * 1024;
+    QString error;
+    const std::optional<QByteArray> bytes = nativefs::readFile(path, &error, kMarkerBytes);
+    if (!bytes) {
+        ddErr(QString(), error);
+        return;
+    }
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMarkerBytes), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &parseError);
     if (!doc.isObject()) {
-        ddErr(QString(), path + QStringLiteral(": ") + parseError.errorString());
+        ddErr(QString(), shownName(path) + QStringLiteral(": ") + parseError.errorString());
         return;
     }
     const auto idValue = jsonInteger(doc.object().value(QLatin1String("id")));
     if (!idValue) {
-        ddErr(QString(), path + QStringLiteral(": \"id\" is not an integer"));
+        ddErr(QString(), shownName(path) + QStringLiteral(": \"id\" is not an integer"));
         return;
     }
     *id = *idValue;
@@ -81,7 +84,7 @@ void readShareMarker(const QString& path, qint64* id, qint64* time)
         return;
     const auto timeValue = jsonInteger(doc.object().value(QLatin1String("time")));
     if (!timeValue) {
-        ddErr(QString(), path + QStringLiteral(": \"time\" is not an integer"));
+        ddErr(QString(), shownName(path) + QStringLiteral(": \"time\" is not an integer"));
         return;
     }
     *time = *timeValue;
@@ -89,7 +92,7 @@ void readShareMarker(const QString& path, qint64* id, qint64* time)
 
 QString deleteFailure(const QString& path)
 {
-    return S::current().folderDeleteFailed() + path;
+    return S::current().folderDeleteFailed() + shownName(path);
 }
 
 // The newer clients read an add-on's own table of contents for their release before
@@ -145,19 +148,19 @@ qsizetype utf8Prefix(QByteArrayView bytes, qsizetype limit)
 QString findToc(const QString& folder, const QStringList& names)
 {
     const auto isFile = [&folder](const QString& name) {
-        return QFileInfo(folder + QLatin1Char('/') + name).isFile();
+        return nativefs::isFile(folder + QLatin1Char('/') + name);
     };
     if (names.isEmpty() || isFile(names.first()))
         return names.value(0);
     QList<QStringList> spellings(names.size());
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR* dir = ::opendir(nativeName(folder).constData());
     if (!dir)
         return {};
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArrayView raw(entry->d_name);
         if (raw.size() < 4 || qstrnicmp(raw.last(4).data(), ".toc", 4) != 0)
             continue;
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = nameFromNative(QByteArray(raw.data(), raw.size()));
         for (qsizetype i = 0; i < names.size(); ++i) {
             if (name.compare(names.at(i), Qt::CaseInsensitive) == 0)
                 spellings[i] << name;
@@ -539,21 +542,21 @@ bool readAddon(Addons& record, int clientVersionType)
 {
     try {
         const QString marker = record.path + QStringLiteral("/version2.txt");
-        if (QFileInfo(marker).isFile())
+        if (nativefs::isFile(marker))
             readShareMarker(marker, &record.id, &record.time);
 
         // The client reads the first file it finds, even one it then fails to read.
         const QString tocName = findToc(record.path, AddonsClass::tocFileNames(record.dirname, clientVersionType));
         if (tocName.isEmpty())
             return false;
-        QFile toc(record.path + QLatin1Char('/') + tocName);
-        if (!toc.open(QIODevice::ReadOnly))
+        QFile toc;
+        if (!nativefs::openForReading(toc, record.path + QLatin1Char('/') + tocName))
             return false;
         // One byte past the bound tells whether a character was cut there.
         return AddonsClass::readToc(toc.read(std::min(toc.size(), AddonsClass::kTocBytes) + 1), record);
     } catch (const std::exception& e) {
         // A file that cannot be read as a table of contents leaves an add-on without one.
-        ddErr(QString(), record.path + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
+        ddErr(QString(), shownName(record.path) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
         return false;
     }
 }
@@ -576,7 +579,8 @@ Scanned<AddonsList> AddonsClass::scanAddonsFolder(const QString& addonsDir, int 
             auto record = std::make_shared<Addons>();
             record->path = addonsDir + QLatin1Char('/') + name;
             record->dirname = name;
-            record->title = name;
+            // What the page shows until the table of contents gives a title.
+            record->title = shownName(name);
             (readAddon(*record, clientVersionType) ? withToc : withoutToc) << record;
         }
         result.value = withToc + withoutToc;
@@ -807,7 +811,7 @@ void AddonsClass::removeFromAddonsByShare2Id(qint64 id, QObject* context, Remova
         }
         for (const QFileInfo& texture : textures.value) {
             const QString marker = texture.filePath() + QStringLiteral("/version2.txt");
-            if (!QFileInfo(marker).isFile())
+            if (!nativefs::isFile(marker))
                 continue;
             qint64 markerId = 0;
             readShareMarker(marker, &markerId, nullptr);

@@ -3,6 +3,8 @@
 #include "core/background_work.h"
 #include "core/client/client_io.h"
 #include "core/files/files.h"
+#include "core/files/native_files.h"
+#include "core/files/native_names.h"
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
 #include "core/settings/store.h"
@@ -24,12 +26,11 @@ namespace {
 // (no permission on the folder, an I/O error) is a failure of the scan.
 std::optional<bool> pathExists(const QString& path, QString* error)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
-        return true;
-    if (errno == ENOENT || errno == ENOTDIR)
-        return false;
-    *error = S::current().fileCheckFailed() + path + QStringLiteral(" (") + systemErrorText(errno) + QLatin1Char(')');
+    const nativefs::Entry entry = nativefs::targetAt(path);
+    if (entry.error == 0)
+        return entry.kind != nativefs::Kind::Missing;
+    *error = S::current().fileCheckFailed() + shownName(path) + QStringLiteral(" (") + systemErrorText(entry.error)
+        + QLatin1Char(')');
     return std::nullopt;
 }
 
@@ -86,31 +87,35 @@ Scanned<QFileInfoList> listClientChildren(const QString& clientFolder, const QSt
     if (!names)
         return result;
     for (const QString& name : *names) {
-        const QFileInfo info(path + QLatin1Char('/') + name);
-        if (keep(name, info))
-            result.value << info;
+        // The record only carries the path: Qt's own tests would miss a name that is not UTF-8.
+        const QString entry = path + QLatin1Char('/') + name;
+        if (keep(name, nativefs::isFolder(entry)))
+            result.value << QFileInfo(entry);
     }
     return result;
 }
 
-bool findFileIn(const QString& folder, QSet<QString>& visited, QString* found)
+bool findFileIn(const QString& folder, QSet<QPair<quint64, quint64>>& visited, QString* found)
 {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (canonical.isEmpty() || visited.contains(canonical))
+    struct stat st;
+    if (::stat(nativeName(folder).constData(), &st) != 0)
         return false;
-    visited.insert(canonical);
+    const QPair<quint64, quint64> id{quint64(st.st_dev), quint64(st.st_ino)};
+    if (visited.contains(id))
+        return false;
+    visited.insert(id);
     QString error;
     const auto names = listFolder(folder, &error);
     if (!names)
         return false;
     for (const QString& name : *names) {
         const QString path = folder + QLatin1Char('/') + name;
-        const QFileInfo info(path);
-        if (info.isFile() && path.endsWith(QLatin1String("ElvUI.lua"))) {
+        const nativefs::Kind kind = nativefs::targetAt(path).kind;
+        if (kind == nativefs::Kind::File && path.endsWith(QLatin1String("ElvUI.lua"))) {
             *found = path;
             return true;
         }
-        if (info.isDir() && findFileIn(path, visited, found))
+        if (kind == nativefs::Kind::Folder && findFileIn(path, visited, found))
             return true;
     }
     return false;
@@ -123,7 +128,7 @@ std::optional<QStringList> listFolder(const QString& path, QString* error)
     int code = 0;
     std::optional<QStringList> names = folderEntries(path, &code);
     if (!names && error)
-        *error = S::current().folderListFailed() + path + QStringLiteral(" (") + systemErrorText(code) + QLatin1Char(')');
+        *error = S::current().folderListFailed() + shownName(path) + QStringLiteral(" (") + systemErrorText(code) + QLatin1Char(')');
     return names;
 }
 
@@ -139,7 +144,7 @@ Scanned<Wtf> WtfClass::scanWtf(const QString& clientFolder)
     if (clientFolder.isEmpty())
         return result;
     const QString accountRoot = clientFolder + QStringLiteral("/WTF/Account");
-    if (!QFileInfo(clientFolder + QStringLiteral("/WTF")).isDir() || !QFileInfo(accountRoot).isDir())
+    if (!nativefs::isFolder(clientFolder + QStringLiteral("/WTF")) || !nativefs::isFolder(accountRoot))
         return result;
 
     const auto accountNames = listFolder(accountRoot, &result.error);
@@ -147,13 +152,13 @@ Scanned<Wtf> WtfClass::scanWtf(const QString& clientFolder)
         return result;
     for (const QString& accountName : *accountNames) {
         const QString accountPath = accountRoot + QLatin1Char('/') + accountName;
-        if (!QFileInfo(accountPath).isDir())
+        if (!nativefs::isFolder(accountPath))
             continue;
         const auto valid = hasAnyMarker(accountPath, accountMarkers(), &result.error);
         if (!valid)
             return result;
         if (!*valid) {
-            printConsoleLine(accountPath + QStringLiteral(" 不是正确的账号文件夹，已经忽略"));
+            printConsoleLine(shownName(accountPath) + QStringLiteral(" 不是正确的账号文件夹，已经忽略"));
             continue;
         }
         WtfAccount account;
@@ -164,7 +169,7 @@ Scanned<Wtf> WtfClass::scanWtf(const QString& clientFolder)
             return result;
         for (const QString& realmName : *realmNames) {
             const QString realmPath = accountPath + QLatin1Char('/') + realmName;
-            if (realmName == QLatin1String("SavedVariables") || !QFileInfo(realmPath).isDir())
+            if (realmName == QLatin1String("SavedVariables") || !nativefs::isFolder(realmPath))
                 continue;
             WtfAccountServer server;
             server.name = realmName;
@@ -173,7 +178,7 @@ Scanned<Wtf> WtfClass::scanWtf(const QString& clientFolder)
                 return result;
             for (const QString& characterName : *characterNames) {
                 const QString characterPath = realmPath + QLatin1Char('/') + characterName;
-                if (!QFileInfo(characterPath).isDir())
+                if (!nativefs::isFolder(characterPath))
                     continue;
                 const auto isCharacter = hasAnyMarker(characterPath, characterMarkers(), &result.error);
                 if (!isCharacter)
@@ -181,7 +186,7 @@ Scanned<Wtf> WtfClass::scanWtf(const QString& clientFolder)
                 if (*isCharacter)
                     server.characters << characterName;
                 else
-                    printConsoleLine(characterPath + QStringLiteral(" 不是正确的角色文件夹，已经忽略"));
+                    printConsoleLine(shownName(characterPath) + QStringLiteral(" 不是正确的角色文件夹，已经忽略"));
             }
             account.servers << server;
         }
@@ -196,26 +201,27 @@ void WtfClass::loadWtf(QObject* context, std::function<void(const Scanned<Wtf>&)
     runScan<Wtf>(context, [folder] { return scanWtf(folder); }, std::move(done));
 }
 
-QString WtfClass::elvUIText(const QString& source, const QString& newName, const QString& newRealm,
-                            const QString& oldName, const QString& oldRealm)
+QByteArray WtfClass::elvUIText(const QByteArray& source, const QString& newName, const QString& newRealm,
+                               const QString& oldName, const QString& oldRealm)
 {
-    QString text = source;
-    text.replace(QStringLiteral("] = \""), QStringLiteral("]=\""));
+    // Worked on as bytes: whatever the file holds that is not UTF-8 stays as it was.
+    QByteArray text = source;
+    text.replace("] = \"", "]=\"");
     const auto key = [](const QString& name, const QString& realm) {
-        return QStringLiteral("[\"") + name + QStringLiteral(" - ") + realm + QStringLiteral("\"]=\"");
+        return "[\"" + nativeName(name) + " - " + nativeName(realm) + "\"]=\"";
     };
-    const QString oldKey = key(oldName, oldRealm);
-    const QString newKey = key(newName, newRealm);
-    QString out;
+    const QByteArray oldKey = key(oldName, oldRealm);
+    const QByteArray newKey = key(newName, newRealm);
+    QByteArray out;
     out.reserve(text.size() * 2);
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
+    for (const QByteArray& line : text.split('\n')) {
         if (line.contains(oldKey)) {
-            QString copy = line;
+            QByteArray copy = line;
             out += copy.replace(oldKey, newKey);
-            out += QLatin1Char('\n');
+            out += '\n';
         }
         out += line;
-        out += QLatin1Char('\n');
+        out += '\n';
     }
     return out;
 }
@@ -226,16 +232,10 @@ bool WtfClass::elvUI(const QString& folder, const QString& newName, const QStrin
     const auto file = findFile(folder);
     if (!file)
         return true;
-    QFile in(*file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = in.errorString();
+    const std::optional<QByteArray> text = nativefs::readFile(*file, error);
+    if (!text)
         return false;
-    }
-    const QString text = QString::fromUtf8(in.readAll());
-    in.close();
-    const QString rewritten = elvUIText(text, newName, newRealm, oldName, oldRealm);
-    return replaceFileContent(*file, rewritten.toUtf8(), error);
+    return replaceFileContent(*file, elvUIText(*text, newName, newRealm, oldName, oldRealm), error);
 }
 
 QString FontsClass::getDirPath()
@@ -250,8 +250,8 @@ QString FontsClass::getDirPath()
 
 Scanned<QFileInfoList> FontsClass::scanFonts(const QString& clientFolder)
 {
-    return listClientChildren(clientFolder, QStringLiteral("/Fonts"), [](const QString& name, const QFileInfo& info) {
-        return !info.isDir() && name.toLower().endsWith(QLatin1String(".ttf"));
+    return listClientChildren(clientFolder, QStringLiteral("/Fonts"), [](const QString& name, bool folder) {
+        return !folder && name.toLower().endsWith(QLatin1String(".ttf"));
     });
 }
 
@@ -263,8 +263,8 @@ void FontsClass::loadFonts(QObject* context, std::function<void(const Scanned<QF
 
 Scanned<QFileInfoList> TextureClass::scanTextures(const QString& clientFolder)
 {
-    return listClientChildren(clientFolder, QStringLiteral("/Interface"), [](const QString& name, const QFileInfo& info) {
-        return info.isDir() && name != QLatin1String("AddOns");
+    return listClientChildren(clientFolder, QStringLiteral("/Interface"), [](const QString& name, bool folder) {
+        return folder && name != QLatin1String("AddOns");
     });
 }
 
@@ -276,9 +276,9 @@ void TextureClass::loadTexture(QObject* context, std::function<void(const Scanne
 
 std::optional<QString> findFile(const QString& folder)
 {
-    if (!QFileInfo(folder).isDir())
+    if (!nativefs::isFolder(folder))
         return std::nullopt;
-    QSet<QString> visited;
+    QSet<QPair<quint64, quint64>> visited;
     QString found;
     if (findFileIn(folder, visited, &found))
         return found;

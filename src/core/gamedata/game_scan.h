@@ -30,7 +30,7 @@ struct WtfAccountServer {
 };
 
 struct WtfAccount {
-    QFileInfo dir;
+    QFileInfo dir;   // its path only: a name that is not UTF-8 would mislead Qt's own tests
     QString name;
     QList<WtfAccountServer> servers;
     qint64 size = 0;
@@ -53,11 +53,13 @@ public:
     // reason when it cannot be read or written. Synchronous: the caller picks the thread.
     static bool elvUI(const QString& folder, const QString& newName, const QString& newRealm,
                       const QString& oldName, const QString& oldRealm, QString* error = nullptr);
-    // The rewrite itself, on the file's text.
-    static QString elvUIText(const QString& text, const QString& newName, const QString& newRealm,
-                             const QString& oldName, const QString& oldRealm);
+    // The rewrite itself, on the file's bytes.
+    static QByteArray elvUIText(const QByteArray& text, const QString& newName, const QString& newRealm,
+                                const QString& oldName, const QString& oldRealm);
 };
 
+// The font and texture scans give each entry as a QFileInfo for its path alone: read
+// filePath() and fileName(), and test the file through core/files/native_files.h.
 class FontsClass {
 public:
     // The client folder followed by "/Fonts", created when missing; "" with no client path.

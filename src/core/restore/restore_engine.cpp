@@ -2,6 +2,8 @@
 
 #include "core/background_work.h"
 #include "core/download/download_file.h"
+#include "core/files/native_files.h"
+#include "core/files/native_names.h"
 #include "core/files/paths.h"
 #include "core/gamedata/addons_cache.h"
 #include "core/gamedata/game_scan.h"
@@ -146,10 +148,10 @@ QString checkRequest(const RestoreRequest& r, QList<CompressClass>* selectedOut)
             names << item.serverName << item.charName;
         for (const QString& name : std::as_const(names)) {
             if (!restore::isPlainSegment(name))
-                return kUnsafeName + name;
+                return kUnsafeName + shownName(name);
         }
         if (item.type == 4 && item.name.compare(QLatin1String("AddOns"), Qt::CaseInsensitive) == 0)
-            return kUnsafeName + item.name;
+            return kUnsafeName + shownName(item.name);
         const QString file = awsKeyToFilename(item.awsKey);
         if (file.isEmpty() || !restore::isPlainSegment(file)
             || (keyOfFile.contains(file) && keyOfFile.value(file) != item.awsKey))
@@ -164,7 +166,7 @@ QString checkRequest(const RestoreRequest& r, QList<CompressClass>* selectedOut)
                 names << realm.name << realm.characters;
             for (const QString& name : std::as_const(names)) {
                 if (!restore::isPlainSegment(name))
-                    return kUnsafeName + name;
+                    return kUnsafeName + shownName(name);
             }
         }
     }
@@ -175,7 +177,10 @@ QString checkRequest(const RestoreRequest& r, QList<CompressClass>* selectedOut)
 QString listedNames(const QStringList& names)
 {
     constexpr int kListed = 16;
-    QString text = names.mid(0, kListed).join(QStringLiteral(", "));
+    QStringList shown;
+    for (const QString& name : names.mid(0, kListed))
+        shown << shownName(name);
+    QString text = shown.join(QStringLiteral(", "));
     if (names.size() > kListed)
         text += QStringLiteral(", …");
     return text;
@@ -480,7 +485,7 @@ void RestoreRunPrivate::check()
     setPhase(RestorePhase::Checking);
     if (stopIfCancelled())
         return;
-    if (gameFolder.isEmpty() || !QFileInfo(gameFolder).isDir()) {
+    if (gameFolder.isEmpty() || !nativefs::isFolder(gameFolder)) {
         fail(kWrongFolder);
         return;
     }
@@ -550,7 +555,7 @@ void RestoreRunPrivate::backUp()
     QList<CompressClass> jobs;
     const auto add = [&](bool wanted, const QString& folder) {
         const QString source = gameFolder + QLatin1Char('/') + folder;
-        if (!wanted || !QFileInfo(source).isDir())
+        if (!wanted || !nativefs::isFolder(source))
             return;
         CompressClass job;
         job.sourcePath = source;
@@ -594,7 +599,7 @@ void RestoreRunPrivate::backUp()
             // A partial set of safety copies would suggest a change; the packer left no
             // partial archive, and the complete ones of this attempt go too.
             for (const QString& path : std::as_const(safetyCopies))
-                QFile::remove(path);
+                nativefs::removeFile(path);
             safetyCopies.clear();
             fail(kBackupFailed + QStringLiteral(":") + reason);
             return;
@@ -774,7 +779,7 @@ void RestoreRunPrivate::stage()
                          // A damaged archive goes from the cache so the next attempt
                          // downloads it; whole ones stay.
                          for (const QString& archive : outcome.failedArchives)
-                             QFile::remove(archive);
+                             nativefs::removeFile(archive);
                          if (outcome.failedArchives.isEmpty() && !outcome.writeError.isEmpty()) {
                              fail(kWriteFailed + outcome.writeError);
                              return;

@@ -3,6 +3,8 @@
 #include "core/archive/tar_bz2.h"
 #include "core/files/atomic_file.h"
 #include "core/files/files.h"
+#include "core/files/native_files.h"
+#include "core/files/native_names.h"
 #include "core/gamedata/game_scan.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
@@ -77,42 +79,24 @@ qint64 freeSpace(const QString& path)
     if (custom)
         return custom(path);
     struct statvfs st;
-    if (::statvfs(QFile::encodeName(path).constData(), &st) != 0)
+    if (::statvfs(nativeName(path).constData(), &st) != 0)
         return -1;
     return qint64(st.f_bavail) * qint64(st.f_frsize);
 }
 
-QByteArray native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-// Exists in any form, a dangling link too.
 bool lexists(const QString& path)
 {
-    struct stat st;
-    return ::lstat(native(path).constData(), &st) == 0;
+    return nativefs::exists(path);
 }
 
 bool isRealDir(const QString& path)
 {
-    struct stat st;
-    return ::lstat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isDirOrDirLink(const QString& path)
-{
-    struct stat st;
-    return ::stat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return nativefs::isRealFolder(path);
 }
 
 bool plainRename(const QString& from, const QString& to, QString* error)
 {
-    if (::rename(native(from).constData(), native(to).constData()) == 0)
-        return true;
-    if (error)
-        *error = systemErrorText(errno) + QStringLiteral(": ") + to;
-    return false;
+    return nativefs::rename(from, to, error);
 }
 
 bool moveRename(const QString& from, const QString& to, QString* error)
@@ -127,53 +111,9 @@ bool moveRename(const QString& from, const QString& to, QString* error)
     return plainRename(from, to, error);
 }
 
-// What a link holds, as written; empty when `path` is no link or cannot be read.
-QByteArray linkText(const QString& path)
+QString parentOf(const QString& path)
 {
-    QByteArray text(4096, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink(native(path).constData(), text.data(), size_t(text.size()));
-        if (n < 0)
-            return {};
-        if (n < text.size())
-            return text.left(n);
-        text.resize(text.size() * 2);
-    }
-}
-
-// Copies files, folders and links (as links) below `source` into `target`.
-bool copyTree(const QString& source, const QString& target, const QStringList& except, QString* error)
-{
-    if (!QDir().mkpath(target)) {
-        *error = QStringLiteral("cannot create ") + target;
-        return false;
-    }
-    const QFileInfoList entries = QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                             | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (except.contains(entry.fileName()))
-            continue;
-        const QString to = target + QLatin1Char('/') + entry.fileName();
-        if (entry.isSymLink()) {
-            // The link's own text: a relative link stays relative.
-            const QByteArray text = linkText(entry.filePath());
-            if (text.isEmpty() || ::symlink(text.constData(), native(to).constData()) != 0) {
-                *error = QStringLiteral("cannot link ") + to;
-                return false;
-            }
-        } else if (entry.isDir()) {
-            if (!copyTree(entry.filePath(), to, {}, error))
-                return false;
-        } else if (entry.isFile()) {
-            QFile::remove(to);
-            QFile in(entry.filePath());
-            if (!in.copy(to)) {
-                *error = entry.filePath() + QStringLiteral(": ") + in.errorString();
-                return false;
-            }
-        }
-    }
-    return true;
+    return path.left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 0));
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes, QString* error)
@@ -200,11 +140,36 @@ const char* opName(Move::Op op)
     return "";
 }
 
+// JSON text holds no byte that is not UTF-8: a path carrying such bytes keeps its shown
+// spelling under its own key and its bytes, in base64, under "<key>_bytes", which a reader
+// takes first. Journals without those keys read as they always did.
+void putPath(QJsonObject& o, const QString& key, const QString& path)
+{
+    o.insert(key, shownName(path));
+    if (carriesForeignBytes(path))
+        o.insert(key + QStringLiteral("_bytes"), QString::fromLatin1(nativeName(path).toBase64()));
+}
+
+std::optional<QString> takePath(const QJsonObject& o, const QString& key)
+{
+    const QJsonValue bytes = o.value(key + QStringLiteral("_bytes"));
+    if (bytes.isUndefined())
+        return o.value(key).toString();
+    const auto decoded = QByteArray::fromBase64Encoding(bytes.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes.isString() || !decoded)
+        return std::nullopt;
+    return nameFromNative(*decoded);
+}
+
 QByteArray journalBytes(const QList<Move>& moves)
 {
     QJsonArray list;
-    for (const Move& m : moves)
-        list.append(QJsonObject{{"op", QString::fromLatin1(opName(m.op))}, {"from", m.from}, {"to", m.to}});
+    for (const Move& m : moves) {
+        QJsonObject o{{"op", QString::fromLatin1(opName(m.op))}};
+        putPath(o, QStringLiteral("from"), m.from);
+        putPath(o, QStringLiteral("to"), m.to);
+        list.append(o);
+    }
     return QJsonDocument(QJsonObject{{"phase", "swapping"}, {"moves", list}}).toJson(QJsonDocument::Compact);
 }
 
@@ -212,11 +177,11 @@ QByteArray journalBytes(const QList<Move>& moves)
 // outside the game folder.
 std::optional<QList<Move>> readJournal(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = nativefs::readFile(path);
+    if (!bytes)
         return std::nullopt;
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     const QJsonObject journal = doc.object();
@@ -241,8 +206,12 @@ std::optional<QList<Move>> readJournal(const QString& path)
             m.op = Move::In;
         else
             return std::nullopt;
-        m.from = o.value(QStringLiteral("from")).toString();
-        m.to = o.value(QStringLiteral("to")).toString();
+        const std::optional<QString> from = takePath(o, QStringLiteral("from"));
+        const std::optional<QString> to = takePath(o, QStringLiteral("to"));
+        if (!from || !to)
+            return std::nullopt;
+        m.from = *from;
+        m.to = *to;
         if (m.to.isEmpty() || (m.op != Move::MakeDir && m.from.isEmpty()) || !inside(m.from) || !inside(m.to))
             return std::nullopt;
         moves.append(m);
@@ -270,7 +239,7 @@ bool undoMoves(const QString& gameFolder, const QList<Move>& moves, int count, Q
         switch (m.op) {
         case Move::MakeDir:
             if (isRealDir(abs(m.to)))
-                QDir().rmdir(abs(m.to));   // only when empty: anything in it was not ours
+                nativefs::removeFolder(abs(m.to));   // only when empty: anything in it was not ours
             break;
         case Move::Aside:
             if (lexists(abs(m.to))) {
@@ -282,7 +251,7 @@ bool undoMoves(const QString& gameFolder, const QList<Move>& moves, int count, Q
             break;
         case Move::In:
             if (!lexists(abs(m.from)) && lexists(abs(m.to))) {
-                QDir().mkpath(QFileInfo(abs(m.from)).path());
+                nativefs::makePath(parentOf(abs(m.from)));
                 if (!plainRename(abs(m.to), abs(m.from), &reason))
                     failed(reason);
             }
@@ -293,14 +262,24 @@ bool undoMoves(const QString& gameFolder, const QList<Move>& moves, int count, Q
     return ok;
 }
 
+// Staged paths lie below the game folder; taken apart as text, whatever their bytes.
 QString relativeTo(const QString& root, const QString& path)
 {
-    return QDir(root).relativeFilePath(path);
+    const QString prefix = root + QLatin1Char('/');
+    return path.startsWith(prefix) ? path.mid(prefix.size()) : QDir(root).relativeFilePath(path);
 }
 
 const QString kJournalDone = QStringLiteral("done.json");
 const QString kJournalUndone = QStringLiteral("undone.json");
 const QString kLeftovers = QStringLiteral(".zorvu-leftovers");
+
+QString shownNames(const QStringList& paths)
+{
+    QStringList shown;
+    for (const QString& path : paths)
+        shown << shownName(path);
+    return shown.join(QStringLiteral(", "));
+}
 
 // The journal's phase is its name: a rename, which needs no free space, moves it on.
 bool advanceJournal(const QString& workDir, const QString& phaseName, QString* error)
@@ -314,35 +293,18 @@ bool advanceJournal(const QString& workDir, const QString& phaseName, QString* e
 // Entries of a folder, in name order or its reverse (test seam), links as links.
 QStringList listing(const QString& folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                               QDir::Name);
+    QStringList names = folderEntries(folder).value_or(QStringList());
+    std::sort(names.begin(), names.end());
     if (reverseListing().load())
         std::reverse(names.begin(), names.end());
     return names;
 }
 
-// Removes a tree, links as links; a folder that refuses (read-only) is made writable
-// first: everything below the working folder is ours to remove. `failures` collects what
-// stayed.
+// Removes a tree, links as links; everything below the working folder is ours to remove,
+// read-only folders too. `failures` collects what stayed.
 bool removeForce(const QString& path, QStringList* failures)
 {
-    struct stat st;
-    if (::lstat(native(path).constData(), &st) != 0)
-        return errno == ENOENT;
-    bool ok = true;
-    if (S_ISDIR(st.st_mode)) {
-        if ((st.st_mode & S_IRWXU) != S_IRWXU)
-            ::chmod(native(path).constData(), (st.st_mode & 07777) | S_IRWXU);
-        for (const QString& name : listing(path))
-            ok = removeForce(path + QLatin1Char('/') + name, failures) && ok;
-        if (::rmdir(native(path).constData()) != 0 && errno != ENOENT)
-            ok = false;
-    } else if (::unlink(native(path).constData()) != 0 && errno != ENOENT) {
-        ok = false;
-    }
-    if (!ok && failures && failures->size() < 16 && !failures->contains(path))
-        failures->append(path);
-    return ok;
+    return nativefs::removeTree(path, failures, true);
 }
 
 // Clears the working folder after its journal reached "done" or "undone" (or when no
@@ -362,26 +324,26 @@ void clearWorkDir(const QString& gameFolder, const QString& workDir)
         }
     }
     if (failures.isEmpty()) {
-        QDir().rmdir(workDir + QStringLiteral("/old"));
-        QDir().rmdir(workDir + QStringLiteral("/new"));
+        nativefs::removeFolder(workDir + QStringLiteral("/old"));
+        nativefs::removeFolder(workDir + QStringLiteral("/new"));
         // The journal goes last: until then a repair knows what this folder is.
         for (const QString& journal : {kJournal, kJournalDone, kJournalUndone})
-            ::unlink(native(workDir + QLatin1Char('/') + journal).constData());
+            nativefs::removeFile(workDir + QLatin1Char('/') + journal);
         callStepHook("cleaned", step++);
-        if (::rmdir(native(workDir).constData()) == 0 || errno == ENOENT)
+        if (nativefs::removeFolder(workDir) || !lexists(workDir))
             return;
         removeForce(workDir, &failures);
         if (!lexists(workDir))
             return;
     }
     const QString leftovers = gameFolder + QLatin1Char('/') + kLeftovers;
-    QDir().mkpath(leftovers);
+    nativefs::makePath(leftovers);
     const QString aside = leftovers + QLatin1Char('/') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))
         + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 36);
     QString error;
     if (!plainRename(workDir, aside, &error))
         ddErr(QStringLiteral("恢复临时目录删除失败"), error);
-    ddErr(QStringLiteral("恢复临时文件未能删除，下次启动时再试"), failures.join(QStringLiteral(", ")));
+    ddErr(QStringLiteral("恢复临时文件未能删除，下次启动时再试"), shownNames(failures));
 }
 
 // Leftovers of earlier restores: tried again, never an obstacle.
@@ -392,7 +354,7 @@ void clearLeftovers(const QString& gameFolder)
         return;
     QStringList failures;
     if (!removeForce(leftovers, &failures))
-        ddErr(QStringLiteral("恢复临时文件未能删除，下次启动时再试"), failures.join(QStringLiteral(", ")));
+        ddErr(QStringLiteral("恢复临时文件未能删除，下次启动时再试"), shownNames(failures));
 }
 
 } // namespace
@@ -434,7 +396,7 @@ void callStepHook(const char* step, int index)
 bool isPlainSegment(const QString& name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || QFile::encodeName(name).size() > archive::kMaxSegmentBytes)
+        || nativeName(name).size() > archive::kMaxSegmentBytes)
         return false;
     for (const QChar c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20
@@ -462,7 +424,9 @@ void removeInterruptedWrites(const QString& gameFolder)
     // A copy being packed right now holds its temporary file locked, and the sweep leaves it.
     removeStaleAtomicTemps(gameFolder, isSafetyCopyName);
     const QString accounts = gameFolder + QStringLiteral("/WTF/Account");
-    for (const QString& account : QDir(accounts).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QString& account : folderEntries(accounts).value_or(QStringList())) {
+        if (!nativefs::isFolder(accounts + QLatin1Char('/') + account))
+            continue;
         removeStaleAtomicTemps(accounts + QLatin1Char('/') + account + QStringLiteral("/SavedVariables"),
                                [](const QString& target) { return target.endsWith(QLatin1String("ElvUI.lua")); });
     }
@@ -507,7 +471,7 @@ StageOutcome stage(const Plan& plan, const std::function<void(int, int)>& progre
         removeTree(plan.workDir);
         return outcome;
     };
-    if (!QDir().mkpath(plan.newDir)) {
+    if (!nativefs::makePath(plan.newDir)) {
         outcome.writeError = QStringLiteral("cannot create ") + plan.newDir;
         return failWith(outcome.writeError);
     }
@@ -518,9 +482,9 @@ StageOutcome stage(const Plan& plan, const std::function<void(int, int)>& progre
         if (target.staged.isEmpty())
             continue;
         QString error;
-        const bool made = target.copyFrom.isEmpty() || !isDirOrDirLink(target.copyFrom)
-            ? QDir().mkpath(target.staged)
-            : copyTree(target.copyFrom, target.staged, target.copyExcept, &error);
+        const bool made = target.copyFrom.isEmpty() || !nativefs::isFolder(target.copyFrom)
+            ? nativefs::makePath(target.staged, &error)
+            : nativefs::copyTree(target.copyFrom, target.staged, target.copyExcept, nativefs::Links::AsLinks, &error);
         if (!made) {
             ddErr(QStringLiteral("恢复暂存复制失败"), error);
             outcome.writeError = error.isEmpty() ? QStringLiteral("cannot create ") + target.staged : error;
@@ -588,7 +552,7 @@ StageOutcome stage(const Plan& plan, const std::function<void(int, int)>& progre
     for (const QString& folder : plan.markedFolders) {
         for (const auto& [name, bytes] : plan.stagedFiles) {
             QString error;
-            if (!QDir().mkpath(folder) || !writeFile(folder + QLatin1Char('/') + name, bytes, &error)) {
+            if (!nativefs::makePath(folder, &error) || !writeFile(folder + QLatin1Char('/') + name, bytes, &error)) {
                 ddErr(QStringLiteral("恢复暂存写入失败"), error);
                 outcome.writeError = error;
                 return failWith(error);
@@ -600,30 +564,31 @@ StageOutcome stage(const Plan& plan, const std::function<void(int, int)>& progre
     // the file takes none.
     QStringList profileFiles;
     QHash<QString, std::optional<QString>> fileOf;   // staged folder -> its ElvUI file
-    QHash<QString, QString> textOf;                  // file -> rewritten text
+    QHash<QString, QByteArray> textOf;               // file -> rewritten bytes
     for (const ProfileCopy& copy : plan.profileCopies) {
         if (!fileOf.contains(copy.folder)) {
             const std::optional<QString> file = findFile(copy.folder);
             fileOf.insert(copy.folder, file);
             if (file && !textOf.contains(*file)) {
-                QFile in(*file);
-                if (!in.open(QIODevice::ReadOnly)) {
-                    outcome.writeError = *file + QStringLiteral(": ") + in.errorString();
+                QString error;
+                const std::optional<QByteArray> bytes = nativefs::readFile(*file, &error);
+                if (!bytes) {
+                    outcome.writeError = error;
                     ddErr(QStringLiteral("ElvUI配置复制失败"), outcome.writeError);
                     return failWith(outcome.writeError);
                 }
-                textOf.insert(*file, QString::fromUtf8(in.readAll()));
+                textOf.insert(*file, *bytes);
                 profileFiles << *file;
             }
         }
         if (const std::optional<QString> file = fileOf.value(copy.folder)) {
-            QString& text = textOf[*file];
+            QByteArray& text = textOf[*file];
             text = WtfClass::elvUIText(text, copy.newName, copy.newRealm, copy.oldName, copy.oldRealm);
         }
     }
     for (const QString& file : std::as_const(profileFiles)) {
         QString error;
-        if (!writeFile(file, textOf.value(file).toUtf8(), &error)) {
+        if (!writeFile(file, textOf.value(file), &error)) {
             ddErr(QStringLiteral("ElvUI配置复制失败"), error);
             outcome.writeError = error;
             return failWith(error);
@@ -665,12 +630,12 @@ SwapOutcome swap(const Plan& plan, const std::function<void(int, int)>& progress
         QSet<QString> targeted;
         for (const Target& t : plan.targets)
             targeted.insert(t.relPath);
-        const QFileInfoList entries =
-            QDir(root + QStringLiteral("/Interface")).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-        for (const QFileInfo& entry : entries) {
-            if (entry.fileName().compare(QLatin1String("AddOns"), Qt::CaseInsensitive) == 0)
+        const QString interface = root + QStringLiteral("/Interface");
+        for (const QString& name : folderEntries(interface).value_or(QStringList())) {
+            if (name.compare(QLatin1String("AddOns"), Qt::CaseInsensitive) == 0
+                || !nativefs::isFolder(interface + QLatin1Char('/') + name))
                 continue;
-            aside(QStringLiteral("Interface/") + entry.fileName());
+            aside(QStringLiteral("Interface/") + name);
         }
     }
     for (const Target& t : plan.targets) {
@@ -678,13 +643,13 @@ SwapOutcome swap(const Plan& plan, const std::function<void(int, int)>& progress
             makeParents(t.relPath + QStringLiteral("/x"));
             if (!t.asideFile.isEmpty())
                 aside(t.relPath + QLatin1Char('/') + t.asideFile);
-            const QFileInfoList files = QDir(t.staged).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-            for (const QFileInfo& f : files) {
-                if (f.isSymLink())
+            for (const QString& name : listing(t.staged)) {
+                const QString staged = t.staged + QLatin1Char('/') + name;
+                if (nativefs::entryAt(staged).kind != nativefs::Kind::File)
                     continue;
-                const QString rel = t.relPath + QLatin1Char('/') + f.fileName();
+                const QString rel = t.relPath + QLatin1Char('/') + name;
                 aside(rel);
-                moves.append({Move::In, relativeTo(root, f.filePath()), rel});
+                moves.append({Move::In, relativeTo(root, staged), rel});
             }
             continue;
         }
@@ -711,7 +676,7 @@ SwapOutcome swap(const Plan& plan, const std::function<void(int, int)>& progress
         return untouched(QStringLiteral("%1 bytes free, %2 needed: %3").arg(available).arg(needed).arg(root));
     }
     const QString journalPath = plan.workDir + QLatin1Char('/') + kJournal;
-    if (!QDir().mkpath(oldDir))
+    if (!nativefs::makePath(oldDir))
         return untouched(QStringLiteral("cannot create ") + oldDir);
     if (!writeFile(journalPath, journal, &error))
         return untouched(error);
@@ -727,9 +692,7 @@ SwapOutcome swap(const Plan& plan, const std::function<void(int, int)>& progress
         const Move& m = moves.at(i);
         bool ok;
         if (m.op == Move::MakeDir) {
-            ok = QDir().mkdir(abs(m.to));
-            if (!ok)
-                error = QStringLiteral("cannot create ") + abs(m.to);
+            ok = nativefs::makeFolder(abs(m.to), &error);
         } else {
             ok = moveRename(abs(m.from), abs(m.to), &error);
         }

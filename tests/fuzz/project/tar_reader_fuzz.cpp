@@ -6,7 +6,6 @@
 #include "core/archive/tar_bz2.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -17,7 +16,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,10 +73,34 @@ struct Place {
     }
 };
 
-void escaped(const QString& what)
+void escaped(const QByteArray& what)
 {
-    std::fprintf(stderr, "written where it must not be: %s\n", what.toUtf8().constData());
+    std::fprintf(stderr, "written where it must not be: %s\n", what.constData());
     std::abort();
+}
+
+// Each entry below `folder` by its bytes (names need not be UTF-8: Qt's classes would miss
+// them), a folder after what it holds; `visit` gets the path and its lstat.
+void eachBelow(const QByteArray& folder, const std::function<void(const QByteArray&, const struct stat&)>& visit)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names << QByteArray(entry->d_name);
+    }
+    ::closedir(dir);
+    for (const QByteArray& name : std::as_const(names)) {
+        const QByteArray path = folder + '/' + name;
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            eachBelow(path, visit);
+        visit(path, st);
+    }
 }
 
 } // namespace
@@ -98,19 +127,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zorvu::testTarBz2(place.archive);
     const zorvu::ExtractResult result = zorvu::extractTarBz2ToDIr(place.archive, place.out);
     if (result.skipped.size() > zorvu::archive::kMaxListedNames || result.failed.size() > zorvu::archive::kMaxListedNames)
-        escaped(QStringLiteral("an unbounded list of names"));
+        escaped("an unbounded list of names");
 
     // Only plain files and folders, and only below the output folder.
-    QDirIterator it(place.dir.path() + QStringLiteral("/root"), QDir::AllEntries | QDir::Hidden | QDir::System
-                        | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isSymLink() || (!info.isDir() && !info.isFile()))
+    const QByteArray out = QFile::encodeName(place.out);
+    const QByteArray outside = QFile::encodeName(place.outside);
+    eachBelow(QFile::encodeName(place.dir.path() + QStringLiteral("/root")), [&](const QByteArray& path, const struct stat& st) {
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
             escaped(path);
-        if (path != place.out && path != place.outside && !path.startsWith(place.out + QLatin1Char('/')))
+        if (path != out && path != outside && !path.startsWith(out + '/'))
             escaped(path);
-    }
-    QDir(place.out).removeRecursively();
+    });
+    eachBelow(out, [](const QByteArray& path, const struct stat& st) {
+        if (S_ISDIR(st.st_mode))
+            ::rmdir(path.constData());
+        else
+            ::unlink(path.constData());
+    });
     return 0;
 }
