@@ -1,9 +1,9 @@
 #include "core/restore/folder_hold.h"
 
 #include "core/files/files.h"
+#include "core/files/native_names.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -19,10 +19,10 @@ FolderHold::FolderHold(const QString& gameFolder)
     // the run, or after its launcher was killed.
     int fd;
     do {
-        fd = ::open(QFile::encodeName(gameFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd = ::open(nativeName(gameFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        m_error = systemErrorText(errno) + QStringLiteral(": ") + gameFolder;
+        m_error = systemErrorText(errno) + QStringLiteral(": ") + shownName(gameFolder);
         return;
     }
     int rc;
@@ -39,7 +39,7 @@ FolderHold::FolderHold(const QString& gameFolder)
     if (error == EWOULDBLOCK) {
         m_state = State::Busy;
     } else {
-        m_error = systemErrorText(error) + QStringLiteral(": ") + gameFolder;
+        m_error = systemErrorText(error) + QStringLiteral(": ") + shownName(gameFolder);
     }
 }
 
@@ -81,7 +81,7 @@ void FolderHold::release()
 QString folderIdentity(const QString& gameFolder)
 {
     struct stat st;
-    if (!gameFolder.isEmpty() && ::stat(QFile::encodeName(gameFolder).constData(), &st) == 0)
+    if (!gameFolder.isEmpty() && ::stat(nativeName(gameFolder).constData(), &st) == 0)
         return QStringLiteral("inode %1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
     return QStringLiteral("path ") + QDir::cleanPath(gameFolder);
 }
