@@ -157,7 +157,8 @@ private slots:
     void init()
     {
         m_hosts = std::make_unique<TwoHosts>();
-        QDir(getBackupRecoverTempDir()).removeRecursively();
+        // Archives named by bytes that are not UTF-8 would stay behind a removal by Qt.
+        removeRawTree(QFile::encodeName(getBackupRecoverTempDir()));
         m_dir = std::make_unique<QTemporaryDir>();
         m_root = QFile::encodeName(m_dir->path()) + "/client";
         QVERIFY(makeRawPath(m_root));
@@ -178,18 +179,26 @@ private slots:
     void anUploadRestoresWhole_data()
     {
         QTest::addColumn<bool>("intoEmpty");
-        QTest::newRow("over the folder") << false;
-        QTest::newRow("into an empty folder") << true;
+        QTest::addColumn<bool>("keysByName");
+        QTest::newRow("over the folder") << false << false;
+        QTest::newRow("into an empty folder") << true << false;
+        // The service keys each archive by the name the upload gives it, so the file a
+        // restore downloads it into is named by the item's bytes as well.
+        QTest::newRow("keys named as uploaded") << false << true;
     }
 
     void anUploadRestoresWhole()
     {
         QFETCH(bool, intoEmpty);
+        QFETCH(bool, keysByName);
         const Tree before = fixtureTree();
         QMap<QString, QByteArray> archives;
         QList<CompressClass> items;
-        QVERIFY(uploadPacks(&items, &archives));
-        serveArchives(m_hosts->primary, kAddresses, archives);
+        QVERIFY(uploadPacks(&items, &archives, keysByName));
+        if (keysByName)
+            serveUnderPlainNames(archives);
+        else
+            serveArchives(m_hosts->primary, kAddresses, archives);
 
         Tree expected = before;
         if (intoEmpty) {
@@ -209,6 +218,17 @@ private slots:
         const RestoreResult result = run(r);
         QVERIFY2(result.ok(), qPrintable(result.notice));
         QVERIFY2(gameTree(m_game) == expected, qPrintable(treeDiff(expected, gameTree(m_game))));
+
+        if (keysByName) {
+            // Downloaded once, each archive is found again under its bytes: without an
+            // address for any key the restore still runs from what it holds.
+            m_hosts->primary.onRequest("POST", kAddresses, [](const FakeRequest&) {
+                return FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", QJsonArray()}});
+            });
+            const RestoreResult again = run(r);
+            QVERIFY2(again.ok(), qPrintable(again.notice));
+            QVERIFY2(gameTree(m_game) == expected, qPrintable(treeDiff(expected, gameTree(m_game))));
+        }
     }
 
     // A configuration install with the WTF tick and its safety copy: every local account's
@@ -447,7 +467,7 @@ private:
 
     // Scans the folder as the upload dialog does, builds its jobs and packs each; the items
     // a backup record then lists, each under a key of its own.
-    bool uploadPacks(QList<CompressClass>* items, QMap<QString, QByteArray>* archives)
+    bool uploadPacks(QList<CompressClass>* items, QMap<QString, QByteArray>* archives, bool keysByName = false)
     {
         const QString root = nameFromNative(m_root);
         UploadSources sources;
@@ -476,11 +496,33 @@ private:
             QFile f(item.archivePath);
             if (!f.open(QIODevice::ReadOnly))
                 return false;
-            item.awsKey = QStringLiteral("u/%1.tbz").arg(i);
+            item.awsKey = keysByName ? QStringLiteral("u/%1/").arg(i) + item.archiveName : QStringLiteral("u/%1.tbz").arg(i);
             archives->insert(item.awsKey, f.readAll());
             *items << item;
         }
         return true;
+    }
+
+    // Each archive stored under a plain name, its address handed out for its key: a key that
+    // carries a name's bytes makes no web address of its own.
+    void serveUnderPlainNames(const QMap<QString, QByteArray>& archives)
+    {
+        FakeService& host = m_hosts->primary;
+        host.enableStorage(QStringLiteral("/store/"));
+        QHash<QString, QString> stored;
+        for (auto it = archives.cbegin(); it != archives.cend(); ++it) {
+            stored.insert(it.key(), QStringLiteral("/store/%1.tbz").arg(stored.size()));
+            host.putObject(stored.value(it.key()), it.value());
+        }
+        host.onRequest("POST", kAddresses, [base = host.baseUrl(), stored](const FakeRequest& req) {
+            QJsonArray content;
+            for (const QJsonValue& v : QJsonDocument::fromJson(req.body).array()) {
+                const QString key = v.toObject().value("aws_key").toString();
+                if (stored.contains(key))
+                    content.append(QJsonObject{{"aws_key", key}, {"download_url", base + stored.value(key) + "?X-Amz-Signature=s1"}});
+            }
+            return FakeReply::json(QJsonObject{{"code", 200}, {"msg", ""}, {"content", content}});
+        });
     }
 
     RestoreResult run(const RestoreRequest& r)

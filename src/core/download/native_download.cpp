@@ -1,6 +1,6 @@
 #include "core/download/native_download.h"
 
-#include "core/log/log.h"
+#include "core/files/native_names.h"
 #include "core/log/log.h"
 #include "core/process/tool_paths.h"
 
@@ -142,7 +142,8 @@ bool goHttpDownloadAsync(int id, const QString& url, const QString& connectAddre
     }
     it->url = url.toUtf8();
     it->connectAddress = connectAddress.toUtf8();
-    it->targetPath = targetPath.toUtf8();
+    // The file is named by its bytes: a key from a name that is not UTF-8 carries them.
+    it->targetPath = nativeName(targetPath);
     library().start(id, it->url.constData(), it->connectAddress.constData(),
                     it->targetPath.constData(), limitMs);
     return true;

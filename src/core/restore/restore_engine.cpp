@@ -634,7 +634,7 @@ void RestoreRunPrivate::fetchAddresses()
                      for (CompressClass& item : items) {
                          item.archivePath = cacheDir + QLatin1Char('/') + awsKeyToFilename(item.awsKey);
                          item.preSignURL.clear();
-                         if (!cached.files.contains(item.archivePath) && QFileInfo::exists(item.archivePath))
+                         if (!cached.files.contains(item.archivePath) && nativefs::isFile(item.archivePath))
                              cached.files.insert(item.archivePath);
                      }
                      cached.items = std::move(items);

@@ -519,7 +519,7 @@ StageOutcome stage(const Plan& plan, const std::function<void(int, int)>& progre
                 const ExtractResult r = extractTarBz2ToDIr(job.archive, job.dest, job.match, job.fileName);
                 const bool whole = r.ok && r.skippedCount == 0;
                 if (!whole)
-                    ddErr(QStringLiteral("恢复解压失败") + job.archive, r.summary());
+                    ddErr(QStringLiteral("恢复解压失败") + shownName(job.archive), r.summary());
                 int n = 0;
                 {
                     QMutexLocker lock(&mutex);
