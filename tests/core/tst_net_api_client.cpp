@@ -306,9 +306,11 @@ void TestNetApiClient::oversizedReplyIsRefusedEarly()
 
     Outcome outcome;
     getApiDio().get("api/index/get_config", nullptr, outcome.callback());
-    // The reply has begun; from here the interface thread takes no event until the server
-    // is done, has sent `taken`, or has been held up by the reader for a second.
-    QTRY_VERIFY_WITH_TIMEOUT(server.sent() > 0, 30000);
+    // The reply has begun (or a stated length past the cap was refused from the headers,
+    // before the server could send a byte); from here the interface thread takes no event
+    // until the server is done, has sent `taken`, or has been held up by the reader for a
+    // second.
+    QTRY_VERIFY_WITH_TIMEOUT(server.sent() > 0 || outcome.result, 30000);
     server.release();
     {
         QElapsedTimer still;

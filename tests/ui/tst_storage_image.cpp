@@ -376,7 +376,8 @@ void TestStorageImage::cacheImageBeyondTheCapFails()
     for (int view = 1; view <= 2; ++view) {
         std::unique_ptr<CachedImage> image(cacheImage(address));
         QSignalSpy done(image.get(), &CachedImage::loadFinished);
-        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 20000);
+        // Streaming up to the cap took 46 s under the sanitizers on a busy machine.
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 120000);
         QCOMPARE(done[0][0].toBool(), shown);
         QCOMPARE(image->errorMark()->isHidden(), shown);
         if (shown)
