@@ -55,22 +55,27 @@ inline QByteArray readRaw(const QByteArray& path)
     return out;
 }
 
+// The names in a folder ("." and ".." left out); empty when it cannot be listed.
+inline QList<QByteArray> rawNames(const QByteArray& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names << QByteArray(entry->d_name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
 // Everything below `root`, by path relative to it: a file's content, "<folder>" for a
 // folder, "-> text" for a link. Names left out when `skip` holds them (top level only).
 inline QMap<QByteArray, QByteArray> readRawTree(const QByteArray& root, const QList<QByteArray>& skip = {},
                                                const QByteArray& prefix = {})
 {
     QMap<QByteArray, QByteArray> tree;
-    DIR* dir = ::opendir(root.constData());
-    if (!dir)
-        return tree;
-    QList<QByteArray> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names << QByteArray(entry->d_name);
-    }
-    ::closedir(dir);
-    for (const QByteArray& name : names) {
+    for (const QByteArray& name : rawNames(root)) {
         if (prefix.isEmpty() && skip.contains(name))
             continue;
         const QByteArray path = root + '/' + name;
@@ -100,16 +105,8 @@ inline void removeRawTree(const QByteArray& path)
         return;
     if (S_ISDIR(st.st_mode)) {
         ::chmod(path.constData(), 0700);
-        if (DIR* dir = ::opendir(path.constData())) {
-            QList<QByteArray> names;
-            while (const dirent* entry = ::readdir(dir)) {
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    names << QByteArray(entry->d_name);
-            }
-            ::closedir(dir);
-            for (const QByteArray& name : names)
-                removeRawTree(path + '/' + name);
-        }
+        for (const QByteArray& name : rawNames(path))
+            removeRawTree(path + '/' + name);
         ::rmdir(path.constData());
     } else {
         ::unlink(path.constData());

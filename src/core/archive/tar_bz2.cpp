@@ -643,18 +643,18 @@ public:
                 QByteArray above(real);
                 std::free(real);
                 for (;;) {
-                    if (const auto id = folderId(above))
+                    if (const auto id = nativefs::fileIdAt(nameFromNative(above)))
                         m_above.insert(*id);
                     const qsizetype slash = above.lastIndexOf('/');
                     if (slash <= 0)
                         break;
                     above.truncate(slash);
                 }
-                if (const auto root = folderId("/"))
+                if (const auto root = nativefs::fileIdAt(QStringLiteral("/")))
                     m_above.insert(*root);
             }
         }
-        const auto top = folderId(nativeName(m_source));
+        const auto top = nativefs::fileIdAt(m_source);
         if (!top)
             return fail(m_source, errno, error);
         m_packed.insert(*top);
@@ -662,7 +662,7 @@ public:
             return false;
         for (qsizetype i = 0; i < m_linked.size(); ++i) {
             const auto [path, name] = m_linked.at(i);
-            const auto id = folderId(nativeName(path));
+            const auto id = nativefs::fileIdAt(path);
             if (!id)
                 return fail(path, errno, error);
             if (m_above.contains(*id) || m_packed.contains(*id)) {
@@ -677,17 +677,6 @@ public:
     }
 
 private:
-    using Id = QPair<quint64, quint64>;
-
-    // Of what `native` leads to.
-    static std::optional<Id> folderId(const QByteArray& native)
-    {
-        struct stat st;
-        if (::stat(native.constData(), &st) != 0)
-            return std::nullopt;
-        return Id(quint64(st.st_dev), quint64(st.st_ino));
-    }
-
     static bool fail(const QString& path, int code, QString* error)
     {
         *error = shownName(path) + QStringLiteral(": ") + systemErrorText(code);
@@ -728,7 +717,7 @@ private:
             } else if (!S_ISDIR(st.st_mode)) {
                 printConsoleLine(QStringLiteral("不是文件或文件夹，已忽略") + shownName(path));
             } else if (!link) {
-                const Id id(quint64(st.st_dev), quint64(st.st_ino));
+                const nativefs::FileId id(quint64(st.st_dev), quint64(st.st_ino));
                 // Packed already, under the name of a link met before (or a bind mount).
                 if (m_packed.contains(id))
                     continue;
@@ -745,8 +734,8 @@ private:
     QString m_source;
     bool m_follow;
     Consider m_consider;
-    QSet<Id> m_above;
-    QSet<Id> m_packed;
+    QSet<nativefs::FileId> m_above;
+    QSet<nativefs::FileId> m_packed;
     QList<QPair<QString, QString>> m_linked;   // links to folders: path, stored name
 };
 

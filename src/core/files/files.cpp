@@ -227,9 +227,7 @@ struct Collected {
     QString path;
 };
 
-using FolderKey = QPair<quint64, quint64>;   // device, inode
-
-void collect(const QString& dirPath, const QString& sortKey, QSet<FolderKey>& ancestors,
+void collect(const QString& dirPath, const QString& sortKey, QSet<nativefs::FileId>& ancestors,
              std::vector<Collected>& files)
 {
     const QString name = QString(dirPath).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')).last();
@@ -238,13 +236,10 @@ void collect(const QString& dirPath, const QString& sortKey, QSet<FolderKey>& an
         return;
     }
     // Links are followed; a link back to a folder being visited would never end.
-    struct stat st;
-    if (::stat(nativeName(dirPath).constData(), &st) != 0)
+    const std::optional<nativefs::FileId> key = nativefs::fileIdAt(dirPath);
+    if (!key || ancestors.contains(*key))
         return;
-    const FolderKey key{quint64(st.st_dev), quint64(st.st_ino)};
-    if (ancestors.contains(key))
-        return;
-    ancestors.insert(key);
+    ancestors.insert(*key);
 
     const std::optional<QStringList> names = folderEntries(dirPath);
     for (const QString& entry : names.value_or(QStringList())) {
@@ -261,7 +256,7 @@ void collect(const QString& dirPath, const QString& sortKey, QSet<FolderKey>& an
             collect(path, entryKey, ancestors, files);
         }
     }
-    ancestors.remove(key);
+    ancestors.remove(*key);
 }
 
 } // namespace
@@ -286,7 +281,7 @@ QString calculateDirMD5(const QString& dirPath)
         return {};
     }
     std::vector<Collected> files;
-    QSet<FolderKey> ancestors;
+    QSet<nativefs::FileId> ancestors;
     collect(dirPath, dirPath, ancestors, files);
     // QString's operator< compares UTF-16 code units, the order the digest is defined by.
     std::sort(files.begin(), files.end(),

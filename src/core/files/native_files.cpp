@@ -116,22 +116,20 @@ bool copyFile(int fromFd, mode_t mode, const QString& from, const QString& to, Q
     return true;
 }
 
-struct FolderId {
-    dev_t dev;
-    ino_t ino;
-    bool operator==(const FolderId& o) const { return dev == o.dev && ino == o.ino; }
-};
+FileId idOf(const struct stat& st)
+{
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
 
 // `ancestors`: the source folders on the way; `made`: the folders of the copy, which a
 // followed link inside the source may lead into as well.
 bool copyBelow(const QString& source, const QString& target, const QStringList& except, Links links,
-               QList<FolderId>& ancestors, QList<FolderId>& made, QString* error)
+               QList<FileId>& ancestors, QList<FileId>& made, QString* error)
 {
     if (!makePath(target, error))
         return false;
-    struct stat own;
-    if (::stat(nativeName(target).constData(), &own) == 0)
-        made.append({own.st_dev, own.st_ino});
+    if (const std::optional<FileId> own = fileIdAt(target))
+        made.append(*own);
     int code = 0;
     const std::optional<QStringList> names = folderEntries(source, &code);
     if (!names)
@@ -162,7 +160,7 @@ bool copyBelow(const QString& source, const QString& target, const QStringList& 
                 continue;
         }
         if (S_ISDIR(st.st_mode)) {
-            const FolderId id{st.st_dev, st.st_ino};
+            const FileId id = idOf(st);
             // A link back to a folder on the way, or into the copy, would never end.
             if (ancestors.contains(id) || made.contains(id))
                 continue;
@@ -198,6 +196,14 @@ Entry targetAt(const QString& path)
     struct stat st;
     const int result = ::stat(nativeName(path).constData(), &st);
     return entryOf(result, st);
+}
+
+std::optional<FileId> fileIdAt(const QString& path)
+{
+    struct stat st;
+    if (::stat(nativeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return idOf(st);
 }
 
 bool exists(const QString& path)
@@ -316,11 +322,11 @@ QByteArray linkText(const QString& path)
 
 bool copyTree(const QString& source, const QString& target, const QStringList& except, Links links, QString* error)
 {
-    struct stat st;
-    if (::stat(nativeName(source).constData(), &st) != 0)
+    const std::optional<FileId> top = fileIdAt(source);
+    if (!top)
         return failWith(error, errno, source);
-    QList<FolderId> ancestors{{st.st_dev, st.st_ino}};
-    QList<FolderId> made;
+    QList<FileId> ancestors{*top};
+    QList<FileId> made;
     return copyBelow(source, target, except, links, ancestors, made, error);
 }
 

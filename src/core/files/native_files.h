@@ -7,6 +7,7 @@
 // path as shownName() spells it.
 
 #include <QByteArray>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,11 @@ bool exists(const QString& path);        // any entry, a dangling link too
 bool isFolder(const QString& path);      // a folder or a link to one
 bool isFile(const QString& path);        // a file or a link to one
 bool isRealFolder(const QString& path);  // a folder, not a link
+
+// What the path leads to (links followed) as device and inode: one file or folder however it
+// is spelled. nullopt, with errno set, when it cannot be looked at.
+using FileId = QPair<quint64, quint64>;
+std::optional<FileId> fileIdAt(const QString& path);
 
 // The system's reason with the shown path: "<reason>: <path>".
 QString failure(int error, const QString& path);

@@ -95,15 +95,12 @@ Scanned<QFileInfoList> listClientChildren(const QString& clientFolder, const QSt
     return result;
 }
 
-bool findFileIn(const QString& folder, QSet<QPair<quint64, quint64>>& visited, QString* found)
+bool findFileIn(const QString& folder, QSet<nativefs::FileId>& visited, QString* found)
 {
-    struct stat st;
-    if (::stat(nativeName(folder).constData(), &st) != 0)
+    const std::optional<nativefs::FileId> id = nativefs::fileIdAt(folder);
+    if (!id || visited.contains(*id))
         return false;
-    const QPair<quint64, quint64> id{quint64(st.st_dev), quint64(st.st_ino)};
-    if (visited.contains(id))
-        return false;
-    visited.insert(id);
+    visited.insert(*id);
     QString error;
     const auto names = listFolder(folder, &error);
     if (!names)

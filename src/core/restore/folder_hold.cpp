@@ -1,6 +1,7 @@
 #include "core/restore/folder_hold.h"
 
 #include "core/files/files.h"
+#include "core/files/native_files.h"
 #include "core/files/native_names.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zorvu::restore {
@@ -80,9 +80,8 @@ void FolderHold::release()
 
 QString folderIdentity(const QString& gameFolder)
 {
-    struct stat st;
-    if (!gameFolder.isEmpty() && ::stat(nativeName(gameFolder).constData(), &st) == 0)
-        return QStringLiteral("inode %1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+    if (const auto id = gameFolder.isEmpty() ? std::nullopt : nativefs::fileIdAt(gameFolder))
+        return QStringLiteral("inode %1:%2").arg(id->first).arg(id->second);
     return QStringLiteral("path ") + QDir::cleanPath(gameFolder);
 }
 
