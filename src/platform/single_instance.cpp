@@ -27,6 +27,11 @@ namespace {
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kWriteTimeoutMs = 2000;
 constexpr int kLockTimeoutMs = 15000;
+#ifndef Q_OS_WIN
+// Qt's local sockets refuse a path that fills the address to its last byte, one short of
+// what the kernel takes.
+constexpr qsizetype kMaxSocketPathBytes = qsizetype(sizeof(sockaddr_un::sun_path)) - 2;
+#endif
 
 // Whether the process listening at the other end of `socket` runs as this user: a socket
 // another user put in a folder of ours while it was open to others must get nothing.
@@ -96,7 +101,7 @@ QString SingleInstance::socketPath(QString* passedOver) const
         return {};
     }
     const QString path = dir + QStringLiteral("/zorvu-") + m_name;
-    if (QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path)))
+    if (QFile::encodeName(path).size() <= kMaxSocketPathBytes)
         return path;
     // Too long for a socket address: a short folder of this user's own, and a name that
     // stands for the full path, so every start with the same folders meets at one socket.

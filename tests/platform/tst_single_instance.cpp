@@ -11,6 +11,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace zorvu;
@@ -156,25 +158,29 @@ private slots:
         QCOMPARE(received.at(0).at(0).toStringList(), arguments);
     }
 
-    // A runtime folder whose path leaves no room for a socket address: the starts still meet,
-    // at a short path in a folder that is this user's alone; another such folder meets at
-    // another path.
+    // A runtime folder whose path leaves no room for a socket address (by far, or by the one
+    // byte the kernel would take and Qt would not): the starts still meet, at a short path in
+    // a folder that is this user's alone; another such folder meets at another path.
     void longRuntimeFolderStillHandsOver()
     {
         QTemporaryDir base;
-        QVERIFY(base.isValid());
+        // The test's own temporary folder may be too long already for the edge case.
+        QTemporaryDir shortBase(QStringLiteral("/tmp/zorvu-edge-XXXXXX"));
+        QVERIFY(base.isValid() && shortBase.isValid());
         const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
         const auto restore = qScopeGuard([&saved] { qputenv("XDG_RUNTIME_DIR", saved); });
+        const qsizetype addressFull = qsizetype(sizeof(sockaddr_un::sun_path)) - 1 - qsizetype(strlen("/zorvu-probe"));
         QStringList paths;
-        for (const QLatin1Char fill : {QLatin1Char('a'), QLatin1Char('b')}) {
-            QString runtime = base.path() + QLatin1Char('/');
-            runtime += QString(229 - runtime.size(), fill);
+        for (const auto& [fill, length] : {std::pair{'a', qsizetype(229)}, {'b', qsizetype(229)}, {'c', addressFull}}) {
+            QString runtime = (length == addressFull ? shortBase : base).path() + QLatin1Char('/');
+            QVERIFY2(runtime.size() < length, qPrintable(runtime));
+            runtime += QString(length - runtime.size(), QLatin1Char(fill));
             QVERIFY(QDir().mkpath(runtime));
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
 
             SingleInstance first(QStringLiteral("probe"));
             const QString path = first.serverPath();
-            QVERIFY2(QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path)), qPrintable(path));
+            QVERIFY2(QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path)) - 1, qPrintable(path));
             struct stat folder;
             QVERIFY(::lstat(QFile::encodeName(QFileInfo(path).path()).constData(), &folder) == 0);
             QVERIFY(S_ISDIR(folder.st_mode));
@@ -184,14 +190,14 @@ private slots:
             QSignalSpy received(&first, &SingleInstance::messageReceived);
 
             QProcess second;
-            second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QString(fill)});
+            second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QString(QLatin1Char(fill))});
             QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 15000);
             QCOMPARE(second.exitCode(), 10);
             QTRY_COMPARE(received.count(), 1);
-            QCOMPARE(received.at(0).at(0).toStringList(), QStringList{QString(fill)});
+            QCOMPARE(received.at(0).at(0).toStringList(), QStringList{QString(QLatin1Char(fill))});
             paths << path;
         }
-        QVERIFY(paths.at(0) != paths.at(1));
+        QCOMPARE(QSet<QString>(paths.cbegin(), paths.cend()).size(), paths.size());
     }
 
     // A socket another user put where ours belongs (in a folder of ours while it was open to
@@ -206,7 +212,13 @@ private slots:
         QTemporaryDir runtime;
         QTemporaryDir temp;
         QVERIFY(runtime.isValid() && temp.isValid());
-        const QString path = runtime.filePath(QStringLiteral("zorvu-probe"));
+        // Where the start below will look, however long the test's folders are.
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const QString path = SingleInstance(QStringLiteral("probe")).serverPath();
+        qputenv("XDG_RUNTIME_DIR", saved);
+        QVERIFY(!path.isEmpty());
+        const auto removeSocket = qScopeGuard([&path] { QFile::remove(path); });
         QProcess foreign;
         foreign.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--foreign-listener"), path});
         const auto end = qScopeGuard([&foreign] {
