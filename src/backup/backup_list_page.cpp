@@ -3,6 +3,7 @@
 #include "backup/recover_dialog.h"
 #include "core/account/backup_list_mark.h"
 #include "core/archive/archive_jobs.h"
+#include "core/files/native_names.h"
 #include "core/l10n/l10n.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
@@ -123,11 +124,11 @@ QStringList BackupListPage::bubbleNames(const QJsonObject& row, int column)
             continue;
         if (column == 1) {
             // One account holds several characters: list the account once.
-            const QString user = entry.value(QStringLiteral("username")).toString();
+            const QString user = shownServiceName(entry.value(QStringLiteral("username")).toString());
             if (!names.contains(user))
                 names.append(user);
         } else {
-            names.append(entry.value(QStringLiteral("name")).toString());
+            names.append(shownServiceName(entry.value(QStringLiteral("name")).toString()));
         }
     }
     return names;
@@ -377,17 +378,8 @@ void BackupListPage::restore(int row)
 {
     const QJsonObject& record = *m_rows[row];
     QList<CompressClass> items;
-    for (const QJsonValue& value : record.value(QStringLiteral("info_list")).toArray()) {
-        const QJsonObject entry = value.toObject();
-        CompressClass item;
-        item.type = entry.value(QStringLiteral("type")).toInteger();
-        item.name = entry.value(QStringLiteral("name")).toString();
-        item.serverName = entry.value(QStringLiteral("server_name")).toString();
-        item.username = entry.value(QStringLiteral("username")).toString();
-        item.charName = entry.value(QStringLiteral("char_name")).toString();
-        item.awsKey = entry.value(QStringLiteral("aws_key")).toString();
-        items.append(item);
-    }
+    for (const QJsonValue& value : record.value(QStringLiteral("info_list")).toArray())
+        items.append(recordItemOf(value.toObject().toVariantMap()));
     RecoverDialog::showFor(
         this,
         [](bool restored) {

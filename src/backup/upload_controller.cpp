@@ -2,6 +2,7 @@
 
 #include "core/background_work.h"
 #include "core/files/files.h"
+#include "core/files/native_names.h"
 #include "core/files/paths.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
@@ -11,7 +12,11 @@
 #include "core/settings/store.h"
 #include "core/when_finished.h"
 
+#include <QHash>
 #include <QPointer>
+
+#include <optional>
+#include <utility>
 
 namespace zorvu {
 
@@ -34,6 +39,25 @@ bool wasSigned(const ServiceResult<PostUploadSignResp>& reply)
     ddErr(QStringLiteral("upload_sign"),
           reply.failed ? reply.error : QStringLiteral("code %1 %2").arg(reply.code).arg(reply.msg));
     return false;
+}
+
+// The key a job is signed under, and by which the reply names it.
+QString uploadKey(const CompressClass& job)
+{
+    return nameForService(job.archiveName);
+}
+
+// The first two jobs signed under one key, if any.
+std::optional<std::pair<int, int>> sharedUploadKey(const QList<CompressClass>& jobs)
+{
+    QHash<QString, int> first;
+    for (int i = 0; i < jobs.size(); ++i) {
+        const QString key = uploadKey(jobs[i]);
+        if (const auto it = first.constFind(key); it != first.constEnd())
+            return std::make_pair(it.value(), i);
+        first.insert(key, i);
+    }
+    return std::nullopt;
 }
 
 void take(CompressClass& job, const PostUploadSignRespBody& item)
@@ -224,6 +248,23 @@ void UploadController::startPacking()
         setButtonText(kUploadIdle);
         return;
     }
+    // The service files an archive by its key: of two items under one key, one would be
+    // lost while the upload reported success. Names joined with "_" can meet that way.
+    if (const auto clash = sharedUploadKey(m_jobs)) {
+        const QString folder = currentClientFolder() + QLatin1Char('/');
+        const auto itemText = [&folder](const CompressClass& job) {
+            const QString path = job.sourcePath.startsWith(folder) ? job.sourcePath.mid(folder.size()) : job.sourcePath;
+            return shownName(path);
+        };
+        errAlert().add(QStringLiteral("无法上传：%1 与 %2 在云端同名，请取消勾选其中一项后重试")
+                           .arg(itemText(m_jobs[clash->first]), itemText(m_jobs[clash->second])));
+        m_jobs.clear();
+        m_hold.reset();
+        m_busy = false;
+        m_status.fill(QStringLiteral("等待上传"));
+        setButtonText(kUploadIdle);
+        return;
+    }
     delete m_progress;
     m_progress = new IntNotifier(0, this);
     connect(m_progress, &IntNotifier::valueChanged, this, &UploadController::onPackProgress);
@@ -252,14 +293,15 @@ void UploadController::startUploadAws()
     m_timeKey = clock()().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
     QList<PostUploadSignReq> requests;
     for (const CompressClass& job : m_jobs)
-        requests.append({m_timeKey, job.archiveName, job.md5});
+        requests.append({m_timeKey, uploadKey(job), job.md5});
     httpBackupUploadSign(requests, this, [this](const ServiceResult<PostUploadSignResp>& reply) {
         if (!wasSigned(reply) || m_stopped)
             return;
         PostUploadSignResp remaining = *reply.data;
         for (CompressClass& job : m_jobs) {
+            const QString key = uploadKey(job);
             for (int i = 0; i < remaining.size(); ++i) {
-                if (remaining[i].key == job.archiveName) {
+                if (remaining[i].key == key) {
                     take(job, remaining[i]);
                     remaining.removeAt(i);
                     break;
@@ -281,7 +323,7 @@ void UploadController::resign(int from)
         return;
     }
     printConsoleLine(QStringLiteral("有空白凭证，重新获取一下"));
-    const QList<PostUploadSignReq> request{{m_timeKey, m_jobs[job].archiveName, QString()}};
+    const QList<PostUploadSignReq> request{{m_timeKey, uploadKey(m_jobs[job]), QString()}};
     httpBackupUploadSign(request, this, [this, job](const ServiceResult<PostUploadSignResp>& reply) {
         if (!wasSigned(reply) || m_stopped)
             return;
@@ -332,8 +374,8 @@ void UploadController::addToDb()
     SaveReq record;
     record.clientVersionId = m_clientVersionType;
     for (const CompressClass& job : m_jobs)
-        record.infos.append({int(job.type), job.awsKey, job.name, job.serverName, job.username, job.charName,
-                             job.version});
+        record.infos.append({int(job.type), job.awsKey, nameForService(job.name), nameForService(job.serverName),
+                             nameForService(job.username), nameForService(job.charName), job.version});
     httpBackupSave(record, this, [this](const SaveOutcome& outcome) {
         if (!outcome.saved) {
             // The dialog stays at this step; only cancel leaves it.

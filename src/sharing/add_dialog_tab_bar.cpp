@@ -1,5 +1,6 @@
 #include "sharing/add_dialog_tab_bar.h"
 
+#include "core/files/native_names.h"
 #include "sharing/backup_rows.h"
 
 #include "ui/buttons.h"
@@ -217,9 +218,9 @@ void AddDialogTabBar::buildLines()
         const QJsonObject item = list[i].toObject();
         const int kind = item.value(QStringLiteral("type")).toInt();
         if (kind == 3) {
-            const QString text = QStringList{item.value(QStringLiteral("username")).toString(),
-                                             item.value(QStringLiteral("server_name")).toString(),
-                                             item.value(QStringLiteral("char_name")).toString()}
+            const QString text = QStringList{shownServiceName(item.value(QStringLiteral("username")).toString()),
+                                             shownServiceName(item.value(QStringLiteral("server_name")).toString()),
+                                             shownServiceName(item.value(QStringLiteral("char_name")).toString())}
                                      .join(QStringLiteral(" - "));
             auto* button = new ChoiceRadioButton(escapeMnemonic(text));
             const int id = item.value(QStringLiteral("id")).toInt();
@@ -237,7 +238,7 @@ void AddDialogTabBar::buildLines()
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(8);
             auto* tick = new CheckBox;
-            auto* name = new ElidedLabel(item.value(QStringLiteral("name")).toString());
+            auto* name = new ElidedLabel(shownServiceName(item.value(QStringLiteral("name")).toString()));
             row->addWidget(tick);
             row->addWidget(name, 1);
             connect(tick, &QAbstractButton::clicked, this, [this, i](bool on) { setTick(i, on); });

@@ -1,5 +1,6 @@
 #include "sharing/share2_add_dialog_tab_bar.h"
 
+#include "core/files/native_names.h"
 #include "sharing/backup_rows.h"
 #include "ui/multi_select_box.h"
 #include "ui/tab_bar.h"
@@ -80,7 +81,7 @@ void AddDialogTabBar::init()
         for (Tab tab : {Addons, Textures}) {
             if (kind != kTabKinds[tab])
                 continue;
-            const Country option{i, item.value(QStringLiteral("name")).toString()};
+            const Country option{i, shownServiceName(item.value(QStringLiteral("name")).toString())};
             m_options[tab].append(option);
             if (item.value(kAddonCheckbox).toBool())
                 m_picked[tab].append(option);

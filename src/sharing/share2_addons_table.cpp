@@ -1,6 +1,7 @@
 #include "sharing/share2_addons_table.h"
 
 #include "core/archive/archive_jobs.h"
+#include "core/files/native_names.h"
 #include "core/gamedata/addons_cache.h"
 #include "core/log/log.h"
 #include "core/log/notices.h"
@@ -80,7 +81,8 @@ QString addonLineOf(const QJsonObject& row)
             ddErr(QStringLiteral("插件分享的插件列表无法读取"), QStringLiteral("an element without a text name and version"));
             break;
         }
-        parts << (isNull(version) ? name.toString() : name.toString() + QStringLiteral(" v") + version.toString());
+        const QString shown = shownServiceName(name.toString());
+        parts << (isNull(version) ? shown : shown + QStringLiteral(" v") + version.toString());
     }
     return line + parts.join(QStringLiteral("  +  "));
 }

@@ -1,5 +1,6 @@
 #include "sharing/share_detail_parts.h"
 
+#include "core/files/native_names.h"
 #include "core/log/log.h"
 #include "core/text/text_helpers.h"
 #include "sharing/description_images.h"
@@ -56,7 +57,7 @@ QStringList detailContentNames(const QJsonObject& record, int kind)
     QStringList names;
     for (const QJsonValue& entry : record.value(kDetailContentsKey).toArray()) {
         if (entry.toObject().value(QStringLiteral("type")).toInteger() == kind)
-            names << entry.toObject().value(QStringLiteral("name")).toString();
+            names << shownServiceName(entry.toObject().value(QStringLiteral("name")).toString());
     }
     return names;
 }

@@ -14,6 +14,8 @@
 #include "core/account/login_state.h"
 #include "core/download/native_download.h"
 #include "core/files/files.h"
+#include "core/files/native_names.h"
+#include "core/files/paths.h"
 #include "core/gamedata/addons.h"
 #include "core/gamedata/game_scan.h"
 #include "core/log/notices.h"
@@ -32,12 +34,14 @@
 #include "support/game_folder.h"
 #include "support/manifest.h"
 #include "support/memory_token_store.h"
+#include "support/raw_tree.h"
 #include "support/two_hosts.h"
 #include "support/upload_scan.h"
 #include "ui/app_theme.h"
 #include "ui/navigation_view.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -46,7 +50,9 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -160,12 +166,59 @@ class TestDevServiceBackup : public QObject {
     QStringList m_startFiles;
 
     // Backs the game folder up through the upload controller; true once the record is saved.
-    bool backUp(const QString& root)
+    // `jobs` gets the run's jobs as they ended.
+    bool backUp(const QString& root, QList<CompressClass>* jobs = nullptr)
     {
         UploadController controller(scanForUpload(root));
         QSignalSpy saved(&controller, &UploadController::saved);
         controller.startCompressUpload();
-        return saved.wait(120000) || saved.count() > 0;
+        const bool ok = saved.wait(120000) || saved.count() > 0;
+        if (jobs)
+            *jobs = controller.jobs();
+        return ok;
+    }
+
+    // The items of the one backup the user has, read as the backup list reads them.
+    QList<CompressClass> onlyBackupItems()
+    {
+        const BackupRows rows = listed();
+        if (rows.size() != 1)
+            return {};
+        QList<CompressClass> items;
+        for (const QJsonValue& v : rows.first()->value("infos").toArray())
+            items << recordItemOf(v.toObject().toVariantMap());
+        return items;
+    }
+
+    // Restores every item into the game folder of the 1.12.1 client path given.
+    RestoreResult restoreAll(const QString& exePath, const QList<CompressClass>& items, const QStringList& accounts)
+    {
+        Store::getInstance().setString(StoreKeys::clientPath_112, exePath);
+        RestoreRequest request;
+        request.clientVersionType = ClientType::V112;
+        request.items = items;
+        request.accounts = accounts;
+        request.backupFirst = false;
+        RestoreRun* run = RestoreEngine::instance().start(request);
+        if (!run)
+            return {};
+        QSignalSpy finished(run, &RestoreRun::finished);
+        if (!finished.wait(120000) && finished.isEmpty())
+            return {};
+        return finished.first().first().value<RestoreResult>();
+    }
+
+    // Every service call's body is UTF-8 text without a lone-surrogate escape.
+    void verifyBodiesAreText()
+    {
+        for (const FakeRequest& r : m_service->requests()) {
+            if (!r.path.startsWith("/api/"))
+                continue;
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            const QString text = utf8(r.body);
+            QVERIFY2(!utf8.hasError(), qPrintable(r.path));
+            QVERIFY2(!text.contains("\\udc", Qt::CaseInsensitive), qPrintable(r.path + ' ' + text));
+        }
     }
 
     static bool settled()
@@ -227,7 +280,25 @@ private slots:
         const Manifest before = manifestOf(game.root());
         Notices notices;
 
-        QVERIFY(backUp(game.root()));
+        m_service->clearRequests();
+        QList<CompressClass> jobs;
+        QVERIFY(backUp(game.root(), &jobs));
+        // Names that are UTF-8 go to the service exactly as they always have.
+        verifyBodiesAreText();
+        const QList<FakeRequest> signing = m_service->requestsTo("/api/backup/upload_sign");
+        QCOMPARE(signing.size(), 1);
+        const QString timeKey = QJsonDocument::fromJson(signing.first().body).array().first()["timeKey"].toString();
+        OrderedJsonArray signedKeys;
+        SaveReq record;
+        record.clientVersionId = ClientType::V112;
+        for (const CompressClass& job : std::as_const(jobs)) {
+            signedKeys.append(PostUploadSignReq{timeKey, job.archiveName, job.md5}.toJson());
+            record.infos.append({int(job.type), job.awsKey, job.name, job.serverName, job.username, job.charName, job.version});
+        }
+        QCOMPARE(signing.first().body, signedKeys.toJson());
+        QCOMPARE(m_service->requestsTo("/api/backup/save").first().body, record.toJson().toJson());
+        QVERIFY(signing.first().body.contains("\"addons_大脚插件.tbz\""));
+
         const BackupRows rows = listed();
         QCOMPARE(rows.size(), 1);
         const QJsonObject row = *rows.first();
@@ -274,6 +345,110 @@ private slots:
         const Manifest after = manifestOf(game.root());
         QVERIFY2(after == before, qPrintable(manifestDiff(before, after)));
         QVERIFY2(notices.texts().isEmpty(), qPrintable(notices.texts().join('\n')));
+    }
+
+    // Items whose names are bytes that are not UTF-8 (a stray pair either way round; the GBK
+    // of two words, as an unpacking tool leaves a Chinese pack; two characters of a realm so
+    // named) differ only where those bytes stand. Each keeps an archive of its own on the
+    // service, and a restore brings each back under its own bytes with its own files, into
+    // an empty folder and over a changed one.
+    void itemsNamedByForeignBytesKeepTheirOwnArchives()
+    {
+        GameFolder game;
+        GameFolder empty;
+        const QByteArray root = QFile::encodeName(game.root());
+        const QByteArray ab = "\xff\xfe", ba = "\xfe\xff";
+        const QByteArray shuoming = "\xcb\xb5\xc3\xf7", chajian = "\xb2\xe5\xbc\xfe";
+        const QByteArray realm = "WTF/Account/ACC1/\xbd\xf0\xc9\xab\xc6\xbd\xd4\xad";
+        QList<QPair<QByteArray, QByteArray>> files{{"WTF/Account/ACC1/config-cache.wtf", "SET a \"1\""}};
+        for (const QByteArray& n : {ab, ba, shuoming, chajian}) {
+            files.append({"Interface/AddOns/" + n + "/" + n + ".toc", "## Title: " + n.toHex() + "\n"});
+            files.append({"Interface/AddOns/" + n + "/core.lua", "core of " + n.toHex()});
+            files.append({"Interface/AddOns/" + n + "/media/" + n + ".blp", noise(1000, quint32(n.toHex().toUInt(nullptr, 16)))});
+        }
+        for (const QByteArray& n : {ab, ba}) {
+            files.append({realm + "/" + n + "/layout-local.txt", "layout of " + n.toHex()});
+            files.append({realm + "/" + n + "/SavedVariables/Bagnon.lua", "bags of " + n.toHex()});
+        }
+        for (const auto& [rel, content] : std::as_const(files))
+            QVERIFY(writeRaw(root + '/' + rel, content));
+        const auto backedUp = [&realm](const QMap<QByteArray, QByteArray>& tree) {
+            QMap<QByteArray, QByteArray> kept;
+            for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+                if (it.key().startsWith("Interface/AddOns/") || it.key().startsWith(realm + '/'))
+                    kept.insert(it.key(), it.value());
+            }
+            return kept;
+        };
+        const auto cleanUp = qScopeGuard([&] {
+            removeRawTree(root);
+            removeRawTree(QFile::encodeName(empty.root()));
+        });
+        Store::getInstance().setString(StoreKeys::clientPath_112, game.exePath());
+        Notices notices;
+        m_service->clearRequests();
+
+        QVERIFY(backUp(game.root()));
+        // After the scan, which makes the Fonts folder.
+        const QMap<QByteArray, QByteArray> before = readRawTree(root);
+        verifyBodiesAreText();
+        const QList<CompressClass> items = onlyBackupItems();
+        QCOMPARE(items.size(), 6);
+        QCOMPARE(storedFiles().size(), 6);
+        QSet<QByteArray> names;
+        for (const CompressClass& item : items)
+            names << nativeName(item.type == 3 ? item.charName : item.name);
+        QCOMPARE(names, (QSet<QByteArray>{ab, ba, shuoming, chajian}));
+        for (const CompressClass& item : items) {
+            if (item.type == 3) {
+                QCOMPARE(nativeName(item.serverName), realm.mid(realm.lastIndexOf('/') + 1));
+                QCOMPARE(item.username, QStringLiteral("ACC1"));
+            }
+        }
+
+        RestoreResult restored = restoreAll(empty.exePath(), items, {QStringLiteral("ACC1")});
+        QVERIFY2(restored.ok(), qPrintable(restored.notice));
+        const QMap<QByteArray, QByteArray> intoEmpty = readRawTree(QFile::encodeName(empty.root()));
+        QVERIFY2(backedUp(intoEmpty) == backedUp(before), qPrintable(treeDiff(backedUp(before), backedUp(intoEmpty))));
+
+        // Changed, lost and added files; the restore gives the folder back as it was.
+        QVERIFY(writeRaw(root + "/Interface/AddOns/" + ab + "/core.lua", "changed"));
+        removeRawTree(root + "/Interface/AddOns/" + ba);
+        removeRawTree(root + '/' + realm + '/' + ba + "/SavedVariables");
+        QVERIFY(writeRaw(root + "/Interface/AddOns/" + shuoming + "/extra.lua", "extra"));
+        QVERIFY(readRawTree(root) != before);
+        restored = restoreAll(game.exePath(), items, {QStringLiteral("ACC1")});
+        QVERIFY2(restored.ok(), qPrintable(restored.notice));
+        QVERIFY2(readRawTree(root) == before, qPrintable(treeDiff(before, readRawTree(root))));
+        QVERIFY2(notices.texts().isEmpty(), qPrintable(notices.texts().join('\n')));
+    }
+
+    // "_" joins account, realm and character: A_B on C and A on B_C, each with D, would be
+    // one key, and the service would keep one of them. The upload stops before packing.
+    void twoItemsUnderOneKeyStopTheUploadBeforePacking()
+    {
+        GameFolder game;
+        game.account(QStringLiteral("A_B"))
+            .character(QStringLiteral("A_B"), QStringLiteral("C"), QStringLiteral("D"))
+            .account(QStringLiteral("A"))
+            .character(QStringLiteral("A"), QStringLiteral("B_C"), QStringLiteral("D"));
+        Store::getInstance().setString(StoreKeys::clientPath_112, game.exePath());
+        m_service->clearRequests();
+        Notices notices;
+
+        UploadController controller(scanForUpload(game.root()));
+        controller.startCompressUpload();
+        QTRY_VERIFY_WITH_TIMEOUT(notices.spy.count() > 0, 30000);
+        QCOMPARE(notices.texts().size(), 1);
+        const QString notice = notices.texts().first();
+        QVERIFY2(notice.contains("WTF/Account/A_B/C/D") && notice.contains("WTF/Account/A/B_C/D"), qPrintable(notice));
+        QVERIFY(!controller.isBusy());
+        QVERIFY(controller.jobs().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+        QCOMPARE(m_service->requestCountTo("/api/backup/upload_sign"), 0);
+        QVERIFY(listed().isEmpty());
+        QDirIterator packed(getBackupTempDir(), {"*.tbz"}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY2(!packed.hasNext(), qPrintable(packed.next()));
     }
 
     void storageTakesOnlyWhatItSigned_data()

@@ -173,7 +173,7 @@ private slots:
     void everyWayOutCountsAsCancel_data();
     void everyWayOutCountsAsCancel();
     void cancelDuringPackingAndARunRightAfter();
-    void namesSharedByTwoItemsGiveTwoArchives();
+    void namesSharedByTwoItemsStopTheUploadUntilOneIsLeftOut();
     void screenshots();
 
 private:
@@ -679,7 +679,7 @@ void TestUploadDialog::cancelDuringPackingAndARunRightAfter()
     delete dialog;
 }
 
-void TestUploadDialog::namesSharedByTwoItemsGiveTwoArchives()
+void TestUploadDialog::namesSharedByTwoItemsStopTheUploadUntilOneIsLeftOut()
 {
     m_game = std::make_unique<GameFolder>();
     m_game->account(QStringLiteral("A_B"))
@@ -687,25 +687,34 @@ void TestUploadDialog::namesSharedByTwoItemsGiveTwoArchives()
         .account(QStringLiteral("A"))
         .character(QStringLiteral("A"), QStringLiteral("B_C"), QStringLiteral("D"), {QStringLiteral("AddOns.txt"), QStringLiteral("second.txt")});
     Store::getInstance().setString(StoreKeys::clientPath_112, m_game->exePath());
+    QSignalSpy notices(&errAlert(), &Notice::notified);
     QList<bool> calls;
     UploadDialog* dialog = open(scan(), &calls);
     dialog->startButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(calls, QList<bool>{true}, 30000);
 
-    // Both items went under the one name; each took its own reply item, in order.
-    const QJsonArray asked = QJsonDocument::fromJson(signRequests()[0].body).array();
-    QCOMPARE(asked.size(), 2);
-    QCOMPARE(asked[0].toObject().value("key").toString(), QStringLiteral("wtf_A_B_C_D.tbz"));
-    QCOMPARE(asked[1].toObject().value("key").toString(), QStringLiteral("wtf_A_B_C_D.tbz"));
+    // One key for both: the service would keep one. Nothing is packed or signed, and the
+    // dialog is ready for another start.
+    QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 30000);
+    const QString notice = notices.first().first().toString();
+    QVERIFY2(notice.contains("WTF/Account/A_B/C/D") && notice.contains("WTF/Account/A/B_C/D"), qPrintable(notice));
+    QTRY_COMPARE(dialog->startButton()->text(), QStringLiteral("开始上传"));
+    QVERIFY(signRequests().isEmpty());
+    QVERIFY(puts().isEmpty());
+    QVERIFY(calls.isEmpty());
+
+    // With one account left out, the other goes up alone.
+    const QList<WtfAccount>& accounts = dialog->controller()->content().wtf.accounts;
+    const auto a = std::find_if(accounts.cbegin(), accounts.cend(), [](const WtfAccount& acc) { return acc.name == "A"; });
+    QVERIFY(a != accounts.cend());
+    dialog->controller()->setAccountSelected(int(a - accounts.cbegin()), false);
+    dialog->startButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(calls, QList<bool>{true}, 30000);
     const QList<Info> infos = infosOf(m_hosts->primary.requestsTo(kSave)[0].body);
-    QCOMPARE(infos.size(), 2);
-    QCOMPARE(infos[0].awsKey, QStringLiteral("u1/%1/wtf_A_B_C_D.tbz").arg(kTimeKey));
-    QCOMPARE(infos[1].awsKey, QStringLiteral("u1/%1/2-wtf_A_B_C_D.tbz").arg(kTimeKey));
-    for (const Info& info : infos) {
-        const QString marker = info.username == "A_B" ? QStringLiteral("first.txt") : QStringLiteral("second.txt");
-        QCOMPARE(unpacked(*m_hosts->primary.object("/bucket/" + info.awsKey)).keys(),
-                 (QStringList{QStringLiteral("AddOns.txt"), marker}));
-    }
+    QCOMPARE(infos.size(), 1);
+    QCOMPARE(infos[0].username, QStringLiteral("A_B"));
+    QCOMPARE(unpacked(*m_hosts->primary.object("/bucket/" + infos[0].awsKey)).keys(),
+             (QStringList{QStringLiteral("AddOns.txt"), QStringLiteral("first.txt")}));
+    QCOMPARE(notices.size(), 1);
 }
 
 void TestUploadDialog::screenshots()

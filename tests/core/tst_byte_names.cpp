@@ -98,26 +98,6 @@ Tree gameTree(const QByteArray& root)
     return tree;
 }
 
-// Every difference, one line each, names as hexadecimal where they are not plain.
-QString treeDiff(const Tree& expected, const Tree& actual)
-{
-    const auto shown = [](const QByteArray& bytes) {
-        return carriesForeignBytes(nameFromNative(bytes)) ? QString::fromLatin1(bytes.toHex(' ')) : QString::fromUtf8(bytes);
-    };
-    QStringList lines;
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        if (!actual.contains(it.key()))
-            lines << QStringLiteral("missing: ") + shown(it.key());
-        else if (actual.value(it.key()) != it.value())
-            lines << QStringLiteral("differs: ") + shown(it.key()) + QStringLiteral(" = ") + shown(actual.value(it.key()));
-    }
-    for (auto it = actual.cbegin(); it != actual.cend(); ++it) {
-        if (!expected.contains(it.key()))
-            lines << QStringLiteral("extra: ") + shown(it.key());
-    }
-    return lines.mid(0, 40).join(QLatin1Char('\n'));
-}
-
 // The archive of a share item, packed by our packer from a tree made of bytes.
 QByteArray packTree(const Tree& content)
 {

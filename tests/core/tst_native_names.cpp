@@ -55,6 +55,69 @@ private slots:
         // Two different byte names never meet in one string.
         QVERIFY(nameFromNative(a) != nameFromNative(QByteArray("\xE8\xAF\xB4\xE6\x98\x8E")));
     }
+
+    // What goes to the service for a name, and that it reads back as the same bytes.
+    void serviceSpellingReadsBackAsTheName_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("sent");
+        const auto raw = [](const char* s) { return QByteArray(s); };
+        QTest::newRow("ascii") << raw("addons_Bagnon.tbz") << QStringLiteral("addons_Bagnon.tbz");
+        QTest::newRow("utf8 cjk") << raw("wtf_\xE8\xAF\xB4_\xE6\x98\x8E.tbz") << QStringLiteral("wtf_说_明.tbz");
+        QTest::newRow("astral") << raw("a\xF0\x9F\x99\x82") << QStringLiteral("a🙂");
+        QTest::newRow("ff fe") << raw("addons_\xFF\xFE.tbz") << QStringLiteral("addons_|FF|FE.tbz");
+        QTest::newRow("fe ff") << raw("addons_\xFE\xFF.tbz") << QStringLiteral("addons_|FE|FF.tbz");
+        // CB B5 is UTF-8 (U+02F5) and goes as that character.
+        QTest::newRow("gbk") << raw("\xCB\xB5\xC3\xF7") << QStringLiteral("˵|C3|F7");
+        QTest::newRow("bar beside a byte") << raw("a|\xFF") << QStringLiteral("a|7C|FF");
+        // UTF-8 names that would read back as another name; no Windows name holds "|".
+        QTest::newRow("reads as a byte") << raw("a|FF") << QStringLiteral("a|7CFF");
+        QTest::newRow("reads as a bar") << raw("a|7C") << QStringLiteral("a|7C7C");
+        QTest::newRow("reads as a character") << raw("|C3|A9") << QStringLiteral("|7CC3|7CA9");
+        // Bars that start no escape go as they are.
+        QTest::newRow("lone bar") << raw("a|b") << QStringLiteral("a|b");
+        QTest::newRow("bar at the end") << raw("a|") << QStringLiteral("a|");
+        QTest::newRow("lower-case hex") << raw("a|ff") << QStringLiteral("a|ff");
+        QTest::newRow("ascii escape") << raw("a|41") << QStringLiteral("a|41");
+    }
+
+    void serviceSpellingReadsBackAsTheName()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, sent);
+        const QString name = nameFromNative(bytes);
+        QCOMPARE(nameForService(name), sent);
+        QCOMPARE(nativeName(nameFromService(sent)), bytes);
+        // Unicode text: nothing a JSON writer would send as a lone-surrogate escape.
+        QCOMPARE(QString::fromUtf8(sent.toUtf8()), sent);
+    }
+
+    // Texts from the service: well formed ones read as the bytes they spell, the rest as
+    // themselves, whole, and go back as they came.
+    void serviceTextsRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("sentBack");
+        QTest::newRow("plain") << QStringLiteral("影之哀伤")
+                               << QByteArray("\xE5\xBD\xB1\xE4\xB9\x8B\xE5\x93\x80\xE4\xBC\xA4")
+                               << QStringLiteral("影之哀伤");
+        QTest::newRow("bytes") << QStringLiteral("|FF|7C") << QByteArray("\xFF|") << QStringLiteral("|FF|7C");
+        // Not what this side sends for "é", but it names that file.
+        QTest::newRow("bytes forming utf8") << QStringLiteral("|C3|A9") << QByteArray("\xC3\xA9") << QStringLiteral("é");
+        QTest::newRow("one bad escape spoils all") << QStringLiteral("|FF|GG") << QByteArray("|FF|GG") << QStringLiteral("|FF|GG");
+        QTest::newRow("cut short") << QStringLiteral("|FF|F") << QByteArray("|FF|F") << QStringLiteral("|FF|F");
+        QTest::newRow("ascii byte") << QStringLiteral("|FF|2F") << QByteArray("|FF|2F") << QStringLiteral("|FF|2F");
+    }
+
+    void serviceTextsRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, sentBack);
+        QCOMPARE(nativeName(nameFromService(text)), bytes);
+        QCOMPARE(nameForService(nameFromService(text)), sentBack);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNativeNames)

@@ -3,9 +3,12 @@
 // Trees whose names are bytes, made and read with POSIX calls only: the test sees what the
 // file system holds, never what Qt's file classes make of a name that is not UTF-8.
 
+#include "core/files/native_names.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QStringList>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -111,6 +114,26 @@ inline void removeRawTree(const QByteArray& path)
     } else {
         ::unlink(path.constData());
     }
+}
+
+// Every difference, one line each, names as hexadecimal where they are not plain.
+inline QString treeDiff(const QMap<QByteArray, QByteArray>& expected, const QMap<QByteArray, QByteArray>& actual)
+{
+    const auto shown = [](const QByteArray& bytes) {
+        return carriesForeignBytes(nameFromNative(bytes)) ? QString::fromLatin1(bytes.toHex(' ')) : QString::fromUtf8(bytes);
+    };
+    QStringList lines;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (!actual.contains(it.key()))
+            lines << QStringLiteral("missing: ") + shown(it.key());
+        else if (actual.value(it.key()) != it.value())
+            lines << QStringLiteral("differs: ") + shown(it.key()) + QStringLiteral(" = ") + shown(actual.value(it.key()));
+    }
+    for (auto it = actual.cbegin(); it != actual.cend(); ++it) {
+        if (!expected.contains(it.key()))
+            lines << QStringLiteral("extra: ") + shown(it.key());
+    }
+    return lines.mid(0, 40).join(QLatin1Char('\n'));
 }
 
 } // namespace zorvu::test

@@ -39,6 +39,21 @@ bool plainSegment(const QString& name)
     return true;
 }
 
+// A lone surrogate is no character: filed under a lossy conversion, two keys would become
+// one object. A real service refuses such text, so the launcher must never send it.
+bool isWellFormed(const QString& text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString storedArchiveName(const QString& awsKey)
@@ -242,7 +257,7 @@ void registerBackupRoutes(FakeService& service, const std::shared_ptr<CloudBacku
             const QJsonObject item = v.toObject();
             const QString timeKey = item.value("timeKey").toString();
             const QString key = item.value("key").toString();
-            if (!plainSegment(timeKey) || !plainSegment(key))
+            if (!plainSegment(timeKey) || !plainSegment(key) || !isWellFormed(timeKey) || !isWellFormed(key))
                 return refusal(400, QStringLiteral("无效的文件名"));
             const QString awsKey = QStringLiteral("static0407/u%1/%2/%3").arg(m.id).arg(timeKey, key);
             signedItems.append(QJsonObject{{"preSignURL", b->signedAddress("PUT", awsKey)},
@@ -260,7 +275,12 @@ void registerBackupRoutes(FakeService& service, const std::shared_ptr<CloudBacku
         if (!version.isDouble() || !infos.isArray() || infos.toArray().isEmpty())
             return refusal(400, QStringLiteral("请求格式错误"));
         for (const QJsonValue& v : infos.toArray()) {
-            if (!b->isStored(v.toObject().value("aws_key").toString()))
+            const QJsonObject info = v.toObject();
+            for (const char* field : {"aws_key", "name", "server_name", "username", "char_name", "version"}) {
+                if (!isWellFormed(info.value(QLatin1String(field)).toString()))
+                    return refusal(400, QStringLiteral("无效的名称"));
+            }
+            if (!b->isStored(info.value("aws_key").toString()))
                 return refusal(400, QStringLiteral("备份文件没有上传完整"));
         }
         if (!b->add(m.id, version.toInt(), QString(), infos.toArray()))
@@ -318,8 +338,11 @@ void registerBackupRoutes(FakeService& service, const std::shared_ptr<CloudBacku
         if (!doc.isArray())
             return memberOf(request) ? refusal(400, QStringLiteral("请求格式错误")) : notSignedIn();
         QStringList keys;
-        for (const QJsonValue& v : doc.array())
+        for (const QJsonValue& v : doc.array()) {
             keys << v.toObject().value("aws_key").toString();
+            if (!isWellFormed(keys.last()))
+                return refusal(400, QStringLiteral("无效的文件名"));
+        }
         if (!mayFetch(request, keys))
             return notSignedIn();
         QJsonArray addresses;
@@ -332,6 +355,8 @@ void registerBackupRoutes(FakeService& service, const std::shared_ptr<CloudBacku
 
     service.onRequest("POST", QStringLiteral("/api/backup/get_aws_download_url_single"), [b, mayFetch](const FakeRequest& request) {
         const QString key = request.field(QStringLiteral("aws_key"));
+        if (!isWellFormed(key))
+            return refusal(400, QStringLiteral("无效的文件名"));
         if (!mayFetch(request, {key}))
             return notSignedIn();
         if (!b->isStored(key))

@@ -112,23 +112,26 @@ void stampJobDigest(CompressClass& job, const QString& md5, const QString& failT
 
 } // namespace
 
+CompressClass recordItemOf(const QVariantMap& info)
+{
+    CompressClass item;
+    item.type = info.value(QStringLiteral("type")).toLongLong();
+    item.name = nameFromService(info.value(QStringLiteral("name")).toString());
+    item.serverName = nameFromService(info.value(QStringLiteral("server_name")).toString());
+    item.username = nameFromService(info.value(QStringLiteral("username")).toString());
+    item.charName = nameFromService(info.value(QStringLiteral("char_name")).toString());
+    item.awsKey = info.value(QStringLiteral("aws_key")).toString();
+    return item;
+}
+
 std::optional<QList<CompressClass>> installItemsOf(const QVariantMap& share)
 {
     const QVariant infos = share.value(QStringLiteral("infos"));
     if (infos.typeId() != QMetaType::QVariantList)
         return std::nullopt;
     QList<CompressClass> items;
-    for (const QVariant& entry : infos.toList()) {
-        const QVariantMap info = entry.toMap();
-        CompressClass item;
-        item.type = info.value(QStringLiteral("type")).toLongLong();
-        item.name = info.value(QStringLiteral("name")).toString();
-        item.serverName = info.value(QStringLiteral("server_name")).toString();
-        item.username = info.value(QStringLiteral("username")).toString();
-        item.charName = info.value(QStringLiteral("char_name")).toString();
-        item.awsKey = info.value(QStringLiteral("aws_key")).toString();
-        items << item;
-    }
+    for (const QVariant& entry : infos.toList())
+        items << recordItemOf(entry.toMap());
     return items;
 }
 

@@ -37,6 +37,11 @@ struct CompressClass {
     PackOptions packOptions;   // the safety copies' own ways of packing
 };
 
+// One content item as a backup record or a share lists it ("type", "name", "server_name",
+// "username", "char_name", "aws_key"): the names read back from the spelling they travel in,
+// the storage key exactly as the service gave it.
+CompressClass recordItemOf(const QVariantMap& info);
+
 // The install items of a share detail's content ("api/share/info", "api/share2/info"): one
 // per "infos" entry, in order, with its kind, name, realm, account, character and storage
 // key. nullopt when "infos" is not a list (the caller reports it).

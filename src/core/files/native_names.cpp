@@ -1,5 +1,7 @@
 #include "core/files/native_names.h"
 
+#include <optional>
+
 namespace zorvu {
 
 namespace {
@@ -53,6 +55,40 @@ int sequenceLength(const uchar* s, qsizetype i, qsizetype n, char32_t* code)
     }
     *code = c;
     return len;
+}
+
+constexpr char16_t kServiceEscape = u'|';
+
+int hexDigit(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+// The bytes a service text spells, or nullopt when it is not well formed in that spelling.
+std::optional<QByteArray> serviceTextBytes(const QString& text)
+{
+    QByteArray bytes;
+    qsizetype plainFrom = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text.at(i).unicode() != kServiceEscape)
+            continue;
+        const int hi = i + 2 < n ? hexDigit(text.at(i + 1).unicode()) : -1;
+        const int lo = i + 2 < n ? hexDigit(text.at(i + 2).unicode()) : -1;
+        const int byte = hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+        if (byte != kServiceEscape && byte < 0x80)
+            return std::nullopt;
+        bytes += nativeName(text.mid(plainFrom, i - plainFrom));
+        bytes += char(byte);
+        i += 2;
+        plainFrom = i + 1;
+    }
+    bytes += nativeName(text.mid(plainFrom));
+    return bytes;
 }
 
 } // namespace
@@ -145,6 +181,47 @@ QString shownName(const QString& name)
             out[i] = QChar::ReplacementCharacter;
     }
     return out;
+}
+
+QString nameForService(const QString& name)
+{
+    if (!carriesForeignBytes(name) && nameFromService(name) == name)
+        return name;
+    QString out;
+    out.reserve(name.size() + 8);
+    const qsizetype n = name.size();
+    const auto escaped = [&out](uint byte) {
+        out += QChar(kServiceEscape);
+        out += QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = name.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(name.at(i + 1).unicode())) {
+            out += name.at(i);
+            out += name.at(++i);
+        } else if (isCarried(u)) {
+            escaped(u - kCarriedBase);
+        } else if (u == kServiceEscape) {
+            escaped(u);
+        } else {
+            out += name.at(i);
+        }
+    }
+    return out;
+}
+
+QString nameFromService(const QString& text)
+{
+    if (!text.contains(QChar(kServiceEscape)))
+        return text;
+    const std::optional<QByteArray> bytes = serviceTextBytes(text);
+    // Through the bytes, so that escaped bytes forming UTF-8 read as the characters they form.
+    return bytes ? nameFromNative(*bytes) : text;
+}
+
+QString shownServiceName(const QString& text)
+{
+    return shownName(nameFromService(text));
 }
 
 } // namespace zorvu

@@ -22,4 +22,18 @@ bool carriesForeignBytes(const QString& name);
 // The name for a label or a log line: each carried byte as U+FFFD.
 QString shownName(const QString& name);
 
+// Names on their way to the service (upload keys, a backup record's names). JSON carries
+// Unicode text only: a carried byte would go as a lone-surrogate escape, which a service
+// mangles into "?" or U+FFFD (two names then share one archive) or refuses. So a name that
+// carries bytes goes as text of its own: each carried byte as "|" and two upper-case hex
+// digits, each "|" as "|7C". No Windows file name holds "|", so every name other clients send
+// reads back as itself, and the text stays one plain path segment. A UTF-8 name goes as it is
+// unless it would read back as another name.
+QString nameForService(const QString& name);
+// The name a text from the service stands for. A text that is not well formed in that
+// spelling (a "|" not starting "|7C" or "|80".."|FF") is the name itself.
+QString nameFromService(const QString& text);
+// nameFromService() as a label shows it.
+QString shownServiceName(const QString& text);
+
 } // namespace zorvu
