@@ -7,6 +7,7 @@
 #include "app/feature_pages.h"
 #include "app/home_frame.h"
 #include "app/router.h"
+#include "backup/backup_list_page.h"
 #include "backup/upload_controller.h"
 #include "backup_routes.h"
 #include "core/account/backup_list_mark.h"
@@ -320,26 +321,7 @@ private slots:
         QVERIFY(QFile::remove(game.path("Fonts/fzxh.ttf")));
         QVERIFY(manifestOf(game.root()) != before);
 
-        RestoreRequest request;
-        request.clientVersionType = ClientType::V112;
-        for (const QJsonValue& v : row.value("infos").toArray()) {
-            const QJsonObject info = v.toObject();
-            CompressClass item;
-            item.type = info.value("type").toInt();
-            item.name = info.value("name").toString();
-            item.serverName = info.value("server_name").toString();
-            item.username = info.value("username").toString();
-            item.charName = info.value("char_name").toString();
-            item.awsKey = info.value("aws_key").toString();
-            request.items << item;
-        }
-        request.accounts = {QStringLiteral("ACC1"), QStringLiteral("ACC2")};
-        request.backupFirst = false;
-        RestoreRun* run = RestoreEngine::instance().start(request);
-        QVERIFY(run);
-        QSignalSpy finished(run, &RestoreRun::finished);
-        QVERIFY(finished.wait(120000) || finished.count() == 1);
-        const auto result = finished.first().first().value<RestoreResult>();
+        const RestoreResult result = restoreAll(game.exePath(), onlyBackupItems(), {QStringLiteral("ACC1"), QStringLiteral("ACC2")});
         QVERIFY2(result.ok(), qPrintable(result.notice));
 
         const Manifest after = manifestOf(game.root());
@@ -405,6 +387,17 @@ private slots:
                 QCOMPARE(item.username, QStringLiteral("ACC1"));
             }
         }
+
+        // The backup list shows each name as a player reads it, not as it travelled.
+        QJsonObject row = *listed().first();
+        row.insert("info_list", row.value("infos"));
+        QStringList shown;
+        for (const QByteArray& n : {ab, ba, shuoming, chajian})
+            shown << shownName(nameFromNative(n));
+        QStringList listedNames = BackupListPage::bubbleNames(row, 0);
+        listedNames.sort();
+        shown.sort();
+        QCOMPARE(listedNames, shown);
 
         RestoreResult restored = restoreAll(empty.exePath(), items, {QStringLiteral("ACC1")});
         QVERIFY2(restored.ok(), qPrintable(restored.notice));
