@@ -91,13 +91,14 @@ Tree bytesBelow(const QByteArray& root)
 
 // Names that trip a packer minded of text: bytes a GBK archive left (GBK "说明", and bytes
 // no encoding takes), "说明" itself, and names GBK lacks, two of them alike but for one
-// character.
+// character; "乗" as text and as its GBK bytes, whose second is a backslash's.
 const QList<QByteArray>& awkwardNames()
 {
     static const QList<QByteArray> names{
         "\xCB\xB5\xC3\xF7", "\xFF\xFE", QStringLiteral("说明").toUtf8(), QStringLiteral("Jäger").toUtf8(),
         QStringLiteral("Bjørn").toUtf8(), QStringLiteral("전사").toUtf8(), QStringLiteral("법사").toUtf8(),
-        QStringLiteral("a\U0001F642").toUtf8(), QStringLiteral("a\U0001F600").toUtf8(), "Plain"};
+        QStringLiteral("a\U0001F642").toUtf8(), QStringLiteral("a\U0001F600").toUtf8(), "Plain",
+        QStringLiteral("乗").toUtf8(), "\x81\x5C"};
     return names;
 }
 
@@ -113,6 +114,12 @@ Tree awkwardTree()
     }
     // Beyond a header's 100 bytes, GBK lacking every character: a long-name record and the exact one.
     tree.insert("/" + QString(60, QChar(0xC804)).toUtf8() + ".lua", "long");
+    // A backslash is part of a name here: each beside the path a "/" in its place makes.
+    tree.insert("/a\\b.lua", "backslash file");
+    tree.insert("/a/b.lua", "slash file");
+    tree.insert("/c\\d/e.lua", "backslash folder");
+    tree.insert("/c/d/e.lua", "slash folder");
+    tree.insert("/\x81\x5C\\x.lua", "GBK trail byte, then a backslash");
     return tree;
 }
 
@@ -211,6 +218,11 @@ private slots:
         QTest::newRow("emoji") << QStringLiteral("a\U0001F600b") << QStringLiteral("a\U0001F600b");
         QTest::newRow("hangul, long") << QString(60, QChar(0xC804)) << QString(60, QChar(0xC804));
         QTest::newRow("trailing space") << QStringLiteral("a.lua ") << QStringLiteral("a.lua ");
+        // A backslash is part of the name, however it stands.
+        QTest::newRow("a backslash") << QStringLiteral("a\\b.lua") << QStringLiteral("a\\b.lua");
+        QTest::newRow("trail byte 0x5c, then a backslash") << QStringLiteral("乗\\x") << QStringLiteral("乗\\x");
+        QTest::newRow("dots between backslashes") << QStringLiteral("..\\..\\x") << QStringLiteral("..\\..\\x");
+        QTest::newRow("255 bytes of backslashes") << QString(251, '\\') + ".lua" << QString(251, '\\') + ".lua";
     }
 
     void roundTrip()
@@ -380,6 +392,25 @@ private slots:
         const QByteArray hangul = QString(60, QChar(0xC804)).toUtf8();
         QTest::newRow("a long name GBK lacks") << QList<QByteArray>{"/" + hangul + ".lua"}
                                                << exact("/" + hangul + ".lua", "/" + QByteArray("\xA7\xF6").repeated(60) + ".lua");
+        // A backslash is stored as "/", the name whole in the record; the same path with a
+        // "/" needs none.
+        QTest::newRow("a backslash beside a slash")
+            << QList<QByteArray>{"/a/b.lua", "/a\\b.lua"}
+            << named("/a/b.lua", "/a/b.lua") + exact("/a\\b.lua", "/a/b.lua");
+        QTest::newRow("a folder holding a backslash")
+            << QList<QByteArray>{"/c\\d/e.lua"} << exact("/c\\d/e.lua", "/c/d/e.lua");
+        // 乗 is 81 5C in GBK: that 5C is no backslash, as text or as the bytes an unpacking
+        // tool left; the backslash after it is one.
+        const QByteArray jou = QStringLiteral("乗").toUtf8();
+        QTest::newRow("GBK trail byte 0x5C") << QList<QByteArray>{"/" + jou + ".lua"} << named("/" + jou + ".lua", "/\x81\x5C.lua");
+        QTest::newRow("GBK trail byte 0x5C, then a backslash")
+            << QList<QByteArray>{"/" + jou + "\\x.lua"} << exact("/" + jou + "\\x.lua", "/\x81\x5C/x.lua");
+        QTest::newRow("GBK bytes ending in 0x5C beside their text and a backslash")
+            << QList<QByteArray>{"/a\\b.lua", "/" + jou + ".lua", "/\x81\x5C.lua"}
+            << exact("/a\\b.lua", "/a/b.lua") + exact("/" + jou + ".lua", "/\x81\x5C.lua")
+                   + exact("/\x81\x5C.lua", "/\x81\x5C.lua");
+        QTest::newRow("GBK bytes: a trail byte 0x5C, then a backslash")
+            << QList<QByteArray>{"/\x81\x5C\\x.lua"} << exact("/\x81\x5C\\x.lua", "/\x81\x5C/x.lua");
     }
 
     void storedNames()
@@ -430,6 +461,14 @@ private slots:
         QTest::newRow("two names of one stored form")
             << exactRecord(jeonsa) + entry("/\xA7\xF6\xA7\xF6.lua", "i") + exactRecord(beopsa) + entry("/\xA7\xF6\xA7\xF6.lua", "j")
             << Tree{{jeonsa, "i"}, {beopsa, "j"}};
+        // A stored name's backslash separates, as Windows clients write them; a record's is
+        // part of the name.
+        QTest::newRow("old: a backslash separates") << entry("/a\\b.lua", "k") << Tree{{"/a/b.lua", "k"}};
+        QTest::newRow("record: a backslash beside a slash")
+            << exactRecord("/a\\b.lua") + entry("/a/b.lua", "l") + entry("/a/b.lua", "m")
+            << Tree{{"/a\\b.lua", "l"}, {"/a/b.lua", "m"}};
+        QTest::newRow("record: GBK bytes with a trail byte 0x5C, then a backslash")
+            << exactRecord("/\x81\x5C\\x.lua") + entry("/\x81\x5C/x.lua", "n") << Tree{{"/\x81\x5C\\x.lua", "n"}};
     }
 
     void storedNamesRead()
@@ -445,14 +484,24 @@ private slots:
     }
 
     // A record's path passes the same refusals as any name, on its bytes: a carried byte is
-    // never a separator or a dot, and a segment is measured in bytes.
+    // never a separator or a dot, and a segment is measured in bytes. Only "/" separates: a
+    // backslash, however many dots stand beside it, names a file inside the folder.
     void hostileRecordPaths_data()
     {
         QTest::addColumn<QByteArray>("path");       // "@OUTSIDE@" stands for a folder beside the output
         QTest::addColumn<QByteArray>("written");    // below the output folder; empty: refused
         QTest::newRow("../x") << QByteArray("../x") << QByteArray();
         QTest::newRow("/a/../../x") << QByteArray("/a/../../x") << QByteArray();
-        QTest::newRow("..\\x") << QByteArray("..\\x") << QByteArray();
+        QTest::newRow("..\\x") << QByteArray("..\\x") << QByteArray("/..\\x");
+        QTest::newRow("..\\..\\x") << QByteArray("..\\..\\x") << QByteArray("/..\\..\\x");
+        QTest::newRow("\\..\\x") << QByteArray("\\..\\x") << QByteArray("/\\..\\x");
+        QTest::newRow("a\\..\\..") << QByteArray("a\\..\\..") << QByteArray("/a\\..\\..");
+        QTest::newRow("\\..") << QByteArray("\\..") << QByteArray("/\\..");
+        QTest::newRow("a\\../../x") << QByteArray("a\\../../x") << QByteArray();
+        QTest::newRow("..\\/../x") << QByteArray("..\\/../x") << QByteArray();
+        QTest::newRow("C:\\x") << QByteArray("C:\\x") << QByteArray();
+        QTest::newRow("a segment of 255 backslashes") << "/d/" + QByteArray(255, '\\') << "/d/" + QByteArray(255, '\\');
+        QTest::newRow("a segment of 256 backslashes") << "/" + QByteArray(256, '\\') << QByteArray();
         QTest::newRow("a foreign byte, then ..") << QByteArray("/\xFF/../../x") << QByteArray();
         QTest::newRow("a segment of 300 foreign bytes") << "/" + QByteArray(300, '\xFF') << QByteArray();
         QTest::newRow("an absolute path stays inside") << QByteArray("@OUTSIDE@/abs") << QByteArray("@OUTSIDE@/abs");

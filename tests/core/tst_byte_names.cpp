@@ -3,8 +3,10 @@
 // step, an add-on install laid over the folders. Names: GBK bytes as an unpacking tool keeps
 // them, stray bytes, Chinese, a letter GBK lacks, Hangul of one length and emoji that differ
 // in one code point, each as an add-on (table of contents, file, sub-folder), a texture
-// folder, a font, an account, a realm, a character and saved variables. After every run the
-// tree holds exactly the expected bytes and nothing stays behind in the leftovers.
+// folder, a font, an account, a realm, a character and saved variables. Each add-on also
+// holds a file and a folder whose names hold a backslash, beside the path a "/" in its place
+// makes. After every run the tree holds exactly the expected bytes and nothing stays behind in
+// the leftovers.
 
 #include "net_fixture.h"
 #include "restore_fixture.h"
@@ -63,6 +65,10 @@ Tree fixtureTree()
         put(t, "Interface/AddOns/" + n + "/" + n + ".toc", "## Title: " + n + "\n");
         put(t, "Interface/AddOns/" + n + "/" + n + ".lua", "lua " + n);
         put(t, "Interface/AddOns/" + n + "/" + n + "/" + n + ".txt", "sub " + n);
+        put(t, "Interface/AddOns/" + n + "/a\\b.lua", "backslash " + n);
+        put(t, "Interface/AddOns/" + n + "/a/b.lua", "slash " + n);
+        put(t, "Interface/AddOns/" + n + "/c\\d/e.lua", "backslash folder " + n);
+        put(t, "Interface/AddOns/" + n + "/c/d/e.lua", "slash folder " + n);
         put(t, "Interface/" + n + "/" + n + ".blp", "texture " + n);
         put(t, "Fonts/" + n + ".ttf", "font " + n);
         const QByteArray account = "WTF/Account/" + n;
@@ -96,6 +102,17 @@ Tree gameTree(const QByteArray& root)
             tree.remove(key);
     }
     return tree;
+}
+
+// What `tree` holds below `folder`, named from there.
+Tree below(const Tree& tree, const QByteArray& folder)
+{
+    Tree out;
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+        if (it.key().startsWith(folder + '/'))
+            out.insert(it.key().mid(folder.size() + 1), it.value());
+    }
+    return out;
 }
 
 // The archive of a share item, packed by our packer from a tree made of bytes.
@@ -155,22 +172,26 @@ private slots:
     }
 
     // An upload packs every item; restoring it over the folder and into an empty one gives
-    // the folder back byte for byte (what no item holds, an account's own files, apart).
+    // the folder back byte for byte (what no item holds, an account's own files, apart), and
+    // the safety copy taken first holds the old Interface folder whole.
     void anUploadRestoresWhole_data()
     {
         QTest::addColumn<bool>("intoEmpty");
         QTest::addColumn<bool>("keysByName");
-        QTest::newRow("over the folder") << false << false;
-        QTest::newRow("into an empty folder") << true << false;
+        QTest::addColumn<bool>("safetyCopy");
+        QTest::newRow("over the folder") << false << false << false;
+        QTest::newRow("into an empty folder") << true << false << false;
         // The service keys each archive by the name the upload gives it, so the file a
         // restore downloads it into is named by the item's bytes as well.
-        QTest::newRow("keys named as uploaded") << false << true;
+        QTest::newRow("keys named as uploaded") << false << true << false;
+        QTest::newRow("over the folder, after a safety copy") << false << false << true;
     }
 
     void anUploadRestoresWhole()
     {
         QFETCH(bool, intoEmpty);
         QFETCH(bool, keysByName);
+        QFETCH(bool, safetyCopy);
         const Tree before = fixtureTree();
         QMap<QString, QByteArray> archives;
         QList<CompressClass> items;
@@ -192,12 +213,17 @@ private slots:
         RestoreRequest r;
         r.clientVersionType = ClientType::V112;
         r.items = items;
-        r.backupFirst = false;
+        r.backupFirst = safetyCopy;
         for (const QByteArray& n : kNames)
             r.accounts << nameFromNative(n);
         const RestoreResult result = run(r);
         QVERIFY2(result.ok(), qPrintable(result.notice));
         QVERIFY2(gameTree(m_game) == expected, qPrintable(treeDiff(expected, gameTree(m_game))));
+        if (safetyCopy) {
+            const Tree oldInterface = below(before, "Interface");
+            const Tree copied = unpackedSafetyCopy("Interface");
+            QVERIFY2(copied == oldInterface, qPrintable(treeDiff(oldInterface, copied)));
+        }
 
         if (keysByName) {
             // Downloaded once, each archive is found again under its bytes: without an
@@ -269,22 +295,8 @@ private slots:
         QVERIFY2(after == expected, qPrintable(treeDiff(expected, after)));
 
         // The safety copy gives the old WTF folder back whole.
-        QString copy;
-        for (const QByteArray& name : readRawTree(m_root).keys()) {
-            if (name.startsWith("Zorvu备份 WTF "))
-                copy = nameFromNative(m_root + '/' + name);
-        }
-        QVERIFY(!copy.isEmpty());
-        QTemporaryDir out;
-        const ExtractResult unpacked = extractTarBz2ToDIr(copy, out.path());
-        QVERIFY2(unpacked.ok, qPrintable(unpacked.summary()));
-        Tree oldWtf;
-        for (auto it = before.cbegin(); it != before.cend(); ++it) {
-            if (it.key().startsWith("WTF/"))
-                oldWtf.insert(it.key().mid(4), it.value());
-        }
-        const Tree copied = readRawTree(QFile::encodeName(out.path()));
-        removeRawTree(QFile::encodeName(out.path()));
+        const Tree oldWtf = below(before, "WTF");
+        const Tree copied = unpackedSafetyCopy("WTF");
         QVERIFY2(copied == oldWtf, qPrintable(treeDiff(oldWtf, copied)));
     }
 
@@ -481,6 +493,26 @@ private:
             *items << item;
         }
         return true;
+    }
+
+    // The safety copy of a top folder of the game folder, unpacked; a tree naming the failure
+    // when there is none or it does not unpack.
+    Tree unpackedSafetyCopy(const QByteArray& folder)
+    {
+        QString copy;
+        for (const QByteArray& name : readRawTree(m_game).keys()) {
+            if (name.startsWith("Zorvu备份 " + folder + " "))
+                copy = nameFromNative(m_game + '/' + name);
+        }
+        if (copy.isEmpty())
+            return {{"no safety copy of " + folder, {}}};
+        QTemporaryDir out;
+        const ExtractResult unpacked = extractTarBz2ToDIr(copy, out.path());
+        const Tree copied = readRawTree(QFile::encodeName(out.path()));
+        removeRawTree(QFile::encodeName(out.path()));
+        if (!unpacked.ok)
+            return {{"not unpacked: " + unpacked.summary().toUtf8(), {}}};
+        return copied;
     }
 
     // Each archive stored under a plain name, its address handed out for its key: a key that

@@ -841,14 +841,14 @@ PackResult packTarBz2(const QString& sourcePath, const QString& archivePath, qin
     PackResult result;
     struct Item {
         QString path;
-        QString name;     // "/" separators
+        QString name;     // "/" separators; a "\" is part of a file name
         TarName tarName;
     };
     QList<Item> items;
     const auto consider = [&](const QString& path, const QString& name, qint64 size, QString* error) {
         if (!consumePackingCheck(path, maxFileSize, size).isEmpty())
             return true;
-        Item item{path, QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')), {}};
+        Item item{path, name, {}};
         item.tarName = tarNameOf(item.name);
         // The reader refuses what is deeper or longer: the copy would not come back whole.
         if (options.followLinks

@@ -15,10 +15,10 @@ namespace zorvu {
 // entry of type '0' ahead of a name over 100 bytes, GBK names, one bzip2 stream of block
 // size 9. Other clients and the service's stored archives fix this form byte for byte.
 // A name that its stored form does not give back (a character GBK lacks, bytes that are
-// not UTF-8) keeps that form and also travels whole in an "x" record's path just ahead of
-// its entry, which readers take before the stored name. Files are found, read and written
-// by their names' bytes (nativeName()). Everything streams: no file or archive is held in
-// memory whole.
+// not UTF-8, a backslash, stored as "/") keeps that form and also travels whole in an "x"
+// record's path just ahead of its entry, which readers take before the stored name. Files
+// are found, read and written by their names' bytes (nativeName()). Everything streams: no
+// file or archive is held in memory whole.
 
 namespace archive {
 // The packing time written into every header; tests fix it.

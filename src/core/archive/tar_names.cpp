@@ -95,6 +95,21 @@ QString decodeStored(const QByteArray& raw, bool* viaUtf8)
     return text;
 }
 
+// The stored name's separators: a backslash becomes "/", as Windows clients write their
+// names. Every byte 0x5C is one but the second of a GBK pair, so a character such as "乗"
+// (81 5C) stays whole, also in a name kept as the GBK bytes an unpacking tool left.
+QByteArray withStoredSeparators(QByteArray bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = uchar(bytes[i]);
+        if (c >= 0x81 && c <= 0xFE)
+            ++i;
+        else if (c == '\\')
+            bytes[i] = '/';
+    }
+    return bytes;
+}
+
 // The bytes the reader trims from a stored name.
 bool trimmedByReader(char c)
 {
@@ -106,7 +121,7 @@ bool trimmedByReader(char c)
 QByteArray encodeTarName(const QString& name)
 {
     if (carriesForeignBytes(name))
-        return nativeName(name);
+        return withStoredSeparators(nativeName(name));
     bool ascii = true;
     for (QChar c : name) {
         if (c.unicode() > 0x7F) {
@@ -115,7 +130,7 @@ QByteArray encodeTarName(const QString& name)
         }
     }
     if (ascii)
-        return name.toLatin1();
+        return withStoredSeparators(name.toLatin1());
     QByteArray out;
     for (qsizetype i = 0; i < name.size();) {
         const qsizetype len = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
@@ -129,7 +144,7 @@ QByteArray encodeTarName(const QString& name)
         out += bytes.isEmpty() ? kMissing : bytes;
     }
     printConsoleLine(QStringLiteral("GBK通过") + name);   // never a carried name: those return above
-    return out;
+    return withStoredSeparators(out);
 }
 
 TarName tarNameOf(const QString& name)
@@ -157,7 +172,7 @@ QString decodeTarName(const QByteArray& raw)
 
 QString decodePaxPath(const QByteArray& raw)
 {
-    return nameFromNative(raw).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return nameFromNative(raw);
 }
 
 } // namespace zorvu
