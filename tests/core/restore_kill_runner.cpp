@@ -4,15 +4,16 @@
 //                         [--kill-writing TEXT]
 //     restore_kill_runner --repair <game folder> <step>:<index> [--reverse]
 //     restore_kill_runner --startup-repair <client path>
-// step is one of the engine's step hooks ("staged", "journal", "moved", "committed",
-// "undone", "reverted", "cleaned"); "none" never kills. --refuse N refuses the Nth swap
+// step is one of the engine's step hooks ("repair", "staged", "journal", "moved",
+// "committed", "undone", "reverted", "cleaned"); "none" never kills. --refuse N refuses the Nth swap
 // move (from 0), so the run undoes the moves before it; --reverse lists folders that are
 // cleared in reverse name order; --kill-writing kills once an atomic write has put bytes
 // into a temporary file whose path holds TEXT; --pause STEP:INDEX stops there instead,
 // prints "paused" and goes on once a line arrives on standard input (a test may kill it
 // meanwhile), --spawn PROGRAM starts PROGRAM there first (detached, with the argument 300)
 // and prints "spawned <pid>". --startup-repair runs what the program runs at start, with
-// the level-60 client at the given path.
+// the level-60 client at the given path. --no-folder-locks makes the game folder's own lock
+// answer ENOLCK, as a file system that keeps no folder locks does (any mode).
 // Exits 0 when the restore (or repair) completed without reaching the step, 1 when it
 // failed.
 
@@ -26,6 +27,7 @@
 #include <QProcess>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -39,6 +41,8 @@ int main(int argc, char** argv)
     QStringList args = app.arguments();
     args.removeFirst();
     const bool reverse = args.removeAll(QStringLiteral("--reverse")) > 0;
+    if (args.removeAll(QStringLiteral("--no-folder-locks")) > 0)
+        restore::setFolderLockError(ENOLCK);
     int refuse = -1;
     if (const int at = args.indexOf(QStringLiteral("--refuse")); at >= 0 && at + 1 < args.size()) {
         refuse = args.at(at + 1).toInt();

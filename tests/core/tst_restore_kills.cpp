@@ -23,7 +23,12 @@
 #include <QTest>
 
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -87,6 +92,8 @@ private slots:
     void aKillWhileWritingLeavesNoTemporaryFile();
     void aSecondStartLeavesARunAtWorkAlone_data();
     void aSecondStartLeavesARunAtWorkAlone();
+    void aRunKeepsToTheFolderItHolds_data();
+    void aRunKeepsToTheFolderItHolds();
 
 private:
     RestoreRequest request() const;
@@ -176,6 +183,10 @@ void TestRestoreKills::initTestCase()
 void TestRestoreKills::cleanup()
 {
     restore::setReverseListing(false);
+    restore::setStepHook({});
+    restore::setRenameFunction({});
+    restore::setFolderLockError(0);
+    Store::getInstance().setString(StoreKeys::clientPath_112, m_root + "/Wow.exe");
 }
 
 // Empty when the folder is as expected and whole; otherwise what is wrong.
@@ -413,19 +424,25 @@ void TestRestoreKills::aSecondStartLeavesARunAtWorkAlone_data()
     QTest::addColumn<QString>("pause");
     QTest::addColumn<bool>("throughALink");
     QTest::addColumn<bool>("killed");
-    QTest::newRow("while staging") << "staged:0" << false << false;
-    QTest::newRow("after the journal") << "journal:0" << false << false;
-    QTest::newRow("while swapping") << "moved:2" << false << false;
-    QTest::newRow("while swapping, the folder named through a link") << "moved:2" << true << false;
-    QTest::newRow("killed while staging") << "staged:0" << false << true;
-    QTest::newRow("killed while swapping, the folder named through a link") << "moved:2" << true << true;
-    QTest::newRow("killed once committed") << "committed:0" << false << true;
+    QTest::addColumn<bool>("folderLocks");
+    QTest::newRow("while staging") << "staged:0" << false << false << true;
+    QTest::newRow("after the journal") << "journal:0" << false << false << true;
+    QTest::newRow("while swapping") << "moved:2" << false << false << true;
+    QTest::newRow("while swapping, the folder named through a link") << "moved:2" << true << false << true;
+    QTest::newRow("killed while staging") << "staged:0" << false << true << true;
+    QTest::newRow("killed while swapping, the folder named through a link") << "moved:2" << true << true << true;
+    QTest::newRow("killed once committed") << "committed:0" << false << true << true;
+    // Every process's folder lock answers ENOLCK: the lock in the shared data folder holds.
+    QTest::newRow("while swapping, no folder locks") << "moved:2" << false << false << false;
+    QTest::newRow("while swapping, the folder named through a link, no folder locks") << "moved:2" << true << false << false;
+    QTest::newRow("killed while swapping, the folder named through a link, no folder locks") << "moved:2" << true << true << false;
 }
 
 // A run at work in one process while a second start of the program runs its start-up
 // repair: the second process leaves the folder as it is, and the run ends exactly new.
 // Killed instead (with a program it started still running), the next start's repair gives
-// exactly old, or exactly new once the swap was committed.
+// exactly old, or exactly new once the swap was committed. The same where the file system
+// keeps no folder locks.
 void TestRestoreKills::aSecondStartLeavesARunAtWorkAlone()
 {
     if (qEnvironmentVariable("ZORVU_RESTORE_KILLS_ORDER") == QLatin1String("reverse"))
@@ -433,6 +450,10 @@ void TestRestoreKills::aSecondStartLeavesARunAtWorkAlone()
     QFETCH(QString, pause);
     QFETCH(bool, throughALink);
     QFETCH(bool, killed);
+    QFETCH(bool, folderLocks);
+    // Every process of the row alike: this one, the paused run and the later starts.
+    const QStringList lockArgs = folderLocks ? QStringList() : QStringList{"--no-folder-locks"};
+    restore::setFolderLockError(folderLocks ? 0 : ENOLCK);
     QDir(m_root).removeRecursively();
     buildGameFolder(m_root);
     const QString link = m_dir.path() + "/linked";
@@ -442,7 +463,7 @@ void TestRestoreKills::aSecondStartLeavesARunAtWorkAlone()
 
     QProcess run;
     run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList args{m_requestFile, m_root + "/Wow.exe", "none:0", "--pause", pause};
+    QStringList args = QStringList{m_requestFile, m_root + "/Wow.exe", "none:0", "--pause", pause} + lockArgs;
     // A program started while the run holds the folder, as a game launched meanwhile.
     if (killed)
         args << "--spawn" << QStandardPaths::findExecutable("sleep");
@@ -470,7 +491,7 @@ void TestRestoreKills::aSecondStartLeavesARunAtWorkAlone()
     const Manifest during = manifestOf(m_root, stillStaging);
     QVERIFY(during.contains(".zorvu-restore/new"));
 
-    const ChildEnd second = runChild({"--startup-repair", otherSpelling});
+    const ChildEnd second = runChild(QStringList{"--startup-repair", otherSpelling} + lockArgs);
     QVERIFY(!second.killed && second.exitCode == 0);
     const Manifest afterSecond = manifestOf(m_root, stillStaging);
     QVERIFY2(afterSecond == during, qPrintable("the second start touched the folder\n" + manifestDiff(during, afterSecond)));
@@ -521,7 +542,8 @@ void TestRestoreKills::aSecondStartLeavesARunAtWorkAlone()
     std::array<QProcess, 2> next;
     for (int i = 0; i < 2; ++i) {
         next[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        next[i].start(QStringLiteral(ZORVU_RESTORE_KILL_RUNNER), {"--startup-repair", i == 0 ? otherSpelling : m_root + "/Wow.exe"});
+        next[i].start(QStringLiteral(ZORVU_RESTORE_KILL_RUNNER),
+                      QStringList{"--startup-repair", i == 0 ? otherSpelling : m_root + "/Wow.exe"} + lockArgs);
     }
     for (QProcess& start : next) {
         QVERIFY(start.waitForFinished(60000));
@@ -530,6 +552,138 @@ void TestRestoreKills::aSecondStartLeavesARunAtWorkAlone()
     QVERIFY2(!QFileInfo::exists(m_root + "/.zorvu-restore"), "the next start left the killed run's folder unrepaired");
     const QString wrong = checkFolder(pause.startsWith("committed") ? m_new : m_old, "killed at " + pause + ", then two starts");
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TestRestoreKills::aRunKeepsToTheFolderItHolds_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("refuseLast");    // the last swap move is refused: the run undoes the others
+    QTest::addColumn<bool>("killedBefore");  // the folder holds a killed run's journal: the run repairs it first
+    QTest::addColumn<bool>("rename");        // the held folder is renamed and the other put at its path
+    QTest::newRow("link re-pointed at a swap step") << QStringList{"journal", "moved"} << false << false << false;
+    QTest::newRow("link re-pointed at an undo step") << QStringList{"undone"} << true << false << false;
+    QTest::newRow("link re-pointed during the run's own repair") << QStringList{"repair", "undone"} << false << true << false;
+    QTest::newRow("held folder renamed at a swap step, another put in its place")
+        << QStringList{"journal", "moved"} << false << false << true;
+}
+
+// The game folder is configured as a link to the folder in use, and the player re-points it
+// to a second copy (or renames the held folder and puts the second at its path) at one step
+// of a run. The run goes on with, or stops in, the folder it holds: the second copy is
+// unchanged after the run and after the next start's repair, and the held folder, repaired
+// where it now is, is exactly old or exactly new.
+void TestRestoreKills::aRunKeepsToTheFolderItHolds()
+{
+    // Balances the two halves CTest runs side by side.
+    if (qEnvironmentVariable("ZORVU_RESTORE_KILLS_ORDER") == QLatin1String("name"))
+        QSKIP("runs with the reverse order");
+    QFETCH(QStringList, steps);
+    QFETCH(bool, refuseLast);
+    QFETCH(bool, killedBefore);
+    QFETCH(bool, rename);
+    const QString base = m_dir.path() + "/copies";
+    const QString held = base + "/A";
+    const QString renamed = base + "/A-renamed";
+    const QString other = base + "/B";
+    const QString game = base + "/game";
+    const QString killedState = base + "-killed";
+    const auto pointGameAt = [&game](const QString& target) {
+        // Re-pointed in one rename, as a player's tool would.
+        const QByteArray next = QFile::encodeName(game + ".next");
+        ::unlink(next.constData());
+        return ::symlink(QFile::encodeName(target).constData(), next.constData()) == 0
+            && ::rename(next.constData(), QFile::encodeName(game).constData()) == 0;
+    };
+    Store::getInstance().setString(StoreKeys::clientPath_112, game + "/Wow.exe");
+    if (killedBefore) {
+        QDir(killedState).removeRecursively();
+        buildGameFolder(killedState);
+        const ChildEnd killed = runChild({m_requestFile, killedState + "/Wow.exe", QStringLiteral("moved:%1").arg(m_moves / 2)});
+        QVERIFY(killed.killed);
+        QVERIFY(QFileInfo::exists(killedState + "/.zorvu-restore/journal.json"));
+    }
+    Manifest otherBefore;
+    int fired = 0;
+    for (const QString& step : std::as_const(steps)) {
+        for (int index = 0; index < 128; ++index) {
+            const QString where = QStringLiteral("at %1:%2").arg(step).arg(index);
+            QDir(base).removeRecursively();
+            if (killedBefore)
+                QVERIFY(copyTree(killedState, held));
+            else
+                buildGameFolder(held);
+            buildGameFolder(other);
+            writeBytes(other + "/Interface/AddOns/OnlyB/OnlyB.toc", "## Title: only in the second copy\n");
+            otherBefore = manifestOf(other);
+            QVERIFY(pointGameAt(held));
+            // Undoing all but the last move walks every undo step.
+            if (refuseLast) {
+                auto calls = std::make_shared<std::atomic<int>>(0);
+                restore::setRenameFunction([calls, last = m_moves - 1](const QString& from, const QString& to, QString* error) {
+                    if ((*calls)++ == last) {
+                        *error = QStringLiteral("Permission denied: ") + to;
+                        return false;
+                    }
+                    return ::rename(nativeName(from).constData(), nativeName(to).constData()) == 0;
+                });
+            }
+
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            restore::setStepHook([=, stepName = step.toStdString()](const char* name, int i) {
+                if (stepName != name || i != index || done->exchange(true))
+                    return;
+                if (rename) {
+                    const bool moved = ::rename(QFile::encodeName(held).constData(), QFile::encodeName(renamed).constData()) == 0
+                        && ::rename(QFile::encodeName(other).constData(), QFile::encodeName(held).constData()) == 0;
+                    if (!moved)
+                        std::perror("renaming the held folder");
+                } else if (!pointGameAt(other)) {
+                    std::perror("re-pointing the link");
+                }
+            });
+            const RestoreResult result = runHere(request());
+            restore::setStepHook({});
+            if (!*done) {
+                // The step has no such index in this run.
+                QCOMPARE(result.outcome, refuseLast ? RestoreResult::Outcome::Failed : RestoreResult::Outcome::Success);
+                break;
+            }
+            ++fired;
+            const QString heldNow = rename ? renamed : held;
+            const QString otherNow = rename ? held : other;
+            if (rename) {
+                QCOMPARE(result.outcome, RestoreResult::Outcome::Failed);
+                QVERIFY2(result.notice.startsWith("恢复失败，原有数据将在下次启动时还原:"), qPrintable(where + ": " + result.notice));
+                QVERIFY2(QFileInfo::exists(heldNow + "/.zorvu-restore/journal.json"), qPrintable(where));
+            } else if (refuseLast) {
+                QCOMPARE(result.outcome, RestoreResult::Outcome::Failed);
+                QVERIFY2(result.notice.startsWith("恢复失败，原有数据已还原:"), qPrintable(where + ": " + result.notice));
+            } else {
+                QVERIFY2(result.ok(), qPrintable(where + ": " + result.notice));
+            }
+            Manifest now = manifestOf(otherNow);
+            QVERIFY2(now == otherBefore, qPrintable("the run changed the other folder " + where + "\n" + manifestDiff(otherBefore, now)));
+
+            // The next start repairs through the configured link, which leads to the other.
+            const QFuture<void> repair = RestoreEngine::repairConfiguredClientsAsync();
+            QTRY_VERIFY_WITH_TIMEOUT(repair.isFinished(), 30000);
+            now = manifestOf(otherNow);
+            QVERIFY2(now == otherBefore, qPrintable("the next start changed the other folder " + where + "\n" + manifestDiff(otherBefore, now)));
+
+            // The held folder, repaired where it is now.
+            QVERIFY2(restore::repairGameFolder(heldNow), qPrintable(where));
+            const QString wrong = [&] {
+                const bool committed = !rename && !refuseLast;
+                const Manifest& expected = committed ? m_new : m_old;
+                const Manifest actual = manifestOf(heldNow);
+                return actual == expected ? QString() : where + "\n" + manifestDiff(expected, actual);
+            }();
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        }
+    }
+    // Every step was reached: the journal and each move of the swap, each step of the undo of
+    // all but the last move, or the repair and each step of its undo.
+    QCOMPARE(fired, refuseLast ? m_moves - 1 : m_moves + 1);
 }
 
 QTEST_GUILESS_MAIN(TestRestoreKills)

@@ -322,8 +322,12 @@ class RestoreRunPrivate {
 public:
     RestoreRun* q;
     RestoreRequest request;
-    QString gameFolder;
+    QString gameFolder;      // as configured: the claim's name
     QString folderKey;       // the folder itself; empty until looked up
+    // Once held: the real path that led to the held folder, which every step goes by (the
+    // configured spelling may be a link re-pointed meanwhile), and that folder.
+    QString folderPath;
+    std::optional<nativefs::FileId> folderId;
     RestorePhase phase = RestorePhase::Waiting;
     bool cancelled = false;
     bool begun = false;      // left the queue of its game folder
@@ -473,9 +477,11 @@ void RestoreRunPrivate::takeHold()
                          });
                          return;
                      }
-                     if (taken->state() == restore::FolderHold::State::Unavailable)
+                     if (taken->state() == restore::FolderHold::State::Unavailable && !taken->path().isEmpty())
                          dd(QStringLiteral("游戏目录无法加锁: ") + taken->error());
                      hold = std::move(*taken);
+                     folderPath = hold.path();
+                     folderId = hold.folderId();
                      check();
                  });
 }
@@ -485,7 +491,8 @@ void RestoreRunPrivate::check()
     setPhase(RestorePhase::Checking);
     if (stopIfCancelled())
         return;
-    if (gameFolder.isEmpty() || !nativefs::isFolder(gameFolder)) {
+    // A folder that could not be looked at when taken is not held, whatever its path holds now.
+    if (folderPath.isEmpty() || !nativefs::isFolder(folderPath)) {
         fail(kWrongFolder);
         return;
     }
@@ -497,10 +504,10 @@ void RestoreRunPrivate::check()
         QList<CompressClass> selected;
         std::optional<QList<WtfAccount>> localAccounts;
     };
-    const QString folder = gameFolder;
-    whenFinished(runInBackground([folder, r = request]() mutable {
+    const QString folder = folderPath;
+    whenFinished(runInBackground([folder, id = folderId, r = request]() mutable {
                      Checked checked;
-                     checked.repaired = restore::repairHeldFolder(folder);
+                     checked.repaired = restore::repairHeldFolder(folder, id);
                      if (!checked.repaired)
                          return checked;
                      // The accounts were listed before this repair, perhaps while a killed
@@ -554,13 +561,13 @@ void RestoreRunPrivate::backUp()
     const QString date = now().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     QList<CompressClass> jobs;
     const auto add = [&](bool wanted, const QString& folder) {
-        const QString source = gameFolder + QLatin1Char('/') + folder;
+        const QString source = folderPath + QLatin1Char('/') + folder;
         if (!wanted || !nativefs::isFolder(source))
             return;
         CompressClass job;
         job.sourcePath = source;
         job.archiveName = QStringLiteral("Zorvu备份 ") + folder + QLatin1Char(' ') + date + QStringLiteral(".tbz");
-        job.archivePath = gameFolder + QLatin1Char('/') + job.archiveName;
+        job.archivePath = folderPath + QLatin1Char('/') + job.archiveName;
         // Everything the run may replace, also behind a link (a linked account folder);
         // an earlier copy of the same second keeps its name.
         job.packOptions.followLinks = true;
@@ -765,9 +772,10 @@ void RestoreRunPrivate::stage()
         restore::StageOutcome outcome;
     };
     const auto progress = progressFromWorker(RestorePhase::Staging);
-    whenFinished(runInBackground([r = request, items = selected, folder = gameFolder, progress] {
+    whenFinished(runInBackground([r = request, items = selected, folder = folderPath, id = folderId, progress] {
                      Staged staged;
                      staged.plan = buildPlan(r, items, folder);
+                     staged.plan.folderId = id;
                      progress(0, staged.plan.jobs.size());
                      staged.outcome = restore::stage(staged.plan, progress);
                      return staged;
@@ -798,8 +806,11 @@ void RestoreRunPrivate::stage()
                          return;
                      }
                      if (cancelled) {
-                         const QString workDir = plan.workDir;
-                         whenFinished(runInBackground([workDir] { restore::removeTree(workDir); }), q,
+                         whenFinished(runInBackground([p = plan] {
+                                          if (restore::leadsTo(p.gameFolder, p.folderId))
+                                              restore::removeTree(p.workDir);
+                                      }),
+                                      q,
                                       [this] { finish(RestoreResult::Outcome::Cancelled); });
                          return;
                      }

@@ -171,9 +171,10 @@ void setClock(std::function<QDateTime()> clock);
 // Test seams: called on the worker thread after each staged archive ("staged", index), once
 // the journal reads back ("journal", 0), after each swap move ("moved", index), once the
 // swap is recorded as done ("committed", 0), after each undo step ("undone", move index),
-// once an undo is recorded ("reverted", 0) and after each removal while clearing the
-// working folder ("cleaned", index), so a test program can stop there; and a rename
-// function that may refuse a move (returns false with the reason).
+// once an undo is recorded ("reverted", 0), after each removal while clearing the
+// working folder ("cleaned", index) and once a repair has its folder ("repair", 0), so a
+// test program can stop there; and a rename function that may refuse a move (returns false
+// with the reason).
 using StepHook = std::function<void(const char* step, int index)>;
 void setStepHook(StepHook hook);
 using RenameFunction = std::function<bool(const QString& from, const QString& to, QString* error)>;
@@ -183,6 +184,9 @@ using FreeSpaceFunction = std::function<qint64(const QString& path)>;
 void setFreeSpaceFunction(FreeSpaceFunction freeSpace);
 // Lists folders that are cleared in reverse name order instead of name order.
 void setReverseListing(bool reversed);
+// The game folder's own lock answers this error (0: the system's answer), as on a file
+// system that keeps no folder locks (ENOLCK).
+void setFolderLockError(int error);
 
 } // namespace restore
 

@@ -219,11 +219,23 @@ std::optional<QList<Move>> readJournal(const QString& path)
     return moves;
 }
 
+// Why a step must not go on: the held folder's path leads elsewhere now (the folder was
+// renamed or moved, or a link on the way re-pointed). Empty while it leads there.
+QString notHeld(const QString& gameFolder, const std::optional<nativefs::FileId>& folderId)
+{
+    if (leadsTo(gameFolder, folderId))
+        return {};
+    return QStringLiteral("the game folder is no longer at ") + shownName(gameFolder);
+}
+
 // Undoes, in reverse, every one of the first `count` moves that happened, judged by what
 // stands where. Staged folders are never removed while a journal is in the swapping phase,
 // so a staging path that is missing means its move into place happened; every step is one
-// rename or nothing, and running the whole undo again after a kill anywhere is safe.
-bool undoMoves(const QString& gameFolder, const QList<Move>& moves, int count, QString* error)
+// rename or nothing, and running the whole undo again after a kill anywhere is safe. Stops
+// before a step once the held folder is no longer at its path: the journal then still
+// knows every move.
+bool undoMoves(const QString& gameFolder, const std::optional<nativefs::FileId>& folderId, const QList<Move>& moves,
+               int count, QString* error)
 {
     const auto abs = [&](const QString& rel) { return gameFolder + QLatin1Char('/') + rel; };
     bool ok = true;
@@ -235,7 +247,11 @@ bool undoMoves(const QString& gameFolder, const QList<Move>& moves, int count, Q
     };
     for (int i = count - 1; i >= 0; --i) {
         const Move& m = moves.at(i);
-        QString reason;
+        QString reason = notHeld(gameFolder, folderId);
+        if (!reason.isEmpty()) {
+            failed(reason);
+            return false;
+        }
         switch (m.op) {
         case Move::MakeDir:
             if (isRealDir(abs(m.to)))
@@ -258,6 +274,11 @@ bool undoMoves(const QString& gameFolder, const QList<Move>& moves, int count, Q
             break;
         }
         callStepHook("undone", i);
+    }
+    // The journal's rename that records the undo comes next: it too stays in the held folder.
+    if (const QString reason = notHeld(gameFolder, folderId); !reason.isEmpty()) {
+        failed(reason);
+        return false;
     }
     return ok;
 }
@@ -310,8 +331,15 @@ bool removeForce(const QString& path, QStringList* failures)
 // Clears the working folder after its journal reached "done" or "undone" (or when no
 // journal was ever written and nothing was moved aside). Whatever cannot be removed goes to
 // the leftovers folder, where every later repair tries again; it never blocks a restore.
-void clearWorkDir(const QString& gameFolder, const QString& workDir)
+// Once the held folder is no longer at its path, the rest is left to its next repair.
+void clearWorkDir(const QString& gameFolder, const std::optional<nativefs::FileId>& folderId, const QString& workDir)
 {
+    const auto held = [&] {
+        const QString reason = notHeld(gameFolder, folderId);
+        if (!reason.isEmpty())
+            ddErr(QStringLiteral("恢复临时目录未清理"), reason);
+        return reason.isEmpty();
+    };
     QStringList failures;
     int step = 0;
     for (const QString& part : {QStringLiteral("old"), QStringLiteral("new")}) {
@@ -319,10 +347,14 @@ void clearWorkDir(const QString& gameFolder, const QString& workDir)
         if (!isRealDir(folder))
             continue;
         for (const QString& name : listing(folder)) {
+            if (!held())
+                return;
             removeForce(folder + QLatin1Char('/') + name, &failures);
             callStepHook("cleaned", step++);
         }
     }
+    if (!held())
+        return;
     if (failures.isEmpty()) {
         nativefs::removeFolder(workDir + QStringLiteral("/old"));
         nativefs::removeFolder(workDir + QStringLiteral("/new"));
@@ -336,6 +368,8 @@ void clearWorkDir(const QString& gameFolder, const QString& workDir)
         if (!lexists(workDir))
             return;
     }
+    if (!held())
+        return;
     const QString leftovers = gameFolder + QLatin1Char('/') + kLeftovers;
     nativefs::makePath(leftovers);
     const QString aside = leftovers + QLatin1Char('/') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))
@@ -468,7 +502,9 @@ StageOutcome stage(const Plan& plan, const std::function<void(int, int)>& progre
     const auto failWith = [&](const QString& error) {
         outcome.ok = false;
         outcome.error = error;
-        removeTree(plan.workDir);
+        // Another folder at the held one's path keeps its working folder.
+        if (leadsTo(plan.gameFolder, plan.folderId))
+            removeTree(plan.workDir);
         return outcome;
     };
     if (!nativefs::makePath(plan.newDir)) {
@@ -663,7 +699,8 @@ SwapOutcome swap(const Plan& plan, const std::function<void(int, int)>& progress
     const auto untouched = [&](const QString& reason) {
         outcome.error = reason;
         outcome.untouched = true;
-        removeTree(plan.workDir);
+        if (leadsTo(root, plan.folderId))
+            removeTree(plan.workDir);
         return outcome;
     };
     const QByteArray journal = journalBytes(moves);
@@ -674,6 +711,14 @@ SwapOutcome swap(const Plan& plan, const std::function<void(int, int)>& progress
     if (available >= 0 && available < needed) {
         outcome.diskFull = true;
         return untouched(QStringLiteral("%1 bytes free, %2 needed: %3").arg(available).arg(needed).arg(root));
+    }
+    // A folder that is no longer at its path is not this run's: nothing of it is touched,
+    // the staging left for that folder's next repair included.
+    if (const QString reason = notHeld(root, plan.folderId); !reason.isEmpty()) {
+        ddErr(QStringLiteral("恢复替换失败"), reason);
+        outcome.error = reason;
+        outcome.untouched = true;
+        return outcome;
     }
     const QString journalPath = plan.workDir + QLatin1Char('/') + kJournal;
     if (!nativefs::makePath(oldDir))
@@ -688,8 +733,18 @@ SwapOutcome swap(const Plan& plan, const std::function<void(int, int)>& progress
     callStepHook("journal", 0);
 
     const auto abs = [&](const QString& rel) { return root + QLatin1Char('/') + rel; };
+    // Moved away mid-swap, the held folder keeps its journal for a repair where it is now;
+    // another folder at its path is never moved into.
+    const auto stopped = [&](const QString& reason) {
+        ddErr(QStringLiteral("恢复替换中止"), reason);
+        outcome.error = reason;
+        outcome.restored = false;
+        return outcome;
+    };
     for (int i = 0; i < moves.size(); ++i) {
         const Move& m = moves.at(i);
+        if (const QString reason = notHeld(root, plan.folderId); !reason.isEmpty())
+            return stopped(reason);
         bool ok;
         if (m.op == Move::MakeDir) {
             ok = nativefs::makeFolder(abs(m.to), &error);
@@ -700,16 +755,19 @@ SwapOutcome swap(const Plan& plan, const std::function<void(int, int)>& progress
             ddErr(QStringLiteral("恢复替换失败"), error);
             outcome.error = error;
             QString undoError;
-            outcome.restored = undoMoves(root, moves, i, &undoError) && advanceJournal(plan.workDir, kJournalUndone, &undoError);
+            outcome.restored = undoMoves(root, plan.folderId, moves, i, &undoError)
+                && advanceJournal(plan.workDir, kJournalUndone, &undoError);
             callStepHook("reverted", 0);
             if (outcome.restored)
-                clearWorkDir(root, plan.workDir);
+                clearWorkDir(root, plan.folderId, plan.workDir);
             return outcome;
         }
         callStepHook("moved", i);
         if (progress)
             progress(i + 1, moves.size());
     }
+    if (const QString reason = notHeld(root, plan.folderId); !reason.isEmpty())
+        return stopped(reason);
     if (!advanceJournal(plan.workDir, kJournalDone, &error)) {
         // Every move was made and the journal still says "swapping": leave it, and the
         // next start takes the old content back whole, rather than clearing what it needs.
@@ -719,7 +777,7 @@ SwapOutcome swap(const Plan& plan, const std::function<void(int, int)>& progress
         return outcome;
     }
     callStepHook("committed", 0);
-    clearWorkDir(root, plan.workDir);
+    clearWorkDir(root, plan.folderId, plan.workDir);
     outcome.ok = true;
     return outcome;
 }
@@ -764,21 +822,31 @@ bool isClaimed(const QString& gameFolder)
                        [&](const QString& folder) { return QFileInfo(folder).canonicalFilePath() == canonical; });
 }
 
-// A folder another run or repair holds is its holder's to repair; one whose file system
-// keeps no locks is repaired as before.
+// A folder another run or repair holds is its holder's to repair, and one that cannot be
+// looked at holds nothing to repair; one that can be locked neither itself nor through the
+// data folder is repaired alone.
 bool leftToItsHolder(const FolderHold& hold, const QString& gameFolder)
 {
     if (hold.isBusy()) {
-        dd(QStringLiteral("游戏目录正被其他恢复或修复使用，跳过修复: ") + gameFolder);
+        dd(QStringLiteral("游戏目录正被其他恢复或修复使用，跳过修复: ") + shownName(gameFolder));
         return true;
     }
-    if (hold.state() == FolderHold::State::Unavailable && lexists(gameFolder))
+    if (hold.path().isEmpty())
+        return true;
+    if (hold.state() == FolderHold::State::Unavailable)
         dd(QStringLiteral("游戏目录无法加锁: ") + hold.error());
     return false;
 }
 
-bool repairLocked(const QString& gameFolder)
+// `gameFolder` is the real path that led to the held folder `folderId`.
+bool repairLocked(const QString& gameFolder, const std::optional<nativefs::FileId>& folderId)
 {
+    callStepHook("repair", 0);
+    if (const QString reason = notHeld(gameFolder, folderId); !reason.isEmpty()) {
+        ddErr(QStringLiteral("上次恢复还原失败"), reason);
+        errAlert().add(QStringLiteral("上次恢复未完成，原有数据未能还原"));
+        return false;
+    }
     clearLeftovers(gameFolder);
     removeInterruptedWrites(gameFolder);
     const QString workDir = gameFolder + QLatin1Char('/') + QLatin1String(kWorkDirName);
@@ -786,7 +854,7 @@ bool repairLocked(const QString& gameFolder)
         return true;
     const auto at = [&](const QString& name) { return workDir + QLatin1Char('/') + name; };
     if (lexists(at(kJournalDone)) || lexists(at(kJournalUndone))) {
-        clearWorkDir(gameFolder, workDir);
+        clearWorkDir(gameFolder, folderId, workDir);
         return true;
     }
     const std::optional<QList<Move>> moves = readJournal(at(kJournal));
@@ -799,18 +867,18 @@ bool repairLocked(const QString& gameFolder)
             errAlert().add(QStringLiteral("上次恢复未完成，原有数据未能还原"));
             return false;
         }
-        clearWorkDir(gameFolder, workDir);
+        clearWorkDir(gameFolder, folderId, workDir);
         return true;
     }
     QString error;
-    if (!undoMoves(gameFolder, *moves, moves->size(), &error) || !advanceJournal(workDir, kJournalUndone, &error)) {
+    if (!undoMoves(gameFolder, folderId, *moves, moves->size(), &error) || !advanceJournal(workDir, kJournalUndone, &error)) {
         ddErr(QStringLiteral("上次恢复还原失败"), error);
         errAlert().add(QStringLiteral("上次恢复未完成，原有数据未能还原"));
         return false;
     }
     callStepHook("reverted", 0);
     errAlert().add(QStringLiteral("上次恢复未完成，已还原原有数据"));
-    clearWorkDir(gameFolder, workDir);
+    clearWorkDir(gameFolder, folderId, workDir);
     return true;
 }
 
@@ -834,13 +902,13 @@ bool repairGameFolder(const QString& gameFolder)
     const FolderHold hold(gameFolder);
     if (leftToItsHolder(hold, gameFolder))
         return true;
-    return repairLocked(gameFolder);
+    return repairLocked(hold.path(), hold.folderId());
 }
 
-bool repairHeldFolder(const QString& gameFolder)
+bool repairHeldFolder(const QString& gameFolder, const std::optional<nativefs::FileId>& folderId)
 {
     QMutexLocker lock(&repairMutex());
-    return repairLocked(gameFolder);
+    return repairLocked(gameFolder, folderId);
 }
 
 bool repairUnlessClaimed(const QString& gameFolder)
@@ -856,7 +924,7 @@ bool repairUnlessClaimed(const QString& gameFolder)
     const FolderHold hold(gameFolder);
     if (leftToItsHolder(hold, gameFolder))
         return true;
-    return repairLocked(gameFolder);
+    return repairLocked(hold.path(), hold.folderId());
 }
 
 } // namespace zorvu::restore

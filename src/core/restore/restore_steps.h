@@ -4,6 +4,7 @@
 // journalled swap and its undo. Internal to the restore engine.
 
 #include "core/archive/archive_jobs.h"
+#include "core/files/native_files.h"
 
 #include <QList>
 #include <QPair>
@@ -45,7 +46,9 @@ struct ProfileCopy {
 };
 
 struct Plan {
-    QString gameFolder;
+    QString gameFolder;      // the held folder's real path
+    // The held folder: the swap and its undo move nothing once `gameFolder` leads elsewhere.
+    std::optional<nativefs::FileId> folderId;
     QString workDir;
     QString newDir;
     QList<Target> targets;
@@ -84,6 +87,8 @@ struct SwapOutcome {
 // the staged targets in; on a refused move undoes the moves made so far. The journal's
 // name then records "done" or "undone" before the working folder is cleared, the journal
 // last; what cannot be removed is set aside for a later repair, never left in the way.
+// Once the game folder's path leads to another folder than the held one, it stops where it
+// is and keeps the journal (not restored).
 SwapOutcome swap(const Plan& plan, const std::function<void(int done, int total)>& progress);
 
 // Removes a folder tree, links as links.
@@ -119,8 +124,9 @@ void releaseFolder(const QString& gameFolder);
 // held in another process (FolderHold) is left alone too.
 bool repairUnlessClaimed(const QString& gameFolder);
 
-// repairGameFolder for the run that holds the folder already.
-bool repairHeldFolder(const QString& gameFolder);
+// repairGameFolder for the run that holds the folder already: `gameFolder` is the real path
+// the hold resolved, `folderId` the held folder.
+bool repairHeldFolder(const QString& gameFolder, const std::optional<nativefs::FileId>& folderId);
 
 // Hooks for tests (see restore_engine.h).
 void callStepHook(const char* step, int index);
