@@ -4,6 +4,7 @@
 
 #include "ui/backup_group_table.h"
 #include "backup/upload_dialog.h"
+#include "core/net/api_client.h"
 #include "core/archive/tar_bz2.h"
 #include "core/files/files.h"
 #include "core/files/paths.h"
@@ -501,6 +502,11 @@ void TestUploadDialog::signingReplies()
         QTRY_COMPARE_WITH_TIMEOUT(calls, QList<bool>{true}, 30000);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(signRequests().size(), signCalls, 30000);
+        // The last reply handled (its notice raised, if any), then a moment in which nothing
+        // more may happen.
+        QTRY_VERIFY_WITH_TIMEOUT(getApiDio().activeCalls() == 0, 30000);
+        if (!notice.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 30000);
         QTest::qWait(300);
         QVERIFY(calls.isEmpty());
         QVERIFY(!dialog->startButton()->isEnabled());
