@@ -103,16 +103,8 @@ void FolderHold::take(const QString& gameFolder)
             m_id = nativefs::FileId{quint64(st.st_dev), quint64(st.st_ino)};
             const int injected = folderLockError().load();
             const int error = injected != 0 ? injected : lockNow(fd);
-            if (error == 0) {
-                m_fd = fd;
-                m_state = State::Held;
+            if (settle(fd, error))
                 return;
-            }
-            ::close(fd);
-            if (error == EWOULDBLOCK) {
-                m_state = State::Busy;
-                return;
-            }
             folderReason = nativefs::failure(error, gameFolder);
         } else {
             folderReason = nativefs::failure(errno, gameFolder);
@@ -136,22 +128,29 @@ void FolderHold::take(const QString& gameFolder)
         const int lockFd = openNow(lockFile, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW);
         if (lockFd >= 0) {
             const int error = lockNow(lockFd);
-            if (error == 0) {
-                m_fd = lockFd;
-                m_state = State::Held;
+            if (settle(lockFd, error))
                 return;
-            }
-            ::close(lockFd);
-            if (error == EWOULDBLOCK) {
-                m_state = State::Busy;
-                return;
-            }
             reason = nativefs::failure(error, lockFile);
         } else {
             reason = nativefs::failure(errno, lockFile);
         }
     }
     m_error = folderReason + QStringLiteral("; ") + reason;
+}
+
+bool FolderHold::settle(int fd, int lockError)
+{
+    if (lockError == 0) {
+        m_fd = fd;
+        m_state = State::Held;
+        return true;
+    }
+    ::close(fd);
+    if (lockError == EWOULDBLOCK) {
+        m_state = State::Busy;
+        return true;
+    }
+    return false;
 }
 
 FolderHold::FolderHold(FolderHold&& other) noexcept

@@ -52,6 +52,8 @@ public:
 
 private:
     void take(const QString& gameFolder);
+    // Held (keeping `fd`) or Busy for a lock answer that decides; otherwise closes `fd`.
+    bool settle(int fd, int lockError);
     void close();
 
     int m_fd = -1;   // the folder's, or the lock file's
