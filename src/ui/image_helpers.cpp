@@ -108,26 +108,67 @@ QString tmpImageFileName(const QString& address)
     return name;
 }
 
+namespace {
+
+// What Qt may hold of a picture before this thread takes it. Unbounded, its network thread
+// reads an endless reply as fast as it comes and queues it all here, so the abort at the cap
+// lands far behind, the connection keeps streaming, and the next picture from that host waits.
+constexpr qint64 kPictureReadBufferBytes = 256 * 1024;
+
+// The body a capped reply has delivered so far, kept as the reply's child.
+class PictureBody : public QObject {
+public:
+    using QObject::QObject;
+    QByteArray bytes;
+    bool tooLarge = false;
+};
+
+PictureBody* pictureBodyOf(const QNetworkReply* reply)
+{
+    for (QObject* child : reply->children())
+        if (auto* body = dynamic_cast<PictureBody*>(child))
+            return body;
+    return nullptr;
+}
+
+} // namespace
+
 void capPictureReply(QNetworkReply* reply, qint64 cap)
 {
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 received, qint64 total) {
-        if (received > cap || total > cap) {
-            reply->setProperty("zorvuTooLarge", true);
-            reply->abort();
-        }
+    auto* body = new PictureBody(reply);
+    reply->setReadBufferSize(kPictureReadBufferBytes);
+    const auto stop = [reply, body] {
+        body->tooLarge = true;
+        body->bytes.clear();
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, body, [cap, stop](qint64, qint64 total) {
+        if (total > cap)
+            stop();
+    });
+    // Everything Qt holds is taken at once: with the bounded buffer it reads no more from the
+    // connection until this has.
+    QObject::connect(reply, &QNetworkReply::readyRead, body, [reply, body, cap, stop] {
+        if (body->tooLarge)
+            return;
+        body->bytes += reply->readAll();
+        if (body->bytes.size() > cap)
+            stop();
     });
 }
 
 std::optional<QByteArray> cappedBody(QNetworkReply* reply, qint64 cap, bool* tooLarge)
 {
-    bool large = reply->property("zorvuTooLarge").toBool();
+    PictureBody* taken = pictureBodyOf(reply);
+    QByteArray bytes = taken ? std::move(taken->bytes) : QByteArray();
+    bool large = taken && taken->tooLarge;
     std::optional<QByteArray> body;
     if (!large && reply->error() == QNetworkReply::NoError
         && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
-        body = reply->readAll();
-        large = body->size() > cap;
-        if (large)
-            body.reset();
+        bytes += reply->readAll();
+        large = bytes.size() > cap;
+        if (!large)
+            body = std::move(bytes);
     }
     if (tooLarge)
         *tooLarge = large;

@@ -23,11 +23,11 @@ QString tmpImageFileName(const QString& address);
 // done runs while context lives.
 void saveTmpImageByUrl(const QString& address, QObject* context, std::function<void(const QString& path)> done);
 
-// Picture downloads on a QNetworkAccessManager. capPictureReply() ends the reply once its
-// announced or received size passes `cap` (bytes, see DownloadCap). A fast reply may be
-// complete before that takes effect, so cappedBody() checks the finished reply again: its
-// body when it succeeded with status 200 within the cap, else nullopt (`tooLarge` says
-// whether the size was the reason).
+// Picture downloads on a QNetworkAccessManager. capPictureReply() takes the body as it
+// arrives, with Qt holding only a bounded part of it at a time, and ends the reply once its
+// announced or received size passes `cap` (bytes, see DownloadCap). Once the reply has
+// finished, cappedBody() gives its body when it succeeded with status 200 within the cap,
+// else nullopt (`tooLarge` says whether the size was the reason); call it once.
 void capPictureReply(QNetworkReply* reply, qint64 cap);
 std::optional<QByteArray> cappedBody(QNetworkReply* reply, qint64 cap, bool* tooLarge = nullptr);
 

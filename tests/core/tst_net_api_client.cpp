@@ -1,13 +1,11 @@
 #include "net_fixture.h"
 #include "socket_server.h"
+#include "support/streaming_server.h"
 
 #include "core/l10n/l10n.h"
 #include "core/net/api_client.h"
 #include "core/net/endpoints.h"
 
-#include <httplib.h>
-
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,11 +15,6 @@
 #include <QTcpSocket>
 #include <QTest>
 
-#include <atomic>
-#include <chrono>
-#include <string>
-#include <thread>
-
 using namespace zorvu;
 using namespace zorvu::test;
 
@@ -30,69 +23,6 @@ namespace {
 enum class Scenario { Status401, Status500, NotJson, Huge, NeverEnds, TooSlowOverall, HostDown, RedirectLoop };
 
 const QByteArray kOkEnvelope = R"({"code":200,"msg":""})";
-
-// Answers every GET with a JSON array of `size` bytes ("[", spaces, "]"), chunked or with
-// its length, from its own threads and as fast as the client takes it; counts the bytes it
-// handed to the connection and notices when the reply is over, sent or cut off. Holding,
-// it sends the first piece and waits for `release` before the rest.
-class StreamingServer {
-public:
-    StreamingServer(qint64 size, bool chunked, bool hold = false) : m_held(hold)
-    {
-        m_server.Get(".*", [this, size, chunked](const httplib::Request&, httplib::Response& res) {
-            auto piece = [this, size](size_t offset, httplib::DataSink& sink) {
-                while (offset > 0 && m_held)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                std::string bytes(size_t(std::min<qint64>(64 * 1024, size - qint64(offset))), ' ');
-                if (offset == 0)
-                    bytes.front() = '[';
-                if (qint64(offset + bytes.size()) == size)
-                    bytes.back() = ']';
-                if (!sink.write(bytes.data(), bytes.size()))
-                    return false;
-                m_sent += qint64(bytes.size());
-                return true;
-            };
-            const auto over = [this](bool) { m_over = true; };
-            if (!chunked) {
-                res.set_content_provider(size_t(size), "application/octet-stream",
-                                         [piece](size_t offset, size_t, httplib::DataSink& sink) { return piece(offset, sink); },
-                                         over);
-                return;
-            }
-            res.set_chunked_content_provider("application/octet-stream",
-                                             [piece, size](size_t offset, httplib::DataSink& sink) {
-                                                 if (qint64(offset) < size)
-                                                     return piece(offset, sink);
-                                                 sink.done();
-                                                 return true;
-                                             },
-                                             over);
-        });
-        // One request per connection: stop() would otherwise wait out the idle connection.
-        m_server.set_keep_alive_max_count(1);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~StreamingServer()
-    {
-        release();
-        m_server.stop();
-        m_thread.join();
-    }
-    QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
-    qint64 sent() const { return m_sent; }
-    bool over() const { return m_over; }
-    void release() { m_held = false; }
-
-private:
-    httplib::Server m_server;
-    int m_port = -1;
-    std::thread m_thread;
-    std::atomic<qint64> m_sent{0};
-    std::atomic<bool> m_over{false};
-    std::atomic<bool> m_held;
-};
 
 } // namespace
 
@@ -311,21 +241,9 @@ void TestNetApiClient::oversizedReplyIsRefusedEarly()
     // until the server is done, has sent `taken`, or has been held up by the reader for a
     // second.
     QTRY_VERIFY_WITH_TIMEOUT(server.sent() > 0 || outcome.result, 30000);
-    server.release();
-    {
-        QElapsedTimer still;
-        still.start();
-        qint64 seen = server.sent();
-        while (!server.over() && server.sent() < taken && still.elapsed() < 1000) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (server.sent() != seen) {
-                seen = server.sent();
-                still.restart();
-            }
-        }
-    }
+    const qint64 sent = server.sentWhileBusy(taken);
     // Held up, the bounded reader left the rest with the server.
-    QVERIFY2(server.sent() < taken, qPrintable(QString::number(server.sent())));
+    QVERIFY2(sent < taken, qPrintable(QString::number(sent)));
     QVERIFY(outcome.wait(30000));
     const HttpResult& r = *outcome.result;
     if (size <= cap) {
@@ -337,7 +255,7 @@ void TestNetApiClient::oversizedReplyIsRefusedEarly()
     QCOMPARE(r.failure, HttpFailureKind::BadResponse);
     QVERIFY2(r.message.contains("larger than 1048576 bytes"), qPrintable(r.message));
     QCOMPARE(notices.texts(), QStringList{QStringLiteral("API网络错误:") + r.description()});
-    QTRY_VERIFY_WITH_TIMEOUT(server.over(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.ended() > 0, 30000);
     // Cut off at the cap: beside it, only what the sockets' buffers and Qt's bounded read
     // buffer hold.
     QVERIFY2(server.sent() < taken, qPrintable(QString::number(server.sent())));

@@ -3,6 +3,7 @@
 #include "../core/socket_server.h"
 #include "support/download_fixture.h"
 #include "support/fake_service.h"
+#include "support/streaming_server.h"
 #include "support/two_hosts.h"
 
 #include "core/files/paths.h"
@@ -24,6 +25,9 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
+#include <optional>
 
 using namespace zorvu;
 using namespace zorvu::test;
@@ -154,6 +158,8 @@ private slots:
     void cacheImageShowsErrorMark();
     void cacheImageBeyondTheCapFails_data() { pictureSizes_data(DownloadCap::WebPicture); }
     void cacheImageBeyondTheCapFails();
+    void endlessPictureIsLeftWithTheServer_data();
+    void endlessPictureIsLeftWithTheServer();
 
     void awsImageCachedKeyNeedsNoRequest();
     void awsImageFetchesMissingKeyOnce();
@@ -387,6 +393,55 @@ void TestStorageImage::cacheImageBeyondTheCapFails()
     }
 }
 
+void TestStorageImage::endlessPictureIsLeftWithTheServer_data()
+{
+    QTest::addColumn<bool>("banner");
+    QTest::newRow("banner") << true;
+    QTest::newRow("saved picture") << false;
+}
+
+// A picture that never ends, while the interface thread is busy: the loader takes no more
+// than its buffers hold instead of the whole stream, fails at the cap, hangs up, and the
+// next view of it asks again.
+void TestStorageImage::endlessPictureIsLeftWithTheServer()
+{
+    QFETCH(bool, banner);
+    StreamingServer server(qint64(1) << 40, true, true);
+    // Far above the buffers and the loopback sockets' (a few MiB), far below the stream.
+    const qint64 taken = 8 * DownloadCap::WebPicture;
+    QSignalSpy errors(&errAlert(), &Notice::notified);
+    const auto load = [&](QString* savedTo) -> std::unique_ptr<CachedImage> {
+        if (banner)
+            return std::unique_ptr<CachedImage>(cacheImage(server.url("/endless.png")));
+        saveTmpImageByUrl(server.url("/endless.png"), this, [savedTo](const QString& p) { *savedTo = p; });
+        return nullptr;
+    };
+    for (int view = 1; view <= 2; ++view) {
+        QString savedTo;
+        const std::unique_ptr<CachedImage> image = load(&savedTo);
+        std::optional<QSignalSpy> done;
+        if (image)
+            done.emplace(image.get(), &CachedImage::loadFinished);
+        QTRY_VERIFY_WITH_TIMEOUT(server.sent() > 0, 30000);
+        if (view == 1) {
+            const qint64 sent = server.sentWhileBusy(taken);
+            QVERIFY2(sent < taken, qPrintable(QString::number(sent)));
+        }
+        if (image) {
+            QTRY_COMPARE_WITH_TIMEOUT(done->size(), 1, 120000);
+            QCOMPARE(done->at(0).at(0).toBool(), false);
+            QVERIFY(!image->errorMark()->isHidden());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!savedTo.isEmpty(), 120000);
+            QCOMPARE(savedTo, saveTmpImage());
+            QVERIFY(!errors.isEmpty() && errors.last().at(0).toString().startsWith("图片下载失败:"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server.ended(), view, 30000);
+        QCOMPARE(server.requests(), view);
+        QVERIFY2(server.sent() < taken * view, qPrintable(QString::number(server.sent())));
+    }
+}
+
 void TestStorageImage::awsImageCachedKeyNeedsNoRequest()
 {
     TwoHosts hosts;
@@ -484,8 +539,10 @@ void TestStorageImage::awsImageBeyondTheCapKeepsTheRing()
     if (size < 0)
         QVERIFY2(server.sent() < 512 * 1024 * 1024, qPrintable(QString::number(server.sent())));
     QCOMPARE(DownloadCallbackManager::instance().registrationCount(), 0);
-    // A picture that will not show is no notice of its own.
-    QCOMPARE(errors.size(), 0);
+    // A picture that will not show is no notice of its own. (On a loaded machine the address
+    // call may time out once before its retry: that is the service client's notice.)
+    for (const QList<QVariant>& notice : errors)
+        QVERIFY2(notice.at(0).toString().startsWith(QStringLiteral("API网络错误:")), qPrintable(notice.at(0).toString()));
 }
 
 void TestStorageImage::awsImageNewKeyKeepsOldPictureUntilReady()
