@@ -156,6 +156,7 @@ private slots:
 
     void cacheImageLoadsOnceThroughTheDiskCache();
     void cacheImageShowsErrorMark();
+    void redirectBodyIsNoPartOfThePicture();
     void cacheImageBeyondTheCapFails_data() { pictureSizes_data(DownloadCap::WebPicture); }
     void cacheImageBeyondTheCapFails();
     void endlessPictureIsLeftWithTheServer_data();
@@ -353,6 +354,27 @@ void TestStorageImage::cacheImageLoadsOnceThroughTheDiskCache()
     QVERIFY(second->isLoaded());
     QCOMPARE(service.requestCountTo("/banner.png"), 1);
     QVERIFY(dcm().cacheDirectory().endsWith("/libCachedImageData2"));
+}
+
+// The loaders take a picture as it arrives: a redirect's own body must not join it.
+void TestStorageImage::redirectBodyIsNoPartOfThePicture()
+{
+    FakeService service;
+    service.on("/moved.png", FakeReply::withStatus(302, QByteArray(5000, 'x')).withHeader("Location", "/real.png"));
+    service.on("/real.png", FakeReply::bytes(pngBytes(40, 20), "image/png"));
+    const QString address = service.baseUrl() + "/moved.png";
+
+    std::unique_ptr<CachedImage> view(cacheImage(address));
+    QSignalSpy done(view.get(), &CachedImage::loadFinished);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+    QCOMPARE(done[0][0].toBool(), true);
+
+    QString path;
+    saveTmpImageByUrl(address, this, [&](const QString& p) { path = p; });
+    QTRY_VERIFY_WITH_TIMEOUT(!path.isEmpty(), 10000);
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), pngBytes(40, 20));
 }
 
 void TestStorageImage::cacheImageShowsErrorMark()
