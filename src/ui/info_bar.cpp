@@ -2,6 +2,7 @@
 
 #include "ui/icons.h"
 #include "ui/notice_stack.h"
+#include "ui/wrapping_label.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -25,6 +26,17 @@ QString glyphFor(InfoBarSeverity severity)
 }
 
 constexpr int kInfoIconSize = 18;
+constexpr char kTitleName[] = "infoBarTitle";
+
+QLabel* makeOneLineTitle(const QString& title, QWidget* parent)
+{
+    auto* label = new QLabel(title, parent);
+    label->setObjectName(QLatin1String(kTitleName));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(AppTheme::textFont(TextStyle::BodyStrong));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
 
 } // namespace
 
@@ -38,11 +50,7 @@ InfoBar::InfoBar(const QString& title, const QString& message, InfoBarSeverity s
     m_icon->setFixedSize(kInfoIconSize, kInfoIconSize + 2);
     m_icon->setAlignment(Qt::AlignCenter);
 
-    m_title = new QLabel(title, this);
-    m_title->setObjectName(QStringLiteral("infoBarTitle"));
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(AppTheme::textFont(TextStyle::BodyStrong));
-    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_title = makeOneLineTitle(title, this);
 
     m_message = new QLabel(message, this);
     m_message->setObjectName(QStringLiteral("infoBarMessage"));
@@ -65,12 +73,38 @@ InfoBar::InfoBar(const QString& title, const QString& message, InfoBarSeverity s
     restyle();
 }
 
-QString InfoBar::title() const { return m_title->text(); }
+QString InfoBar::title() const { return m_wrappingTitle ? m_wrappingTitle->text() : m_title->text(); }
 
 void InfoBar::setTitle(const QString& title)
 {
-    m_title->setText(title);
+    if (m_wrappingTitle)
+        m_wrappingTitle->setText(title);
+    else
+        m_title->setText(title);
     updateGeometry();
+}
+
+QWidget* InfoBar::titleWidget() const
+{
+    return m_wrappingTitle ? static_cast<QWidget*>(m_wrappingTitle) : m_title;
+}
+
+void InfoBar::setTitleWraps(bool wraps)
+{
+    if (titleWraps() == wraps)
+        return;
+    const QString text = title();
+    delete titleWidget();
+    m_title = nullptr;
+    m_wrappingTitle = nullptr;
+    if (wraps) {
+        m_wrappingTitle = new WrappingLabel(text, m_textBox);
+        m_wrappingTitle->setObjectName(QLatin1String(kTitleName));
+        m_wrappingTitle->setFont(AppTheme::textFont(TextStyle::BodyStrong));
+    } else {
+        m_title = makeOneLineTitle(text, m_textBox);
+    }
+    relayout();
 }
 
 QString InfoBar::message() const { return m_message->text(); }
@@ -142,7 +176,7 @@ void InfoBar::relayout()
     auto* text = new QBoxLayout(m_long ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, m_textBox);
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(m_long ? 4 : 12);
-    text->addWidget(m_title, 0, Qt::AlignTop);
+    text->addWidget(titleWidget(), 0, Qt::AlignTop);
     text->addWidget(m_message, 1, Qt::AlignTop);
     if (m_long && m_action)
         text->addWidget(m_action, 0, Qt::AlignLeft);
@@ -196,7 +230,8 @@ void InfoBar::paintEvent(QPaintEvent*)
 QSize InfoBar::sizeHint() const
 {
     // The width that shows title and message on one line; pop-ups narrow it to fit.
-    const int title = m_title->fontMetrics().horizontalAdvance(m_title->text());
+    const int title = m_wrappingTitle ? m_wrappingTitle->sizeHint().width()
+                                      : m_title->fontMetrics().horizontalAdvance(m_title->text());
     const int message = m_message->isHidden() ? 0 : m_message->fontMetrics().horizontalAdvance(m_message->text());
     int width = 16 + (m_icon->isHidden() ? 0 : kInfoIconSize + 12) + (isClosable() ? 12 + 30 + 6 : 16);
     width += m_long ? qMax(title, message) : title + (message ? 12 + message : 0);

@@ -12,6 +12,8 @@ class QToolButton;
 
 namespace zorvu {
 
+class WrappingLabel;
+
 using InfoBarSeverity = InfoSeverity;
 
 // A notice bar: severity icon, title, message, an optional action and close button. Used
@@ -38,6 +40,10 @@ public:
     void setIconVisible(bool visible);
     bool isClosable() const;
     void setClosable(bool closable);
+    // A wrapping title takes as many lines as the bar's width needs, breaking inside long
+    // runs such as paths (toasts, whose whole text is the title); otherwise it is one line.
+    bool titleWraps() const { return m_wrappingTitle != nullptr; }
+    void setTitleWraps(bool wraps);
     // Filled: a strong coloured ground with white text (toasts).
     void setStyle(Style style);
     Style barStyle() const { return m_style; }
@@ -61,12 +67,15 @@ protected:
 private:
     void relayout();
     void restyle();
+    QWidget* titleWidget() const;
 
     InfoBarSeverity m_severity;
     Style m_style = Style::Standard;
     bool m_long = false;
     QLabel* m_icon = nullptr;
+    // One of the two shows the title: the one-line label, or the wrapping one.
     QLabel* m_title = nullptr;
+    WrappingLabel* m_wrappingTitle = nullptr;
     QLabel* m_message = nullptr;
     QToolButton* m_close = nullptr;
     QPointer<QWidget> m_action;

@@ -34,6 +34,8 @@ InfoBar* ToastHost::showToast(ToastKind kind, const QString& message)
     toast->setObjectName(QStringLiteral("toast"));
     toast->setStyle(InfoBar::Style::Filled);
     toast->setClosable(false);
+    // A toast is all title: a long notice must show whole, never cut at the bar's edge.
+    toast->setTitleWraps(true);
     stack->add(toast, m_duration);
     return toast;
 }

@@ -3,12 +3,19 @@
 #include "ui/manual_timer_source.h"
 #include "ui/notice_stack.h"
 #include "ui/toast_host.h"
+#include "ui/wrapping_label.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,9 +31,9 @@ namespace {
 struct Fixture {
     QWidget window;
     QWidget* page = nullptr;
-    Fixture()
+    explicit Fixture(QSize size = {1000, 700})
     {
-        window.resize(1000, 700);
+        window.resize(size);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(200, 100, 0, 0);
         page = new QWidget;
@@ -41,6 +48,50 @@ QRect geometryIn(QWidget* widget, QWidget* reference)
     return QRect(widget->mapTo(reference, QPoint(0, 0)), widget->size());
 }
 
+WrappingLabel* toastTitle(InfoBar* toast)
+{
+    return qobject_cast<WrappingLabel*>(toast->findChild<QWidget*>(QStringLiteral("infoBarTitle")));
+}
+
+// Where each line of the label's text lies, in the label's own coordinates.
+QList<QRectF> textLines(WrappingLabel* label)
+{
+    QList<QRectF> lines;
+    for (QTextBlock block = label->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i)
+            lines.append(layout->lineAt(i).naturalTextRect().translated(layout->position()));
+    }
+    return lines;
+}
+
+// The widest line of `text` wrapped only at word boundaries within `width`.
+qreal widestWordWrappedLine(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    qreal widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        widest = qMax(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return widest;
+}
+
+// A web address of `length` characters with nothing in its path where a line may break.
+QString addressWithoutBreaks(int length)
+{
+    QString address = QStringLiteral("https://example.com/");
+    const QString pool = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+    for (int i = 0; address.size() < length; ++i)
+        address.append(pool[(i * 7) % pool.size()]);
+    return address;
+}
+
 } // namespace
 
 class TestNotices : public QObject {
@@ -51,6 +102,11 @@ private slots:
     void repeatedToastRestartsItsTimeInsteadOfStacking();
     void toastsBeyondTheCapPushOutTheOldest();
     void toastsAreFilledAndShowTextLiterally();
+    void longToastsShowTheirWholeText_data();
+    void longToastsShowTheirWholeText();
+    void wrappedToastCopiesItsTextAsRaised();
+    void shortToastsKeepTheirOneLine_data();
+    void shortToastsKeepTheirOneLine();
     void infoBarClosesByItsButton();
     void infoBarClosesByTime_data();
     void infoBarClosesByTime();
@@ -169,14 +225,133 @@ void TestNotices::toastsAreFilledAndShowTextLiterally()
     InfoBar* toast = host.showToast(ToastKind::Error, markup);
     QCOMPARE(toast->barStyle(), InfoBar::Style::Filled);
     QVERIFY(!toast->isClosable());
-    auto* title = toast->findChild<QLabel*>(QStringLiteral("infoBarTitle"));
+    WrappingLabel* title = toastTitle(toast);
     QVERIFY(title);
-    QCOMPARE(title->textFormat(), Qt::PlainText);
+    // Read as markup, the document would hold "not bold & no link".
+    QCOMPARE(title->document()->toPlainText(), markup);
     QCOMPARE(title->text(), markup);
+    QCOMPARE(toast->title(), markup);
     // Filled error: a red ground under white text.
+    QTRY_VERIFY(title->isVisible());
     const QImage shot = toast->grab().toImage();
     const QColor ground = shot.pixelColor(shot.width() / 2, 2);
     QVERIFY2(ground.red() > 120 && ground.green() < 40, qPrintable(ground.name()));
+    // Behind the title the same ground shows, and the text on it is white.
+    const QRect titleRect = geometryIn(title, toast);
+    int red = 0;
+    int white = 0;
+    for (int y = titleRect.top(); y <= titleRect.bottom(); ++y) {
+        for (int x = titleRect.left(); x <= titleRect.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > 120 && c.green() < 40 && c.blue() < 40;
+            white += c.red() > 230 && c.green() > 230 && c.blue() > 230;
+        }
+    }
+    const int area = titleRect.width() * titleRect.height();
+    QVERIFY2(red > area / 2, qPrintable(QStringLiteral("%1 of %2 pixels red").arg(red).arg(area)));
+    QVERIFY2(white > 20, qPrintable(QStringLiteral("%1 white pixels").arg(white)));
+}
+
+void TestNotices::longToastsShowTheirWholeText_data()
+{
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("runWithoutBlanks");
+    const QString stop = QStringLiteral("无法上传：WTF/Account/P/Q/SavedVariables 与 WTF/Account/P_Q/SavedVariables "
+                                        "在云端同名，请取消勾选其中一项后重试");
+    const QString address = QStringLiteral("API网络错误:") + addressWithoutBreaks(300);
+    QTest::newRow("stop notice, 1200x800") << QSize(1200, 800) << stop << false;
+    QTest::newRow("address, 1200x800") << QSize(1200, 800) << address << true;
+    QTest::newRow("address, narrow window") << QSize(420, 600) << address << true;
+}
+
+void TestNotices::longToastsShowTheirWholeText()
+{
+    QFETCH(QSize, windowSize);
+    QFETCH(QString, text);
+    QFETCH(bool, runWithoutBlanks);
+    Fixture f(windowSize);
+    ToastHost host(&f.window);
+    InfoBar* toast = host.showToast(ToastKind::Error, text);
+    QCOMPARE(toast->title(), text);
+    WrappingLabel* title = toastTitle(toast);
+    QVERIFY2(title, "the toast's title is a wrapping label");
+    QTRY_VERIFY(title->isVisible());
+
+    // The width rule of every notice: its one-line width, at most kMaxWidth, inside the window.
+    const int width = qMin(NoticeStack::kMaxWidth, windowSize.width() - 2 * NoticeStack::kMargin);
+    QCOMPARE(toast->width(), width);
+    QVERIFY2(QRect(QPoint(), windowSize).contains(toast->geometry()), "the toast lies inside the window");
+    QVERIFY(toast->rect().contains(geometryIn(title, toast)));
+
+    // The text reaches the document as raised, with no break put into it.
+    QCOMPARE(title->document()->toPlainText(), text);
+    const QList<QRectF> lines = textLines(title);
+    QVERIFY2(lines.size() > 1, "the text is longer than one line");
+    const QRectF inside(title->rect());
+    for (const QRectF& line : lines)
+        QVERIFY2(inside.contains(line), qPrintable(QStringLiteral("line at %1,%2 %3x%4 outside the %5x%6 title")
+                                                       .arg(line.x()).arg(line.y()).arg(line.width()).arg(line.height())
+                                                       .arg(title->width()).arg(title->height())));
+    if (runWithoutBlanks) {
+        // Word boundaries alone would leave a line wider than the title.
+        QVERIFY(widestWordWrappedLine(text, title->font(), title->width()) > title->width());
+    }
+}
+
+void TestNotices::wrappedToastCopiesItsTextAsRaised()
+{
+    Fixture f(QSize(1200, 800));
+    ToastHost host(&f.window);
+    const QString text = QStringLiteral("文件夹不存在：/home/player/games/Client 1.12/Interface/AddOns/"
+                                        "QuestHelper_Options/Locales/zhCN_and_a_long_tail_without_any_blank_at_all.lua");
+    InfoBar* toast = host.showToast(ToastKind::Error, text);
+    WrappingLabel* title = toastTitle(toast);
+    QVERIFY(title);
+    QTRY_VERIFY(title->isVisible());
+    QVERIFY(textLines(title).size() > 1);
+
+    // A drag from the first character to past the last selects it all, wrapped lines and all.
+    QTextCursor start(title->document());
+    QTextCursor end(title->document());
+    end.movePosition(QTextCursor::End);
+    const QPoint from = title->cursorRect(start).center();
+    const QPoint to = title->cursorRect(end).center() + QPoint(2, 0);
+    QTest::mousePress(title->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(title->viewport(), to);
+    QTest::mouseRelease(title->viewport(), Qt::LeftButton, {}, to);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(title, Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), text);
+}
+
+void TestNotices::shortToastsKeepTheirOneLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("chinese") << QStringLiteral("上传完成");
+    QTest::newRow("mixed") << QStringLiteral("无法与Zorvu服务器连接，正在启用备用方案");
+    QTest::newRow("latin") << QStringLiteral("fffffffff ffffff");
+}
+
+void TestNotices::shortToastsKeepTheirOneLine()
+{
+    QFETCH(QString, text);
+    Fixture f(QSize(1200, 800));
+    ToastHost host(&f.window);
+    InfoBar* toast = host.showToast(ToastKind::Success, text);
+    WrappingLabel* title = toastTitle(toast);
+    QVERIFY(title);
+    QTRY_VERIFY(title->isVisible());
+    QCOMPARE(textLines(title).size(), 1);
+    // A bar with a one-line title and the toast's look is what a short toast has always been.
+    InfoBar oneLine(text, {}, InfoBarSeverity::Success);
+    oneLine.setStyle(InfoBar::Style::Filled);
+    oneLine.setClosable(false);
+    const QSize before = oneLine.sizeHint();
+    QCOMPARE(toast->height(), before.height());
+    // The document measures a glyph's overhang the label's advance leaves out: a pixel or two.
+    QVERIFY2(toast->width() >= before.width() && toast->width() <= before.width() + 3,
+             qPrintable(QStringLiteral("%1 wide, %2 before").arg(toast->width()).arg(before.width())));
 }
 
 void TestNotices::infoBarClosesByItsButton()
