@@ -341,9 +341,12 @@ private slots:
         const QByteArray root = QFile::encodeName(game.root());
         const QByteArray ab = "\xff\xfe", ba = "\xfe\xff";
         const QByteArray shuoming = "\xcb\xb5\xc3\xf7", chajian = "\xb2\xe5\xbc\xfe";
+        // UTF-8 both; JSON readers drop a U+FEFF that opens a string.
+        const QByteArray bom = "BOM", markedBom = "\xef\xbb\xbf" "BOM";
+        const QList<QByteArray> addons{ab, ba, shuoming, chajian, bom, markedBom};
         const QByteArray realm = "WTF/Account/ACC1/\xbd\xf0\xc9\xab\xc6\xbd\xd4\xad";
         QList<QPair<QByteArray, QByteArray>> files{{"WTF/Account/ACC1/config-cache.wtf", "SET a \"1\""}};
-        for (const QByteArray& n : {ab, ba, shuoming, chajian}) {
+        for (const QByteArray& n : addons) {
             files.append({"Interface/AddOns/" + n + "/" + n + ".toc", "## Title: " + n.toHex() + "\n"});
             files.append({"Interface/AddOns/" + n + "/core.lua", "core of " + n.toHex()});
             files.append({"Interface/AddOns/" + n + "/media/" + n + ".blp", noise(1000, quint32(n.toHex().toUInt(nullptr, 16)))});
@@ -375,12 +378,12 @@ private slots:
         const QMap<QByteArray, QByteArray> before = readRawTree(root);
         verifyBodiesAreText();
         const QList<CompressClass> items = onlyBackupItems();
-        QCOMPARE(items.size(), 6);
-        QCOMPARE(storedFiles().size(), 6);
+        QCOMPARE(items.size(), 8);
+        QCOMPARE(storedFiles().size(), 8);
         QSet<QByteArray> names;
         for (const CompressClass& item : items)
             names << nativeName(item.type == 3 ? item.charName : item.name);
-        QCOMPARE(names, (QSet<QByteArray>{ab, ba, shuoming, chajian}));
+        QCOMPARE(names, QSet<QByteArray>(addons.cbegin(), addons.cend()));
         for (const CompressClass& item : items) {
             if (item.type == 3) {
                 QCOMPARE(nativeName(item.serverName), realm.mid(realm.lastIndexOf('/') + 1));
@@ -392,7 +395,7 @@ private slots:
         QJsonObject row = *listed().first();
         row.insert("info_list", row.value("infos"));
         QStringList shown;
-        for (const QByteArray& n : {ab, ba, shuoming, chajian})
+        for (const QByteArray& n : addons)
             shown << shownName(nameFromNative(n));
         QStringList listedNames = BackupListPage::bubbleNames(row, 0);
         listedNames.sort();
@@ -413,6 +416,54 @@ private slots:
         restored = restoreAll(game.exePath(), items, {QStringLiteral("ACC1")});
         QVERIFY2(restored.ok(), qPrintable(restored.notice));
         QVERIFY2(readRawTree(root) == before, qPrintable(treeDiff(before, readRawTree(root))));
+
+        // Shared, the add-ons install each under its own name, as the share's reader reads it.
+        const QJsonObject backup = *listed().first();
+        QJsonArray picked;
+        for (const QJsonValue& info : backup.value("infos").toArray()) {
+            if (info.toObject().value("type").toInt() == 1)
+                picked.append(info.toObject().value("id"));
+        }
+        QCOMPARE(picked.size(), addons.size());
+        const QJsonObject saved = call("/api/share2/save", QJsonDocument(QJsonObject{
+            {"title", QStringLiteral("字节名插件")}, {"delta_json", "[]"}, {"delta_images", QJsonArray()},
+            {"category_ids", QJsonArray{1}}, {"backup_id", backup.value("id")}, {"backup_infos", picked}}).toJson());
+        QCOMPARE(saved.value("code").toInt(), 200);
+        const QJsonArray shares = call("/api/share2/page", "ss=%E5%AD%97%E8%8A%82%E5%90%8D&page_size=50&page_num=0",
+                                       "application/x-www-form-urlencoded")
+                                      .value("content").toObject().value("list").toArray();
+        QCOMPARE(shares.size(), 1);
+        const std::optional<QList<CompressClass>> shared = installItemsOf(shares.first().toObject().toVariantMap());
+        QVERIFY(shared);
+        QCOMPARE(shared->size(), addons.size());
+        GameFolder other;
+        const QByteArray otherRoot = QFile::encodeName(other.root());
+        const auto cleanUpOther = qScopeGuard([&] { removeRawTree(otherRoot); });
+        RestoreRequest install;
+        install.clientVersionType = ClientType::V112;
+        install.items = *shared;
+        install.accountSettings = false;
+        install.fonts = false;
+        install.backupFirst = false;
+        install.overlay = true;
+        install.install = true;
+        Store::getInstance().setString(StoreKeys::clientPath_112, other.exePath());
+        RestoreRun* run = RestoreEngine::instance().start(install);
+        QVERIFY(run);
+        QSignalSpy installed(run, &RestoreRun::finished);
+        QVERIFY(installed.wait(120000) || !installed.isEmpty());
+        const RestoreResult installResult = installed.first().first().value<RestoreResult>();
+        QVERIFY2(installResult.ok(), qPrintable(installResult.notice));
+        const auto addonsOf = [](const QMap<QByteArray, QByteArray>& tree) {
+            QMap<QByteArray, QByteArray> kept;
+            for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+                if (it.key().startsWith("Interface/AddOns/"))
+                    kept.insert(it.key(), it.value());
+            }
+            return kept;
+        };
+        const QMap<QByteArray, QByteArray> installedTree = readRawTree(otherRoot);
+        QVERIFY2(addonsOf(installedTree) == addonsOf(before), qPrintable(treeDiff(addonsOf(before), addonsOf(installedTree))));
         QVERIFY2(notices.texts().isEmpty(), qPrintable(notices.texts().join('\n')));
     }
 

@@ -359,6 +359,11 @@ private slots:
         r.backupFirst = false;
         r.addons = false;
         r.fonts = false;
+        // A texture folder no item names, with a backslash in its name: it goes aside with
+        // the others, its name journalled as it stands.
+        Tree game = fixtureTree();
+        put(game, "Interface/OldTex\\b/old.blp", "old texture");
+        QVERIFY(writeTree(m_root, game));
         const Tree old = gameTree(m_root);
         Tree expected = old;
         for (const QByteArray& n : kNames) {
@@ -381,6 +386,8 @@ private slots:
             put(expected, account + "/macros-cache.txt", "new macros");
         }
         put(expected, "Interface/" + kNames.at(1) + "/new.blp", "new texture");
+        expected.remove("Interface/OldTex\\b/old.blp");
+        expected.remove("Interface/OldTex\\b");
         QVERIFY(QDir().mkpath(getBackupRecoverTempDir()));
         for (const BackupItem& item : std::as_const(items)) {
             r.items << toCompressClass(item);
@@ -410,7 +417,7 @@ private slots:
         const auto reset = [&] {
             removeRawTree(m_root);
             QVERIFY(makeRawPath(m_root));
-            QVERIFY(writeTree(m_root, fixtureTree()));
+            QVERIFY(writeTree(m_root, game));
         };
         // The whole run first, here: its moves bound the steps.
         int moves = 0;

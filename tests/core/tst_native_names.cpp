@@ -74,6 +74,11 @@ private slots:
         QTest::newRow("reads as a byte") << raw("a|FF") << QStringLiteral("a|7CFF");
         QTest::newRow("reads as a bar") << raw("a|7C") << QStringLiteral("a|7C7C");
         QTest::newRow("reads as a character") << raw("|C3|A9") << QStringLiteral("|7CC3|7CA9");
+        // JSON readers drop a U+FEFF that opens a string, so only the spelling keeps it there.
+        QTest::newRow("starts with a byte order mark") << raw("\xEF\xBB\xBF" "BOM") << QStringLiteral("|EF|BB|BFBOM");
+        QTest::newRow("mark, bar and byte") << raw("\xEF\xBB\xBF" "|x\xFF") << QStringLiteral("|EF|BB|BF|7Cx|FF");
+        QTest::newRow("byte order mark further in") << raw("addons_\xEF\xBB\xBF" "BOM.tbz")
+                                                    << QStringLiteral("addons_\uFEFFBOM.tbz");
         // Bars that start no escape go as they are.
         QTest::newRow("lone bar") << raw("a|b") << QStringLiteral("a|b");
         QTest::newRow("bar at the end") << raw("a|") << QStringLiteral("a|");

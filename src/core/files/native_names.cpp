@@ -185,7 +185,9 @@ QString shownName(const QString& name)
 
 QString nameForService(const QString& name)
 {
-    if (!carriesForeignBytes(name) && nameFromService(name) == name)
+    // Qt's JSON reader drops a U+FEFF that opens a string, on both sides of the service.
+    const bool leadingMark = name.startsWith(QChar(QChar::ByteOrderMark));
+    if (!leadingMark && !carriesForeignBytes(name) && nameFromService(name) == name)
         return name;
     QString out;
     out.reserve(name.size() + 8);
@@ -194,7 +196,13 @@ QString nameForService(const QString& name)
         out += QChar(kServiceEscape);
         out += QString::number(byte, 16).toUpper().rightJustified(2, u'0');
     };
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype from = 0;
+    if (leadingMark) {
+        for (const uint byte : {0xEF, 0xBB, 0xBF})   // its UTF-8
+            escaped(byte);
+        from = 1;
+    }
+    for (qsizetype i = from; i < n; ++i) {
         const char16_t u = name.at(i).unicode();
         if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(name.at(i + 1).unicode())) {
             out += name.at(i);

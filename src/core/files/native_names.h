@@ -28,7 +28,8 @@ QString shownName(const QString& name);
 // carries bytes goes as text of its own: each carried byte as "|" and two upper-case hex
 // digits, each "|" as "|7C". No Windows file name holds "|", so every name other clients send
 // reads back as itself, and the text stays one plain path segment. A UTF-8 name goes as it is
-// unless it would read back as another name.
+// unless it would read back as another name or starts with U+FEFF, which JSON readers drop
+// there (that character then goes as "|EF|BB|BF").
 QString nameForService(const QString& name);
 // The name a text from the service stands for. A text that is not well formed in that
 // spelling (a "|" not starting "|7C" or "|80".."|FF") is the name itself.

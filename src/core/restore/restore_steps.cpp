@@ -188,10 +188,14 @@ std::optional<QList<Move>> readJournal(const QString& path)
     if (journal.value(QStringLiteral("phase")).toString() != QLatin1String("swapping")
         || !journal.value(QStringLiteral("moves")).isArray())
         return std::nullopt;
-    // A journal is ours, but a path leaving the game folder is never followed.
+    // A journal is ours, but a path leaving the game folder is never followed. A backslash
+    // is an ordinary character of a name here, and a separator only on Windows.
     const auto inside = [](const QString& rel) {
-        return !QDir::isAbsolutePath(rel) && !rel.contains(QLatin1Char('\\'))
-            && !rel.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+#ifdef Q_OS_WIN
+        if (rel.contains(QLatin1Char('\\')))
+            return false;
+#endif
+        return !QDir::isAbsolutePath(rel) && !rel.split(QLatin1Char('/')).contains(QStringLiteral(".."));
     };
     QList<Move> moves;
     for (const QJsonValue& v : journal.value(QStringLiteral("moves")).toArray()) {
