@@ -5,14 +5,13 @@
 #include "core/net/download_caps.h"
 #include "core/net/http.h"
 #include "ui/icons.h"
-#include "ui/image_helpers.h"
+#include "ui/picture_fetch.h"
 #include "ui/progress_ring.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -49,33 +48,31 @@ void DefaultCacheManager2::load(const QUrl& url, QObject* context, Progress prog
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(60000);
-    QNetworkReply* reply = m_network->get(request);
-    capPictureReply(reply, DownloadCap::WebPicture);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, caller, progress](qint64 received, qint64 total) {
-        if (caller && progress && received <= DownloadCap::WebPicture && total <= DownloadCap::WebPicture)
-            progress(received, total);
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, caller, done] {
-        reply->deleteLater();
-        if (!reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool())
+    auto* fetch = new PictureFetch(m_network, request, DownloadCap::WebPicture, this);
+    if (progress) {
+        connect(fetch, &PictureFetch::downloadProgress, fetch, [caller, progress](qint64 received, qint64 total) {
+            if (caller)
+                progress(received, total);
+        });
+    }
+    connect(fetch, &PictureFetch::finished, this, [this, fetch, caller, done] {
+        fetch->deleteLater();
+        if (!fetch->fromCache())
             ++m_networkRequests;
         QImage image;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        bool tooLarge = false;
-        if (const std::optional<QByteArray> body = cappedBody(reply, DownloadCap::WebPicture, &tooLarge))
+        if (const std::optional<QByteArray> body = fetch->takeBody())
             image.loadFromData(*body);
         // A reply that was complete before its abort took effect went into the disk cache.
-        if (tooLarge && m_network->cache())
-            m_network->cache()->remove(url);
+        if (fetch->tooLarge() && m_network->cache())
+            m_network->cache()->remove(fetch->url());
         if (image.isNull())
             // Qt's error text repeats the whole address, signed query and all: log only the kind.
-            ddErr(QStringLiteral("cacheImage ") + redactedAddress(url),
-                  tooLarge ? QStringLiteral("larger than %1 bytes").arg(DownloadCap::WebPicture)
-                  : reply->error() != QNetworkReply::NoError
-                      ? QStringLiteral("error %1, status %2").arg(int(reply->error())).arg(status)
-                      : QStringLiteral("status %1 or undecodable").arg(status));
+            ddErr(QStringLiteral("cacheImage ") + redactedAddress(fetch->url()),
+                  fetch->tooLarge() ? QStringLiteral("larger than %1 bytes").arg(DownloadCap::WebPicture)
+                  : fetch->error() != QNetworkReply::NoError
+                      ? QStringLiteral("error %1, status %2").arg(int(fetch->error())).arg(fetch->status())
+                      : QStringLiteral("status %1 or undecodable").arg(fetch->status()));
         if (caller)
             done(image);
     });

@@ -5,6 +5,7 @@
 #include "core/log/notices.h"
 #include "core/net/download_caps.h"
 #include "core/net/http.h"
+#include "ui/picture_fetch.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPointer>
 #include <QSaveFile>
@@ -108,73 +108,6 @@ QString tmpImageFileName(const QString& address)
     return name;
 }
 
-namespace {
-
-// What Qt may hold of a picture before this thread takes it. Unbounded, its network thread
-// reads an endless reply as fast as it comes and queues it all here, so the abort at the cap
-// lands far behind, the connection keeps streaming, and the next picture from that host waits.
-constexpr qint64 kPictureReadBufferBytes = 256 * 1024;
-
-// The body a capped reply has delivered so far, kept as the reply's child.
-class PictureBody : public QObject {
-public:
-    using QObject::QObject;
-    QByteArray bytes;
-    bool tooLarge = false;
-};
-
-PictureBody* pictureBodyOf(const QNetworkReply* reply)
-{
-    for (QObject* child : reply->children())
-        if (auto* body = dynamic_cast<PictureBody*>(child))
-            return body;
-    return nullptr;
-}
-
-} // namespace
-
-void capPictureReply(QNetworkReply* reply, qint64 cap)
-{
-    auto* body = new PictureBody(reply);
-    reply->setReadBufferSize(kPictureReadBufferBytes);
-    const auto stop = [reply, body] {
-        body->tooLarge = true;
-        body->bytes.clear();
-        reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::downloadProgress, body, [cap, stop](qint64, qint64 total) {
-        if (total > cap)
-            stop();
-    });
-    // Everything Qt holds is taken at once: with the bounded buffer it reads no more from the
-    // connection until this has.
-    QObject::connect(reply, &QNetworkReply::readyRead, body, [reply, body, cap, stop] {
-        if (body->tooLarge)
-            return;
-        body->bytes += reply->readAll();
-        if (body->bytes.size() > cap)
-            stop();
-    });
-}
-
-std::optional<QByteArray> cappedBody(QNetworkReply* reply, qint64 cap, bool* tooLarge)
-{
-    PictureBody* taken = pictureBodyOf(reply);
-    QByteArray bytes = taken ? std::move(taken->bytes) : QByteArray();
-    bool large = taken && taken->tooLarge;
-    std::optional<QByteArray> body;
-    if (!large && reply->error() == QNetworkReply::NoError
-        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
-        bytes += reply->readAll();
-        large = bytes.size() > cap;
-        if (!large)
-            body = std::move(bytes);
-    }
-    if (tooLarge)
-        *tooLarge = large;
-    return body;
-}
-
 QString saveTmpImage()
 {
     const QString dir = getCacheImageDir();
@@ -215,13 +148,11 @@ void saveTmpImageByUrl(const QString& address, QObject* context, std::function<v
         return;
     }
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(60000);
-    QNetworkReply* reply = plainNetwork().get(request);
-    capPictureReply(reply, DownloadCap::WebPicture);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, address, caller, done, fail] {
-        reply->deleteLater();
-        const std::optional<QByteArray> picture = cappedBody(reply, DownloadCap::WebPicture);
+    auto* fetch = new PictureFetch(&plainNetwork(), request, DownloadCap::WebPicture, &plainNetwork());
+    QObject::connect(fetch, &PictureFetch::finished, fetch, [fetch, address, caller, done, fail] {
+        fetch->deleteLater();
+        const std::optional<QByteArray> picture = fetch->takeBody();
         if (!picture) {
             fail();
             return;

@@ -6,7 +6,6 @@
 #include <functional>
 #include <optional>
 
-class QNetworkReply;
 class QObject;
 
 namespace zorvu {
@@ -22,14 +21,6 @@ QString tmpImageFileName(const QString& address);
 // "图片下载失败:" and the address (without its query) and gives the placeholder's path.
 // done runs while context lives.
 void saveTmpImageByUrl(const QString& address, QObject* context, std::function<void(const QString& path)> done);
-
-// Picture downloads on a QNetworkAccessManager. capPictureReply() takes the body as it
-// arrives, with Qt holding only a bounded part of it at a time, and ends the reply once its
-// announced or received size passes `cap` (bytes, see DownloadCap). Once the reply has
-// finished, cappedBody() gives its body when it succeeded with status 200 within the cap,
-// else nullopt (`tooLarge` says whether the size was the reason); call it once.
-void capPictureReply(QNetworkReply* reply, qint64 cap);
-std::optional<QByteArray> cappedBody(QNetworkReply* reply, qint64 cap, bool* tooLarge = nullptr);
 
 // The placeholder picture ("tmp.jpg" in the image cache folder), written when missing.
 // "" when it cannot be written.

@@ -1,8 +1,8 @@
 #pragma once
 
 // A bare HTTP/1.1 server on raw sockets for what the fake service cannot show: how many
-// connections a client opened, a reply that breaks off after its headers, and a body
-// without a stated length (ended by closing, or chunked).
+// connections a client opened, a reply that breaks off after its headers, a body without a
+// stated length (ended by closing, or chunked), and a redirect or a body that never ends.
 
 #include <QHash>
 #include <QList>
@@ -31,8 +31,20 @@ public:
     Framing framing = Framing::Length;
     // The body repeats without end (Close or Chunked framing) until the client hangs up.
     bool endless = false;
+    // Header lines added to the reply, each ending in "\r\n".
+    QByteArray extraHeaders;
     // One per request in arrival order; the last one repeats.
     QList<Ending> endings{Ending::Complete};
+
+    // A reply of its own for one path, complete or endless, instead of the one above.
+    struct Route {
+        QByteArray status = "200 OK";
+        QByteArray headers;   // lines, each ending in "\r\n"
+        QByteArray body;
+        Framing framing = Framing::Length;
+        bool endless = false;
+    };
+    QHash<QByteArray, Route> routes;
 
     SocketServer()
     {
@@ -51,6 +63,8 @@ public:
     }
     int connections() const { return m_connections; }
     int requests() const { return m_requests; }
+    // The paths asked for, in arrival order.
+    QList<QByteArray> paths() const { return m_paths; }
     // Bytes handed to the sockets of endless bodies.
     qint64 sent() const { return m_sent; }
 
@@ -61,10 +75,18 @@ private:
         buffer += socket->readAll();
         // Requests here carry no body: each ends with its blank line.
         for (qsizetype end = buffer.indexOf("\r\n\r\n"); end >= 0; end = buffer.indexOf("\r\n\r\n")) {
+            const QByteArray path = buffer.left(buffer.indexOf("\r\n")).split(' ').value(1);
             buffer.remove(0, end + 4);
             const Ending ending = endings.value(m_requests, endings.last());
             ++m_requests;
-            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\n";
+            m_paths.append(path);
+            const auto route = routes.constFind(path);
+            const bool routed = route != routes.cend();
+            const QByteArray body = routed ? route->body : this->body;
+            const Framing framing = routed ? route->framing : this->framing;
+            const bool endless = routed ? route->endless : this->endless;
+            QByteArray head = "HTTP/1.1 " + (routed ? route->status : QByteArray("200 OK")) + "\r\n"
+                + (routed ? route->headers : "Content-Type: " + contentType + "\r\n" + extraHeaders);
             if (framing == Framing::Length)
                 head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
             else if (framing == Framing::Chunked)
@@ -73,7 +95,7 @@ private:
                 head += "Connection: close\r\n";
             head += "\r\n";
             if (endless) {
-                const auto feed = [this, socket] {
+                const auto feed = [this, socket, body, framing] {
                     if (socket->bytesToWrite() < 4 * kChunk)
                         m_sent += socket->write(framing == Framing::Chunked ? chunked(body) : body);
                 };
@@ -119,6 +141,7 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers;
     int m_connections = 0;
     int m_requests = 0;
+    QList<QByteArray> m_paths;
     qint64 m_sent = 0;
 };
 

@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <memory>
+#include <zlib.h>
 #include <optional>
 
 using namespace zorvu;
@@ -100,31 +101,77 @@ QStringList filesBelow(const QString& dir)
     return files;
 }
 
+// The gzip of a picture of `size` bytes whose padding is a megabyte of noise, then zeros:
+// about a megabyte on the wire, however large it inflates. Made in steps, so a picture of
+// hundreds of megabytes never stands whole in memory.
+QByteArray gzippedPicture(qint64 size)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out;
+    QByteArray step = pngBytes(4, 4, Qt::blue);
+    QRandomGenerator random(11);
+    while (step.size() < qMin<qint64>(size, 1024 * 1024))
+        step.append(char(random.bounded(256)));
+    qint64 left = size - step.size();
+    for (bool last = false; !last;) {
+        last = left == 0;
+        stream.next_in = reinterpret_cast<Bytef*>(step.data());
+        stream.avail_in = uInt(step.size());
+        do {
+            char buffer[64 * 1024];
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+        const qint64 zeros = qMin<qint64>(left, 1024 * 1024);
+        step = QByteArray(zeros, '\0');
+        left -= zeros;
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
 // Has the server send the data row's picture; gives the row's size and whether it shows.
 std::pair<qint64, bool> servePicture(SocketServer& server)
 {
     QFETCH(SocketServer::Framing, framing);
     QFETCH(qint64, size);
     QFETCH(bool, shown);
-    server.body = paddedPng(size < 0 ? 256 * 1024 : size);
+    QFETCH(bool, encoded);
+    server.body = encoded ? gzippedPicture(size) : paddedPng(size < 0 ? 256 * 1024 : size);
+    server.extraHeaders = encoded ? "Content-Encoding: gzip\r\n" : "";
     server.endless = size < 0;
     server.contentType = "image/png";
     server.framing = framing;
     return {size, shown};
 }
 
-void pictureSizes_data(qint64 cap)
+// Gzip rows only where Qt's network access gets the picture: it inflates as it reads.
+void pictureSizes_data(qint64 cap, bool encodedRows = false)
 {
     QTest::addColumn<SocketServer::Framing>("framing");
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("encoded");
     // Size -1: the body never ends.
-    QTest::newRow("announced, one byte over") << SocketServer::Framing::Length << cap + 1 << false;
-    QTest::newRow("no length, without end") << SocketServer::Framing::Close << qint64(-1) << false;
-    QTest::newRow("no length, one byte over") << SocketServer::Framing::Close << cap + 1 << false;
-    QTest::newRow("chunked, far over") << SocketServer::Framing::Chunked << 4 * cap << false;
-    QTest::newRow("no length, exactly the cap") << SocketServer::Framing::Close << cap << true;
+    QTest::newRow("announced, one byte over") << SocketServer::Framing::Length << cap + 1 << false << false;
+    QTest::newRow("no length, without end") << SocketServer::Framing::Close << qint64(-1) << false << false;
+    QTest::newRow("no length, one byte over") << SocketServer::Framing::Close << cap + 1 << false << false;
+    QTest::newRow("chunked, far over") << SocketServer::Framing::Chunked << 4 * cap << false << false;
+    QTest::newRow("no length, exactly the cap") << SocketServer::Framing::Close << cap << true << false;
+    if (!encodedRows)
+        return;
+    // About a megabyte on the wire each.
+    QTest::newRow("gzip, inflates far past the cap") << SocketServer::Framing::Length << qint64(100) * 1024 * 1024 << false << true;
+    QTest::newRow("gzip, chunked, one byte over") << SocketServer::Framing::Chunked << cap + 1 << false << true;
+    QTest::newRow("gzip, inflates to the cap") << SocketServer::Framing::Length << cap << true << true;
 }
+
+// Well inside the 60 s transfer time-out a stalled picture ends with.
+constexpr int kPrompt = 20000;
 
 void clearImageCache()
 {
@@ -151,13 +198,14 @@ private slots:
     void tmpImageNames();
     void saveTmpImageByUrlWritesOnce();
     void saveTmpImageByUrlFailureGivesPlaceholder();
-    void saveTmpImageByUrlBeyondTheCapWritesNothing_data() { pictureSizes_data(DownloadCap::WebPicture); }
+    void saveTmpImageByUrlBeyondTheCapWritesNothing_data() { pictureSizes_data(DownloadCap::WebPicture, true); }
     void saveTmpImageByUrlBeyondTheCapWritesNothing();
 
     void cacheImageLoadsOnceThroughTheDiskCache();
     void cacheImageShowsErrorMark();
+    void redirectBodyIsNoPartOfThePicture_data();
     void redirectBodyIsNoPartOfThePicture();
-    void cacheImageBeyondTheCapFails_data() { pictureSizes_data(DownloadCap::WebPicture); }
+    void cacheImageBeyondTheCapFails_data() { pictureSizes_data(DownloadCap::WebPicture, true); }
     void cacheImageBeyondTheCapFails();
     void endlessPictureIsLeftWithTheServer_data();
     void endlessPictureIsLeftWithTheServer();
@@ -282,14 +330,15 @@ void TestStorageImage::saveTmpImageByUrlWritesOnce()
     const QString address = service.baseUrl() + "/pic.png";
 
     QStringList paths;
-    saveTmpImageByUrl(address, this, [&](const QString& p) { paths << p; });
+    QObject context;   // ends before what its callbacks write to
+    saveTmpImageByUrl(address, &context, [&](const QString& p) { paths << p; });
     QTRY_COMPARE_WITH_TIMEOUT(paths.size(), 1, 10000);
     QVERIFY(QFileInfo(paths[0]).fileName().startsWith("__127_0_0_1"));
     const QDateTime written = QFileInfo(paths[0]).lastModified();
 
     // The second answer differs; the first copy stays.
     service.on("/pic.png", FakeReply::bytes(pngBytes(20, 20), "image/png"));
-    saveTmpImageByUrl(address, this, [&](const QString& p) { paths << p; });
+    saveTmpImageByUrl(address, &context, [&](const QString& p) { paths << p; });
     QTRY_COMPARE_WITH_TIMEOUT(paths.size(), 2, 10000);
     QCOMPARE(paths[1], paths[0]);
     QCOMPARE(service.requestCountTo("/pic.png"), 2);
@@ -304,7 +353,8 @@ void TestStorageImage::saveTmpImageByUrlFailureGivesPlaceholder()
     service.on("/gone.png", FakeReply::withStatus(404));
     QSignalSpy notices(&errAlert(), &Notice::notified);
     QString path;
-    saveTmpImageByUrl(service.baseUrl() + "/gone.png?sig=secret", this, [&](const QString& p) { path = p; });
+    QObject context;
+    saveTmpImageByUrl(service.baseUrl() + "/gone.png?sig=secret", &context, [&](const QString& p) { path = p; });
     QTRY_VERIFY_WITH_TIMEOUT(!path.isEmpty(), 10000);
     QCOMPARE(path, getCacheImageDir() + "/tmp.jpg");
     QVERIFY(!QImage(path).isNull());
@@ -313,7 +363,7 @@ void TestStorageImage::saveTmpImageByUrlFailureGivesPlaceholder()
 
     // Not an http address: nothing is requested.
     path.clear();
-    saveTmpImageByUrl("file:///etc/passwd", this, [&](const QString& p) { path = p; });
+    saveTmpImageByUrl("file:///etc/passwd", &context, [&](const QString& p) { path = p; });
     QTRY_COMPARE(path, getCacheImageDir() + "/tmp.jpg");
 }
 
@@ -324,7 +374,8 @@ void TestStorageImage::saveTmpImageByUrlBeyondTheCapWritesNothing()
     const QString address = server.url("/avatar.png");
     QSignalSpy errors(&errAlert(), &Notice::notified);
     QString path;
-    saveTmpImageByUrl(address, this, [&](const QString& p) { path = p; });
+    QObject context;
+    saveTmpImageByUrl(address, &context, [&](const QString& p) { path = p; });
     QTRY_VERIFY_WITH_TIMEOUT(!path.isEmpty(), 20000);
     if (shown) {
         QCOMPARE(QFileInfo(path).fileName(), tmpImageFileName(address));
@@ -356,25 +407,53 @@ void TestStorageImage::cacheImageLoadsOnceThroughTheDiskCache()
     QVERIFY(dcm().cacheDirectory().endsWith("/libCachedImageData2"));
 }
 
-// The loaders take a picture as it arrives: a redirect's own body must not join it.
+void TestStorageImage::redirectBodyIsNoPartOfThePicture_data()
+{
+    QTest::addColumn<SocketServer::Framing>("framing");
+    QTest::addColumn<qint64>("size");   // of the redirect's own body; -1: it never ends
+    const std::pair<const char*, SocketServer::Framing> framings[] = {{"by length", SocketServer::Framing::Length},
+                                                                      {"by close", SocketServer::Framing::Close},
+                                                                      {"chunked", SocketServer::Framing::Chunked}};
+    for (const auto& [name, framing] : framings) {
+        for (const qint64 size : {qint64(5000), qint64(400'000), qint64(6'000'000)})
+            QTest::addRow("%s, %lld bytes", name, size) << framing << size;
+    }
+    QTest::newRow("without end") << SocketServer::Framing::Close << qint64(-1);
+}
+
+// A redirect is followed as soon as it is announced, whatever its own body (which Qt hands
+// to no reader, so a bounded read buffer would fill and stall), and that body never joins
+// the picture.
 void TestStorageImage::redirectBodyIsNoPartOfThePicture()
 {
-    FakeService service;
-    service.on("/moved.png", FakeReply::withStatus(302, QByteArray(5000, 'x')).withHeader("Location", "/real.png"));
-    service.on("/real.png", FakeReply::bytes(pngBytes(40, 20), "image/png"));
-    const QString address = service.baseUrl() + "/moved.png";
+    QFETCH(SocketServer::Framing, framing);
+    QFETCH(qint64, size);
+    SocketServer server;
+    const QByteArray picture = pngBytes(40, 20);
+    // Paths of the row's own: the banner's disk cache outlives a row.
+    const QByteArray tag = QByteArray(QTest::currentDataTag()).replace(' ', '-').replace(',', "");
+    const QByteArray moved = "/moved-" + tag + ".png", real = "/real-" + tag + ".png";
+    server.routes.insert(moved, {"302 Found", "Location: " + real + "\r\n", QByteArray(size < 0 ? 64 * 1024 : size, 'x'),
+                                 framing, size < 0});
+    server.routes.insert(real, {"200 OK", "Content-Type: image/png\r\n", picture});
+    const QString address = server.url(QString::fromLatin1(moved));
 
     std::unique_ptr<CachedImage> view(cacheImage(address));
     QSignalSpy done(view.get(), &CachedImage::loadFinished);
-    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, kPrompt);
     QCOMPARE(done[0][0].toBool(), true);
 
+    QObject context;
     QString path;
-    saveTmpImageByUrl(address, this, [&](const QString& p) { path = p; });
-    QTRY_VERIFY_WITH_TIMEOUT(!path.isEmpty(), 10000);
+    saveTmpImageByUrl(address, &context, [&path](const QString& p) { path = p; });
+    QTRY_VERIFY_WITH_TIMEOUT(!path.isEmpty(), kPrompt);
+    QCOMPARE(QFileInfo(path).fileName(), tmpImageFileName(address));
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), pngBytes(40, 20));
+    QCOMPARE(saved.readAll(), picture);
+    QCOMPARE(server.paths(), (QList<QByteArray>{moved, real, moved, real}));
+    if (size < 0)
+        QVERIFY2(server.sent() < 64 * 1024 * 1024, qPrintable(QString::number(server.sent())));
 }
 
 void TestStorageImage::cacheImageShowsErrorMark()
@@ -399,13 +478,15 @@ void TestStorageImage::cacheImageBeyondTheCapFails()
 {
     SocketServer server;
     const auto [size, shown] = servePicture(server);
+    QFETCH(bool, encoded);
     const QString address = server.url(QStringLiteral("/banner-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
     const QStringList before = filesBelow(dcm().cacheDirectory());
     for (int view = 1; view <= 2; ++view) {
         std::unique_ptr<CachedImage> image(cacheImage(address));
         QSignalSpy done(image.get(), &CachedImage::loadFinished);
-        // Streaming up to the cap took 46 s under the sanitizers on a busy machine.
-        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 120000);
+        // Streaming up to the cap took 46 s under the sanitizers on a busy machine; about a
+        // megabyte of gzip is no reason to wait.
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, encoded ? kPrompt : 120000);
         QCOMPARE(done[0][0].toBool(), shown);
         QCOMPARE(image->errorMark()->isHidden(), shown);
         if (shown)
@@ -432,15 +513,16 @@ void TestStorageImage::endlessPictureIsLeftWithTheServer()
     // Far above the buffers and the loopback sockets' (a few MiB), far below the stream.
     const qint64 taken = 8 * DownloadCap::WebPicture;
     QSignalSpy errors(&errAlert(), &Notice::notified);
-    const auto load = [&](QString* savedTo) -> std::unique_ptr<CachedImage> {
+    const auto load = [&](QString* savedTo, QObject* context) -> std::unique_ptr<CachedImage> {
         if (banner)
             return std::unique_ptr<CachedImage>(cacheImage(server.url("/endless.png")));
-        saveTmpImageByUrl(server.url("/endless.png"), this, [savedTo](const QString& p) { *savedTo = p; });
+        saveTmpImageByUrl(server.url("/endless.png"), context, [savedTo](const QString& p) { *savedTo = p; });
         return nullptr;
     };
     for (int view = 1; view <= 2; ++view) {
         QString savedTo;
-        const std::unique_ptr<CachedImage> image = load(&savedTo);
+        QObject context;
+        const std::unique_ptr<CachedImage> image = load(&savedTo, &context);
         std::optional<QSignalSpy> done;
         if (image)
             done.emplace(image.get(), &CachedImage::loadFinished);

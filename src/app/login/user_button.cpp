@@ -9,15 +9,14 @@
 #include "core/net/http.h"
 #include "ui/app_theme.h"
 #include "ui/icons.h"
-#include "ui/image_helpers.h"
 #include "ui/menu_flyout.h"
+#include "ui/picture_fetch.h"
 #include "ui/window_chrome.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
@@ -84,11 +83,8 @@ UserButton::~UserButton()
 
 void UserButton::cancelAvatar()
 {
-    // Forget the request first: aborting reports its end at once.
-    QNetworkReply* reply = m_avatarReply;
-    m_avatarReply = nullptr;
-    if (reply)
-        reply->abort();
+    // Abandoned: a fetch destroyed before its end reports nothing.
+    delete m_avatarFetch.data();
 }
 
 QString UserButton::showCaseText()
@@ -218,24 +214,20 @@ void UserButton::loadAvatar(const QString& address)
     // Made at the first avatar: a signed-out start never needs it.
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
-    QNetworkReply* reply = m_network->get(request);
-    m_avatarReply = reply;
-    capPictureReply(reply, DownloadCap::WebPicture);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, address, url] {
-        reply->deleteLater();
-        // A newer user (or none) replaced this request.
-        if (reply != m_avatarReply)
-            return;
-        m_avatarReply = nullptr;
-        if (reply->error() != QNetworkReply::NoError) {
+    auto* fetch = new PictureFetch(m_network, request, DownloadCap::WebPicture, this);
+    m_avatarFetch = fetch;
+    connect(fetch, &PictureFetch::finished, this, [this, fetch, address, url] {
+        fetch->deleteLater();
+        m_avatarFetch = nullptr;
+        if (fetch->error() != QNetworkReply::NoError && !fetch->tooLarge()) {
             // The error text may repeat the address with its query: log only the kind.
             ddErr(QStringLiteral("头像加载失败"),
-                  redactedAddress(url) + QStringLiteral(" (") + QString::number(int(reply->error())) + QStringLiteral(", ")
-                      + reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString() + QStringLiteral(")"));
+                  redactedAddress(url) + QStringLiteral(" (") + QString::number(int(fetch->error())) + QStringLiteral(", ")
+                      + QString::number(fetch->status()) + QStringLiteral(")"));
             return;
         }
-        bool tooLarge = false;
-        const std::optional<QByteArray> body = cappedBody(reply, DownloadCap::WebPicture, &tooLarge);
+        const std::optional<QByteArray> body = fetch->takeBody();
+        const bool tooLarge = fetch->tooLarge();
         QPixmap picture;
         if (!body || !picture.loadFromData(*body)) {
             ddErr(QStringLiteral("头像加载失败"),

@@ -8,11 +8,11 @@
 class QHBoxLayout;
 class QLabel;
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace zorvu {
 class HeaderCaptionButton;
 class MenuFlyout;
+class PictureFetch;
 } // namespace zorvu
 
 namespace zorvu::app {
@@ -54,7 +54,7 @@ private:
 
     QHBoxLayout* m_layout;
     QNetworkAccessManager* m_network = nullptr;
-    QPointer<QNetworkReply> m_avatarReply;
+    QPointer<PictureFetch> m_avatarFetch;
     HeaderCaptionButton* m_button = nullptr;
     QLabel* m_avatar = nullptr;
     QLabel* m_name = nullptr;
