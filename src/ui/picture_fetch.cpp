@@ -222,8 +222,8 @@ void PictureFetch::finish(QNetworkReply::NetworkError error)
 
 void PictureFetch::dropReply()
 {
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
+    QNetworkReply* reply = m_reply.data();
+    m_reply.clear();
     if (!reply)
         return;
     disconnect(reply, nullptr, this, nullptr);

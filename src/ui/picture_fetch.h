@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -58,7 +59,8 @@ private:
     QNetworkAccessManager* m_network;
     QNetworkRequest m_request;
     const qint64 m_cap;
-    QNetworkReply* m_reply = nullptr;
+    // The manager deletes its replies when it goes, maybe before this fetch at exit.
+    QPointer<QNetworkReply> m_reply;
     int m_redirects = 0;
     std::unique_ptr<Inflation> m_inflation;   // of an encoded body
     qint64 m_received = 0;                     // as sent, encoded or not

@@ -1,4 +1,5 @@
 #include "../core/net_fixture.h"
+#include "../core/socket_server.h"
 #include "../ui/manual_timer_source.h"
 
 #include "app/login/login_dialog.h"
@@ -80,6 +81,8 @@ private slots:
     void missingQrCodeKeepsLoadingPictureAndPolls_data();
     void missingQrCodeKeepsLoadingPictureAndPolls();
     void needLoginPageOpensTheDialog();
+    void avatarBehindARedirectShowsPromptly_data();
+    void avatarBehindARedirectShowsPromptly();
 
 private:
     bool signOut();
@@ -445,6 +448,34 @@ void TestLogin::needLoginPageOpensTheDialog()
     QTRY_VERIFY(!dialog);
     // The prompt stays: its page swaps it out when it hears of the sign-in.
     QVERIFY(page->isVisible());
+}
+
+void TestLogin::avatarBehindARedirectShowsPromptly_data()
+{
+    QTest::addColumn<qint64>("size");   // of the redirect's own body; -1: it never ends
+    QTest::newRow("a megabyte") << qint64(1'000'000);
+    QTest::newRow("without end") << qint64(-1);
+}
+
+// The avatar's own time-out is 20 s: a redirect whose body held it up ended there.
+void TestLogin::avatarBehindARedirectShowsPromptly()
+{
+    QFETCH(qint64, size);
+    SocketServer server;
+    server.routes.insert("/moved.png", {"302 Found", "Location: /av.png\r\n", QByteArray(size < 0 ? 64 * 1024 : size, 'x'),
+                                        SocketServer::Framing::Close, size < 0});
+    server.routes.insert("/av.png", {"200 OK", "Content-Type: image/png\r\n", pngBytes(Qt::red)});
+    auto* button = new UserButton(m_window.get());
+    button->show();
+    TokenMapModel model;
+    model.token = QStringLiteral("tok-av");
+    model.name = QStringLiteral("Ann");
+    model.avatar = server.url(QStringLiteral("/moved.png"));
+    tokenUserNotifier().loginSuccess(model);
+    QTRY_VERIFY_WITH_TIMEOUT(button->hasAvatar(), 10000);
+    const QImage avatar = button->avatarLabel()->pixmap().toImage();
+    QCOMPARE(avatar.pixelColor(avatar.width() / 2, avatar.height() / 2), QColor(Qt::red));
+    QCOMPARE(server.paths(), (QList<QByteArray>{"/moved.png", "/av.png"}));
 }
 
 QTEST_MAIN(TestLogin)

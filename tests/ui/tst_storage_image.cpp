@@ -101,22 +101,17 @@ QStringList filesBelow(const QString& dir)
     return files;
 }
 
-// The gzip of a picture of `size` bytes whose padding is a megabyte of noise, then zeros:
-// about a megabyte on the wire, however large it inflates. Made in steps, so a picture of
-// hundreds of megabytes never stands whole in memory.
-QByteArray gzippedPicture(qint64 size)
+// `head`, then `zeros` zero bytes, as one gzip member. Made in steps, so a body of hundreds
+// of megabytes never stands whole in memory.
+QByteArray gzipped(const QByteArray& head, qint64 zeros = 0)
 {
     z_stream stream{};
     if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return {};
     QByteArray out;
-    QByteArray step = pngBytes(4, 4, Qt::blue);
-    QRandomGenerator random(11);
-    while (step.size() < qMin<qint64>(size, 1024 * 1024))
-        step.append(char(random.bounded(256)));
-    qint64 left = size - step.size();
+    QByteArray step = head;
     for (bool last = false; !last;) {
-        last = left == 0;
+        last = zeros == 0;
         stream.next_in = reinterpret_cast<Bytef*>(step.data());
         stream.avail_in = uInt(step.size());
         do {
@@ -126,12 +121,22 @@ QByteArray gzippedPicture(qint64 size)
             deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
             out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
         } while (stream.avail_out == 0);
-        const qint64 zeros = qMin<qint64>(left, 1024 * 1024);
-        step = QByteArray(zeros, '\0');
-        left -= zeros;
+        step = QByteArray(qMin<qint64>(zeros, 1024 * 1024), '\0');
+        zeros -= step.size();
     }
     deflateEnd(&stream);
     return out;
+}
+
+// The gzip of a picture of `size` bytes padded with a megabyte of noise, then zeros: about
+// a megabyte on the wire, however large it inflates.
+QByteArray gzippedPicture(qint64 size)
+{
+    QByteArray head = pngBytes(4, 4, Qt::blue);
+    QRandomGenerator random(11);
+    while (head.size() < qMin<qint64>(size, 1024 * 1024))
+        head.append(char(random.bounded(256)));
+    return gzipped(head, size - head.size());
 }
 
 // Has the server send the data row's picture; gives the row's size and whether it shows.
@@ -205,6 +210,8 @@ private slots:
     void cacheImageShowsErrorMark();
     void redirectBodyIsNoPartOfThePicture_data();
     void redirectBodyIsNoPartOfThePicture();
+    void oddRedirectsAndBodiesEndPromptly_data();
+    void oddRedirectsAndBodiesEndPromptly();
     void cacheImageBeyondTheCapFails_data() { pictureSizes_data(DownloadCap::WebPicture, true); }
     void cacheImageBeyondTheCapFails();
     void endlessPictureIsLeftWithTheServer_data();
@@ -456,6 +463,51 @@ void TestStorageImage::redirectBodyIsNoPartOfThePicture()
         QVERIFY2(server.sent() < 64 * 1024 * 1024, qPrintable(QString::number(server.sent())));
 }
 
+void TestStorageImage::oddRedirectsAndBodiesEndPromptly_data()
+{
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("requests");
+    const QByteArray picture = pngBytes(30, 10);
+    const QByteArray gzip = gzipped(picture);
+    const QByteArray encoded = "Content-Encoding: gzip\r\n";
+    // "SELF" stands for the row's own path.
+    QTest::newRow("redirect to itself") << QByteArray("302 Found") << QByteArray("Location: SELF\r\n") << QByteArray()
+                                        << false << 51;
+    QTest::newRow("redirect to a file") << QByteArray("301 Moved Permanently") << QByteArray("Location: file:///etc/passwd\r\n")
+                                        << QByteArray() << false << 1;
+    QTest::newRow("redirect without a target") << QByteArray("302 Found") << QByteArray() << picture << false << 1;
+    QTest::newRow("labelled gzip, plain") << QByteArray("200 OK") << encoded << picture << true << 1;
+    QTest::newRow("gzip, two members") << QByteArray("200 OK") << encoded
+                                       << gzipped(picture.left(100)) + gzipped(picture.mid(100)) << true << 1;
+    QTest::newRow("gzip, cut short") << QByteArray("200 OK") << encoded << gzip.left(gzip.size() - 8) << false << 1;
+    QByteArray spoilt = gzip;
+    spoilt[10] = char(0x07);   // the first block's type: reserved
+    QTest::newRow("gzip, spoilt") << QByteArray("200 OK") << encoded << spoilt << false << 1;
+}
+
+// A redirect that leads nowhere, a label that lies or a broken stream: the picture shows or
+// fails at once, never at the time-out.
+void TestStorageImage::oddRedirectsAndBodiesEndPromptly()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, headers);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, shown);
+    QFETCH(int, requests);
+    SocketServer server;
+    // A path of the row's own: the disk cache outlives a row.
+    const QByteArray path = "/odd-" + QByteArray(QTest::currentDataTag()).toHex() + ".png";
+    server.routes.insert(path, {status, "Content-Type: image/png\r\n" + headers.replace("SELF", path), body});
+    std::unique_ptr<CachedImage> view(cacheImage(server.url(QString::fromLatin1(path))));
+    QSignalSpy done(view.get(), &CachedImage::loadFinished);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, kPrompt);
+    QCOMPARE(done[0][0].toBool(), shown);
+    QCOMPARE(server.requests(), requests);
+}
+
 void TestStorageImage::cacheImageShowsErrorMark()
 {
     FakeService service;
@@ -481,12 +533,13 @@ void TestStorageImage::cacheImageBeyondTheCapFails()
     QFETCH(bool, encoded);
     const QString address = server.url(QStringLiteral("/banner-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
     const QStringList before = filesBelow(dcm().cacheDirectory());
+    // Streaming up to the cap took 46 s under the sanitizers on a busy machine; about a
+    // megabyte of gzip is no reason to wait.
+    const int wait = encoded ? kPrompt : 120000;
     for (int view = 1; view <= 2; ++view) {
         std::unique_ptr<CachedImage> image(cacheImage(address));
         QSignalSpy done(image.get(), &CachedImage::loadFinished);
-        // Streaming up to the cap took 46 s under the sanitizers on a busy machine; about a
-        // megabyte of gzip is no reason to wait.
-        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, encoded ? kPrompt : 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, wait);
         QCOMPARE(done[0][0].toBool(), shown);
         QCOMPARE(image->errorMark()->isHidden(), shown);
         if (shown)
