@@ -77,6 +77,8 @@ private slots:
         // JSON readers drop a U+FEFF that opens a string, so only the spelling keeps it there.
         QTest::newRow("starts with a byte order mark") << raw("\xEF\xBB\xBF" "BOM") << QStringLiteral("|EF|BB|BFBOM");
         QTest::newRow("mark, bar and byte") << raw("\xEF\xBB\xBF" "|x\xFF") << QStringLiteral("|EF|BB|BF|7Cx|FF");
+        QTest::newRow("two marks") << raw("\xEF\xBB\xBF\xEF\xBB\xBF") << QStringLiteral("|EF|BB|BF\uFEFF");
+        QTest::newRow("reads as a mark") << raw("|EF|BB|BF") << QStringLiteral("|7CEF|7CBB|7CBF");
         QTest::newRow("byte order mark further in") << raw("addons_\xEF\xBB\xBF" "BOM.tbz")
                                                     << QStringLiteral("addons_\uFEFFBOM.tbz");
         // Bars that start no escape go as they are.
